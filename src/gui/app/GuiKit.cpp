@@ -1,0 +1,155 @@
+#include "gui/app/GuiKit.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QVariant>
+#include <QWidget>
+
+#include "core/app/Messages.h"
+#include "core/app/TranslationTables.h"
+
+namespace zelko::gui {
+
+void SetControlId(QWidget* widget, int id)
+{
+    widget->setProperty(kControlIdProperty, id);
+    if (widget->objectName().isEmpty())
+        widget->setObjectName(QStringLiteral("c%1").arg(id));
+}
+
+int ControlId(const QWidget* widget)
+{
+    const QVariant v = widget->property(kControlIdProperty);
+    bool ok = false;
+    const int id = v.toInt(&ok);
+    return v.isValid() && ok ? id : -1;
+}
+
+QWidget* FindControl(QWidget* root, int id)
+{
+    if (!root)
+        return nullptr;
+    if (ControlId(root) == id)
+        return root;
+    // findChildren lists in creation order, depth first; a child dialog is a
+    // window of its own, and its controls are not this window's.
+    const QWidget* window = root->window();
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (w->window() == window && ControlId(w) == id)
+            return w;
+    }
+    return nullptr;
+}
+
+void SetCaption(QWidget* control, const QString& text)
+{
+    if (auto* b = qobject_cast<QAbstractButton*>(control))
+        b->setText(text);
+    else if (auto* l = qobject_cast<QLabel*>(control))
+        l->setText(text);
+    else if (auto* g = qobject_cast<QGroupBox*>(control))
+        g->setTitle(text);
+    else if (auto* e = qobject_cast<QLineEdit*>(control))
+        e->setText(text);
+    else
+        control->setWindowTitle(text);
+}
+
+QString Caption(const QWidget* control)
+{
+    if (auto* b = qobject_cast<const QAbstractButton*>(control))
+        return b->text();
+    if (auto* l = qobject_cast<const QLabel*>(control))
+        return l->text();
+    if (auto* g = qobject_cast<const QGroupBox*>(control))
+        return g->title();
+    if (auto* e = qobject_cast<const QLineEdit*>(control))
+        return e->text();
+    return control->windowTitle();
+}
+
+void TranslateWidgets(QWidget* dialog, int dialogId)
+{
+    const DialogTranslation* row = FindDialogTranslation(dialogId);
+    if (!row)
+        return;
+    dialog->setWindowTitle(FromCore(CurrentTitle(*row)));
+    for (const ControlCaption& caption : DialogCaptions(dialogId)) {
+        if (QWidget* control = FindControl(dialog, caption.controlId))
+            SetCaption(control, FromCore(caption.text));
+    }
+}
+
+void SetCommandId(QAction* action, int id)
+{
+    action->setProperty(kCommandIdProperty, id);
+    if (action->objectName().isEmpty())
+        action->setObjectName(QStringLiteral("m%1").arg(id));
+}
+
+int CommandId(const QAction* action)
+{
+    const QVariant v = action->property(kCommandIdProperty);
+    bool ok = false;
+    const int id = v.toInt(&ok);
+    return v.isValid() && ok ? id : -1;
+}
+
+namespace {
+
+QAction* FindActionIn(const QList<QAction*>& actions, int id)
+{
+    for (QAction* a : actions) {
+        if (CommandId(a) == id)
+            return a;
+        if (QMenu* sub = a->menu()) {
+            if (QAction* found = FindActionIn(sub->actions(), id))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+QAction* FindAction(QMenuBar* bar, int id)
+{
+    return bar ? FindActionIn(bar->actions(), id) : nullptr;
+}
+
+void TranslateMenuBar(QMenuBar* bar)
+{
+    const QList<QAction*> top = bar->actions();
+    for (const MenuTranslation& row : MenuTranslations()) {
+        const QString text = FromCore(CurrentText(row));
+        if (IsTopLevelMenuCode(row.code)) {
+            const int position = TopLevelMenuPosition(row.code);
+            if (position < top.size())
+                top[position]->setText(text);
+        } else if (QAction* action = FindAction(bar, row.code)) {
+            action->setText(text);
+        }
+    }
+}
+
+QString Tr(int id)
+{
+    return FromCore(Translate(id));
+}
+
+QStringList SpiPeriodTexts()
+{
+    return {
+        QStringLiteral("0.5 uS  (2 MHz)"), QStringLiteral("1 uS    (1 MHz)"),
+        QStringLiteral("2 uS  (500 kHz)"), QStringLiteral("4 uS  (250 kHz)"),
+        QStringLiteral("8 uS  (125 kHz)"), QStringLiteral("16 uS  (60 kHz)"),
+        QStringLiteral("150 uS  (7 kHz)"),
+    };
+}
+
+}  // namespace zelko::gui
