@@ -1,0 +1,91 @@
+#include "gui/preview/PreviewLayout.h"
+
+#include <algorithm>
+
+namespace zelko::gui {
+
+PreviewLayout::PreviewLayout(int charWidth, int lineHeight, int addressWidth, bool swapBytes)
+    : w_(std::max(charWidth, 1)),
+      h_(std::max(lineHeight, 1)),
+      a_(std::max(addressWidth, 3 * w_)),
+      swap_(swapBytes)
+{
+}
+
+int64_t PreviewLayout::LineCount(int64_t length)
+{
+    return length <= 0 ? 0 : (length + kBytesPerRow - 1) / kBytesPerRow;
+}
+
+int PreviewLayout::VisibleLines(int height) const
+{
+    return std::max(0, (height - h_ - 3) / h_);
+}
+
+int PreviewLayout::PaintedRows(int height) const
+{
+    return std::max(0, (height - 4) / h_);
+}
+
+int PreviewLayout::ScrollMaximum(int64_t length, int height) const
+{
+    // No cap on the row count: the last row of a long image must be reachable.
+    const int64_t max = LineCount(length) - VisibleLines(height);
+    return static_cast<int>(std::clamp<int64_t>(max, 0, INT32_MAX));
+}
+
+QRect PreviewLayout::AddressCell(int row) const
+{
+    return QRect(1, h_ + 2 + row * h_, a_ - 1, h_);
+}
+
+QRect PreviewLayout::HexCell(int row, int column) const
+{
+    if (row < 0)  // the header sits one pixel right of the bytes
+        return QRect(a_ + 3 + 2 * column * w_, 0, 2 * w_, h_);
+    return QRect(a_ + 2 + 2 * column * w_, (row + 1) * h_ + 2, 2 * w_, h_);
+}
+
+QRect PreviewLayout::CharCell(int row, int column) const
+{
+    const int left = a_ + 32 * w_;
+    if (row < 0)
+        return QRect(left + 5 + column * w_, 0, w_, h_);
+    return QRect(left + 6 + column * w_, (row + 1) * h_ + 2, w_, h_);
+}
+
+int PreviewLayout::ColumnHeadDigit(int column) const
+{
+    return swap_ ? (column ^ 1) : column;
+}
+
+int64_t PreviewLayout::DisplayIndex(int64_t i, int64_t length) const
+{
+    if (!swap_)
+        return i;
+    const int64_t partner = (i % 2 == 0) ? i + 1 : i - 1;
+    // An odd-length buffer has no partner for its last byte: show it in place.
+    return partner < length ? partner : i;
+}
+
+std::optional<PreviewLayout::Hit> PreviewLayout::HitTest(int x, int y, int64_t firstRow,
+                                                         int64_t length) const
+{
+    if (length <= 0 || x < 0 || y < h_ + 2)
+        return std::nullopt;
+    const int64_t base = (firstRow + (y - 2) / h_ - 1) * kBytesPerRow;
+    int column = -1;
+    int mode = NotEditing;
+    if (x >= HexGridX() && x < a_ + 32 * w_ + 2) {
+        column = (x - HexGridX()) / w_ / 2;
+        mode = HexHighHalf;
+    } else if (x >= a_ + 32 * w_ + 6) {
+        column = (x - a_ - 32 * w_ - 6) / w_;
+        mode = CharacterEdit;
+    }
+    if (column < 0 || column >= kBytesPerRow || base < 0 || base + column >= length)
+        return std::nullopt;
+    return Hit{base + column, mode};
+}
+
+}  // namespace zelko::gui

@@ -1,0 +1,210 @@
+// The hex view's geometry without a widget: cells from addresses and addresses
+// from points, the column heads, the scroll range.
+#include <QtTest>
+
+#include "gui/preview/ByteText.h"
+#include "gui/preview/PreviewLayout.h"
+
+using zelko::gui::PreviewLayout;
+using Hit = PreviewLayout::Hit;
+
+namespace {
+
+constexpr int kW = 10;  // cell unit
+constexpr int kH = 15;  // row height
+
+QPoint Centre(const QRect& r)
+{
+    return QPoint(r.x() + r.width() / 2, r.y() + r.height() / 2);
+}
+
+}  // namespace
+
+class PreviewLayoutTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cellsMapToAddressesAndBack_data();
+    void cellsMapToAddressesAndBack();
+    void pointsOutsideTheBytesHitNothing_data();
+    void pointsOutsideTheBytesHitNothing();
+    void columnBoundaries();
+    void swappedColumnHeadsAndPartners();
+    void rowsAndScrollRange_data();
+    void rowsAndScrollRange();
+    void longAddressesWidenTheAddressColumn();
+    void byteTexts();
+};
+
+// Every byte's hex and character cell leads back to that byte, for the first
+// and a scrolled view, in a full row and in a short last row.
+void PreviewLayoutTest::cellsMapToAddressesAndBack_data()
+{
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<qint64>("firstRow");
+    QTest::newRow("one row, top") << qint64{16} << qint64{0};
+    QTest::newRow("17 bytes: second row holds one") << qint64{17} << qint64{0};
+    QTest::newRow("scrolled 3 rows") << qint64{256} << qint64{3};
+    QTest::newRow("8 MiB scrolled to its end") << qint64{8 << 20} << qint64{(8 << 20) / 16 - 20};
+}
+
+void PreviewLayoutTest::cellsMapToAddressesAndBack()
+{
+    QFETCH(qint64, length);
+    QFETCH(qint64, firstRow);
+    const PreviewLayout layout(kW, kH);
+    const qint64 begin = firstRow * 16;
+    const qint64 end = std::min(length, begin + 20 * 16);
+    for (qint64 i = begin; i < end; ++i) {
+        const int row = static_cast<int>(PreviewLayout::RowOf(i, firstRow));
+        const int column = PreviewLayout::ColumnOf(i);
+        const QPoint hex = Centre(layout.HexCell(row, column));
+        const QPoint chr = Centre(layout.CharCell(row, column));
+        QCOMPARE(layout.HitTest(hex.x(), hex.y(), firstRow, length), (Hit{i, zelko::gui::HexHighHalf}));
+        QCOMPARE(layout.HitTest(chr.x(), chr.y(), firstRow, length), (Hit{i, zelko::gui::CharacterEdit}));
+    }
+    // The cell after the last byte is empty.
+    if (length % 16 != 0) {
+        const qint64 past = length;
+        const QPoint hex = Centre(layout.HexCell(static_cast<int>(PreviewLayout::RowOf(past, firstRow)),
+                                                 PreviewLayout::ColumnOf(past)));
+        QVERIFY(!layout.HitTest(hex.x(), hex.y(), firstRow, length));
+    }
+}
+
+void PreviewLayoutTest::pointsOutsideTheBytesHitNothing_data()
+{
+    const PreviewLayout layout(kW, kH);
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
+    QTest::addColumn<qint64>("length");
+    const QPoint firstHex = Centre(layout.HexCell(0, 0));
+    QTest::newRow("empty buffer") << firstHex.x() << firstHex.y() << qint64{0};
+    QTest::newRow("header row") << firstHex.x() << kH << qint64{64};
+    QTest::newRow("address column") << kW << firstHex.y() << qint64{64};
+    QTest::newRow("gap at the character grid line") << layout.CharGridX() << firstHex.y() << qint64{64};
+    QTest::newRow("right of the characters")
+        << layout.EndGridX() + 2 * kW << firstHex.y() << qint64{64};
+    QTest::newRow("below the last row") << firstHex.x() << Centre(layout.HexCell(4, 0)).y() << qint64{64};
+}
+
+void PreviewLayoutTest::pointsOutsideTheBytesHitNothing()
+{
+    QFETCH(int, x);
+    QFETCH(int, y);
+    QFETCH(qint64, length);
+    QVERIFY(!PreviewLayout(kW, kH).HitTest(x, y, 0, length));
+}
+
+// The exact pixel edges of the clickable areas.
+void PreviewLayoutTest::columnBoundaries()
+{
+    const PreviewLayout layout(kW, kH);
+    const int y = Centre(layout.HexCell(0, 0)).y();
+    const auto at = [&](int x) { return layout.HitTest(x, y, 0, 16); };
+    QVERIFY(!at(3 * kW + 1));
+    QCOMPARE(at(3 * kW + 2), (Hit{0, zelko::gui::HexHighHalf}));
+    QCOMPARE(at(5 * kW + 1), (Hit{0, zelko::gui::HexHighHalf}));
+    QCOMPARE(at(5 * kW + 2), (Hit{1, zelko::gui::HexHighHalf}));
+    QCOMPARE(at(35 * kW + 1), (Hit{15, zelko::gui::HexHighHalf}));
+    QVERIFY(!at(35 * kW + 2));
+    QVERIFY(!at(35 * kW + 5));
+    QCOMPARE(at(35 * kW + 6), (Hit{0, zelko::gui::CharacterEdit}));
+    QCOMPARE(at(51 * kW + 5), (Hit{15, zelko::gui::CharacterEdit}));
+    QVERIFY(!at(51 * kW + 6));
+    // The first byte row starts right under the header line.
+    QVERIFY(!layout.HitTest(3 * kW + 2, kH + 1, 0, 16));
+    QCOMPARE(layout.HitTest(3 * kW + 2, kH + 2, 0, 16), (Hit{0, zelko::gui::HexHighHalf}));
+}
+
+void PreviewLayoutTest::swappedColumnHeadsAndPartners()
+{
+    const PreviewLayout plain(kW, kH);
+    const PreviewLayout swapped(kW, kH, 0, true);
+    QList<int> heads;
+    for (int c = 0; c < 6; ++c)
+        heads << swapped.ColumnHeadDigit(c);
+    QCOMPARE(heads, (QList<int>{1, 0, 3, 2, 5, 4}));
+    QCOMPARE(plain.ColumnHeadDigit(1), 1);
+
+    // The first cell of a row shows (and edits) the second byte of the word.
+    QCOMPARE(swapped.DisplayIndex(16, 64), 17);
+    QCOMPARE(swapped.DisplayIndex(17, 64), 16);
+    QCOMPARE(plain.DisplayIndex(16, 64), 16);
+    // An odd-length buffer's last byte has no partner and stays in place.
+    QCOMPARE(swapped.DisplayIndex(16, 17), 16);
+}
+
+void PreviewLayoutTest::rowsAndScrollRange_data()
+{
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<qint64>("lines");
+    QTest::addColumn<int>("scrollMaximum");
+    // 200 px: (200 - 15 - 3) / 15 = 12 whole rows under the header.
+    QTest::newRow("empty") << qint64{0} << 200 << qint64{0} << 0;
+    QTest::newRow("17 bytes") << qint64{17} << 200 << qint64{2} << 0;
+    QTest::newRow("exactly fits") << qint64{12 * 16} << 200 << qint64{12} << 0;
+    QTest::newRow("one row more") << qint64{12 * 16 + 1} << 200 << qint64{13} << 1;
+    // Beyond 32768 rows (512 KiB): the range still reaches the last row.
+    QTest::newRow("8 MiB") << qint64{8 << 20} << 200 << qint64{524288} << 524288 - 12;
+    QTest::newRow("view too small for a row") << qint64{64} << 10 << qint64{4} << 4;
+}
+
+void PreviewLayoutTest::rowsAndScrollRange()
+{
+    QFETCH(qint64, length);
+    QFETCH(int, height);
+    QFETCH(qint64, lines);
+    QFETCH(int, scrollMaximum);
+    const PreviewLayout layout(kW, kH);
+    QCOMPARE(PreviewLayout::LineCount(length), lines);
+    QCOMPARE(layout.ScrollMaximum(length, height), scrollMaximum);
+    // Scrolled to the end, the buffer's last row is among the whole rows shown.
+    if (lines > 0 && layout.VisibleLines(height) > 0)
+        QVERIFY(scrollMaximum + layout.VisibleLines(height) >= lines);
+}
+
+void PreviewLayoutTest::longAddressesWidenTheAddressColumn()
+{
+    // Six address digits of 8 px do not fit the usual 3w = 30 px.
+    const PreviewLayout wide(kW, kH, 6 * 8 + 3);
+    QCOMPARE(wide.AddressWidth(), 51);
+    QCOMPARE(wide.HexGridX(), 53);
+    QCOMPARE(wide.CharGridX() - wide.HexGridX(), 32 * kW + 2);
+    const QPoint hex = Centre(wide.HexCell(0, 3));
+    QCOMPARE(wide.HitTest(hex.x(), hex.y(), 0, 64), (Hit{3, zelko::gui::HexHighHalf}));
+    const QPoint chr = Centre(wide.CharCell(1, 15));
+    QCOMPARE(wide.HitTest(chr.x(), chr.y(), 0, 64), (Hit{31, zelko::gui::CharacterEdit}));
+    // A narrow request keeps 3w.
+    QCOMPARE(PreviewLayout(kW, kH, 5).AddressWidth(), 3 * kW);
+}
+
+// Hex texts, and characters through the Cyrillic code page both ways.
+void PreviewLayoutTest::byteTexts()
+{
+    using namespace zelko::gui;
+    QCOMPARE(HexText(0x0A), QStringLiteral("0A"));
+    QCOMPARE(HexText(0xFF), QStringLiteral("FF"));
+    QCOMPARE(CharText('A'), QStringLiteral("A"));
+    QCOMPARE(CharText(0x00), QStringLiteral("."));
+    QCOMPARE(CharText(0x0D), QStringLiteral("."));
+    QCOMPARE(CharText(0xC0), QString(QChar(0x0410)));  // А
+    QCOMPARE(CharText(0xFF), QString(QChar(0x044F)));  // я
+    QCOMPARE(CharText(0xA8), QString(QChar(0x0401)));  // Ё
+    for (int b = 0; b < 256; ++b) {
+        const QChar shown = CharText(static_cast<uint8_t>(b)).at(0);
+        if (shown != u'.')
+            QCOMPARE(ByteForCharacter(shown), std::optional<uint8_t>(b));
+    }
+    QCOMPARE(ByteForCharacter(QChar(0x0416)), std::optional<uint8_t>(0xC6));  // Ж
+    QCOMPARE(ByteForCharacter(QChar('\r')), std::optional<uint8_t>(0x0D));
+    QVERIFY(!ByteForCharacter(QChar(0x00E9)));  // é is not in the code page
+    QCOMPARE(HexDigitValue(QChar('b')), std::optional<int>(11));
+    QCOMPARE(HexDigitValue(QChar('F')), std::optional<int>(15));
+    QVERIFY(!HexDigitValue(QChar('g')));
+    QVERIFY(!HexDigitValue(QChar(0x0430)));  // Cyrillic а looks like a
+}
+
+QTEST_APPLESS_MAIN(PreviewLayoutTest)
+#include "PreviewLayoutTest.moc"
