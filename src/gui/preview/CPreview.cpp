@@ -11,6 +11,7 @@
 #include <QThread>
 #include <algorithm>
 
+#include "gui/app/GuiKit.h"
 #include "gui/preview/ByteText.h"
 
 namespace zelko::gui {
@@ -54,8 +55,9 @@ QColor CursorColour()
 CPreview::CPreview(MemoryBuffer& buffer, QWidget* parent)
     : QAbstractScrollArea(parent), buffer_(buffer)
 {
-    setProperty("controlId", kControlId);
+    // Both views carry 1022; their object names tell them apart.
     setObjectName(buffer.IsEeprom ? QStringLiteral("previewEeprom") : QStringLiteral("previewFlash"));
+    SetControlId(this, kControlId);
     setWindowTitle(buffer.IsEeprom ? QStringLiteral("Preview Eeprom") : QStringLiteral("Preview Flash"));
     setFrameShape(QFrame::NoFrame);  // the view draws its own frame, thicker with the focus
     setFocusPolicy(Qt::StrongFocus);
