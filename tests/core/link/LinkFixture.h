@@ -10,7 +10,7 @@
 #include "core/app/Controller.h"
 #include "core/app/Messages.h"
 #include "core/devices/DeviceTable.h"
-#include "core/link/FakeTransport.h"
+#include "support/FakeLine.h"
 #include "support/TestSupport.h"
 
 namespace zelko::test {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/link/SerialPort.h"
-#include "core/link/FakeTransport.h"
+#include "support/FakeLine.h"
 
 namespace zelko::test {
 namespace {

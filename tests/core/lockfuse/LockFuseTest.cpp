@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "FakeTransport.h"
+#include "support/FakeBoard.h"
 #include "core/app/Controller.h"
 #include "core/app/Messages.h"
 #include "core/devices/DeviceTable.h"
@@ -31,7 +31,7 @@ protected:
             name = "fake";
             return std::make_unique<FakeTransport>(*active);
         });
-        SetSleeper([this](int ms) { active->nowMs += ms; });
+        SetSleeper([this](int ms) { active->Sleep(ms); });
     }
     void TearDown() override
     {
@@ -155,8 +155,8 @@ TEST_F(LockFuseTest, ProgramWritesExactlyTheFamilysInstructions)
             s.bootLocks[j] = static_cast<uint8_t>(pc.bootLocks[j]);
 
         EXPECT_TRUE(c.ProgramLockFuse(s, false));
-        EXPECT_EQ(board.Writes(), pc.writes);
-        EXPECT_TRUE(board.Reads().empty());
+        EXPECT_EQ(board.ChipWrites(), pc.writes);
+        EXPECT_TRUE(board.ChipReads().empty());
         // The session runs at the base speed whatever the memory speed.
         ASSERT_FALSE(board.ModePackets().empty());
         EXPECT_EQ(board.ModePackets().front()[1], 0);
@@ -171,7 +171,7 @@ TEST_F(LockFuseTest, ProgramKeepsTheChipsPauses)
     LockFuseSettings s;
     s.lockMode = 3;
     ASSERT_TRUE(c.ProgramLockFuse(s, false));
-    const std::vector<long long> t = board.WriteTimes();
+    const std::vector<long long> t = board.ChipWriteTimes();
     ASSERT_EQ(t.size(), 3u);
     EXPECT_EQ(t[1] - t[0], 250);
     EXPECT_EQ(t[2] - t[1], 250);
@@ -183,7 +183,7 @@ TEST_F(LockFuseTest, ProgramKeepsTheChipsPauses)
     Use("ATmega8/8A");
     s.lockMode = 1;
     ASSERT_TRUE(c.ProgramLockFuse(s, false));
-    const std::vector<long long> avr = board.WriteTimes();
+    const std::vector<long long> avr = board.ChipWriteTimes();
     ASSERT_EQ(avr.size(), 3u);
     EXPECT_EQ(avr[1], avr[0]);
     // The next frame after the lock write (the close's '-') comes 40 ms + the
@@ -214,7 +214,7 @@ TEST_F(LockFuseTest, FailedFuseByteKeepsTheLockBitsUnwritten)
     board.writeReply = [](const Instr& i) { return i[1] == 0xA8 ? 0x00 : 0x0D; };
     EXPECT_TRUE(c.ProgramLockFuse(s, false));
     const std::vector<Instr> expected = {{0xAC, 0xA0, 0xFF, 0xFF}, {0xAC, 0xA8, 0xFF, 0xFF}};
-    EXPECT_EQ(board.Writes(), expected);
+    EXPECT_EQ(board.ChipWrites(), expected);
     EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(1108)});
 }
 
@@ -227,7 +227,7 @@ TEST_F(LockFuseTest, At89sLevelFailureIsReportedOnceAtTheEnd)
     const LockFuseProgramOutcome o = ProgramLockFuseDetailed(c, s, false);
     EXPECT_TRUE(o.result);
     EXPECT_TRUE(o.errorReported);
-    EXPECT_EQ(board.Writes().size(), 2u);  // the loop goes on after a failed level
+    EXPECT_EQ(board.ChipWrites().size(), 2u);  // the loop goes on after a failed level
     EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(1108)});
 }
 
@@ -272,7 +272,7 @@ TEST_F(LockFuseTest, AvrReadDecodesLockFuseAndBootLockBytes)
 
     const std::vector<ReadInstr> reads = {
         {0x58, 0x00, 0x00}, {0x50, 0x00, 0x00}, {0x58, 0x08, 0x00}, {0x50, 0x08, 0x00}};
-    EXPECT_EQ(board.Reads(), reads);
+    EXPECT_EQ(board.ChipReads(), reads);
     EXPECT_TRUE(r.readable);
     EXPECT_EQ(r.lockMode, 1);
     EXPECT_EQ((std::vector<int>(r.bootLocks.begin(), r.bootLocks.begin() + 4)),
@@ -298,7 +298,7 @@ TEST_F(LockFuseTest, AvrWithoutExtendedByteReadsTwoFuseBytes)
         ASSERT_TRUE(c.ReadLockFuse(r));
         const std::vector<ReadInstr> reads = {
             {0x58, 0x00, 0x00}, {0x50, 0x00, 0x00}, {0x58, 0x08, 0x00}};
-        EXPECT_EQ(board.Reads(), reads);
+        EXPECT_EQ(board.ChipReads(), reads);
     }
 }
 
@@ -354,7 +354,7 @@ TEST_F(LockFuseTest, At89sLockModes)
         ASSERT_TRUE(c.ReadLockFuse(r));
         EXPECT_EQ(r.lockMode, k.mode);
         EXPECT_TRUE(Boxes().empty());
-        EXPECT_EQ(board.Reads().front(), lockRead);
+        EXPECT_EQ(board.ChipReads().front(), lockRead);
     }
 }
 
@@ -392,7 +392,7 @@ TEST_F(LockFuseTest, At89s8253ReadsFuses)
     EXPECT_EQ((std::vector<int>(r.fuses.begin(), r.fuses.begin() + 4)),
               (std::vector<int>{1, 0, 0, 1}));
     const std::vector<ReadInstr> reads = {{0x24, 0xFF, 0xFF}, {0x21, 0xFF, 0xFF}};
-    EXPECT_EQ(board.Reads(), reads);
+    EXPECT_EQ(board.ChipReads(), reads);
 }
 
 TEST_F(LockFuseTest, UnreadableLockBitsCheckTheSignatureFirst)
@@ -403,7 +403,7 @@ TEST_F(LockFuseTest, UnreadableLockBitsCheckTheSignatureFirst)
     EXPECT_TRUE(c.ReadLockFuse(r));
     EXPECT_EQ(r, LockFuseSettings{});
     EXPECT_FALSE(r.readable);
-    EXPECT_TRUE(board.Reads().empty());
+    EXPECT_TRUE(board.ChipReads().empty());
     ASSERT_EQ(board.opens, 1);
     EXPECT_EQ(Statuses().front(), Translate(1107));
     EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(1059)});
@@ -418,13 +418,13 @@ TEST_F(LockFuseTest, SignatureMismatchAsksAndNoCancels)
     EXPECT_FALSE(c.ReadLockFuse(r));
     EXPECT_EQ(ui.Texts(UiEvent::YesNo), std::vector<std::string>{Translate(1049)});
     EXPECT_EQ(ui.LastStatus(), Translate(1106));
-    EXPECT_TRUE(board.Reads().empty());
+    EXPECT_TRUE(board.ChipReads().empty());
 
     // Yes goes on with the read.
     ui.Clear();
     ui.answers = {true};
     EXPECT_TRUE(c.ReadLockFuse(r));
-    EXPECT_EQ(board.Reads().size(), 4u);
+    EXPECT_EQ(board.ChipReads().size(), 4u);
 }
 
 TEST_F(LockFuseTest, ChipCarryingTheSelectedRecordsSignatureMatches)
@@ -464,7 +464,7 @@ TEST_F(LockFuseTest, ReadFailures)
     board.dropReply = signatureReply;
     EXPECT_FALSE(c.ReadLockFuse(r));
     EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(1105)});
-    EXPECT_TRUE(board.Reads().empty());
+    EXPECT_TRUE(board.ChipReads().empty());
 
     // A fuse byte does not come: connection error; what was read stays.
     board = FakeBoard{};

@@ -12,7 +12,7 @@
 #include "core/app/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "core/operations/ZI1Operations.h"
-#include "core/operations/FakeTransport.h"
+#include "support/FakeBoard.h"
 #include "support/TestSupport.h"
 
 namespace zelko {

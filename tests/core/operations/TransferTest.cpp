@@ -9,7 +9,7 @@
 #include "core/app/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "core/operations/ZI1Operations.h"
-#include "core/operations/FakeTransport.h"
+#include "support/FakeBoard.h"
 #include "support/TestSupport.h"
 
 namespace zelko {
@@ -95,7 +95,7 @@ TEST_F(TransferTest, PageModeSkipsErasedPagesAndPadsTheLastOne)
         "7B 10 FF FF FF FF FF FF ...", "7B 10 FF FF FF FF FF FF ...",
         "34 4D 00 00 00", "34 4C 00 40 00", "sleep 15", "sleep 4"}));
     // The pointer is set with three one-byte writes.
-    EXPECT_EQ(Board().Writes()[1], std::vector<uint8_t>{':'});
+    EXPECT_EQ(Board().WriteCalls()[1], std::vector<uint8_t>{':'});
     // The padding of the last page really is 0xFF, past the 22 data bytes.
     const auto cmds = Board().Commands();
     const auto& q1 = cmds[cmds.size() - 5];
