@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#ifdef __linux__
+#include <linux/serial.h>
+#endif
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -50,6 +53,25 @@ std::string OpenErrorText(const std::string& path, int err)
         text += Translate(2024);
     }
     return text;
+}
+
+// A USB-serial adapter holds received bytes back until its buffer fills or its
+// latency timer runs out (16 ms on FTDI chips). Every board exchange is a
+// command and a short acknowledgement, so that timer would dominate a
+// transfer: ask the driver for low latency (FTDI then sets its timer to 1 ms).
+// Pseudo-terminals, CDC-ACM and on-board UARTs refuse or ignore the request
+// (ENOTTY, EINVAL), which is harmless: they do not hold bytes back.
+void RequestLowLatency(int fd)
+{
+#if defined(TIOCGSERIAL) && defined(TIOCSSERIAL) && defined(ASYNC_LOW_LATENCY)
+    serial_struct info {};
+    if (::ioctl(fd, TIOCGSERIAL, &info) != 0 || (info.flags & ASYNC_LOW_LATENCY))
+        return;
+    info.flags |= ASYNC_LOW_LATENCY;
+    ::ioctl(fd, TIOCSSERIAL, &info);
+#else
+    (void)fd;
+#endif
 }
 
 }  // namespace
@@ -122,6 +144,7 @@ bool PosixSerialTransport::Open(int baud, std::string& error)
     if (::cfgetospeed(&back) != speed)
         return fail(EINVAL);
 
+    RequestLowLatency(fd);
     // Only now shut others out, so a failure above leaves nothing behind.
     ::ioctl(fd, TIOCEXCL);
     // DTR and RTS off. A pseudo-terminal has no modem lines and refuses this.
