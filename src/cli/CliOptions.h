@@ -50,13 +50,6 @@ public:
     // (for example --hex/--bin for the save-format question).
     std::optional<bool> nextAnswer;
 
-    // What the program showed, for the commands to judge their outcome.
-    std::vector<std::string> statuses;
-    std::string lastBox;
-    bool lastBoxPlain = false;
-    const std::string& LastStatus() const;
-    bool Showed(const std::string& status) const;
-
 private:
     void EndProgressLine();
 

@@ -57,12 +57,6 @@ bool ApplyLinkOptions(const CliOptions& options, Controller& controller)
 
 namespace {
 
-// Prints like CliUi and remembers what the command ended with.
-bool StartsWith(const std::string& s, const std::string& prefix)
-{
-    return s.compare(0, prefix.size(), prefix) == 0;
-}
-
 int LinkCommand(const std::string& which, CliOptions& options, const std::vector<std::string>& args)
 {
     if (!args.empty()) {
@@ -76,14 +70,10 @@ int LinkCommand(const std::string& which, CliOptions& options, const std::vector
         return 2;
 
     if (which == "signature") {
-        controller.lastSignature = {-1, -1, -1};
         controller.OnReadSignature();
-        const auto& s = controller.lastSignature;
-        if (s[0] < 0 || s[1] < 0 || s[2] < 0)
-            return 1;
-        const bool reported = StartsWith(ui.LastStatus(), Format(1061, s[0], s[1], s[2], "")) ||
-                              ui.LastStatus() == Translate(1111);
-        return reported ? 0 : 1;
+        // A locked chip has still told its (locked) signature.
+        const CommandOutcome o = controller.LastOutcome;
+        return o == CommandOutcome::Done || o == CommandOutcome::Locked ? 0 : 1;
     }
     if (which == "calibration") {
         const DeviceRecord& d = controller.SelectedDevice();
@@ -92,12 +82,10 @@ int LinkCommand(const std::string& which, CliOptions& options, const std::vector
             return 1;
         }
         controller.OnReadCalibration();
-        const bool read = StartsWith(ui.lastBox, Translate(1070)) ||
-                          StartsWith(ui.lastBox, Translate(1169));
-        return read ? 0 : 1;
+        return controller.LastOutcome == CommandOutcome::Done ? 0 : 1;
     }
     controller.OnProgrammerInfo();
-    return ui.lastBoxPlain ? 0 : 1;
+    return controller.LastOutcome == CommandOutcome::Done ? 0 : 1;
 }
 
 const CliCommandRegistrar kSignature(

@@ -20,8 +20,6 @@ namespace zelko::cli {
 
 namespace {
 
-// Prints like CliUi and remembers the last box, which carries the verdict of
-// a verify.
 bool SameName(const std::string& a, const char* b)
 {
     if (!b)
@@ -133,7 +131,8 @@ int FusesCommand(CliOptions& options, const std::vector<std::string>& args)
 
     if (what == "read") {
         LockFuseSettings s;
-        if (!controller.ReadLockFuse(s) || !s.readable)
+        controller.ReadLockFuse(s);
+        if (controller.LastOutcome != CommandOutcome::Done)
             return 1;
         PrintSettings(device, s);
         return 0;
@@ -150,9 +149,8 @@ int FusesCommand(CliOptions& options, const std::vector<std::string>& args)
         return 2;
 
     if (what == "verify") {
-        ui.lastBox.clear();
         controller.VerifyLockFuse(s);
-        return ui.lastBox == Translate(1159) ? 0 : 1;
+        return controller.LastOutcome == CommandOutcome::Done ? 0 : 1;
     }
 
     const std::string warning =
@@ -164,8 +162,8 @@ int FusesCommand(CliOptions& options, const std::vector<std::string>& args)
             return 1;
         }
     }
-    const LockFuseProgramOutcome o = ProgramLockFuseDetailed(controller, s, false);
-    return o.result && !o.errorReported ? 0 : 1;
+    controller.ProgramLockFuse(s, false);
+    return controller.LastOutcome == CommandOutcome::Done ? 0 : 1;
 }
 
 int AutoProgramCommand(CliOptions& options, const std::vector<std::string>& args)
@@ -184,7 +182,8 @@ int AutoProgramCommand(CliOptions& options, const std::vector<std::string>& args
     controller.LoadSettings();
     if (!ApplyLinkOptions(options, controller))
         return 2;
-    return controller.RunCommandLineAutoProgram(args[0], options.quiet) ? 0 : 1;
+    controller.RunCommandLineAutoProgram(args[0], options.quiet);
+    return controller.LastOutcome == CommandOutcome::Done ? 0 : 1;
 }
 
 const CliCommandRegistrar kFuses(

@@ -16,7 +16,6 @@ namespace zelko::cli {
 
 namespace {
 
-// Prints like CliUi and keeps the status lines the command showed.
 // "flash" or "eeprom" as the first argument: true for EEPROM.
 bool MemoryArgument(const std::string& command, const std::vector<std::string>& args, bool& eeprom)
 {
@@ -53,24 +52,24 @@ int Run(const std::string& command, CliOptions& options, const std::vector<std::
 
     if (command == "erase") {
         c.OnChipErase();
-        return c.LastCommandResult == 0 ? 0 : 1;
+        return c.LastOutcome == CommandOutcome::Done ? 0 : 1;
     }
     if (command == "blank") {
         c.OnBlankCheck();
-        return c.LastCommandResult == 0 ? 0 : 1;
+        return c.LastOutcome == CommandOutcome::Done ? 0 : 1;
     }
     if (command == "update-firmware") {
         if (!args.empty())
             c.firmwareImagePath = args[0];
         c.OnUpdateFirmware();
-        return c.LastCommandResult == 0 ? 0 : 1;
+        return c.LastOutcome == CommandOutcome::Done ? 0 : 1;
     }
     if (command == "read") {
         if (eeprom)
             c.OnReadEeprom();
         else
             c.OnReadFlash();
-        if (!ui.Showed(Translate(eeprom ? 1099 : 1089)))
+        if (c.LastOutcome != CommandOutcome::Done)
             return 1;
         if (options.hexFormat)
             ui.nextAnswer = options.hexFormat;
@@ -84,13 +83,13 @@ int Run(const std::string& command, CliOptions& options, const std::vector<std::
             c.OnProgramEeprom();
         else
             c.OnProgramFlash();
-        return c.LastCommandResult == 0 ? 0 : 1;
+        return c.LastOutcome == CommandOutcome::Done ? 0 : 1;
     }
     if (eeprom)
         c.OnVerifyEeprom();
     else
         c.OnVerifyFlash();
-    return (eeprom ? c.EepromVerifyPassed : c.FlashVerifyPassed) ? 0 : 1;
+    return c.LastOutcome == CommandOutcome::Done ? 0 : 1;
 }
 
 CliCommandRegistrar Register(const char* name, const char* usage)

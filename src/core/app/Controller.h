@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/app/CommandOutcome.h"
 #include "core/app/SettingsStore.h"
 #include "core/app/UserInterface.h"
 #include "core/buffers/MemoryBuffer.h"
@@ -72,6 +73,16 @@ public:
     std::array<char, 3> boardVersion{};
     bool autoProgramOk = false;
     std::FILE* quietLog = nullptr;
+
+    // How the last command handler ended; every handler (On*, the lock and
+    // fuse commands, the auto-program) sets it on every path. Front ends decide
+    // from it, never from message texts.
+    CommandOutcome LastOutcome = CommandOutcome::None;
+    // What the identification commands read, valid when they ended Done.
+    std::vector<uint8_t> calibrationBytes;  // OnReadCalibration, 1 MHz first
+    std::string boardName;                  // OnProgrammerInfo
+    bool boardSerialRead = false;           // OnProgrammerInfo: the board told its number
+    std::array<uint8_t, 5> boardSerial{};
 
     // Result indicators of the memory commands, read by the auto-program.
     int LastCommandResult = -1;

@@ -152,6 +152,7 @@ int Controller::CheckTargetSignature()
 
 void Controller::OnReadSignature()
 {
+    LastOutcome = CommandOutcome::Failed;
     ShowStatus(Translate(1110));
     WaitCursor cursor(ui_);
     if (comPort == 0) {
@@ -198,15 +199,19 @@ void Controller::OnReadSignature()
         name = Translate(1079);
     } else if (IsLockedSignature(s)) {
         ShowStatus(Translate(1111));
+        LastOutcome = CommandOutcome::Locked;
         return;
     } else {
         name = Translate(1081);
     }
     ShowStatus(Format(1061, s[0], s[1], s[2], name.c_str()));
+    LastOutcome = CommandOutcome::Done;
 }
 
 void Controller::OnReadCalibration()
 {
+    LastOutcome = CommandOutcome::Failed;
+    calibrationBytes.clear();
     WaitCursor cursor(ui_);
     if (!EnterProgrammingMode(comPort, 0))
         return;
@@ -244,9 +249,11 @@ void Controller::OnReadCalibration()
         status += FormatText(" %02X", bytes[j]);
         mhz *= 2;
     }
+    calibrationBytes.assign(bytes.begin(), bytes.begin() + count);
     ShowStatus(status);
     ReportMessage(box);
     LeaveProgrammingMode();
+    LastOutcome = CommandOutcome::Done;
 }
 
 bool Controller::ReadBoardInfo(std::string* nameOut, std::array<uint8_t, 5>* serialOut,
@@ -257,16 +264,24 @@ bool Controller::ReadBoardInfo(std::string* nameOut, std::array<uint8_t, 5>* ser
 
 void Controller::OnProgrammerInfo()
 {
+    LastOutcome = CommandOutcome::Failed;
+    boardName.clear();
+    boardSerial = {};
+    boardSerialRead = false;
     std::string name;
     std::array<uint8_t, 5> serial{};
     bool serialRead = false;
     if (!ReadBoardInfoImpl(*this, &name, &serial, false, &serialRead))
         return;
+    boardName = name;
+    boardSerial = serial;
+    boardSerialRead = serialRead;
     if (serialRead)
         ReportPlainMessage(
             Format(1069, name.c_str(), serial[0], serial[1], serial[2], serial[3], serial[4]));
     else
         ReportPlainMessage(Format(2027, name.c_str()));
+    LastOutcome = CommandOutcome::Done;
 }
 
 }  // namespace zelko

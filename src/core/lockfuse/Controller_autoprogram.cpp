@@ -43,10 +43,30 @@ private:
     bool flash_;
 };
 
+// Leaves the run's outcome when it ends: Done only when the sequence reached
+// its verdict of success; a step the user cancelled leaves Cancelled.
+class RunOutcome {
+public:
+    explicit RunOutcome(Controller& c) : c_(c) {}
+    ~RunOutcome()
+    {
+        if (succeeded)
+            c_.LastOutcome = CommandOutcome::Done;
+        else if (c_.LastOutcome != CommandOutcome::Cancelled)
+            c_.LastOutcome = CommandOutcome::Failed;
+    }
+    bool succeeded = false;
+
+private:
+    Controller& c_;
+};
+
 }  // namespace
 
 void Controller::RunAutoProgram(bool quiet)
 {
+    LastOutcome = CommandOutcome::Failed;
+    RunOutcome outcome(*this);
     ProjectSettings& p = projectSettings;
     AppendLog("Autoprogram " + p.ProjectFile + " at " + LocalTimeStamp());
 
@@ -188,6 +208,7 @@ void Controller::RunAutoProgram(bool quiet)
     else
         ShowStatus(Format(1066, flashCount, eepromCount));
     autoProgramOk = true;
+    outcome.succeeded = true;
 }
 
 bool Controller::RunCommandLineAutoProgram(const std::string& project, bool quiet)

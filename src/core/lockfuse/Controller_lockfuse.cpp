@@ -186,6 +186,7 @@ std::string LockFuseDifferenceText(const DeviceRecord& device, const LockFuseSet
 
 bool Controller::ReadLockFuse(LockFuseSettings& result)
 {
+    LastOutcome = CommandOutcome::Failed;
     result = LockFuseSettings{};
     const DeviceRecord& dev = SelectedDevice();
     if (dev.lockFuseTableIndex < 0)
@@ -207,6 +208,7 @@ bool Controller::ReadLockFuse(LockFuseSettings& result)
             cursor.Restore();
             LeaveProgrammingMode();
             ShowStatus(Translate(1106));
+            LastOutcome = CommandOutcome::Cancelled;
             return false;
         }
         return true;
@@ -225,6 +227,7 @@ bool Controller::ReadLockFuse(LockFuseSettings& result)
                 ReportMessage(Translate(1026));
         }
         ReportMessage(Translate(1059));
+        LastOutcome = CommandOutcome::Unreadable;
         return true;
     }
 
@@ -290,6 +293,7 @@ bool Controller::ReadLockFuse(LockFuseSettings& result)
     cursor.Restore();
     if (!LeaveProgrammingMode())
         ReportMessage(Translate(1026));
+    LastOutcome = CommandOutcome::Done;
     return true;
 }
 
@@ -297,6 +301,7 @@ LockFuseProgramOutcome ProgramLockFuseDetailed(Controller& c, const LockFuseSett
                                                bool quiet)
 {
     LockFuseProgramOutcome out;
+    c.LastOutcome = CommandOutcome::Failed;
     const DeviceRecord& dev = c.SelectedDevice();
     if (dev.lockFuseTableIndex < 0) {
         out.errorReported = true;
@@ -413,6 +418,7 @@ LockFuseProgramOutcome ProgramLockFuseDetailed(Controller& c, const LockFuseSett
     if (!quiet && !out.errorReported)
         c.ReportMessage(Translate(1109));
     out.result = true;
+    c.LastOutcome = out.errorReported ? CommandOutcome::Failed : CommandOutcome::Done;
     return out;
 }
 
@@ -425,12 +431,18 @@ void Controller::VerifyLockFuse(const LockFuseSettings& expected)
 {
     LockFuseSettings actual;
     if (!ReadLockFuse(actual))
-        return;
+        return;  // its outcome stands
+    const bool readable = actual.readable;
     const std::string diff = LockFuseDifferenceText(SelectedDevice(), expected, actual);
     if (diff.empty())
         Ui().ShowBox(Translate(1159), Translate(1016), BoxIcon::Information);
     else
         Ui().ShowBox(diff, Translate(1016), BoxIcon::Error);
+    // Bits that cannot be read give no verdict, whatever the comparison said.
+    if (!readable)
+        LastOutcome = CommandOutcome::Unreadable;
+    else
+        LastOutcome = diff.empty() ? CommandOutcome::Done : CommandOutcome::Differs;
 }
 
 }  // namespace zelko

@@ -77,6 +77,7 @@ void ProgramBuffer(Controller& c, bool eeprom, WaitCursor& cursor)
 
     if (r != 0 && op.UserCancelled()) {
         c.ShowStatus(Translate(t.cancelled));
+        c.LastOutcome = CommandOutcome::Cancelled;
     } else if (r == kOpBoardCondition) {
         c.ReportMessage(Translate(1164));
         c.ShowStatus(Translate(1164));
@@ -87,6 +88,7 @@ void ProgramBuffer(Controller& c, bool eeprom, WaitCursor& cursor)
     } else {
         c.ShowStatus(Format(t.done, std::min(b.Length, limit)));
         c.LastCommandResult = 0;
+        c.LastOutcome = CommandOutcome::Done;
     }
     Epilogue(c, b);
 
@@ -115,11 +117,13 @@ void ReadBuffer(Controller& c, bool eeprom)
     const int r = RunOnBuffer(b, op);
     if (r != 0 && op.UserCancelled()) {
         c.ShowStatus(Translate(eeprom ? 1097 : 1086));
+        c.LastOutcome = CommandOutcome::Cancelled;
     } else if (r != 0) {
         c.ReportMessage(Translate(eeprom ? 1098 : 1087));
         c.ShowStatus(Translate(eeprom ? 1098 : 1088));
     } else {
         c.ShowStatus(Translate(eeprom ? 1099 : 1089));
+        c.LastOutcome = CommandOutcome::Done;
     }
     Epilogue(c, b);
     c.ReportLength(b);
@@ -130,6 +134,7 @@ void VerifyBuffer(Controller& c, bool eeprom)
     MemoryBuffer& b = c.Buffer(eeprom);
     const DeviceRecord& d = c.SelectedDevice();
     c.LastCommandResult = -1;
+    c.LastOutcome = CommandOutcome::Failed;
     (eeprom ? c.EepromVerifyPassed : c.FlashVerifyPassed) = false;
     c.ShowStatus(Translate(eeprom ? 1100 : 1090));
     if (b.Length <= 0 || b.Data.empty()) {
@@ -156,6 +161,7 @@ void VerifyBuffer(Controller& c, bool eeprom)
     c.FirstMismatch = op.firstMismatch;
     if (r != 0 && op.UserCancelled()) {
         c.ShowStatus(Translate(eeprom ? 1103 : 1092));
+        c.LastOutcome = CommandOutcome::Cancelled;
     } else if (r != 0) {
         const std::string text = Translate(eeprom ? 1104 : 1093);
         c.ReportMessage(text);
@@ -164,8 +170,10 @@ void VerifyBuffer(Controller& c, bool eeprom)
         c.ShowStatus(Format(eeprom ? 1056 : 1053, std::min(b.Length, limit)));
         (eeprom ? c.EepromVerifyPassed : c.FlashVerifyPassed) = true;
         c.LastCommandResult = 0;
+        c.LastOutcome = CommandOutcome::Done;
     } else {
         c.ShowStatus(Format(eeprom ? 1057 : 1054, c.FirstMismatch, c.FirstMismatch));
+        c.LastOutcome = CommandOutcome::Differs;
     }
     Epilogue(c, b);
 }
@@ -175,6 +183,7 @@ void VerifyBuffer(Controller& c, bool eeprom)
 void Controller::OnProgramFlash()
 {
     LastCommandResult = -1;
+    LastOutcome = CommandOutcome::Failed;
     ShowStatus(Translate(1072));
     if (!flashBuffer.HasData()) {
         // Nothing to write: saying "Done (0 bytes programmed)" would pass an
@@ -223,6 +232,7 @@ void Controller::OnProgramFlash()
         }
         if (!proceed) {
             LastCommandResult = -1;
+            LastOutcome = CommandOutcome::Cancelled;
             LeaveProgrammingMode();
             ShowStatus(Translate(1083));
             return;
@@ -234,6 +244,7 @@ void Controller::OnProgramFlash()
 void Controller::OnProgramEeprom()
 {
     LastCommandResult = -1;
+    LastOutcome = CommandOutcome::Failed;
     const DeviceRecord& d = SelectedDevice();
     if (d.eepromSize == 0) {
         ShowStatus(Translate(1102));
@@ -252,12 +263,14 @@ void Controller::OnProgramEeprom()
 
 void Controller::OnReadFlash()
 {
+    LastOutcome = CommandOutcome::Failed;
     ShowStatus(Translate(1085));
     ReadBuffer(*this, false);
 }
 
 void Controller::OnReadEeprom()
 {
+    LastOutcome = CommandOutcome::Failed;
     ShowStatus(Translate(1096));
     if (SelectedDevice().eepromSize == 0) {
         ShowStatus(Translate(1058));
@@ -279,6 +292,7 @@ void Controller::OnVerifyEeprom()
 void Controller::OnChipErase()
 {
     LastCommandResult = -1;
+    LastOutcome = CommandOutcome::Failed;
     ShowStatus(Translate(1075));
     WaitCursor cursor(Ui());
     if (!HavePort(*this) || !OpenSession(*this, 0))
@@ -315,6 +329,7 @@ void Controller::OnChipErase()
     if (d.interfaceKind != kInterfaceAvr) {
         ShowStatus(Translate(1046));
         LastCommandResult = 0;
+        LastOutcome = CommandOutcome::Done;
         return;
     }
 
@@ -350,6 +365,7 @@ void Controller::OnChipErase()
     }
 
     LastCommandResult = locked ? -1 : 0;
+    LastOutcome = locked ? CommandOutcome::Locked : CommandOutcome::Done;
     if (locked) {
         cursor.Restore();
         ReportMessage(Translate(1045));
@@ -364,6 +380,7 @@ void Controller::OnChipErase()
 void Controller::OnBlankCheck()
 {
     LastCommandResult = -1;
+    LastOutcome = CommandOutcome::Failed;
     ShowStatus(Translate(1114));
     WaitCursor cursor(Ui());
     if (!HavePort(*this) || !OpenSession(*this, baudIndex))
@@ -373,13 +390,16 @@ void Controller::OnBlankCheck()
     const int r = op.DoModal();
     if (r == kOpBoardCondition) {
         LastCommandResult = 1;
+        LastOutcome = CommandOutcome::NotBlank;
         ShowStatus(Translate(1115));
     } else if (r == 0) {
         LastCommandResult = 0;
+        LastOutcome = CommandOutcome::Done;
         ShowStatus(Translate(1119));
     } else {
         LastCommandResult = -1;
         if (op.UserCancelled()) {
+            LastOutcome = CommandOutcome::Cancelled;
             ShowStatus(Translate(1116));
         } else {
             ReportMessage(Translate(1117));
@@ -392,6 +412,7 @@ void Controller::OnBlankCheck()
 void Controller::OnUpdateFirmware()
 {
     LastCommandResult = -1;
+    LastOutcome = CommandOutcome::Failed;
     // The image is checked before anything goes to the board: a short or
     // oversized file would leave the board without usable firmware.
     std::string tried;
@@ -418,8 +439,10 @@ void Controller::OnUpdateFirmware()
     }
     ReportMessage(Translate(1195));
     const std::string newVersion = FirmwareVersionOf(image->bytes);
-    if (!Ask(Format(2042, current.c_str(), newVersion.c_str()), true))
+    if (!Ask(Format(2042, current.c_str(), newVersion.c_str()), true)) {
+        LastOutcome = CommandOutcome::Cancelled;
         return;
+    }
 
     WaitCursor cursor(Ui());
     if (!ConnectAndIdentify(comPort, true, false, false, false)) {
@@ -432,10 +455,12 @@ void Controller::OnUpdateFirmware()
     CloseWithEscape();
     if (r == 0) {
         ShowStatus(Translate(1175));
-        if (!ReadBoardInfo(nullptr, nullptr, true))
+        if (!ReadBoardInfo(nullptr, nullptr, true)) {
             ShowStatus(Translate(1176));
-        else
+        } else {
             LastCommandResult = 0;
+            LastOutcome = CommandOutcome::Done;
+        }
     } else {
         ShowStatus(Translate(1176));
     }
