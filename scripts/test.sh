@@ -20,9 +20,17 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 echo "== threaded tests under ThreadSanitizer"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DZELKO_SANITIZE=tsan >/dev/null
 tsan_tests="test_link test_operations test_lockfuse"
-cmake --build build-tsan -j"$jobs" --target $tsan_tests zi1sim zelko-cli
+# QtTest programs whose views or windows are reached from worker threads.
+tsan_gui_tests="gui_PreviewTest"
+cmake --build build-tsan -j"$jobs" --target $tsan_tests $tsan_gui_tests zi1sim zelko-cli
 for t in $tsan_tests; do
     echo "-- $t under ThreadSanitizer"
     (cd build-tsan/tests && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "./$t" --gtest_brief=1)
+done
+qt_supp="$PWD/scripts/tsan-qt.supp"
+for t in $tsan_gui_tests; do
+    echo "-- $t under ThreadSanitizer"
+    (cd build-tsan/tests && QT_QPA_PLATFORM=offscreen \
+        TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$qt_supp" "./$t" -silent)
 done
 echo "== all tests passed"

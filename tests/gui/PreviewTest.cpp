@@ -436,8 +436,11 @@ void PreviewTest::refreshFromAnotherThreadReachesTheView()
     MemoryBuffer& b = v.buffer;
     b.Busy = true;
     b.RefreshPreview();
+    std::atomic<bool> started{false};
     std::atomic<bool> done{false};
     std::thread worker([&] {
+        while (!started)
+            std::this_thread::yield();
         for (size_t i = 0; i < b.Data.size(); ++i) {
             {
                 std::lock_guard lock(zelko::BufferContentMutex());
@@ -450,13 +453,14 @@ void PreviewTest::refreshFromAnotherThreadReachesTheView()
         done = true;
     });
     int paints = 0;
-    while (!done) {
+    do {
         QCoreApplication::processEvents();
         v.Grab();
         ++paints;
-    }
+        started = true;
+    } while (!done);
     worker.join();
-    QVERIFY(paints > 0);
+    QVERIFY(paints > 1);
     b.Busy = false;
 
     // The length changes on the UI thread (as after a load); only the
