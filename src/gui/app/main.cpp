@@ -1,9 +1,68 @@
-// The ZELKO window program. The main window is not written yet; this entry point
-// only brings up Qt so that the build and the GUI tests have a target.
+// zelko: the window program.
+//
+//   zelko [PROJECT [-autoprogram | -quietautoprogram]]
+//
+// With -quietautoprogram the project's auto-program sequence runs without a
+// window and without asking anybody (no display is needed); log.txt in the
+// current directory records the verdict. The exit status is 0 only when the
+// run ended DONE.
 #include <QApplication>
+#include <QFile>
+#include <QTimer>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/app/Messages.h"
+#include "gui/app/RED1Ido.h"
+#include "sim/SimTransport.h"
 
 int main(int argc, char** argv)
 {
+    // Without a display the window cannot be shown; an unattended run still
+    // works on Qt's offscreen platform.
+    const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") &&
+                           qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+                           qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    if (noDisplay)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("zelko"));
+    QApplication::setOrganizationName(QStringLiteral("ZELKO"));
+    QApplication::setDesktopFileName(QStringLiteral("zelko"));
+    zelko::sim::RegisterBuiltInSimulator();
+
+    std::vector<std::string> tokens;
+    for (const QString& arg : QApplication::arguments())
+        tokens.push_back(QFile::encodeName(arg).toStdString());
+    const bool quiet = tokens.size() >= 3 && tokens[2] == "-quietautoprogram";
+
+    zelko::gui::RED1Ido window;
+    window.SetUnattended(quiet || noDisplay);
+    using Mode = zelko::gui::RED1Ido::StartMode;
+    switch (window.InitDialog(tokens)) {
+    case Mode::QuietAutoProgram:
+        window.RunStartupAutoProgram();
+        return window.ExitCode();
+    case Mode::AutoProgram:
+        window.show();
+        QTimer::singleShot(0, &window, [&window] {
+            window.RunStartupAutoProgram();
+            window.close();
+        });
+        QApplication::exec();
+        return window.ExitCode();
+    case Mode::Interactive:
+        break;
+    }
+    if (noDisplay) {
+        std::fprintf(stderr,
+                     "zelko: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                     "only PROJECT -quietautoprogram runs without one\n");
+        return 2;
+    }
+    window.show();
+    return QApplication::exec();
 }

@@ -1,0 +1,88 @@
+// The modal progress window of a long transfer (program, read, verify, blank
+// check, firmware upload) while the core's runner works on its worker thread.
+//
+// Only the 150 ms timer closes it, once the worker has finished: Cancel, Escape
+// and the window's close only ask the worker to stop after its current block.
+// Enter does nothing, and once the worker has hidden Cancel nothing can even
+// ask.
+#pragma once
+
+#include <QDialog>
+#include <QTimer>
+
+#include "core/app/UserInterface.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace zelko::gui {
+
+// A short looping animation of bits travelling into a chip, shown while the
+// worker runs.
+class ActivityAnimation : public QWidget {
+    Q_OBJECT
+public:
+    explicit ActivityAnimation(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
+
+private:
+    QTimer frameTimer_;
+    int frame_ = 0;
+};
+
+class OperationDialog : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kPollMs = 150;
+
+    OperationDialog(OperationControl& operation, QWidget* parent);
+
+    // A new stage: the window title, the stage text, the bar back to 0.
+    void Begin(const QString& caption, const QString& text);
+    // Progress of the stage (the percentage text changes only with the value).
+    void SetPercent(int percent, const QString& text);
+    // From here on nothing can ask the worker to stop.
+    void HideCancel();
+
+    // What the window shows, for tests.
+    int BarValue() const;
+    QString PercentText() const;
+    QString StageText() const;
+    bool CancelOffered() const;
+
+    // Closes the window now when the worker has finished; the timer's work.
+    void PollFinished();
+
+signals:
+    // The user asked to stop (Cancel, Escape or the window's close).
+    void cancelRequested();
+
+public slots:
+    void accept() override;
+    void reject() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void OnCancel();
+
+    OperationControl& operation_;
+    QLabel* stage_;
+    ActivityAnimation* animation_;
+    QProgressBar* bar_;
+    QLabel* percent_;
+    QPushButton* cancel_;
+    QTimer poll_;
+    bool cancelHidden_ = false;
+};
+
+}  // namespace zelko::gui

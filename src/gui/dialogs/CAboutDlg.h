@@ -1,0 +1,14 @@
+// The About box: the program's name and version.
+#pragma once
+
+#include <QDialog>
+
+namespace zelko::gui {
+
+class CAboutDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CAboutDlg(QWidget* parent = nullptr);
+};
+
+}  // namespace zelko::gui

@@ -1,0 +1,43 @@
+#include "gui/dialogs/CLanguageDlg.h"
+
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "gui/app/GuiKit.h"
+
+namespace zelko::gui {
+
+CLanguageDlg::CLanguageDlg(bool russian, QWidget* parent) : QDialog(parent), russian_(russian)
+{
+    auto* group = new QGroupBox(QStringLiteral("Language"), this);
+    english_ = new QRadioButton(QStringLiteral("English/Английский"), group);
+    russianButton_ = new QRadioButton(QStringLiteral("Russian/Русский"), group);
+    auto* groupLayout = new QVBoxLayout(group);
+    groupLayout->addWidget(english_);
+    groupLayout->addWidget(russianButton_);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    SetControlId(group, 1104);
+    SetControlId(english_, 1125);
+    SetControlId(russianButton_, 1126);
+    SetControlId(buttons->button(QDialogButtonBox::Ok), 1);
+    SetControlId(buttons->button(QDialogButtonBox::Cancel), 2);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CLanguageDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CLanguageDlg::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    layout->addWidget(buttons);
+
+    TranslateWidgets(this, 148);
+    (russian ? russianButton_ : english_)->setChecked(true);
+}
+
+void CLanguageDlg::accept()
+{
+    russian_ = russianButton_->isChecked();
+    QDialog::accept();
+}
+
+}  // namespace zelko::gui

@@ -1,0 +1,113 @@
+// Takes the README's screenshots of the window: in English and in Russian with
+// the sample project loaded, and the Flash view after Program and Verify on the
+// simulated board. Run it from the source tree's root under a display (the
+// script scripts/screenshots.sh runs it under Xvfb):
+//
+//   zelko-screenshots OUTPUT_DIR
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/app/Messages.h"
+#include "gui/app/GuiKit.h"
+#include "gui/app/RED1Ido.h"
+#include "sim/SimTransport.h"
+
+using namespace zelko;
+using namespace zelko::gui;
+
+namespace {
+
+void Settle()
+{
+    for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents();
+        QTimer t;
+        QEventLoop loop;
+        QTimer::singleShot(15, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+bool Save(QWidget* w, const QString& path)
+{
+    Settle();
+    // The screen's pixels where there is a screen (Xvfb), else the widget's.
+    QPixmap shot;
+    if (QScreen* screen = w->screen(); screen && QGuiApplication::platformName() != "offscreen") {
+        const QRect frame = w->frameGeometry();
+        shot = screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+    }
+    if (shot.isNull())
+        shot = w->grab();
+    const bool ok = shot.save(path);
+    std::printf("%s %s (%dx%d)\n", ok ? "wrote" : "FAILED", qPrintable(path), shot.width(),
+                shot.height());
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: zelko-screenshots OUTPUT_DIR\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(out);
+
+    // A settings file of its own: port 1 is the simulated ATmega8 board.
+    const std::filesystem::path config =
+        std::filesystem::temp_directory_path() / ("zelko-shots-" + std::to_string(getpid()));
+    std::filesystem::create_directories(config / "ZELKO");
+    auto writeSettings = [&config](bool russian) {
+        std::FILE* f = std::fopen((config / "ZELKO" / "zelko.conf").c_str(), "w");
+        std::fprintf(f, "[Connect]\nCOM=1\n[Ports]\nCOM1=sim:ATmega8/8A\n[Language]\nRussian=%d\n",
+                     russian ? 1 : 0);
+        std::fclose(f);
+    };
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    sim::RegisterBuiltInSimulator();
+
+    bool ok = true;
+    for (const bool russian : {false, true}) {
+        writeSettings(russian);
+        RED1Ido window;
+        window.InitDialog({"zelko", "samples/blink/blink.zk2"});
+        window.move(20, 20);
+        window.show();
+        ok = Save(&window, out + (russian ? "/window-ru.png" : "/window-en.png")) && ok;
+        if (russian)
+            continue;
+
+        // Program Flash and Verify Flash through the buttons; every box that
+        // opens is answered with its default button and printed.
+        QObject::connect(&window, &RED1Ido::messageBoxOpened, &window, [](QMessageBox* box) {
+            std::printf("box: %s\n", qPrintable(box->text()));
+            QTimer::singleShot(300, box, [box] {
+                QAbstractButton* b = box->defaultButton();
+                if (!b)
+                    b = box->buttons().value(0);
+                if (b)
+                    b->click();
+            });
+        });
+        static_cast<QAbstractButton*>(FindControl(&window, 1009))->click();
+        static_cast<QAbstractButton*>(FindControl(&window, 1010))->click();
+        std::printf("status: %s\n", qPrintable(window.StatusText()));
+        ok = Save(&window, out + "/window-verified.png") && ok;
+    }
+    LanguageRussian = false;
+    std::filesystem::remove_all(config);
+    return ok ? 0 : 1;
+}
