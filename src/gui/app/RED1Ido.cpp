@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -145,7 +146,10 @@ RED1Ido::RED1Ido(QWidget* parent) : QMainWindow(parent)
     RegisterAnchors();
     RebuildMenu();
 
-    const QSize client = client_->size();
+    // The window starts wide enough for the hex view's full rows (its font may
+    // be wider than the layout's); it cannot be made smaller than it starts.
+    const int extra = std::max(0, flashPreview_->sizeHint().width() - flashPlaceholder_->width());
+    const QSize client = client_->size() + QSize(extra, 0);
     client_->setMinimumSize(client);
     resize(client.width(), client.height() + menuBar()->sizeHint().height());
 }
@@ -311,8 +315,8 @@ void RED1Ido::RegisterAnchors()
 void RED1Ido::CreatePreviews()
 {
     Controller& c = *controller_;
-    flashPreview_ = new PreviewWidget(c.flashBuffer, client_);
-    eepromPreview_ = new PreviewWidget(c.eepromBuffer, client_);
+    flashPreview_ = new CPreview(c.flashBuffer, client_);
+    eepromPreview_ = new CPreview(c.eepromBuffer, client_);
     flashPreview_->setObjectName(QStringLiteral("flashPreview"));
     eepromPreview_->setObjectName(QStringLiteral("eepromPreview"));
     PlacePreviews();
@@ -483,7 +487,9 @@ bool RED1Ido::RunStartupAutoProgram()
 {
     bool ok = false;
     Guarded([&] {
-        ok = controller_->RunCommandLineAutoProgram(startupProject_, startupQuiet_);
+        // DONE, by the run's verdict and by the outcome it left.
+        ok = controller_->RunCommandLineAutoProgram(startupProject_, startupQuiet_) &&
+             controller_->LastOutcome == CommandOutcome::Done;
     });
     exitCode_ = ok ? 0 : 1;
     return ok;

@@ -19,17 +19,7 @@
 #include "gui/app/Anchors.h"
 #include "gui/app/OperationDialog.h"
 
-#if __has_include("gui/preview/CPreview.h")
 #include "gui/preview/CPreview.h"
-namespace zelko::gui {
-using PreviewWidget = CPreview;
-}
-#else
-#include "gui/app/PreviewStandIn.h"
-namespace zelko::gui {
-using PreviewWidget = PreviewStandIn;
-}
-#endif
 
 class QCheckBox;
 class QComboBox;
@@ -165,8 +155,8 @@ public:
     // Opens the guide in the desktop's viewer (replaced in tests).
     std::function<bool(const QString&)> openDocument;
     OperationDialog* CurrentOperationDialog() const { return operationDialog_; }
-    PreviewWidget* FlashPreview() const { return flashPreview_; }
-    PreviewWidget* EepromPreview() const { return eepromPreview_; }
+    CPreview* FlashPreview() const { return flashPreview_; }
+    CPreview* EepromPreview() const { return eepromPreview_; }
     QString StatusText() const;
     // The window's client area, where the controls live.
     QWidget* Client() const { return client_; }
@@ -264,8 +254,8 @@ private:
     QComboBox* sckCombo_ = nullptr;
     QComboBox* groupCombo_ = nullptr;
     QComboBox* deviceCombo_ = nullptr;
-    PreviewWidget* flashPreview_ = nullptr;
-    PreviewWidget* eepromPreview_ = nullptr;
+    CPreview* flashPreview_ = nullptr;
+    CPreview* eepromPreview_ = nullptr;
     std::unique_ptr<BufferLabel> flashLabelLink_;
     std::unique_ptr<BufferLabel> eepromLabelLink_;
 
