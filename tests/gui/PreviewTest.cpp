@@ -96,7 +96,7 @@ struct View {
             QTest::keyClick(view.get(), *k);
     }
     QImage Grab() const { return view->grab().toImage(); }
-    QColor Background() const { return view->palette().color(QPalette::Base); }
+    QColor Background() const { return view->Background(); }
 
     MemoryBuffer buffer;
     std::unique_ptr<CPreview> view;

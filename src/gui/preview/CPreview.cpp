@@ -52,6 +52,13 @@ QColor CursorColour()
     return QColor(0, 128, 128);
 }
 
+QColor CPreview::Background() const
+{
+    // The state colours are dark: under a dark theme keep a light page.
+    const QColor base = palette().color(QPalette::Base);
+    return base.lightness() >= 160 ? base : QColor(255, 255, 255);
+}
+
 CPreview::CPreview(MemoryBuffer& buffer, QWidget* parent)
     : QAbstractScrollArea(parent), buffer_(buffer)
 {
@@ -124,7 +131,8 @@ PreviewLayout CPreview::Layout() const
 QSize CPreview::sizeHint() const
 {
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    return QSize(Layout().ContentWidth() + bar + 2 * frameWidth(), lineHeight_ * 12 + 4);
+    // Room for the 3-pixel focus frame right of the last grid line.
+    return QSize(Layout().ContentWidth() + 3 + bar + 2 * frameWidth(), lineHeight_ * 12 + 4);
 }
 
 void CPreview::UpdateFontMetrics()
@@ -313,7 +321,7 @@ void CPreview::paintEvent(QPaintEvent*)
     const int h = layout.LineHeight();
 
     QPainter p(port);
-    p.fillRect(0, 0, width, height, palette().color(QPalette::Base));
+    p.fillRect(0, 0, width, height, Background());
     p.setFont(font());
     const QColor black(0, 0, 0);
     p.setPen(black);

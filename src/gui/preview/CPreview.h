@@ -55,6 +55,8 @@ public:
     // The geometry in use (font units, address width, swap).
     PreviewLayout Layout() const;
     MemoryBuffer& Buffer() const { return buffer_; }
+    // The page colour behind the bytes.
+    QColor Background() const;
 
     QSize sizeHint() const override;
 
