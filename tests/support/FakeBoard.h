@@ -88,6 +88,7 @@ public:
     int opens = 0;
     int closes = 0;
     bool open = false;
+    int baud = 0;  // line speed of the last opening
 
     // Whole commands and pauses, in order. Data commands are cut after 8 bytes.
     std::vector<std::string> Log() const
@@ -177,11 +178,12 @@ public:
 
     // A port opening: what was on its way to the program, and half a command,
     // are gone.
-    void Opened()
+    void Opened(int lineBaud)
     {
         std::lock_guard lock(mutex_.m);
         current_.clear();
         pending_.clear();
+        baud = lineBaud;
         open = true;
         ++opens;
     }
@@ -368,10 +370,10 @@ public:
     explicit FakeTransport(FakeBoard& board) : board_(&board) {}
     ~FakeTransport() override { Close(); }
 
-    bool Open(int /*baud*/, std::string& /*error*/) override
+    bool Open(int baud, std::string& /*error*/) override
     {
         Close();
-        board_->Opened();
+        board_->Opened(baud);
         open_ = true;
         return true;
     }

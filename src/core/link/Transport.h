@@ -13,9 +13,13 @@ class Transport {
 public:
     virtual ~Transport() = default;
 
-    // Opens the channel at a line speed in bit/s. On failure `error` names the
+    // Opens the channel at a line speed in bit/s; a channel that is open is
+    // closed first. Bytes that arrived before the open are not replies to
+    // anything the caller sent, and are dropped. On failure `error` names the
     // system's reason.
     virtual bool Open(int baud, std::string& error) = 0;
+    // Closing a closed channel does nothing. A closed channel neither reads
+    // nor writes: both calls fail (-1) without touching the line.
     virtual void Close() = 0;
 
     // Waits until everything written before is on the line.
