@@ -24,6 +24,18 @@
 
 namespace zelko::test {
 
+// The line speed a terminal is set to; 0 when unknown.
+inline int TerminalBaud(int fd)
+{
+    termios t {};
+    if (::tcgetattr(fd, &t) != 0)
+        return 0;
+    for (int b : {19200, 38400, 57600, 115200, 230400, 460800, 921600})
+        if (PosixSerialTransport::SpeedConstant(b) == ::cfgetospeed(&t))
+            return b;
+    return 0;
+}
+
 class Pty {
 public:
     Pty()
@@ -54,16 +66,7 @@ public:
         ASSERT_EQ(::write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
     // The line speed the program's end is set to.
-    int Baud() const
-    {
-        termios t {};
-        if (::tcgetattr(keep, &t) != 0)
-            return 0;
-        for (int b : {19200, 38400, 57600, 115200, 230400, 460800, 921600})
-            if (PosixSerialTransport::SpeedConstant(b) == ::cfgetospeed(&t))
-                return b;
-        return 0;
-    }
+    int Baud() const { return TerminalBaud(keep); }
 
     int master = -1;
     int keep = -1;
@@ -125,16 +128,7 @@ public:
     }
 
     // The line speed the program's end of the terminal is set to.
-    int Baud() const
-    {
-        termios t {};
-        if (::tcgetattr(keep, &t) != 0)
-            return 0;
-        for (int b : {19200, 38400, 57600, 115200, 230400, 460800, 921600})
-            if (PosixSerialTransport::SpeedConstant(b) == ::cfgetospeed(&t))
-                return b;
-        return 0;
-    }
+    int Baud() const { return TerminalBaud(keep); }
 
     // Every byte on the line (after Stop).
     std::vector<Byte> Trace() const
