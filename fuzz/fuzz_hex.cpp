@@ -1,6 +1,7 @@
 // libFuzzer target for the Intel HEX reader and the image decoder. Besides
 // "no crash, no leak, no undefined behaviour" it checks that an image that was
-// read stays within the bound and survives a write and a second read intact.
+// read stays within the bound and survives a write and a second read intact,
+// and that a file that was not read names a reason and a line.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,9 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     };
 
     std::vector<uint8_t> image;
-    const HexStatus status = ParseIntelHex(data, size, ask, image);
+    HexProblem problem;
+    const HexStatus status = ParseIntelHex(data, size, ask, image, &problem);
     if (questions > 1)
         std::abort();  // asked at most once per file
+    // A file that is not read says why, on a line the file can have.
+    if ((status == HexStatus::Ok) != (problem.fault == HexFault::None))
+        std::abort();
+    if (status != HexStatus::Ok && (problem.line < 1 || static_cast<size_t>(problem.line) > size + 1))
+        std::abort();
     if (status == HexStatus::Ok) {
         if (image.size() > kImageLimit)
             std::abort();

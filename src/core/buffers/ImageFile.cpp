@@ -27,8 +27,9 @@ constexpr std::array<uint8_t, 256> MakeHexTable()
 constexpr std::array<uint8_t, 256> kHex = MakeHexTable();
 
 // Characters allowed between ':' and the line feed: 255 data bytes make the
-// longest record, 2 + 4 + 2 + 510 + 2 digits.
+// longest record, 2 + 4 + 2 + 510 + 2 digits, and a CR may end it.
 constexpr size_t kMaxRecordChars = 520;
+constexpr size_t kMaxLineChars = kMaxRecordChars + 1;
 
 inline unsigned Pair(const uint8_t* p, unsigned& bad)
 {
@@ -73,7 +74,7 @@ ImageKind KindOfPath(std::string_view path)
 }
 
 HexStatus ParseIntelHex(const uint8_t* bytes, size_t count, const ChecksumQuestion& ask,
-                        std::vector<uint8_t>& image)
+                        std::vector<uint8_t>& image, HexProblem* problem)
 {
     image.clear();
     // HEX text needs at least two characters per byte; reserving that much
@@ -83,37 +84,52 @@ HexStatus ParseIntelHex(const uint8_t* bytes, size_t count, const ChecksumQuesti
     uint64_t base = 0;
     bool testChecksums = true;
     size_t pos = 0;
+    int line = 0;
+    auto fail = [&](HexStatus status, HexFault fault) {
+        if (problem)
+            *problem = HexProblem{fault, line};
+        return status;
+    };
 
     for (;;) {
-        if (pos >= count || bytes[pos] != ':')
-            return HexStatus::NotHex;
+        ++line;
+        if (pos >= count)
+            return fail(HexStatus::NotHex, HexFault::NoEndRecord);
+        if (bytes[pos] != ':')
+            return fail(HexStatus::NotHex, HexFault::NoColon);
         const uint8_t* rec = bytes + pos + 1;
         const size_t avail = count - pos - 1;
-        const void* lf = std::memchr(rec, '\n', std::min(avail, kMaxRecordChars + 1));
-        if (!lf)
-            return HexStatus::NotHex;
-        const size_t lineChars = static_cast<size_t>(static_cast<const uint8_t*>(lf) - rec);
+        const void* lf = std::memchr(rec, '\n', std::min(avail, kMaxLineChars + 1));
+        size_t lineChars = 0;
+        if (lf)
+            lineChars = static_cast<size_t>(static_cast<const uint8_t*>(lf) - rec);
+        else if (avail <= kMaxLineChars)
+            lineChars = avail;  // the last line, without a line feed
+        else
+            return fail(HexStatus::NotHex, HexFault::LineTooLong);
 
         // A record must fit in its own line: count, address, type, data, checksum.
         if (lineChars < 10)
-            return HexStatus::Error;
+            return fail(HexStatus::Error, HexFault::ShortRecord);
         unsigned bad = 0;
         const unsigned n = Pair(rec, bad);
-        if (bad & kBad || lineChars < 10 + 2 * static_cast<size_t>(n))
-            return HexStatus::Error;
+        if (bad & kBad)
+            return fail(HexStatus::Error, HexFault::BadDigit);
+        if (lineChars < 10 + 2 * static_cast<size_t>(n))
+            return fail(HexStatus::Error, HexFault::ShortRecord);
         const unsigned addrHi = Pair(rec + 2, bad);
         const unsigned addrLo = Pair(rec + 4, bad);
         const unsigned type = Pair(rec + 6, bad);
         const unsigned checksum = Pair(rec + 8 + 2 * n, bad);
         if (bad & kBad)
-            return HexStatus::Error;
+            return fail(HexStatus::Error, HexFault::BadDigit);
         const uint8_t* digits = rec + 8;
         unsigned sum = n + addrHi + addrLo + type + checksum;
 
         if (type == 0x00) {
             const uint64_t a = base + (addrHi << 8 | addrLo);
             if (a + n > kImageLimit)
-                return HexStatus::Error;
+                return fail(HexStatus::Error, HexFault::AddressTooHigh);
             const size_t recEnd = static_cast<size_t>(a) + n;
             if (recEnd > image.size())
                 image.resize(recEnd, 0xFF);
@@ -125,24 +141,24 @@ HexStatus ParseIntelHex(const uint8_t* bytes, size_t count, const ChecksumQuesti
                 sum += v;
             }
             if (bad & kBad)
-                return HexStatus::Error;
+                return fail(HexStatus::Error, HexFault::BadDigit);
             if (testChecksums && (sum & 0xFF) != 0) {
                 if (!ask || !ask())
-                    return HexStatus::ChecksumRefused;
+                    return fail(HexStatus::ChecksumRefused, HexFault::Checksum);
                 testChecksums = false;
             }
         } else {
             for (unsigned j = 0; j < n; ++j)
                 Pair(digits + 2 * j, bad);
             if (bad & kBad)
-                return HexStatus::Error;
+                return fail(HexStatus::Error, HexFault::BadDigit);
             if (type == 0x01) {
                 image.resize(end);
                 return HexStatus::Ok;
             }
             if (type == 0x02 || type == 0x04) {
                 if (n < 2)
-                    return HexStatus::Error;
+                    return fail(HexStatus::Error, HexFault::AddressRecord);
                 const uint64_t value = Pair(digits, bad) << 8 | Pair(digits + 2, bad);
                 base = type == 0x02 ? value << 4 : value << 16;
             }
@@ -157,7 +173,7 @@ DecodedImage DecodeImage(const uint8_t* bytes, size_t count, std::string_view pa
     DecodedImage result;
     if (KindOfPath(path) != ImageKind::Binary) {
         result.triedHex = true;
-        result.hexStatus = ParseIntelHex(bytes, count, ask, result.image);
+        result.hexStatus = ParseIntelHex(bytes, count, ask, result.image, &result.problem);
         if (result.hexStatus == HexStatus::Ok)
             return result;
         std::vector<uint8_t>().swap(result.image);

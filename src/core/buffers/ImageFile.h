@@ -27,20 +27,42 @@ enum class HexStatus {
     ChecksumRefused,  // the user answered No to the checksum question
 };
 
+// Why a file is not read as Intel HEX, and where: the 1-based line of the
+// record at fault (the line after the last record when the file ends without
+// an end record).
+enum class HexFault {
+    None,
+    NoColon,           // a line (an empty one included) that does not start with ':'
+    NoEndRecord,       // the file ends before an end record
+    LineTooLong,       // no line end within the longest record's length
+    BadDigit,          // a character that is no hexadecimal digit in a record's fields
+    ShortRecord,       // a line shorter than its byte count says
+    Checksum,          // a data record whose checksum is wrong
+    AddressTooHigh,    // data reaching the 8 MiB bound
+    AddressRecord,     // an address record without its two-byte value
+};
+struct HexProblem {
+    HexFault fault = HexFault::None;
+    int line = 0;
+};
+
 // Asked at most once per file, at the first data record whose checksum is
 // wrong; true = go on as HEX and test no further checksums.
 using ChecksumQuestion = std::function<bool()>;
 
 // Reads Intel HEX records: data (00), end of file (01), extended segment
 // address (02) and extended linear address (04); other types are skipped.
-// On Ok, `image` holds the bytes up to the highest address written, gaps 0xFF.
+// A record line ends with LF or CR LF; the end record may also end with the
+// file. On Ok, `image` holds the bytes up to the highest address written, gaps
+// 0xFF; otherwise `problem` (when given) says why and where.
 // Throws std::bad_alloc only when memory runs out.
 HexStatus ParseIntelHex(const uint8_t* bytes, size_t count, const ChecksumQuestion& ask,
-                        std::vector<uint8_t>& image);
+                        std::vector<uint8_t>& image, HexProblem* problem = nullptr);
 
 struct DecodedImage {
     std::vector<uint8_t> image;
     HexStatus hexStatus = HexStatus::Ok;  // of the HEX attempt (Ok when none was made)
+    HexProblem problem;                   // why the HEX attempt failed
     bool triedHex = false;
     bool raw = false;  // the file's bytes were taken as they are
     // The HEX reader failed and the file was taken as raw bytes instead.

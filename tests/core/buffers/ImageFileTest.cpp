@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TestSupport.h"
+
 namespace zelko {
 namespace {
 
@@ -87,38 +89,98 @@ TEST(IntelHexRead, LowerCaseDigitsAndCarriageReturnsAreAccepted)
 }
 
 // Files that are not a sequence of records ending with an end record: the
-// caller falls back to raw binary without "Error in HEX file".
-TEST(IntelHexRead, MalformedFilesAreNotHex)
+// caller falls back to raw binary without "Error in HEX file". The problem
+// names the line at fault, so an unattended load can say where.
+TEST(IntelHexRead, MalformedFilesAreNotHexAndSayWhere)
 {
     const std::string data = Record(0, 0, Bytes({1, 2})) + "\n";
-    const std::string cases[] = {
-        "",
-        data,                                  // no end record
-        data + "\n" + kEnd,                    // empty line before the end
-        data + "; comment\n" + kEnd,           // a line not starting with ':'
-        data + ":00000001FF",                  // end record without a line feed
-        "\xEF\xBB\xBF" + data + kEnd,          // byte order mark
-        "Hello, world\n",
+    struct Case {
+        std::string text;
+        HexFault fault;
+        int line;
+    } cases[] = {
+        {"", HexFault::NoEndRecord, 1},
+        {data, HexFault::NoEndRecord, 2},
+        {data + data.substr(0, data.size() - 1), HexFault::NoEndRecord, 3},  // last line unended
+        {data + "\n" + kEnd, HexFault::NoColon, 2},                         // empty line before the end
+        {data + "; comment\n" + kEnd, HexFault::NoColon, 2},
+        {"\xEF\xBB\xBF" + data + kEnd, HexFault::NoColon, 1},               // byte order mark
+        {"Hello, world\n", HexFault::NoColon, 1},
+        {data + ":" + std::string(600, '0') + "\n" + kEnd, HexFault::LineTooLong, 2},
     };
-    for (const std::string& text : cases)
-        EXPECT_EQ(Parse(text).status, HexStatus::NotHex) << text;
+    for (const Case& c : cases) {
+        HexProblem problem;
+        std::vector<uint8_t> image;
+        EXPECT_EQ(ParseIntelHex(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size(), nullptr,
+                                image, &problem),
+                  HexStatus::NotHex)
+            << c.text;
+        EXPECT_EQ(problem.fault, c.fault) << c.text;
+        EXPECT_EQ(problem.line, c.line) << c.text;
+    }
 }
 
-TEST(IntelHexRead, RecordLinesUpTo520CharactersAreRead)
+// The end record may end the file without a line feed, as editors and some
+// tools leave it; a CR alone, or trailing text, changes nothing.
+TEST(IntelHexRead, TheEndRecordMayEndTheFile)
+{
+    const std::string data = Record(0, 0, Bytes({1, 2})) + "\r\n";
+    for (const std::string end : {":00000001FF", ":00000001FF\r", ":00000001ff  ", ":00000001FF\x1A"}) {
+        const Parsed p = Parse(data + end);
+        EXPECT_EQ(p.status, HexStatus::Ok) << end;
+        EXPECT_EQ(p.image, Bytes({1, 2})) << end;
+    }
+    // A cut-off end record is an error, not an end.
+    EXPECT_EQ(Parse(data + ":00000001F").status, HexStatus::Error);
+}
+
+// 255 data bytes make a record of 520 characters after ':'; it is read with
+// either line end, and only a longer line is refused.
+TEST(IntelHexRead, RecordsOf255BytesWithEitherLineEnd)
 {
     std::vector<uint8_t> data(255);
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<uint8_t>(i);
     const std::string longest = Record(0, 0, data);  // 520 characters after ':'
     ASSERT_EQ(longest.size(), 521u);
-    Parsed p = Parse(longest + "\n" + kEnd);
-    ASSERT_EQ(p.status, HexStatus::Ok);
-    EXPECT_EQ(p.image, data);
+    for (const std::string lineEnd : {"\n", "\r\n"}) {
+        Parsed p = Parse(longest + lineEnd + longest + lineEnd + kEnd);
+        ASSERT_EQ(p.status, HexStatus::Ok);
+        EXPECT_EQ(p.image, data);
+    }
 
     // Trailing characters are ignored only within the limit.
-    EXPECT_EQ(Parse(Record(0, 0, Bytes({7})) + std::string(510 - 2, ' ') + "\n" + kEnd).status,
-              HexStatus::Ok);
-    EXPECT_EQ(Parse(longest + "\r\n" + kEnd).status, HexStatus::NotHex);  // 521 characters
+    const std::string shortRecord = Record(0, 0, Bytes({7}));  // 12 characters after ':'
+    EXPECT_EQ(Parse(shortRecord + std::string(509, ' ') + "\n" + kEnd).status, HexStatus::Ok);
+    EXPECT_EQ(Parse(shortRecord + std::string(510, ' ') + "\n" + kEnd).status, HexStatus::NotHex);
+    EXPECT_EQ(Parse(longest + "\r\r\n" + kEnd).status, HexStatus::NotHex);  // 522 characters
+}
+
+// Files made by other tools: srec_cat's 255-byte records with CR LF, and an
+// avr-objcopy file whose last line lost its line end, read as srec_cat reads
+// them; a checksum spoiled by hand is found on its line.
+TEST(IntelHexRead, FixturesFromOtherTools)
+{
+    const std::string dir = ZELKO_FIXTURES;
+    struct Case {
+        const char* file;
+        const char* reference;
+    } cases[] = {{"wide255crlf.hex", "wide255crlf.hex.srec.bin"}, {"nofinallf.hex", "blink.hex.srec.bin"}};
+    for (const Case& c : cases) {
+        const Parsed p = Parse(test::ReadFile(dir + "/" + c.file));
+        ASSERT_EQ(p.status, HexStatus::Ok) << c.file;
+        const std::string reference = test::ReadFile(dir + "/" + c.reference);
+        EXPECT_EQ(std::string(p.image.begin(), p.image.end()), reference) << c.file;
+    }
+
+    const std::string bad = test::ReadFile(dir + "/badsum.hex");
+    HexProblem problem;
+    std::vector<uint8_t> image;
+    EXPECT_EQ(ParseIntelHex(reinterpret_cast<const uint8_t*>(bad.data()), bad.size(), nullptr, image,
+                            &problem),
+              HexStatus::ChecksumRefused);
+    EXPECT_EQ(problem.fault, HexFault::Checksum);
+    EXPECT_EQ(problem.line, 3);
 }
 
 TEST(IntelHexRead, SegmentAndLinearAddressRecordsSetTheBase)
@@ -188,6 +250,28 @@ TEST(IntelHexRead, RecordsThatLieAboutThemselvesAreErrors)
     };
     for (const std::string& text : cases)
         EXPECT_EQ(Parse(text).status, HexStatus::Error) << text;
+
+    // Where and why, for the message of an unattended load.
+    struct Where {
+        std::string text;
+        HexFault fault;
+        int line;
+    } wheres[] = {
+        {kEnd + "", HexFault::None, 0},
+        {Record(0, 0, Bytes({1})) + "\n:0100000G01FE\n" + kEnd, HexFault::BadDigit, 2},
+        {":05000000010203FA\n" + kEnd, HexFault::ShortRecord, 1},
+        {Record(4, 0, Bytes({0x00, 0x80})) + "\n" + Record(0, 0, Bytes({1})) + "\n" + kEnd,
+         HexFault::AddressTooHigh, 2},
+        {":00000002FE\n" + kEnd, HexFault::AddressRecord, 1},
+    };
+    for (const Where& w : wheres) {
+        HexProblem problem;
+        std::vector<uint8_t> image;
+        ParseIntelHex(reinterpret_cast<const uint8_t*>(w.text.data()), w.text.size(), nullptr, image,
+                      &problem);
+        EXPECT_EQ(problem.fault, w.fault) << w.text;
+        EXPECT_EQ(problem.line, w.line) << w.text;
+    }
 }
 
 TEST(IntelHexRead, TheChecksumQuestionIsAskedOncePerFile)
