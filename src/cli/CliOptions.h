@@ -26,11 +26,15 @@ struct CliOptions {
     bool eeprom = false;                 // --eeprom
     bool force = false;                  // --force
     std::optional<bool> hexFormat;       // --hex / --bin: answer to "save as Intel HEX?"
+    bool raw = false;                    // --raw: a broken .hex/.eep file is read as raw bytes
 };
 
 // Applies --port, --device, --speed and --project to a controller; false (after
 // a message) when one of them is not usable.
 bool ApplyLinkOptions(const CliOptions& options, Controller& controller);
+// Nobody answers zelko-cli's questions while it loads an image: a .hex/.eep
+// file that is not valid Intel HEX fails the command, unless --raw was given.
+void ApplyImageOptions(const CliOptions& options, Controller& controller);
 
 class CliUi : public UserInterface {
 public:

@@ -10,12 +10,20 @@
 #include "core/app/Messages.h"
 
 namespace zelko::cli {
+
+void ApplyImageOptions(const CliOptions& options, Controller& controller)
+{
+    controller.brokenHex =
+        options.raw ? Controller::BrokenHex::LoadRaw : Controller::BrokenHex::Refuse;
+}
+
 namespace {
 
 int ImageInfo(CliOptions& options, const std::string& file)
 {
     CliUi ui(options);
     Controller controller(ui);
+    ApplyImageOptions(options, controller);
     MemoryBuffer& buffer = controller.Buffer(options.eeprom);
     if (controller.LoadImageFile(buffer, file) != Controller::LoadOutcome::Read)
         return 1;
@@ -27,6 +35,7 @@ int ImageConvert(CliOptions& options, const std::string& in, const std::string& 
 {
     CliUi ui(options);
     Controller controller(ui);
+    ApplyImageOptions(options, controller);
     // A conversion copies the image exactly: the Flash buffer's word padding
     // would add a byte to odd-length images, so the bytes pass through a
     // buffer that never pads, wired to the project like the real ones.

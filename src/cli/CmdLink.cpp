@@ -24,6 +24,7 @@ constexpr int kCommandLinePort = 99;
 bool ApplyLinkOptions(const CliOptions& options, Controller& controller)
 {
     sim::RegisterBuiltInSimulator();
+    ApplyImageOptions(options, controller);
     if (options.project && !controller.LoadProject(*options.project))
         return false;
     if (options.port) {

@@ -32,6 +32,8 @@ void PrintHelp()
         "  --project FILE              load this project file first\n"
         "  --yes                       answer every question with Yes/OK (otherwise No/Cancel)\n"
         "  --quiet                     no progress bar\n"
+        "  --raw                       load a .hex/.eep file that is not valid Intel HEX as\n"
+        "                              raw bytes (with a warning) instead of failing\n"
         "  --help, --version\n"
         "\n"
         "Commands:\n");
@@ -99,6 +101,8 @@ int main(int argc, char** argv)
             options.hexFormat = true;
         } else if (a == "--bin") {
             options.hexFormat = false;
+        } else if (a == "--raw") {
+            options.raw = true;
         } else if (a.size() > 1 && a[0] == '-' && a != "-") {
             std::fprintf(stderr, "zelko-cli: unknown option %s (see --help)\n", a.c_str());
             return 2;

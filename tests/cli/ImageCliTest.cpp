@@ -76,12 +76,41 @@ TEST(ImageCli, InfoPrintsLengthAndChecksum)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, zelko::Format(1074, 601, 601, (sum - 0xFF) & 0xFFFF) + "\n");
 
-    // A broken HEX file still loads, as raw bytes, and says so.
+    // A broken HEX file is an error, naming the line and the reason; --raw
+    // still loads it as raw bytes, and says so.
     const std::string broken = (dir / "broken.hex").string();
     WriteFile(broken, ":03000000010203F7\n");
     r = RunCli("image info " + ShellQuote(broken));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, zelko::Format(2001, broken.c_str(), 2, zelko::Translate(2003)) + "\n");
+    r = RunCli("image info --raw " + ShellQuote(broken));
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.err.find(zelko::Format(2000, broken.c_str(), 18)), std::string::npos) << r.err;
+}
+
+// Files of other tools that srec_cat reads: 255-byte records with CR LF and an
+// end record without a line feed convert to srec_cat's bytes; a spoiled
+// checksum converts to nothing.
+TEST(ImageCli, FilesOfOtherToolsAndABadChecksum)
+{
+    TempDir dir;
+    struct Case {
+        const char* name;
+        const char* reference;
+    } cases[] = {{"wide255crlf.hex", "wide255crlf.hex.srec.bin"}, {"nofinallf.hex", "blink.hex.srec.bin"}};
+    for (const Case& c : cases) {
+        const std::string out = (dir / (std::string(c.name) + ".bin")).string();
+        const CliResult r = RunCli("image convert " + ShellQuote(kFixtures + "/" + c.name) + " " + ShellQuote(out));
+        EXPECT_EQ(r.status, 0) << c.name << r.err;
+        EXPECT_EQ(ReadFile(out), ReadFile(kFixtures + "/" + c.reference)) << c.name;
+    }
+    const std::string bad = kFixtures + "/badsum.hex";
+    const std::string out = (dir / "bad.bin").string();
+    const CliResult r = RunCli("--yes image convert " + ShellQuote(bad) + " " + ShellQuote(out));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, zelko::Format(2001, bad.c_str(), 3, zelko::Translate(2007)) + "\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 TEST(ImageCli, QuestionsAndFailures)

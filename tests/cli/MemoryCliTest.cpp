@@ -54,6 +54,27 @@ TEST(MemoryCli, CommandsOnAFreshSimulatedChip)
     }
 }
 
+// A .hex file that is not valid Intel HEX is never programmed or compared as
+// its text: the command stops before it talks to the board, names the file,
+// the line and the reason, and fails. --raw asks for the text after all.
+TEST(MemoryCli, BrokenHexFilesStopTheCommand)
+{
+    const std::string bad = std::string(ZELKO_FIXTURES) + "/badsum.hex";
+    const std::string message = Format(2001, bad.c_str(), 3, Translate(2007)) + "\n";
+    for (const char* command : {"program flash", "verify flash", "program eeprom"}) {
+        for (const char* yes : {"", "--yes "}) {
+            const CliResult r = RunCli(std::string(yes) + "--port sim " + command + " '" + bad + "'");
+            EXPECT_EQ(r.status, 1) << command;
+            EXPECT_EQ(r.out, "") << command;  // no session was opened
+            EXPECT_EQ(r.err, message) << command;
+        }
+    }
+    const CliResult r = RunCli("--raw --port sim program flash '" + bad + "'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.err, Format(2000, bad.c_str(), 349))) << r.err;
+    EXPECT_TRUE(Contains(r.out, "Flash program: Done (350 bytes programmed)")) << r.out;
+}
+
 TEST(MemoryCli, ReadSavesOnlyWhatWasRead)
 {
     TempDir dir;
@@ -145,6 +166,14 @@ TEST(MemoryCli, ProgramVerifyReadThroughAPseudoTerminal)
     EXPECT_TRUE(Contains(r.out, "Flash verify: OK (116 bytes verified)"));
     r = RunCli(port + "blank");
     EXPECT_EQ(r.status, 1);
+    // A broken file leaves the chip as it was.
+    r = RunCli(port + "program flash '" + std::string(ZELKO_FIXTURES) + "/badsum.hex'");
+    EXPECT_EQ(r.status, 1);
+    r = RunCli(port + "verify flash '" + kBlink + "'");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    // The same program without the last line feed.
+    r = RunCli(port + "verify flash '" + std::string(ZELKO_FIXTURES) + "/nofinallf.hex'");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
 
     TempDir dir;
     r = RunCli(port + "read flash '" + (dir / "back.hex").string() + "'");

@@ -63,6 +63,7 @@ public:
             c->eepromBuffer.Owner = this;
         }
         void UpdateControls() override;  // buffers/Controller_files.cpp
+        void CounterOutsideImage(const MemoryBuffer& buffer, int32_t address) override;
         Controller* controller;
     } bufferOwnerLink{this};
     ProjectSettings projectSettings;
@@ -108,6 +109,31 @@ public:
     bool SaveFile(MemoryBuffer& buffer, const std::string& path);
     // LoadFile in detail: whether the file was actually read.
     enum class LoadOutcome { Read, NotRead, NoMemory };
+    // What becomes of a .hex/.eep file that is not valid Intel HEX.
+    enum class BrokenHex {
+        AskThenRaw,  // someone is there: the checksum question, then its bytes with a notice
+        Refuse,      // nobody can answer: a failed load naming the file, the line and the reason
+        LoadRaw,     // raw reading asked for explicitly: its bytes with a notice
+    };
+    BrokenHex brokenHex = BrokenHex::AskThenRaw;
+    int refusedImageLoads = 0;       // loads refused under BrokenHex::Refuse so far
+    std::string lastRefusedLoad;     // the message of the last one
+    // Refuses broken HEX files for its lifetime, unless raw reading was asked for.
+    class UnattendedLoads {
+    public:
+        explicit UnattendedLoads(Controller& c) : c_(c), saved_(c.brokenHex)
+        {
+            if (saved_ == BrokenHex::AskThenRaw)
+                c_.brokenHex = BrokenHex::Refuse;
+        }
+        ~UnattendedLoads() { c_.brokenHex = saved_; }
+        UnattendedLoads(const UnattendedLoads&) = delete;
+        UnattendedLoads& operator=(const UnattendedLoads&) = delete;
+
+    private:
+        Controller& c_;
+        BrokenHex saved_;
+    };
     LoadOutcome LoadImageFile(MemoryBuffer& buffer, const std::string& path);
     bool SaveFileAs(MemoryBuffer& buffer);
     bool ReloadBuffer(MemoryBuffer& buffer);
@@ -133,8 +159,10 @@ public:
     void AddRecentProject(const std::string& path);
     void ResetToDefaults();
     bool LoadProject(const std::string& path);
-    void SaveProject(const std::string& path);
-    void SaveProjectAs();
+    // False when the project file was not written (reported).
+    bool SaveProject(const std::string& path);
+    // False when cancelled or not written; a failed save keeps the old name.
+    bool SaveProjectAs();
     bool OpenProject();
     // The commands of the Project menu.
     void OnProjectNew();

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -73,9 +74,9 @@ void Controller::LoadSettings()
         baudIndex = 0;
     if (comPort < 0)
         comPort = 0;
+    // The board settings dialog takes 0 to 1000 ms for each delay.
     for (int& d : boardDelays)
-        if (d < 0)
-            d = 0;
+        d = std::clamp(d, 0, 1000);
 }
 
 void Controller::SaveSettings()

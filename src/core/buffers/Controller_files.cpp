@@ -96,11 +96,86 @@ int CreateTempBeside(const std::filesystem::path& target, std::string& tempName)
     return -1;
 }
 
+int HexFaultMessage(HexFault fault)
+{
+    switch (fault) {
+    case HexFault::NoColon: return 2002;
+    case HexFault::NoEndRecord: return 2003;
+    case HexFault::LineTooLong: return 2004;
+    case HexFault::BadDigit: return 2005;
+    case HexFault::ShortRecord: return 2006;
+    case HexFault::Checksum: return 2007;
+    case HexFault::AddressTooHigh: return 2008;
+    case HexFault::AddressRecord: return 2009;
+    case HexFault::None: break;
+    }
+    return 1020;
+}
+
+enum class ImageRead { Ok, CannotOpen, NoMemory, NotDecoded, Refused };
+
+// Reads and decodes an image file for Load and Load At, with their messages.
+ImageRead ReadImageFile(Controller& c, const std::string& path, DecodedImage& decoded)
+{
+    const ImageKind kind = KindOfPath(path);
+    std::vector<uint8_t> bytes;
+    switch (ReadFileBytes(path, kind == ImageKind::Binary ? kImageLimit : kHexTextLimit, bytes)) {
+    case ReadResult::CannotOpen:
+        c.Ui().UpdateControls();
+        c.ErrorBox(Format(1144, path.c_str()));
+        return ImageRead::CannotOpen;
+    case ReadResult::NoMemory:
+        c.Ui().UpdateControls();
+        c.ErrorBox(Translate(1019));
+        return ImageRead::NoMemory;
+    case ReadResult::Ok:
+        break;
+    }
+
+    // Unattended, a broken .hex/.eep file is an error: its text must never be
+    // programmed because nobody was there to say No.
+    const bool refuse = c.brokenHex == Controller::BrokenHex::Refuse && kind == ImageKind::IntelHex;
+    const ChecksumQuestion ask = [&c] { return c.Ask(Translate(1021)); };
+    try {
+        decoded = DecodeImage(bytes.data(), bytes.size(), path, refuse ? ChecksumQuestion{} : ask);
+    } catch (const std::bad_alloc&) {
+        c.ErrorBox(Translate(1019));
+        return ImageRead::NotDecoded;
+    }
+    std::vector<uint8_t>().swap(bytes);
+    if (refuse && decoded.FellBackToRaw()) {
+        ++c.refusedImageLoads;
+        const std::string text = Format(2001, path.c_str(), decoded.problem.line,
+                                        Translate(HexFaultMessage(decoded.problem.fault)));
+        c.lastRefusedLoad = text;
+        c.AppendLog(text);
+        c.Ui().UpdateControls();
+        c.ErrorBox(text);
+        return ImageRead::Refused;
+    }
+    if (decoded.hexStatus == HexStatus::Error)
+        c.ErrorBox(Translate(1020));
+    if (decoded.FellBackToRaw() && kind == ImageKind::IntelHex) {
+        // The text of a broken HEX file must not be programmed unnoticed.
+        const std::string notice =
+            Format(2000, path.c_str(), static_cast<int>(decoded.image.size()));
+        c.AppendLog(notice);
+        c.Ui().ShowBox(notice, Translate(1016), BoxIcon::Warning);
+    }
+    return ImageRead::Ok;
+}
+
 }  // namespace
 
 void Controller::BufferOwnerLink::UpdateControls()
 {
     controller->Ui().UpdateControls();
+}
+
+void Controller::BufferOwnerLink::CounterOutsideImage(const MemoryBuffer& buffer, int32_t address)
+{
+    controller->ShowStatus(Format(2011, buffer.IsEeprom ? "EEPROM" : "Flash",
+                                  static_cast<unsigned>(address), static_cast<int>(buffer.Length)));
 }
 
 Controller::LoadOutcome Controller::LoadImageFile(MemoryBuffer& buffer, const std::string& path)
@@ -109,40 +184,19 @@ Controller::LoadOutcome Controller::LoadImageFile(MemoryBuffer& buffer, const st
         buffer.CloseBuffer();
         return LoadOutcome::Read;
     }
-    const ImageKind kind = KindOfPath(path);
-    std::vector<uint8_t> bytes;
-    switch (ReadFileBytes(path, kind == ImageKind::Binary ? kImageLimit : kHexTextLimit, bytes)) {
-    case ReadResult::CannotOpen:
-        ui_.UpdateControls();
-        ErrorBox(Format(1144, path.c_str()));
-        return LoadOutcome::NotRead;
-    case ReadResult::NoMemory:
-        ui_.UpdateControls();
-        ErrorBox(Translate(1019));
-        return LoadOutcome::NoMemory;
-    case ReadResult::Ok:
-        break;
-    }
-
     DecodedImage decoded;
-    try {
-        decoded = DecodeImage(bytes.data(), bytes.size(), path,
-                              [this] { return Ask(Translate(1021)); });
-    } catch (const std::bad_alloc&) {
-        ErrorBox(Translate(1019));
+    switch (ReadImageFile(*this, path, decoded)) {
+    case ImageRead::Ok:
+        break;
+    case ImageRead::NoMemory:
+        return LoadOutcome::NoMemory;
+    case ImageRead::NotDecoded:
         ui_.UpdateControls();
         ErrorBox(Translate(1023));
         return LoadOutcome::NotRead;
-    }
-    std::vector<uint8_t>().swap(bytes);
-    if (decoded.hexStatus == HexStatus::Error)
-        ErrorBox(Translate(1020));
-    if (decoded.FellBackToRaw() && kind == ImageKind::IntelHex) {
-        // The text of a broken HEX file must not be programmed unnoticed.
-        const std::string notice =
-            Format(2000, path.c_str(), static_cast<int>(decoded.image.size()));
-        AppendLog(notice);
-        ui_.ShowBox(notice, Translate(1016), BoxIcon::Warning);
+    case ImageRead::CannotOpen:
+    case ImageRead::Refused:
+        return LoadOutcome::NotRead;
     }
 
     buffer.CloseBuffer();
@@ -172,38 +226,18 @@ bool Controller::LoadFileAt(MemoryBuffer& buffer, const std::string& path)
         buffer.CloseBuffer();
         return true;
     }
-    const ImageKind kind = KindOfPath(path);
-    std::vector<uint8_t> bytes;
-    switch (ReadFileBytes(path, kind == ImageKind::Binary ? kImageLimit : kHexTextLimit, bytes)) {
-    case ReadResult::CannotOpen:
-        ui_.UpdateControls();
-        ErrorBox(Format(1144, path.c_str()));
-        return true;
-    case ReadResult::NoMemory:
-        ui_.UpdateControls();
-        ErrorBox(Translate(1019));
-        return false;
-    case ReadResult::Ok:
-        break;
-    }
-
     DecodedImage decoded;
-    try {
-        decoded = DecodeImage(bytes.data(), bytes.size(), path,
-                              [this] { return Ask(Translate(1021)); });
-    } catch (const std::bad_alloc&) {
-        ErrorBox(Translate(1019));
+    switch (ReadImageFile(*this, path, decoded)) {
+    case ImageRead::Ok:
+        break;
+    case ImageRead::CannotOpen:
+        return true;
+    case ImageRead::NoMemory:
+    case ImageRead::Refused:
+        return false;
+    case ImageRead::NotDecoded:
         ErrorBox(Translate(1023));
         return false;
-    }
-    std::vector<uint8_t>().swap(bytes);
-    if (decoded.hexStatus == HexStatus::Error)
-        ErrorBox(Translate(1020));
-    if (decoded.FellBackToRaw() && kind == ImageKind::IntelHex) {
-        const std::string notice =
-            Format(2000, path.c_str(), static_cast<int>(decoded.image.size()));
-        AppendLog(notice);
-        ui_.ShowBox(notice, Translate(1016), BoxIcon::Warning);
     }
 
     const std::optional<long long> start = ui_.AskLoadAddress(buffer.Length);

@@ -71,7 +71,7 @@ bool Controller::LoadProject(const std::string& path)
     return true;
 }
 
-void Controller::SaveProject(const std::string& path)
+bool Controller::SaveProject(const std::string& path)
 {
     const bool wasModified = projectSettings.Modified;
     for (MemoryBuffer* buffer : {&flashBuffer, &eepromBuffer}) {
@@ -99,19 +99,28 @@ void Controller::SaveProject(const std::string& path)
         // still not on disk.
         projectSettings.Modified = wasModified;
         ReportMessage(Format(2010, path.c_str()));
-        return;
+        return false;
     }
     projectSettings.Modified = false;
+    return true;
 }
 
-void Controller::SaveProjectAs()
+bool Controller::SaveProjectAs()
 {
     const std::optional<std::string> path =
         ui_.AskFileName(FileRequest::SaveProject, false, "Untitled");
     if (!path)
-        return;
+        return false;
+    // Like a buffer's Save As: the project takes the new name only once a file
+    // of that name holds it, so a later Save or Reload cannot go to a file
+    // that was never written.
+    const std::string oldName = projectSettings.ProjectFile;
     projectSettings.ProjectFile = *path;
-    SaveProject(*path);
+    if (!SaveProject(*path)) {
+        projectSettings.ProjectFile = oldName;
+        return false;
+    }
+    return true;
 }
 
 bool Controller::OpenProject()
@@ -148,11 +157,11 @@ void Controller::OnProjectReload()
 {
     const std::string path = projectSettings.ProjectFile;
     bool loaded = true;
-    if (!path.empty()) {
-        ResetToDefaults();
-        projectSettings.ProjectFile = path;
+    // LoadProject resets the settings itself once it knows the file can be
+    // read; a file that can no longer be read leaves everything as it was, so
+    // a later Save writes back what the user had, not the defaults.
+    if (!path.empty())
         loaded = LoadProject(path);
-    }
     // A file that can no longer be read was reported by LoadProject; saying
     // "loaded" after that would tell the user the opposite.
     if (loaded) {
@@ -176,8 +185,8 @@ void Controller::OnProjectSave()
 
 void Controller::OnProjectSaveAs()
 {
-    SaveProjectAs();
-    if (IsRealPath(projectSettings.ProjectFile))
+    // Cancelled or failed, the project keeps its name and the list stays.
+    if (SaveProjectAs() && IsRealPath(projectSettings.ProjectFile))
         AddRecentProject(projectSettings.ProjectFile);
     ui_.UpdateControls();
 }

@@ -102,11 +102,17 @@ void MemoryBuffer::PadToWord()
     ++Length;
 }
 
-void MemoryBuffer::IncrementCounter(int32_t address)
+bool MemoryBuffer::IncrementCounter(int32_t address)
 {
     if (!HasData() || States.size() < Data.size())
-        return;
-    int32_t k = std::min(address, Length - 1);
+        return false;
+    // Stepping some other byte instead would change the program or its data.
+    if (address < 0 || address >= Length) {
+        if (Owner)
+            Owner->CounterOutsideImage(*this, address);
+        return false;
+    }
+    int32_t k = address;
     for (int step = 0; step < 4 && k >= 0; ++step, --k) {
         const size_t i = static_cast<size_t>(k);
         Data[i] = static_cast<uint8_t>(Data[i] + 1);
@@ -117,6 +123,7 @@ void MemoryBuffer::IncrementCounter(int32_t address)
     MarkModified();
     RefreshPreview();
     RewriteLabel();
+    return true;
 }
 
 void MemoryBuffer::SetContents(std::vector<uint8_t> data, ByteState state)

@@ -39,6 +39,8 @@ class BufferOwner {
 public:
     virtual ~BufferOwner() = default;
     virtual void UpdateControls() = 0;
+    // A serial-number counter was not stepped: its address lies outside the image.
+    virtual void CounterOutsideImage(const MemoryBuffer& /*buffer*/, int32_t /*address*/) {}
 };
 
 // While an operation runs on a buffer (Busy is true), its worker thread writes
@@ -84,8 +86,9 @@ public:
     // Flash images hold whole 16-bit words: an odd length gets one 0xFF byte.
     void PadToWord();
     // Steps the big-endian serial number (1 to 4 bytes) whose low byte is at
-    // `address` (clamped to the last byte).
-    void IncrementCounter(int32_t address);
+    // `address`. An address outside the image steps nothing and is reported to
+    // the owner; false then, and when the buffer is empty.
+    bool IncrementCounter(int32_t address);
 
     // Replaces the contents; every byte gets `state`.
     void SetContents(std::vector<uint8_t> data, ByteState state);

@@ -1,7 +1,9 @@
 #include "core/buffers/ProjectFile.h"
 
+#include <algorithm>
 #include <optional>
 
+#include "core/buffers/ImageFile.h"
 #include "core/devices/DeviceTable.h"
 
 namespace zelko {
@@ -148,6 +150,21 @@ void ReadProjectKeys(const IniFile& ini, ProjectSettings& p)
         p.SPIPeriod = 4;
     if (p.LockFuse.lockMode < 0 || p.LockFuse.lockMode >= kLockModeCount)
         p.LockFuse.lockMode = 0;
+
+    // The reset strobe and the write delays become waits of every session and
+    // of the programming: they stay within what the Project Settings dialog
+    // offers (the strobe table, the delay edits' ranges), so a hand-edited
+    // value cannot stall the program.
+    p.ResetStrobeLength = std::clamp(p.ResetStrobeLength, kStrobeMinMs, kStrobeMaxMs);
+    p.DelayByteValue = std::clamp(p.DelayByteValue, kByteDelayMinMs, kByteDelayMaxMs);
+    p.DelayPageValue = std::clamp(p.DelayPageValue, kPageDelayMinMs, kPageDelayMaxMs);
+    p.DelayByteValue2 = std::clamp(p.DelayByteValue2, kByteDelayMinMs, kByteDelayMaxMs);
+    // A counter address outside every image becomes the image bound itself:
+    // still outside, so the counter is never stepped at some other byte.
+    const int32_t bound = static_cast<int32_t>(kImageLimit);
+    for (int32_t* address : {&p.AutoIncAddressFlash, &p.AutoIncAddress})
+        if (*address < 0 || *address > bound)
+            *address = bound;
 
     p.DeviceIndex = ProjectDeviceIndex(ini);
 }

@@ -26,6 +26,16 @@ struct LockFuseSettings {
     }
 };
 
+// What the Project Settings dialog lets the user choose (ms): the reset strobe
+// from its table of lengths, the byte and page write delays from their edits.
+// The EEPROM page delay is not bounded there and nothing waits on it.
+inline constexpr int32_t kStrobeMinMs = 20;
+inline constexpr int32_t kStrobeMaxMs = 2000;
+inline constexpr int32_t kByteDelayMinMs = 0;
+inline constexpr int32_t kByteDelayMaxMs = 36;
+inline constexpr int32_t kPageDelayMinMs = 3;
+inline constexpr int32_t kPageDelayMaxMs = 50;
+
 // Table index of "ATmega8/8A", the device of a fresh project.
 inline constexpr int kDefaultDeviceIndex = 24;
 

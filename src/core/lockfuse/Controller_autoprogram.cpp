@@ -85,6 +85,7 @@ void Controller::RunAutoProgram(bool quiet)
     ShowStatus(Translate(1121));
 
     CounterFlagsGuard flagsGuard(p);
+    UnattendedLoads unattended(*this);  // a Reload has nobody to ask
 
     auto pause = [&] {
         ShowStatus(Translate(1180));
@@ -215,13 +216,22 @@ bool Controller::RunCommandLineAutoProgram(const std::string& project, bool quie
 {
     // A project that cannot be loaded has been reported by the loader; the run
     // then finds nothing to do and ends without success.
+    UnattendedLoads unattended(*this);
+    const int refusedBefore = refusedImageLoads;
     LoadProject(project);
     if (quiet && !quietLog) {
         quietLog = std::fopen("log.txt", "a");
         WriteQuietLog("ZELKO started in quietautoprogram mode.\n");
     }
     autoProgramOk = false;
-    RunAutoProgram(quiet);
+    if (refusedImageLoads != refusedBefore) {
+        // A broken image file: the run stops before anything reaches the chip.
+        if (quiet)
+            WriteQuietLog(lastRefusedLoad + "\n");
+        ShowStatus(Translate(2012));
+    } else {
+        RunAutoProgram(quiet);
+    }
     if (quiet)
         WriteQuietLog(std::string(Translate(autoProgramOk ? 1190 : 1191)) + "\n");
     else if (autoProgramOk)

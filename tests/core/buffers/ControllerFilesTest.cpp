@@ -134,6 +134,81 @@ TEST_F(Files, BrokenHexFilesFallBackToRawWithANotice)
     }
 }
 
+// Where nobody can answer, a HEX-named file the reader rejects is not loaded
+// at all: no question, no raw bytes, the buffer as it was, and a message that
+// names the file, the line and the reason, in the log as well.
+TEST_F(Files, UnattendedLoadsRefuseBrokenHexFiles)
+{
+    struct Case {
+        std::string name, content;
+        int line;
+        int reason;  // 0: loaded after all
+    } cases[] = {
+        {"noend.hex", ":03000000010203F7\r\n", 2, 2003},
+        {"digits.hex", ":03000000010203F7\r\n:0300000001G203F7\r\n:00000001FF\r\n", 2, 2005},
+        {"count.eep", ":09000000010203F7\r\n:00000001FF\r\n", 1, 2006},
+        {"sum.hex", ":03000000010203F7\r\n:02000300AABBFF\r\n:00000001FF\r\n", 2, 2007},
+        {"text.HEX", "Hello\n", 1, 2002},
+        {"noend.dat", ":03000000010203F7\r\n", 0, 0},  // HEX tried, not promised: raw
+        {"good.hex", ":03000000010203F7\r\n:00000001FF", 0, 0},
+    };
+    ASSERT_TRUE(c.LoadFile(c.eepromBuffer, Path("before.bin", "AB")));
+    Controller::UnattendedLoads unattended(c);
+    ASSERT_EQ(c.brokenHex, Controller::BrokenHex::Refuse);
+    for (const Case& t : cases) {
+        ui.Clear();
+        const int refusedBefore = c.refusedImageLoads;
+        const std::string p = Path(t.name, t.content);
+        const auto outcome = c.LoadImageFile(c.eepromBuffer, p);
+        EXPECT_EQ(ui.Count(UiEvent::YesNo), 0) << t.name;
+        if (t.reason == 0) {
+            EXPECT_EQ(outcome, Controller::LoadOutcome::Read) << t.name;
+            EXPECT_EQ(c.refusedImageLoads, refusedBefore);
+            ASSERT_TRUE(c.LoadFile(c.eepromBuffer, (dir / "before.bin").string()));
+            continue;
+        }
+        EXPECT_EQ(outcome, Controller::LoadOutcome::NotRead) << t.name;
+        EXPECT_TRUE(c.LoadFile(c.eepromBuffer, p));  // LoadFile's "done"
+        EXPECT_EQ(c.eepromBuffer.Data, Bytes("AB")) << t.name;
+        EXPECT_EQ(c.eepromBuffer.FileName, (dir / "before.bin").string());
+        const std::string message = Format(2001, p.c_str(), t.line, Translate(t.reason));
+        EXPECT_EQ(Boxes(), (std::vector<std::string>{message, message})) << t.name;
+        EXPECT_NE(Log().find(message), std::string::npos) << t.name;
+        EXPECT_EQ(c.lastRefusedLoad, message);
+        EXPECT_EQ(c.refusedImageLoads, refusedBefore + 2);
+    }
+
+    // A Reload fails the same way and leaves the buffer closed.
+    ASSERT_TRUE(c.LoadFile(c.flashBuffer, Path("later.hex", Hex(Bytes("1234")))));
+    Path("later.hex", ":0400000031323334FF\n:00000001FF\n");
+    c.OnReload(false);
+    EXPECT_EQ(c.LastCommandResult, -1);
+    EXPECT_FALSE(c.flashBuffer.HasData());
+}
+
+// The guard makes loads strict only where nobody asked for raw reading, and
+// puts back what was there.
+TEST_F(Files, RawReadingAskedForStaysRaw)
+{
+    const std::string text = ":03000000010203F8\r\n:00000001FF\r\n";
+    const std::string p = Path("sum.hex", text);
+    c.brokenHex = Controller::BrokenHex::LoadRaw;
+    {
+        Controller::UnattendedLoads unattended(c);
+        EXPECT_EQ(c.brokenHex, Controller::BrokenHex::LoadRaw);
+        ASSERT_EQ(c.LoadImageFile(c.flashBuffer, p), Controller::LoadOutcome::Read);
+    }
+    EXPECT_EQ(ui.Count(UiEvent::YesNo), 1);  // answered No: raw, with the notice
+    EXPECT_EQ(Boxes().back(), Format(2000, p.c_str(), static_cast<int>(text.size())));
+    EXPECT_EQ(c.flashBuffer.Data, Bytes(text));
+    c.brokenHex = Controller::BrokenHex::AskThenRaw;
+    {
+        Controller::UnattendedLoads unattended(c);
+        EXPECT_EQ(c.brokenHex, Controller::BrokenHex::Refuse);
+    }
+    EXPECT_EQ(c.brokenHex, Controller::BrokenHex::AskThenRaw);
+}
+
 TEST_F(Files, ChecksumQuestionYesLoadsAsHex)
 {
     const std::string p = Path("sum.hex", ":0100000001FF\n:0100010002FF\n:00000001FF\n");
@@ -246,6 +321,19 @@ TEST_F(Files, LoadAtRefusalsLeaveTheBufferUnchanged)
         EXPECT_EQ(c.eepromBuffer.FileName, base);
         EXPECT_FALSE(c.eepromBuffer.Modified);
     }
+}
+
+// The counter commands warn, in the status line and the log, when the
+// project's counter address lies outside the image.
+TEST_F(Files, CounterOutsideTheImageIsAWarning)
+{
+    ASSERT_TRUE(c.LoadFile(c.eepromBuffer, Path("e.bin", "ABC")));
+    EXPECT_FALSE(c.eepromBuffer.IncrementCounter(3));
+    const std::string warning = Format(2011, "EEPROM", 3u, 3);
+    EXPECT_EQ(ui.LastStatus(), warning);
+    EXPECT_NE(Log().find(warning), std::string::npos);
+    EXPECT_EQ(c.eepromBuffer.Data, Bytes("ABC"));
+    EXPECT_FALSE(c.eepromBuffer.Modified);
 }
 
 TEST_F(Files, ReloadCountsOnlyAFileActuallyRead)

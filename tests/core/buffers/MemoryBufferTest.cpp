@@ -18,7 +18,12 @@ struct FakePreview : BufferPreview {
 };
 struct FakeOwner : BufferOwner {
     void UpdateControls() override { ++updates; }
+    void CounterOutsideImage(const MemoryBuffer&, int32_t address) override
+    {
+        outside.push_back(address);
+    }
     int updates = 0;
+    std::vector<int32_t> outside;
 };
 
 // Two buffers wired to one project as the main window wires them.
@@ -57,13 +62,11 @@ TEST_F(Wired, IncrementCounterCarriesIntoLowerAddressesForAtMostFourBytes)
         {{0x00, 0x7F, 0x00}, 1, {0x00, 0x80, 0x00}, {0, 1, 0}},
         {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 4, {0xFF, 0x00, 0x00, 0x00, 0x00}, {0, 1, 1, 1, 1}},
         {{0xFF, 0x10}, 0, {0x00, 0x10}, {1, 0}},
-        {{0x01, 0x02, 0x03}, 99, {0x01, 0x02, 0x04}, {0, 0, 1}},  // clamped to the last byte
-        {{0x01, 0xFF}, 0x7FFFFFFF, {0x02, 0x00}, {1, 1}},
-        {{0x05}, -1, {0x05}, {0}},
+        {{0x01, 0x02, 0x03}, 2, {0x01, 0x02, 0x04}, {0, 0, 1}},
     };
     for (const Case& c : cases) {
         Fill(flash, c.before);
-        flash.IncrementCounter(c.address);
+        EXPECT_TRUE(flash.IncrementCounter(c.address));
         EXPECT_EQ(flash.Data, c.after) << c.address;
         for (size_t i = 0; i < c.changed.size(); ++i)
             EXPECT_EQ(flash.States[i] == Changed, c.changed[i] == 1) << c.address << " byte " << i;
@@ -71,10 +74,26 @@ TEST_F(Wired, IncrementCounterCarriesIntoLowerAddressesForAtMostFourBytes)
     EXPECT_TRUE(flash.Modified);
     EXPECT_TRUE(project.Modified);
     EXPECT_EQ(label.text.back(), '*');
+    EXPECT_TRUE(owner.outside.empty());
 
     MemoryBuffer empty;
-    empty.IncrementCounter(0);  // nothing to step, nothing to crash on
+    EXPECT_FALSE(empty.IncrementCounter(0));  // nothing to step, nothing to crash on
     EXPECT_EQ(empty.Length, 0);
+}
+
+// A counter address outside the image steps nothing (not the last byte, which
+// would change the program) and the owner is told, to warn the user.
+TEST_F(Wired, IncrementCounterOutsideTheImageChangesNothing)
+{
+    for (const int32_t address : {3, 99, 0x7FFFFFFF, -1}) {
+        Fill(flash, {0x01, 0x02, 0x03});
+        flash.Modified = project.Modified = false;
+        EXPECT_FALSE(flash.IncrementCounter(address)) << address;
+        EXPECT_EQ(flash.Data, (std::vector<uint8_t>{0x01, 0x02, 0x03})) << address;
+        EXPECT_EQ(flash.States, std::vector<uint8_t>(3, Loaded)) << address;
+        EXPECT_FALSE(flash.Modified || project.Modified) << address;
+    }
+    EXPECT_EQ(owner.outside, (std::vector<int32_t>{3, 99, 0x7FFFFFFF, -1}));
 }
 
 TEST_F(Wired, ChecksumIsTheSumModulo65536)

@@ -244,10 +244,11 @@ TEST(ProjectFileTest, SettingsRoundTripAndOutOfRangeIndexesAreTamed)
     p.LockFuse.lockMode = 3;
     p.LockFuse.fuses[0] = p.LockFuse.fuses[31] = 1;
     p.LockFuse.bootLocks[15] = 1;
-    p.AutoIncAddressFlash = -2;
-    p.AutoIncAddress = 0x7FFFFFFF;
+    p.AutoIncAddressFlash = 0x1FFFE;
+    p.AutoIncAddress = 0x7FFFFF;
     p.DelayPage2 = true;
-    p.DelayByteValue = 99;
+    p.DelayByteValue = 36;
+    p.DelayPageValue2 = -5;  // the EEPROM page delay has no range
     const ProjectSettings saved = p;
     f.c.SaveProject(f.Path("r.zk2"));
 
@@ -265,11 +266,12 @@ TEST(ProjectFileTest, SettingsRoundTripAndOutOfRangeIndexesAreTamed)
     EXPECT_EQ(q.ResetStrobeLength, 123);
     EXPECT_EQ(q.SPIPeriod, 6);
     EXPECT_EQ(q.LockFuse, saved.LockFuse);
-    EXPECT_EQ(q.AutoIncAddressFlash, -2);
-    EXPECT_EQ(q.AutoIncAddress, 0x7FFFFFFF);
+    EXPECT_EQ(q.AutoIncAddressFlash, 0x1FFFE);
+    EXPECT_EQ(q.AutoIncAddress, 0x7FFFFF);
     EXPECT_TRUE(q.DelayPage2);
-    EXPECT_EQ(q.DelayByteValue, 99);
+    EXPECT_EQ(q.DelayByteValue, 36);
     EXPECT_EQ(q.DelayPageValue, 15);
+    EXPECT_EQ(q.DelayPageValue2, -5);
 
     // SPIPeriod and LockMode index fixed tables; values no dialog can produce
     // fall back to the defaults instead of reaching past them.
@@ -287,6 +289,41 @@ TEST(ProjectFileTest, SettingsRoundTripAndOutOfRangeIndexesAreTamed)
         ReadProjectKeys(IniFile::Parse(std::string("[Settings]\n") + c.settings), r);
         EXPECT_EQ(r.SPIPeriod, c.spi) << c.settings;
         EXPECT_EQ(r.LockFuse.lockMode, c.lockMode) << c.settings;
+    }
+}
+
+// Hand-edited values that become waits or counter addresses are brought into
+// what the Project Settings dialog offers: no session sleeps for days, no
+// counter is stepped at some other byte.
+TEST(ProjectFileTest, HandEditedValuesAreKeptInTheirRanges)
+{
+    struct Case {
+        const char* text;
+        int strobe, byteDelay, pageDelay, byteDelay2, flashCounter, eepromCounter;
+    };
+    const int32_t bound = 0x800000;
+    const Case cases[] = {
+        {"[Settings]\nResetStrobeLength=99999999999\n", 2000, 0, 3, 0, 0, 0},
+        {"[Settings]\nResetStrobeLength=-5\n", 20, 0, 3, 0, 0, 0},
+        {"[Settings]\nResetStrobeLength=0\n", 20, 0, 3, 0, 0, 0},
+        {"[Settings]\nResetStrobeLength=400\n", 400, 0, 3, 0, 0, 0},  // the read default stays
+        {"[Settings]\nResetStrobeLength=2001\n", 2000, 0, 3, 0, 0, 0},
+        {"[Delays]\nDelayByteValue=37\nDelayPageValue=51\nDelayByteValue2=-1\n", 400, 36, 50, 0, 0, 0},
+        {"[Delays]\nDelayByteValue=-3\nDelayPageValue=2\nDelayByteValue2=99999\n", 400, 0, 3, 36, 0, 0},
+        {"[Delays]\nDelayByteValue=36\nDelayPageValue=50\nDelayByteValue2=12\n", 400, 36, 50, 12, 0, 0},
+        {"[AutoProgram]\nAutoIncAddressFlash=-2\nAutoIncAddress=2147483647\n", 400, 0, 3, 0, bound, bound},
+        {"[AutoProgram]\nAutoIncAddressFlash=8388607\nAutoIncAddress=8388609\n", 400, 0, 3, 0, bound - 1,
+         bound},
+    };
+    for (const Case& c : cases) {
+        ProjectSettings r;
+        ReadProjectKeys(IniFile::Parse(std::string("[Files]\nFlash=[Unspecified]\n") + c.text), r);
+        EXPECT_EQ(r.ResetStrobeLength, c.strobe) << c.text;
+        EXPECT_EQ(r.DelayByteValue, c.byteDelay) << c.text;
+        EXPECT_EQ(r.DelayPageValue, c.pageDelay) << c.text;
+        EXPECT_EQ(r.DelayByteValue2, c.byteDelay2) << c.text;
+        EXPECT_EQ(r.AutoIncAddressFlash, c.flashCounter) << c.text;
+        EXPECT_EQ(r.AutoIncAddress, c.eepromCounter) << c.text;
     }
 }
 
@@ -381,6 +418,59 @@ TEST(ProjectFileTest, SaveWritesNonEmptyBuffersFirst)
     const IniFile ini = IniFile::Parse(ReadFile(f.dir / "p.zk2"));
     EXPECT_EQ(ini.ReadString("Files", "Flash", ""), f.Path("flash.bin"));
     EXPECT_EQ(ini.ReadString("Files", "Eeprom", ""), f.Path("ee.bin"));
+}
+
+// Reload of a project file that can no longer be read, and a Save As that
+// cannot write: the project in memory, its name and the recent list stay, and
+// a later Save writes what the user had.
+TEST(ProjectCommandsTest, FailedReloadAndSaveAsKeepTheProject)
+{
+    Fixture f;
+    f.c.LoadRecentProjects();
+    WriteFile(f.dir / "image.hex", kTinyHex);
+    const std::string path = f.Path("p.zk2");
+    WriteFile(path, "[Files]\nFlash=" + f.Path("image.hex") +
+                        "\n[Settings]\nSPIPeriod=2\n[AutoProgram]\nAutoErase=1\nFuse3=1\n");
+    f.ui.fileNames.push_back(path);
+    f.c.OnProjectOpen();
+    ASSERT_EQ(f.ui.LastStatus(), "Project loaded");
+    ProjectSettings& p = f.c.projectSettings;
+    p.AutoFlashProgram = true;  // changed by the user since
+    p.Modified = true;
+
+    std::filesystem::rename(path, f.Path("away.zk2"));
+    f.ui.Clear();
+    f.c.OnProjectReload();
+    EXPECT_EQ(f.ui.Texts(UiEvent::Box), std::vector<std::string>{Format(1024, path.c_str())});
+    EXPECT_EQ(f.ui.LastStatus(), "Project not loaded");
+    EXPECT_EQ(p.ProjectFile, path);
+    EXPECT_EQ(p.SPIPeriod, 2);
+    EXPECT_TRUE(p.AutoErase && p.AutoFlashProgram);
+    EXPECT_EQ(p.LockFuse.fuses[3], 1);
+    EXPECT_TRUE(p.Modified);
+    EXPECT_EQ(f.c.flashBuffer.FileName, f.Path("image.hex"));
+    EXPECT_TRUE(f.c.flashBuffer.HasData());
+
+    f.c.OnProjectSave();
+    const IniFile ini = IniFile::Parse(ReadFile(path));
+    EXPECT_EQ(ini.ReadInt("Settings", "SPIPeriod", -1), 2);
+    EXPECT_EQ(ini.ReadInt("AutoProgram", "AutoErase", -1), 1);
+    EXPECT_EQ(ini.ReadInt("AutoProgram", "AutoFlashProgram", -1), 1);
+    EXPECT_EQ(ini.ReadInt("AutoProgram", "Fuse3", -1), 1);
+    EXPECT_EQ(ini.ReadString("Files", "Flash", ""), f.Path("image.hex"));
+    EXPECT_FALSE(p.Modified);
+
+    // Save As into a directory that does not exist.
+    const auto recent = f.c.recentProjects;
+    p.Modified = true;
+    const std::string nowhere = f.Path("no/such/dir/q.zk2");
+    f.ui.Clear();
+    f.ui.fileNames.push_back(nowhere);
+    f.c.OnProjectSaveAs();
+    EXPECT_EQ(f.ui.Texts(UiEvent::Box), std::vector<std::string>{Format(2010, nowhere.c_str())});
+    EXPECT_EQ(p.ProjectFile, path);
+    EXPECT_EQ(f.c.recentProjects, recent);
+    EXPECT_TRUE(p.Modified);
 }
 
 TEST(ProjectCommandsTest, OpenSaveAsNewCloseReload)

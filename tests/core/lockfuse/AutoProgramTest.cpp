@@ -548,6 +548,50 @@ TEST_F(QuietRunTest, WithoutQuietTheVerdictIsABox)
     EXPECT_FALSE(std::filesystem::exists(dir / "log.txt"));
 }
 
+// A project whose image file is not valid Intel HEX: the unattended run stops
+// before it talks to the board, says which file, line and reason, and ends
+// with an error; a run started by hand refuses the broken file at its Reload.
+TEST_F(QuietRunTest, ABrokenImageFileStopsTheRunBeforeTheChip)
+{
+    sim::SimBoard& b = Board("ATmega8/8A");
+    b.Chip().Flash()[0] = 0x12;  // what the chip holds must stay
+    ProjectSettings& p = c.projectSettings;
+    p.AutoErase = p.AutoFlashReload = p.AutoFlashProgram = p.AutoFlashVerify = true;
+    const std::string good = (dir / "app.hex").string();
+    const std::string broken = ":020000000C9400\n:00000001FF\n";  // checksum should be 5E
+    WriteFile(good, broken);
+    c.flashBuffer.FileName = good;  // the project names it; saving it leaves it alone
+    const std::string message = Format(2001, good.c_str(), 1, Translate(2007));
+
+    for (const bool quiet : {true, false}) {
+        RecordingUi runUi;
+        EXPECT_FALSE(RunSaved(quiet, runUi));
+        EXPECT_EQ(runUi.Count(UiEvent::YesNo), 0);
+        const auto boxes = runUi.Texts(UiEvent::Box);
+        EXPECT_NE(std::find(boxes.begin(), boxes.end(), message), boxes.end());
+        EXPECT_EQ(runUi.LastStatus(), Translate(2012));
+        EXPECT_EQ(b.Chip().ChipErases(), 0);
+        EXPECT_EQ(b.Chip().Flash()[0], 0x12);
+    }
+    EXPECT_EQ(ReadFile(dir / "log.txt"),
+              "ZELKO started in quietautoprogram mode.\n" + message + "\nAUTOPROGRAM: Error\n");
+
+    // Started from the window: the project's image was loaded when it was
+    // still good; the Reload finds it broken and asks nobody.
+    WriteFile(good, ":020000000C945E\n:00000001FF\n");
+    ASSERT_TRUE(c.LoadFile(c.flashBuffer, good));
+    WriteFile(good, broken);
+    ui.Clear();
+    c.RunAutoProgram(false);
+    EXPECT_FALSE(c.autoProgramOk);
+    EXPECT_EQ(ui.Count(UiEvent::YesNo), 0);
+    const auto boxes = Boxes();
+    EXPECT_NE(std::find(boxes.begin(), boxes.end(), message), boxes.end());
+    EXPECT_EQ(ui.LastStatus(), Translate(1125));
+    EXPECT_NE(b.Chip().Flash()[0], ':');  // the text never reached the chip
+    EXPECT_EQ(c.brokenHex, Controller::BrokenHex::AskThenRaw);
+}
+
 // ---- A link that fails anywhere --------------------------------------------
 
 // Every reply of a whole auto-program run, dropped in turn: the run always
