@@ -229,6 +229,7 @@ bool Controller::RunCommandLineAutoProgram(const std::string& project, bool quie
         if (quiet)
             WriteQuietLog(lastRefusedLoad + "\n");
         ShowStatus(Translate(2012));
+        LastOutcome = CommandOutcome::Failed;
     } else {
         RunAutoProgram(quiet);
     }

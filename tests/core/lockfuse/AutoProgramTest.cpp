@@ -499,9 +499,11 @@ protected:
         const bool ok = fresh.RunCommandLineAutoProgram(project, quiet);
         EXPECT_EQ(ok, fresh.autoProgramOk);
         EXPECT_FALSE(fresh.serialPort.IsOpen());
+        lastOutcome = fresh.LastOutcome;
         return ok;
     }
     std::filesystem::path oldCwd;
+    CommandOutcome lastOutcome = CommandOutcome::None;
 };
 
 TEST_F(QuietRunTest, WritesTheVerdictToLogTxt)
@@ -570,6 +572,7 @@ TEST_F(QuietRunTest, ABrokenImageFileStopsTheRunBeforeTheChip)
         const auto boxes = runUi.Texts(UiEvent::Box);
         EXPECT_NE(std::find(boxes.begin(), boxes.end(), message), boxes.end());
         EXPECT_EQ(runUi.LastStatus(), Translate(2012));
+        EXPECT_EQ(lastOutcome, CommandOutcome::Failed);
         EXPECT_EQ(b.Chip().ChipErases(), 0);
         EXPECT_EQ(b.Chip().Flash()[0], 0x12);
     }
