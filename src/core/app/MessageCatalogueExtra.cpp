@@ -3,7 +3,7 @@
 //
 // Id ranges: 2000-2019 image and project files, 2020-2039 serial link and
 // identification, 2040-2059 memory operations, 2060-2079 lock/fuse bits and
-// auto-program.
+// auto-program, 2080-2099 settings dialogs.
 #include <iterator>
 
 #include "core/app/Messages.h"
@@ -58,6 +58,12 @@ const CatalogueRow kExtraRows[] = {
      "%s\nРабочее напряжение: 3.3...5.0 В\nСерийный номер: недоступен"},
     {2028, "The board simulator is not available in this program.",
      "Симулятор программатора в этой программе недоступен."},
+    {2029, "The device %s does not exist. Is the programmer plugged in?",
+     "Устройство %s не существует. Подключён ли программатор?"},
+    {2030, "The port is in use by %s (process %d): close that program or choose another port.",
+     "Порт занят программой %s (процесс %d): закройте её или выберите другой порт."},
+    {2031, "You are in the group \"%s\" that owns the device, but this login session is not yet: log out and log in again.",
+     "Вы входите в группу «%s», которой принадлежит устройство, но текущий сеанс ещё нет: выйдите из системы и войдите снова."},
     // Memory operations.
     {2040, "Firmware image %s is %lld bytes long instead of 12288; the update was not started.",
      "Образ микропрограммы %s имеет длину %lld байт вместо 12288; обновление не начато."},
@@ -70,6 +76,13 @@ const CatalogueRow kExtraRows[] = {
      "Автопрограммирование: шаги EEPROM пропущены, буфер EEPROM пуст"},
     {2061, "Autoprogram: Flash steps skipped, the Flash buffer is empty",
      "Автопрограммирование: шаги Flash пропущены, буфер Flash пуст"},
+    // Settings dialogs. The first three are the checks of typed values.
+    {2080, "Enter an integer between %d and %d.",
+     "Введите целое число от %d до %d."},
+    {2081, "Enter an integer.",
+     "Введите целое число."},
+    {2082, "Enter no more than %d characters.",
+     "Введите не более %d символов."},
 };
 
 }  // namespace

@@ -40,11 +40,6 @@ private:
     std::string reason_;
 };
 
-bool IsSimSpec(const std::string& device)
-{
-    return device == "sim" || device.rfind("sim:", 0) == 0;
-}
-
 // "ttyUSB10" sorts after "ttyUSB9".
 bool ByNumber(const std::string& a, const std::string& b)
 {
@@ -59,6 +54,11 @@ bool ByNumber(const std::string& a, const std::string& b)
 }
 
 }  // namespace
+
+bool IsSimPortName(const std::string& device)
+{
+    return device == "sim" || device.rfind("sim:", 0) == 0;
+}
 
 void RegisterSimTransportFactory(SimTransportFactory factory)
 {
@@ -124,7 +124,7 @@ std::string PortDevice(int portNumber)
 std::unique_ptr<Transport> MakePortTransport(const std::string& device, int selectedDevice,
                                              std::string& error)
 {
-    if (IsSimSpec(device)) {
+    if (IsSimPortName(device)) {
         SimTransportFactory factory;
         {
             std::lock_guard lock(mapMutex);

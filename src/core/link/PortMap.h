@@ -34,6 +34,9 @@ std::string PortDevice(int portNumber);
 // /dev/ttyUSB*, then /dev/ttyACM*, then /dev/ttyS*, each by its number.
 std::vector<std::string> DefaultSerialDevices();
 
+// Whether a device name stands for the built-in simulator ("sim" or "sim:...").
+bool IsSimPortName(const std::string& device);
+
 // The transport for a device: the simulator for "sim" / "sim:NAME", else a
 // serial device path. nullptr (with `error` set) when it cannot be made.
 std::unique_ptr<Transport> MakePortTransport(const std::string& device, int selectedDevice,

@@ -1,0 +1,89 @@
+// What the Interface Settings dialog says about a device before anything
+// opens it: missing, not a serial device, simulated, or held by a program.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/app/Messages.h"
+#include "core/link/DeviceAccess.h"
+#include "support/TestSupport.h"
+
+namespace zelko::test {
+namespace {
+
+TEST(DeviceAccess, NamesWhatIsWrong)
+{
+    EXPECT_EQ(CheckDeviceAccess("").state, DeviceAccessState::Unset);
+
+    const DeviceAccess missing = CheckDeviceAccess("/dev/ttyUSB97");
+    EXPECT_EQ(missing.state, DeviceAccessState::Missing);
+    EXPECT_EQ(missing.reason, Format(2029, "/dev/ttyUSB97"));
+    EXPECT_FALSE(missing.Usable());
+
+    TempDir dir;
+    WriteFile(dir / "plain", "x");
+    EXPECT_EQ(CheckDeviceAccess((dir / "plain").string()).state, DeviceAccessState::NotSerial);
+
+    EXPECT_EQ(CheckDeviceAccess("sim:ATmega8/8A").state, DeviceAccessState::Simulated);
+}
+
+TEST(DeviceAccess, AFreePseudoTerminalIsAvailable)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string slave = ::ptsname(master);
+    const DeviceAccess a = CheckDeviceAccess(slave);
+    EXPECT_EQ(a.state, DeviceAccessState::Available) << a.reason;
+    EXPECT_TRUE(a.Usable());
+    ::close(master);
+}
+
+// Another process holding the device with an flock(), as this program and
+// serial tools do, is named with its process id.
+TEST(DeviceAccess, AHolderIsNamed)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string slave = ::ptsname(master);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::prctl(PR_SET_NAME, "holder-test");
+        const int fd = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
+        if (fd >= 0)
+            ::flock(fd, LOCK_EX | LOCK_NB);
+        const char one = 1;
+        (void)!::write(ready[1], &one, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    const DeviceAccess a = CheckDeviceAccess(slave);
+    EXPECT_EQ(a.state, DeviceAccessState::Busy);
+    EXPECT_EQ(a.reason, Format(2030, "holder-test", static_cast<int>(child)));
+    const std::vector<DeviceHolder> holders = FindDeviceHolders(slave);
+    ASSERT_EQ(holders.size(), 1u);
+    EXPECT_EQ(holders[0].pid, child);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_EQ(CheckDeviceAccess(slave).state, DeviceAccessState::Available);
+    ::close(master);
+}
+
+}  // namespace
+}  // namespace zelko::test
