@@ -12,6 +12,7 @@
 
 #include "core/app/Messages.h"
 #include "core/app/TranslationTables.h"
+#include "core/buffers/ProjectSettingsRules.h"
 
 namespace zelko::gui {
 
@@ -144,12 +145,10 @@ QString Tr(int id)
 
 QStringList SpiPeriodTexts()
 {
-    return {
-        QStringLiteral("0.5 uS  (2 MHz)"), QStringLiteral("1 uS    (1 MHz)"),
-        QStringLiteral("2 uS  (500 kHz)"), QStringLiteral("4 uS  (250 kHz)"),
-        QStringLiteral("8 uS  (125 kHz)"), QStringLiteral("16 uS  (60 kHz)"),
-        QStringLiteral("150 uS  (7 kHz)"),
-    };
+    QStringList texts;
+    for (const char* text : kSpiPeriodTexts)
+        texts << FromCore(text);
+    return texts;
 }
 
 }  // namespace zelko::gui

@@ -1,0 +1,72 @@
+// Helpers for the settings dialogs' tests: a private settings file and the
+// simulator for the process, modal boxes answered from a timer, and finding
+// controls by id.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "support/TestSupport.h"
+
+class QWidget;
+class QAbstractButton;
+
+namespace zelko::test {
+
+// Points the settings store at a fresh temporary directory and makes the port
+// names "sim..." open the built-in simulator. Call once, before any Controller
+// is made (its settings path is fixed at construction).
+void SetUpDialogTestEnvironment();
+
+// Runs `act` on the next modal window that opens after this call (a message
+// box or a nested dialog), from the event loop that window runs. Gives up
+// after `timeoutMs`; Fired() tells whether it ran.
+class OnNextModal {
+public:
+    explicit OnNextModal(std::function<void(QWidget*)> act, int timeoutMs = 10000);
+    ~OnNextModal();
+    OnNextModal(const OnNextModal&) = delete;
+    OnNextModal& operator=(const OnNextModal&) = delete;
+    bool Fired() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+// Text of a message box, and a click on its button with this standard role
+// (the first button when none matches).
+QString MessageBoxText(QWidget* box);
+void CloseMessageBox(QWidget* box);
+
+// Collects the texts of every message box that opens while it lives and
+// closes each one with its default button.
+class MessageBoxCatcher {
+public:
+    MessageBoxCatcher();
+    ~MessageBoxCatcher();
+    MessageBoxCatcher(const MessageBoxCatcher&) = delete;
+    MessageBoxCatcher& operator=(const MessageBoxCatcher&) = delete;
+    QStringList Texts() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+// The control with this id below `root`, cast; null when none or another type.
+QWidget* Control(QWidget* root, int id);
+template <typename W>
+W* ControlAs(QWidget* root, int id)
+{
+    return qobject_cast<W*>(Control(root, id));
+}
+// A click with the mouse in the middle of a button.
+void Click(QAbstractButton* button);
+// The caption of a control (button text, group title or label text).
+QString Caption(QWidget* root, int id);
+
+}  // namespace zelko::test
