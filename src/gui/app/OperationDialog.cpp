@@ -123,6 +123,7 @@ OperationDialog::OperationDialog(OperationControl& operation, QWidget* parent)
     connect(cancel_, &QPushButton::clicked, this, &OperationDialog::OnCancel);
 
     poll_.setInterval(kPollMs);
+    poll_.setTimerType(Qt::PreciseTimer);
     connect(&poll_, &QTimer::timeout, this, &OperationDialog::PollFinished);
 }
 
@@ -144,6 +145,7 @@ void OperationDialog::SetPercent(int percent, const QString& text)
     if (percent_->text() != text)
         percent_->setText(text);
     bar_->setValue(percent);
+    emit percentShown(percent);
 }
 
 void OperationDialog::HideCancel()

@@ -62,6 +62,8 @@ public:
 signals:
     // The user asked to stop (Cancel, Escape or the window's close).
     void cancelRequested();
+    // The bar shows a new value.
+    void percentShown(int percent);
 
 public slots:
     void accept() override;
