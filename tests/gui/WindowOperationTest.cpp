@@ -1,0 +1,285 @@
+// Long operations through the window: the progress dialog over the core's
+// runner, the worker's calls carried out on the UI thread, cancelling (also
+// while the worker waits for an answer), and the window's refusal to close or
+// start another command meanwhile. Also run under ThreadSanitizer.
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QtTest>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "core/app/Messages.h"
+#include "core/operations/CProgressDlg.h"
+#include "gui/app/GuiKit.h"
+#include "gui/app/OperationDialog.h"
+#include "gui/app/RED1Ido.h"
+#include "sim/SimTransport.h"
+#include "support/WindowFixture.h"
+
+using namespace zelko;
+using namespace zelko::gui;
+using namespace zelko::test;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Reports progress until it is cancelled or released.
+class LoopingOperation : public CProgressDlg {
+public:
+    using CProgressDlg::CProgressDlg;
+    std::atomic<bool> release{false};
+    bool Cancelled() const { return CancelRequested(); }
+
+protected:
+    int Run() override
+    {
+        BeginStage(50, "Testing", "Looping");
+        for (int i = 0;; ++i) {
+            if (CancelRequested())
+                return kOpCancelled;
+            if (release)
+                return kOpDone;
+            ReportProgress(i % 50);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+};
+
+// Works for a while, then notes when it finished.
+class TimedOperation : public CProgressDlg {
+public:
+    using CProgressDlg::CProgressDlg;
+    Clock::time_point finished;
+    int workMs = 300;
+
+protected:
+    int Run() override
+    {
+        BeginStage(0, "Testing", "Timed");
+        std::this_thread::sleep_for(std::chrono::milliseconds(workMs));
+        finished = Clock::now();
+        return kOpDone;
+    }
+};
+
+struct Window {
+    explicit Window(const std::string& settings = kSimSettings) : config(settings)
+    {
+        sim::ResetSimBoards();
+        w.InitDialog({"zelko"});
+    }
+    ConfigScope config;
+    RED1Ido w;
+    BoxAnswerer boxes{w};
+};
+
+std::string Settings(const std::string& port)
+{
+    return "[Connect]\nCOM=1\n[Ports]\nCOM1=" + port + "\n";
+}
+
+// A Flash image of n bytes of a ramp, as if loaded from a file.
+void LoadRamp(MemoryBuffer& b, int n)
+{
+    std::vector<uint8_t> data(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        data[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 7);
+    b.SetContents(std::move(data), Loaded);
+}
+
+}  // namespace
+
+class WindowOperationTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { sim::RegisterBuiltInSimulator(); }
+
+    void escapeCancelsEnterDoesNothing();
+    void closesSoonAfterTheWorkerEnds();
+    void neverShowsAHundredPercent();
+    void cancelReleasesAPendingWorkerQuestion();
+    void busyWindowRefusesToCloseAndToStartCommands();
+};
+
+void WindowOperationTest::escapeCancelsEnterDoesNothing()
+{
+    Window t;
+    Watchdog watchdog(60, "escapeCancelsEnterDoesNothing");
+    LoopingOperation op(t.w.Core(), &t.w.Core().projectSettings);
+    bool checked = false;
+    connect(&t.w, &RED1Ido::operationDialogOpened, this, [&](OperationDialog* dialog) {
+        QTimer::singleShot(100, dialog, [&, dialog] {
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(dialog->windowTitle(), QString("Testing"));
+            QCOMPARE(dialog->StageText(), QString("Looping"));
+            QCOMPARE(FindControl(dialog, 2)->property("controlId").toInt(), 2);
+            QTest::keyClick(dialog, Qt::Key_Return);
+            QTest::keyClick(dialog, Qt::Key_Enter);
+            QTest::keyClick(FindControl(dialog, 2), Qt::Key_Return);
+            QVERIFY(!op.Cancelled());
+            QVERIFY(dialog->isVisible());
+            // The window's close asks too, and nothing closes it but the timer.
+            dialog->close();
+            QVERIFY(op.Cancelled());
+            QVERIFY(dialog->isVisible());
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            QVERIFY(dialog->isVisible());
+            checked = true;
+        });
+    });
+    QCOMPARE(op.DoModal(), int(kOpCancelled));
+    QVERIFY(checked);
+    QVERIFY(op.UserCancelled());
+    QVERIFY(!t.w.CurrentOperationDialog());
+
+    // Escape alone stops a fresh run too.
+    LoopingOperation op2(t.w.Core(), &t.w.Core().projectSettings);
+    disconnect(&t.w, &RED1Ido::operationDialogOpened, this, nullptr);
+    connect(&t.w, &RED1Ido::operationDialogOpened, this, [&](OperationDialog* dialog) {
+        QTimer::singleShot(50, dialog, [dialog] { QTest::keyClick(dialog, Qt::Key_Escape); });
+    });
+    QCOMPARE(op2.DoModal(), int(kOpCancelled));
+    QVERIFY(op2.UserCancelled());
+
+    // Once Cancel is hidden nothing asks the worker to stop.
+    LoopingOperation op3(t.w.Core(), &t.w.Core().projectSettings);
+    disconnect(&t.w, &RED1Ido::operationDialogOpened, this, nullptr);
+    connect(&t.w, &RED1Ido::operationDialogOpened, this, [&](OperationDialog* dialog) {
+        QTimer::singleShot(50, dialog, [&op3, dialog] {
+            dialog->HideCancel();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            dialog->close();
+            QVERIFY(!op3.Cancelled());
+            QVERIFY(dialog->isVisible());
+            op3.release = true;
+        });
+    });
+    QCOMPARE(op3.DoModal(), int(kOpDone));
+    QVERIFY(!op3.UserCancelled());
+}
+
+void WindowOperationTest::closesSoonAfterTheWorkerEnds()
+{
+    Window t;
+    Watchdog watchdog(60, "closesSoonAfterTheWorkerEnds");
+    // The dialog polls every 150 ms; the slack allows for a busy machine.
+    constexpr int kSlackMs = 100;
+    long worst = 0;
+    for (int workMs : {230, 300, 370}) {
+        TimedOperation op(t.w.Core(), &t.w.Core().projectSettings);
+        op.workMs = workMs;
+        bool shown = false;
+        const auto c = connect(&t.w, &RED1Ido::operationDialogOpened, this,
+                               [&shown](OperationDialog*) { shown = true; });
+        QCOMPARE(op.DoModal(), int(kOpDone));
+        disconnect(c);
+        const long lateMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - op.finished).count();
+        worst = std::max(worst, lateMs);
+        QVERIFY(shown);
+    }
+    qInfo("the dialog closed at worst %ld ms after its worker ended", worst);
+    QVERIFY2(worst <= OperationDialog::kPollMs + kSlackMs, qPrintable(QString::number(worst)));
+}
+
+void WindowOperationTest::neverShowsAHundredPercent()
+{
+    Window t;
+    Watchdog watchdog(120, "neverShowsAHundredPercent");
+    Controller& c = t.w.Core();
+    LoadRamp(c.flashBuffer, 8192);
+    c.flashBuffer.FileName = "ramp.bin";
+    t.w.UpdateControls();
+    QList<int> shown;
+    QStringList texts;
+    connect(&t.w, &RED1Ido::operationDialogOpened, this, [&](OperationDialog* dialog) {
+        connect(dialog, &OperationDialog::percentShown, dialog, [&, dialog](int p) {
+            shown << p;
+            texts << dialog->PercentText();
+        });
+    });
+    Button(&t.w, kIdFlashProgram)->click();
+    QCOMPARE(c.LastOutcome, CommandOutcome::Done);
+    Button(&t.w, kIdFlashRead)->click();
+    QCOMPARE(c.LastOutcome, CommandOutcome::Done);
+    QVERIFY(!shown.isEmpty());
+    QVERIFY(*std::max_element(shown.begin(), shown.end()) >= 90);
+    QVERIFY(*std::max_element(shown.begin(), shown.end()) < 100);
+    QVERIFY(!texts.contains(QString::fromStdString(Format(1151, 100))));
+    QVERIFY(texts.contains(QString::fromStdString(Format(1151, 50))));
+}
+
+void WindowOperationTest::cancelReleasesAPendingWorkerQuestion()
+{
+    Window t;
+    Watchdog watchdog(60, "cancelReleasesAPendingWorkerQuestion");
+    Controller& c = t.w.Core();
+    // More than the ATmega8's Flash: the worker asks before it sends anything.
+    LoadRamp(c.flashBuffer, 9000);
+    c.flashBuffer.FileName = "big.bin";
+    t.w.UpdateControls();
+    QPointer<OperationDialog> progress;
+    QWidget* progressWindow = nullptr;
+    connect(&t.w, &RED1Ido::operationDialogOpened, this, [&](OperationDialog* d) {
+        progress = d;
+        progressWindow = d;
+    });
+    QWidget* questionParent = nullptr;
+    t.boxes.onOpen = [&](QMessageBox* box) {
+        questionParent = box->parentWidget();
+        QVERIFY(progress);
+        // The user reaches Cancel of the progress dialog while the question
+        // waits: the question gets its negative answer and the worker stops.
+        Button(progress, 2)->click();
+    };
+    Button(&t.w, kIdFlashProgram)->click();
+    QCOMPARE(t.boxes.boxes.size(), 1);
+    QCOMPARE(t.boxes.boxes[0].text, QString::fromStdString(Format(1028, 8192, "Flash")));
+    QCOMPARE(t.boxes.boxes[0].title, QString::fromUtf8(Translate(1025)));
+    QVERIFY(questionParent && questionParent == progressWindow);  // over the progress dialog
+    QCOMPARE(c.LastOutcome, CommandOutcome::Cancelled);
+    QVERIFY(!t.w.IsBusy());
+    QVERIFY(!t.w.CurrentOperationDialog());
+}
+
+void WindowOperationTest::busyWindowRefusesToCloseAndToStartCommands()
+{
+    // A board that answers slowly, so that the transfer takes a while.
+    Window t(Settings("sim:ATmega8/8A,slow=1"));
+    Watchdog watchdog(120, "busyWindowRefusesToCloseAndToStartCommands");
+    t.w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&t.w));
+    Controller& c = t.w.Core();
+    LoadRamp(c.flashBuffer, 2048);
+    c.flashBuffer.FileName = "ramp.bin";
+    t.w.UpdateControls();
+    bool tried = false;
+    bool queuedRan = false;
+    connect(&t.w, &RED1Ido::operationDialogOpened, this, [&](OperationDialog* dialog) {
+        QTimer::singleShot(30, dialog, [&] {
+            QVERIFY(t.w.IsBusy());
+            t.w.close();
+            QVERIFY(t.w.isVisible());
+            QVERIFY(!t.w.ExecuteCommand(kIdChipErase));
+            QVERIFY(!t.w.ExecuteCommand(kIdExit));
+            tried = true;
+        });
+        // A command queued meanwhile is refused when it comes up.
+        QMetaObject::invokeMethod(
+            &t.w, [&] { queuedRan = t.w.ExecuteCommand(kIdFlashRead); }, Qt::QueuedConnection);
+    });
+    Button(&t.w, kIdFlashProgram)->click();
+    QVERIFY(tried);
+    QVERIFY(!queuedRan);
+    QCOMPARE(c.LastOutcome, CommandOutcome::Done);
+    QVERIFY(!t.w.IsBusy());
+    // The wait cursor is gone once the command is over.
+    QVERIFY(!QGuiApplication::overrideCursor());
+    t.w.close();
+    QVERIFY(!t.w.isVisible());
+}
+
+QTEST_MAIN(WindowOperationTest)
+#include "WindowOperationTest.moc"
