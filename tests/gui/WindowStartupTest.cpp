@@ -1,0 +1,208 @@
+// Start-up and the end of the program: the project chosen from the command
+// line or the settings, the auto-program options, the settings written back
+// when the window goes, and the unattended run of the real program without a
+// display.
+#include <QtTest>
+#include <cstdlib>
+#include <memory>
+
+#include "core/app/Messages.h"
+#include "gui/app/GuiKit.h"
+#include "gui/app/RED1Ido.h"
+#include "sim/SimTransport.h"
+#include "support/WindowFixture.h"
+
+using namespace zelko;
+using namespace zelko::gui;
+using namespace zelko::test;
+
+namespace {
+
+std::string Project(const std::filesystem::path& dir, const char* name)
+{
+    const auto path = dir / name;
+    WriteFile(path, "[Files]\nFlash=[Unspecified]\nEeprom=[Unspecified]\n");
+    return path.string();
+}
+
+struct Run {
+    int status = -1;
+    std::string err;
+    std::string log;  // log.txt of the run's directory
+};
+
+// The real program, without any display, in `dir` with `settings`.
+Run RunZelko(const std::filesystem::path& dir, const std::string& settings, const std::string& args)
+{
+    TempDir config;
+    std::filesystem::create_directories(config / "ZELKO");
+    WriteFile(config / "ZELKO" / "zelko.conf", settings);
+    const std::string command =
+        "cd " + ShellQuote(dir.string()) +
+        " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME=" +
+        ShellQuote(config.path().string()) + " timeout 120 " + ShellQuote(ZELKO_GUI) + " " + args +
+        " </dev/null >/dev/null 2>" + ShellQuote((config / "err.txt").string());
+    const int raw = std::system(command.c_str());
+    Run r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.err = ReadFile(config / "err.txt");
+    if (std::filesystem::exists(dir / "log.txt"))
+        r.log = ReadFile(dir / "log.txt");
+    return r;
+}
+
+}  // namespace
+
+class WindowStartupTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { sim::RegisterBuiltInSimulator(); }
+    void cleanup() { LanguageRussian = false; }
+
+    void rememberedProjectOpensAtStart();
+    void commandLineProjectWins();
+    void optionAloneIsTakenForTheProject();
+    void settingsWrittenAtStartAndWhenTheWindowGoes();
+    void autoprogramShowsItsBoxesAndEnds();
+    void unattendedRunWritesLogTxt();
+};
+
+void WindowStartupTest::rememberedProjectOpensAtStart()
+{
+    TempDir dir;
+    const std::string a = Project(dir.path(), "a.zk2");
+    const std::string b = Project(dir.path(), "b.zk2");
+    ConfigScope config(std::string(kSimSettings) + "[Recent]\nLoadMostRecent=1\nProject1=" + a +
+                       "\nProject2=" + b + "\n");
+    RED1Ido w;
+    QCOMPARE(w.InitDialog({"zelko"}), RED1Ido::StartMode::Interactive);
+    QCOMPARE(w.Core().projectSettings.ProjectFile, a);
+    QCOMPARE(w.Core().recentProjects[0], a);
+    QCOMPARE(w.Core().recentProjects[1], b);
+    QCOMPARE(w.windowTitle(), QString::fromStdString(a) + " - " + QString::fromUtf8(Translate(1016)));
+
+    // Without LoadMostRecent the window starts with no project.
+    ConfigScope fresh(std::string(kSimSettings) + "[Recent]\nLoadMostRecent=0\nProject1=" + a + "\n");
+    RED1Ido w2;
+    w2.InitDialog({"zelko"});
+    QCOMPARE(w2.Core().projectSettings.ProjectFile, std::string(kUnspecified));
+}
+
+void WindowStartupTest::commandLineProjectWins()
+{
+    TempDir dir;
+    const std::string a = Project(dir.path(), "a.zk2");
+    const std::string b = Project(dir.path(), "b.zk2");
+    ConfigScope config(std::string(kSimSettings) + "[Recent]\nLoadMostRecent=1\nProject1=" + a + "\n");
+    {
+        RED1Ido w;
+        QCOMPARE(w.InitDialog({"zelko", b}), RED1Ido::StartMode::Interactive);
+        QCOMPARE(w.Core().projectSettings.ProjectFile, b);
+        QCOMPARE(w.Core().recentProjects[0], b);
+        QCOMPARE(w.Core().recentProjects[1], a);
+    }
+    {
+        RED1Ido w;
+        w.SetUnattended(true);
+        QCOMPARE(w.InitDialog({"zelko", a, "-quietautoprogram"}), RED1Ido::StartMode::QuietAutoProgram);
+        QCOMPARE(w.Core().recentProjects[0], a);
+    }
+    // The options are compared exactly.
+    RED1Ido w;
+    QCOMPARE(w.InitDialog({"zelko", a, "-AutoProgram"}), RED1Ido::StartMode::Interactive);
+}
+
+void WindowStartupTest::optionAloneIsTakenForTheProject()
+{
+    ConfigScope config;
+    RED1Ido w;
+    BoxAnswerer boxes(w);
+    QCOMPARE(w.InitDialog({"zelko", "-autoprogram"}), RED1Ido::StartMode::Interactive);
+    QCOMPARE(w.Core().recentProjects[0], std::string("-autoprogram"));
+    // It is no project: the loader says so and the window starts anyway.
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.boxes[0].text, QString::fromStdString(Format(1024, "-autoprogram")));
+    QCOMPARE(w.Core().projectSettings.ProjectFile, std::string(kUnspecified));
+}
+
+void WindowStartupTest::settingsWrittenAtStartAndWhenTheWindowGoes()
+{
+    // No port yet: start-up asks for one (until the dialog exists it is
+    // cancelled) and writes the values back.
+    ConfigScope config("[Language]\nRussian=1\n");
+    auto w = std::make_unique<RED1Ido>();
+    w->InitDialog({"zelko"});
+    QVERIFY(LanguageRussian);
+    QCOMPARE(w->Core().comPort, 0);
+    QCOMPARE(w->Core().settings.ReadInt("Connect", "COM", -1), 0);
+    QCOMPARE(w->Core().settings.ReadInt("Connect", "HighSpeed", -1), 0);
+    QCOMPARE(FindControl(w.get(), kIdFlashProgram)->property("text").toString(),
+             QString::fromUtf8("Программир. Flash"));
+
+    w->Core().comPort = 3;
+    w->Core().baudIndex = 2;
+    LanguageRussian = false;
+    w.reset();
+    SettingsStore store(config.File());
+    QCOMPARE(store.ReadInt("Connect", "COM", -1), 3);
+    QCOMPARE(store.ReadInt("Connect", "HighSpeed", -1), 2);
+    QCOMPARE(store.ReadInt("Language", "Russian", -1), 0);
+    QCOMPARE(store.ReadString("Recent", "Project8", ""), std::string(kUnspecified));
+}
+
+void WindowStartupTest::autoprogramShowsItsBoxesAndEnds()
+{
+    TempDir dir;
+    CopySample(dir.path());
+    CurrentDirScope cwd(dir.path());
+    ConfigScope config;
+    sim::ResetSimBoards();
+    RED1Ido w;
+    BoxAnswerer boxes(w);
+    QCOMPARE(w.InitDialog({"zelko", "samples/blink/blink.zk2", "-autoprogram"}),
+             RED1Ido::StartMode::AutoProgram);
+    w.show();
+    QVERIFY(w.RunStartupAutoProgram());
+    QCOMPARE(w.ExitCode(), 0);
+    // The verdict comes as a plain box; no log.txt outside quiet mode.
+    QCOMPARE(boxes.Texts().last(), QString::fromUtf8(Translate(1190)));
+    QCOMPARE(boxes.boxes.last().icon, QMessageBox::NoIcon);
+    QVERIFY(!std::filesystem::exists(dir / "log.txt"));
+    QVERIFY(w.Core().flashBuffer.HasData());
+    QCOMPARE(w.Core().flashBuffer.States[0], uint8_t(Verified));
+}
+
+void WindowStartupTest::unattendedRunWritesLogTxt()
+{
+    TempDir dir;
+    CopySample(dir.path());
+    const std::string started = "ZELKO started in quietautoprogram mode.\n";
+    const std::string ok = std::string(Translate(1190)) + "\n";
+
+    Run r = RunZelko(dir.path(), kSimSettings, "samples/blink/blink.zk2 -quietautoprogram");
+    QCOMPARE(r.status, 0);
+    QCOMPARE(QString::fromStdString(r.log), QString::fromStdString(started + ok));
+
+    // A second run appends; a board that fails a write ends it without DONE,
+    // and no box waits for anybody.
+    r = RunZelko(dir.path(), "[Connect]\nCOM=1\n[Ports]\nCOM1=sim:ATmega8/8A,pollfail=1\n",
+                 "samples/blink/blink.zk2 -quietautoprogram");
+    QCOMPARE(r.status, 1);
+    QCOMPARE(QString::fromStdString(r.log),
+             QString::fromStdString(started + ok + started + Translate(1191) + "\n"));
+
+    // No port configured: no dialog waits for an answer, the run fails.
+    std::filesystem::remove(dir / "log.txt");
+    r = RunZelko(dir.path(), "", "samples/blink/blink.zk2 -quietautoprogram");
+    QCOMPARE(r.status, 1);
+    QVERIFY(QString::fromStdString(r.log).endsWith(QString::fromStdString(std::string(Translate(1191)) + "\n")));
+
+    // Without a display and without the quiet option there is nothing to show.
+    r = RunZelko(dir.path(), kSimSettings, "");
+    QCOMPARE(r.status, 2);
+    QVERIFY(r.err.find("no display") != std::string::npos);
+}
+
+QTEST_MAIN(WindowStartupTest)
+#include "WindowStartupTest.moc"
