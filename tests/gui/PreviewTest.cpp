@@ -1,6 +1,7 @@
 // The hex view as a user meets it: clicking and typing into bytes, the colours
 // of the byte states read back from the screen, scrolling a long image, and
 // refreshes arriving from a worker thread.
+#include <QAction>
 #include <QDialog>
 #include <QPushButton>
 #include <QScrollBar>
@@ -286,6 +287,22 @@ void PreviewTest::keysStayInTheView()
     QCOMPARE(finished.count(), 0);
     QVERIFY(dialog.isVisible());
     QCOMPARE(view->EditMode(), 1);
+
+    // A window shortcut on a plain key fires while nothing is being edited;
+    // while a byte is, the key is typed into it instead.
+    auto* action = new QAction(&dialog);
+    action->setShortcut(Qt::Key_A);
+    dialog.addAction(action);
+    QSignalSpy triggered(action, &QAction::triggered);
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QTest::keyClick(view, 'a');
+    QCOMPARE(triggered.count(), 0);
+    QCOMPARE(buffer.Data[0], 0xA0);
+    QTest::mouseClick(view->viewport(), Qt::RightButton, Qt::NoModifier,
+                      Centre(view->Layout().HexCell(0, 0)));
+    QTest::keyClick(view, 'a');
+    QCOMPARE(triggered.count(), 1);
 }
 
 void PreviewTest::typingPastTheBottomScrollsTheCursorIntoSight()

@@ -142,7 +142,6 @@ void CPreview::UpdateFontMetrics()
     lineHeight_ = fm.height() + 4;
     digitWidth_ = fm.horizontalAdvance(QStringLiteral("0"));
     ascent_ = fm.ascent();
-    verticalScrollBar()->setSingleStep(1);
 }
 
 void CPreview::UpdateScrollRange()
