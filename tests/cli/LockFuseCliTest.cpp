@@ -155,10 +155,15 @@ TEST_F(LockFuseCli, AutoProgram)
             dir.path());
     EXPECT_EQ(fuse.status, 1);
     EXPECT_TRUE(Has(fuse.out, Format(1064, 6)) == false);
+    // log.txt takes what would have been boxes, and the line before each
+    // verdict says why the run failed.
     EXPECT_EQ(ReadFile(dir / "log.txt"),
               "ZELKO started in quietautoprogram mode.\nAUTOPROGRAM: OK\n"
-              "ZELKO started in quietautoprogram mode.\nAUTOPROGRAM: Error\n"
-              "ZELKO started in quietautoprogram mode.\nAUTOPROGRAM: Error\n");
+              "ZELKO started in quietautoprogram mode.\n" +
+                  std::string(Translate(1027)) + "\n" + Translate(1084) + "\n" +
+                  Translate(1126) + "\nAUTOPROGRAM: Error\n" +
+                  "ZELKO started in quietautoprogram mode.\n" + Translate(1108) + "\n" +
+                  Translate(1132) + "\nAUTOPROGRAM: Error\n");
 }
 
 TEST_F(LockFuseCli, AutoProgramWithoutActionsOrProject)

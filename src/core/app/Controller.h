@@ -49,8 +49,17 @@ public:
     void ErrorBox(const std::string& text);
     // A Yes/No question titled "ZELKO Program 11.68"; not logged.
     bool Ask(const std::string& text, bool defaultYes = true);
+    // An OK/Cancel question titled `title`; not logged.
+    bool AskOkCancel(const std::string& text, const std::string& title);
+    // Every message box of the core goes through here.
+    void ShowBox(const std::string& text, const std::string& title, BoxIcon icon);
     // Writes a line to log.txt of a quiet auto-program run, when it is open.
     void WriteQuietLog(const std::string& text);
+    // A quiet unattended run has nobody to answer a box: while `quietRun` is
+    // set, a box's text goes to log.txt and the status line instead, and a
+    // question gets the safe answer (No, Cancel) without being shown; the
+    // question and the answer are written to log.txt.
+    bool quietRun = false;
 
     // ---- State ------------------------------------------------------------
     MemoryBuffer flashBuffer{false};
@@ -73,6 +82,9 @@ public:
     std::array<int, 3> lastSignature{0xFF, 0xFF, 0xFF};
     std::array<char, 3> boardVersion{};
     bool autoProgramOk = false;
+    // The last message of the latest auto-program run: its DONE line or why it
+    // stopped.
+    std::string autoProgramVerdict;
     std::FILE* quietLog = nullptr;
 
     // How the last command handler ended; every handler (On*, the lock and
@@ -225,6 +237,7 @@ public:
 
 private:
     UserInterface& ui_;
+    std::string lastQuietLine_;  // the latest text written to log.txt
 };
 
 }  // namespace zelko

@@ -42,23 +42,48 @@ void Controller::ShowStatus(const std::string& text)
 void Controller::ReportMessage(const std::string& text)
 {
     AppendLog(text);
-    ui_.ShowBox(text, Translate(1025), BoxIcon::Information);
+    ShowBox(text, Translate(1025), BoxIcon::Information);
 }
 
 void Controller::ReportPlainMessage(const std::string& text)
 {
     AppendLog(text);
-    ui_.ShowBox(text, Translate(1025), BoxIcon::None);
+    ShowBox(text, Translate(1025), BoxIcon::None);
 }
 
 void Controller::ErrorBox(const std::string& text)
 {
-    ui_.ShowBox(text, Translate(1016), BoxIcon::Error);
+    ShowBox(text, Translate(1016), BoxIcon::Error);
+}
+
+void Controller::ShowBox(const std::string& text, const std::string& title, BoxIcon icon)
+{
+    if (!quietRun) {
+        ui_.ShowBox(text, title, icon);
+        return;
+    }
+    WriteQuietLog(text + "\n");
+    ui_.ShowStatusLine(text);
 }
 
 bool Controller::Ask(const std::string& text, bool defaultYes)
 {
-    return ui_.AskYesNo(text, Translate(1016), BoxIcon::Question, defaultYes);
+    if (!quietRun)
+        return ui_.AskYesNo(text, Translate(1016), BoxIcon::Question, defaultYes);
+    WriteQuietLog(text + "\n" + Translate(2062) + "\n");
+    ui_.ShowStatusLine(text);
+    ui_.ShowStatusLine(Translate(2062));
+    return false;
+}
+
+bool Controller::AskOkCancel(const std::string& text, const std::string& title)
+{
+    if (!quietRun)
+        return ui_.AskOkCancel(text, title);
+    WriteQuietLog(text + "\n" + Translate(2063) + "\n");
+    ui_.ShowStatusLine(text);
+    ui_.ShowStatusLine(Translate(2063));
+    return false;
 }
 
 void Controller::MarkProjectModified()
@@ -85,6 +110,7 @@ void Controller::WriteQuietLog(const std::string& text)
 {
     if (!quietLog)
         return;
+    lastQuietLine_ = text;
     std::fputs(text.c_str(), quietLog);
     std::fflush(quietLog);
 }

@@ -76,6 +76,10 @@ const CatalogueRow kExtraRows[] = {
      "Автопрограммирование: шаги EEPROM пропущены, буфер EEPROM пуст"},
     {2061, "Autoprogram: Flash steps skipped, the Flash buffer is empty",
      "Автопрограммирование: шаги Flash пропущены, буфер Flash пуст"},
+    {2062, "(quiet run: answered No)",
+     "(тихий режим: ответ «Нет»)"},
+    {2063, "(quiet run: answered Cancel)",
+     "(тихий режим: ответ «Отмена»)"},
     // Settings dialogs. The first three are the checks of typed values.
     {2080, "Enter an integer between %d and %d.",
      "Введите целое число от %d до %d."},

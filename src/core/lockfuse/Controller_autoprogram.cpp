@@ -1,5 +1,6 @@
 // The auto-program sequence: the project's configured steps chained in one go,
 // each judged by the result indicators its command leaves behind.
+#include <algorithm>
 #include <ctime>
 
 #include "core/app/Controller.h"
@@ -61,6 +62,20 @@ private:
     Controller& c_;
 };
 
+// Keeps the controller quiet for a quiet run and puts the previous state back
+// however it ends.
+class QuietScope {
+public:
+    QuietScope(Controller& c, bool quiet) : c_(c), saved_(c.quietRun) { c.quietRun = saved_ || quiet; }
+    ~QuietScope() { c_.quietRun = saved_; }
+    QuietScope(const QuietScope&) = delete;
+    QuietScope& operator=(const QuietScope&) = delete;
+
+private:
+    Controller& c_;
+    bool saved_;
+};
+
 }  // namespace
 
 void Controller::RunAutoProgram(bool quiet)
@@ -68,6 +83,8 @@ void Controller::RunAutoProgram(bool quiet)
     LastOutcome = CommandOutcome::Failed;
     RunOutcome outcome(*this);
     ProjectSettings& p = projectSettings;
+    QuietScope quietScope(*this, quiet);
+    autoProgramVerdict.clear();
     AppendLog("Autoprogram " + p.ProjectFile + " at " + LocalTimeStamp());
 
     int flashCount = 0;
@@ -79,7 +96,8 @@ void Controller::RunAutoProgram(bool quiet)
 
     if (comPort == 0) {
         ShowStatus(Translate(1031));
-        ReportMessage(Translate(1032));
+        autoProgramVerdict = Translate(1032);
+        ReportMessage(autoProgramVerdict);
         return;
     }
     ShowStatus(Translate(1121));
@@ -102,7 +120,12 @@ void Controller::RunAutoProgram(bool quiet)
         OnReload(eeprom);
         return LastCommandResult;
     };
-    auto fail = [&](int id) { ShowStatus(Translate(id)); };
+    // The run's last word, which an unattended run repeats in its log.
+    auto verdict = [&](const std::string& text) {
+        autoProgramVerdict = text;
+        ShowStatus(text);
+    };
+    auto fail = [&](int id) { verdict(Translate(id)); };
     auto lockFuseStep = [&](bool quietStep) {
         ShowStatus(Translate(1131));
         Ui().SetWaitCursor(true);
@@ -168,7 +191,9 @@ void Controller::RunAutoProgram(bool quiet)
         }
         if (m.program) {
             anyAction = true;
-            m.count = m.buffer.Length;
+            // The chip takes no more than its size; that is what gets programmed.
+            const DeviceRecord& d = SelectedDevice();
+            m.count = std::min(m.buffer.Length, m.eeprom ? d.eepromSize : d.flashSize);
             pause();
             if (run(m.programCommand) < 0)
                 return fail(m.programError);
@@ -190,53 +215,58 @@ void Controller::RunAutoProgram(bool quiet)
     }
 
     if (p.ProgramFuse && !p.ProgramFuseBeforeAll)
-        lockFuseStep(false);
+        lockFuseStep(quiet);
 
-    if (lockFuseFailed) {
-        ShowStatus(Translate(1132));
-        return;
-    }
-    if (!anyAction) {
-        ShowStatus(Translate(1133));
-        return;
-    }
+    if (lockFuseFailed)
+        return fail(1132);
+    if (!anyAction)
+        return fail(1133);
     if (flashCount == 0 && eepromCount == 0)
-        ShowStatus(Translate(1063));
+        verdict(Translate(1063));
     else if (eepromCount == 0)
-        ShowStatus(Format(1064, flashCount));
+        verdict(Format(1064, flashCount));
     else if (flashCount == 0)
-        ShowStatus(Format(1065, eepromCount));
+        verdict(Format(1065, eepromCount));
     else
-        ShowStatus(Format(1066, flashCount, eepromCount));
+        verdict(Format(1066, flashCount, eepromCount));
     autoProgramOk = true;
     outcome.succeeded = true;
 }
 
 bool Controller::RunCommandLineAutoProgram(const std::string& project, bool quiet)
 {
-    // A project that cannot be loaded has been reported by the loader; the run
-    // then finds nothing to do and ends without success.
-    UnattendedLoads unattended(*this);
-    const int refusedBefore = refusedImageLoads;
-    LoadProject(project);
+    // log.txt is opened first, so that the project loader's boxes land in it too.
     if (quiet && !quietLog) {
         quietLog = std::fopen("log.txt", "a");
         WriteQuietLog("ZELKO started in quietautoprogram mode.\n");
     }
+    QuietScope quietScope(*this, quiet);
+    UnattendedLoads unattended(*this);
     autoProgramOk = false;
-    if (refusedImageLoads != refusedBefore) {
+    autoProgramVerdict.clear();
+    const int refusedBefore = refusedImageLoads;
+    if (!LoadProject(project)) {
+        // Reported by the loader; running the defaults in its place would
+        // only blur the reason.
+        autoProgramVerdict = Format(1024, project.c_str());
+        LastOutcome = CommandOutcome::Failed;
+    } else if (refusedImageLoads != refusedBefore) {
         // A broken image file: the run stops before anything reaches the chip.
-        if (quiet)
-            WriteQuietLog(lastRefusedLoad + "\n");
-        ShowStatus(Translate(2012));
+        autoProgramVerdict = Translate(2012);
+        ShowStatus(autoProgramVerdict);
         LastOutcome = CommandOutcome::Failed;
     } else {
         RunAutoProgram(quiet);
     }
-    if (quiet)
+    if (quiet) {
+        // The line before the verdict says why a run failed.
+        if (!autoProgramOk && !autoProgramVerdict.empty() &&
+            lastQuietLine_ != autoProgramVerdict + "\n")
+            WriteQuietLog(autoProgramVerdict + "\n");
         WriteQuietLog(std::string(Translate(autoProgramOk ? 1190 : 1191)) + "\n");
-    else if (autoProgramOk)
+    } else if (autoProgramOk) {
         ReportPlainMessage(Translate(1190));
+    }
     return autoProgramOk;
 }
 

@@ -435,9 +435,9 @@ void Controller::VerifyLockFuse(const LockFuseSettings& expected)
     const bool readable = actual.readable;
     const std::string diff = LockFuseDifferenceText(SelectedDevice(), expected, actual);
     if (diff.empty())
-        Ui().ShowBox(Translate(1159), Translate(1016), BoxIcon::Information);
+        ShowBox(Translate(1159), Translate(1016), BoxIcon::Information);
     else
-        Ui().ShowBox(diff, Translate(1016), BoxIcon::Error);
+        ShowBox(diff, Translate(1016), BoxIcon::Error);
     // Bits that cannot be read give no verdict, whatever the comparison said.
     if (!readable)
         LastOutcome = CommandOutcome::Unreadable;

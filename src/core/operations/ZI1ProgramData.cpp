@@ -29,7 +29,7 @@ int ZI1ProgramData::Run()
 
     if (length > limit) {
         const std::string q = Format(1028, limit, isFlash ? "Flash" : "Eeprom");
-        if (!owner_.Ui().AskOkCancel(q, Translate(1025))) {
+        if (!owner_.AskOkCancel(q, Translate(1025))) {
             // Nothing has been sent: a cancel, not a success of 0 bytes.
             MarkUserCancelled();
             return kOpCancelled;

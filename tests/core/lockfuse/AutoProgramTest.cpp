@@ -314,6 +314,23 @@ TEST_F(SimFixture, EepromCounterStepsOnlyAfterItsStepsSucceeded)
     EXPECT_EQ(c.eepromBuffer.States[3], Verified);
 }
 
+// An image longer than the chip, programmed as far as the chip goes: the
+// final line counts what went into the chip.
+TEST_F(SimFixture, DoneCountsTheBytesTheChipTook)
+{
+    sim::SimBoard& b = Board("ATmega8/8A");
+    ProjectSettings& p = c.projectSettings;
+    p.AutoEepromProgram = p.AutoFlashProgram = true;
+    Load(true, std::vector<uint8_t>(600, 0x42), "big.eep.bin");
+    Load(false, std::vector<uint8_t>(9000, 0x24), "big.bin");
+    ui.answers = {true, true};  // program only what fits
+    c.RunAutoProgram(false);
+    EXPECT_TRUE(c.autoProgramOk);
+    EXPECT_EQ(Statuses().back(), Format(1066, 8192, 512));
+    EXPECT_EQ(b.Chip().Eeprom()[511], 0x42);
+    EXPECT_EQ(b.Chip().Flash()[8191], 0x24);
+}
+
 TEST_F(SimFixture, CounterIsNotSteppedWhenVerifyFails)
 {
     Board("ATmega8/8A", "truncate=<:1");
@@ -486,24 +503,28 @@ protected:
     }
     // Saves the current settings as a project and runs it as the command line
     // does, in a fresh program.
+    // `fresh` keeps the port number and the project given here.
     bool RunSaved(bool quiet, RecordingUi& ui2)
     {
-        const std::string project = (dir / "job.zelko").string();
-        c.SaveProject(project);
-        Controller fresh(ui2);
-        fresh.comPort = 1;
-        fresh.serialPort.SetTransportFactory([this, &fresh](int, std::string& name) {
+        c.SaveProject((dir / "job.zelko").string());
+        Controller run(ui2);
+        run.comPort = fresh.comPort;
+        run.serialPort.SetTransportFactory([this, &run](int, std::string& name) {
             name = spec;
-            return sim::MakeSimTransport(spec, fresh.CurrentDeviceIndex());
+            return sim::MakeSimTransport(spec, run.CurrentDeviceIndex());
         });
-        const bool ok = fresh.RunCommandLineAutoProgram(project, quiet);
-        EXPECT_EQ(ok, fresh.autoProgramOk);
-        EXPECT_FALSE(fresh.serialPort.IsOpen());
-        lastOutcome = fresh.LastOutcome;
+        const bool ok = run.RunCommandLineAutoProgram(project, quiet);
+        EXPECT_EQ(ok, run.autoProgramOk);
+        EXPECT_FALSE(run.serialPort.IsOpen());
+        lastOutcome = run.LastOutcome;
         return ok;
     }
     std::filesystem::path oldCwd;
     CommandOutcome lastOutcome = CommandOutcome::None;
+    std::string project = (dir / "job.zelko").string();
+    struct {
+        int comPort = 1;
+    } fresh;
 };
 
 TEST_F(QuietRunTest, WritesTheVerdictToLogTxt)
@@ -525,19 +546,90 @@ TEST_F(QuietRunTest, WritesTheVerdictToLogTxt)
     const auto boxes = quietUi.Texts(UiEvent::Box);
     EXPECT_EQ(std::count(boxes.begin(), boxes.end(), Translate(1109)), 0);
 
-    // A failing run says so.
+    // A failing run says so, and why: the boxes it would have shown, then the
+    // step that failed.
     Board("ATmega8/8A", "noreply={:1");
     RecordingUi failingUi;
     EXPECT_FALSE(RunSaved(true, failingUi));
     EXPECT_EQ(ReadFile(dir / "log.txt"),
               "ZELKO started in quietautoprogram mode.\nAUTOPROGRAM: OK\n"
-              "ZELKO started in quietautoprogram mode.\nAUTOPROGRAM: Error\n");
+              "ZELKO started in quietautoprogram mode.\n" +
+                  std::string(Translate(1027)) + "\n" + Translate(1084) + "\n" +
+                  Translate(1126) + "\nAUTOPROGRAM: Error\n");
+    EXPECT_EQ(failingUi.Count(UiEvent::Box), 0);
 
     // A lock/fuse failure alone is enough.
     Board("ATmega8/8A", "wrongreply=4:2");
     RecordingUi fuseUi;
     EXPECT_FALSE(RunSaved(true, fuseUi));
     EXPECT_EQ(Lines(ReadFile(dir / "log.txt")).back(), "AUTOPROGRAM: Error");
+}
+
+// Nobody is there to answer a quiet run: whatever would have been a box or a
+// question goes to log.txt, and the line before the verdict says why the run
+// failed.
+TEST_F(QuietRunTest, NeverWaitsOnABox)
+{
+    struct Case {
+        const char* what;
+        std::function<void(ProjectSettings&)> setUp;
+        std::string options;
+        bool ok;
+        std::vector<std::string> logTail;  // log.txt's last lines
+    };
+    const std::string missingProject = (dir / "missing.zelko").string();
+    const Case cases[] = {
+        {"no board", [this](ProjectSettings&) { fresh.comPort = 0; }, "", false,
+         {Translate(1032), "AUTOPROGRAM: Error"}},
+        {"the last lock/fuse step confirms nothing",
+         [](ProjectSettings& p) { p.ProgramFuse = true; }, "", true, {"AUTOPROGRAM: OK"}},
+        {"its failure is told",
+         [](ProjectSettings& p) {
+             p.ProgramFuse = true;
+             p.AutoErase = false;
+         },
+         // The low fuse byte: the second '4', after the session's programming enable.
+         "wrongreply=4:2", false,
+         {Translate(1108), Translate(1132), "AUTOPROGRAM: Error"}},
+        // The image is longer than the chip's EEPROM: only the first 512 bytes
+        // would go in, which nobody agreed to.
+        {"a question gets the safe answer",
+         [this](ProjectSettings& p) {
+             p.AutoEepromProgram = true;
+             Load(true, std::vector<uint8_t>(600, 0x42), "big.bin");
+         },
+         "", false,
+         {Format(1028, 512, "Eeprom"), Translate(2063), Translate(1129), "AUTOPROGRAM: Error"}},
+        {"a project that cannot be read", [&](ProjectSettings&) { project = missingProject; },
+         "", false,
+         {"ZELKO started in quietautoprogram mode.", Format(1024, missingProject.c_str()),
+          "AUTOPROGRAM: Error"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Board("ATmega8/8A", k.options);
+        c.projectSettings = ProjectSettings{};
+        c.projectSettings.FlashBuffer = &c.flashBuffer;
+        c.projectSettings.EepromBuffer = &c.eepromBuffer;
+        c.CloseBuffer(c.flashBuffer);
+        c.CloseBuffer(c.eepromBuffer);
+        c.projectSettings.AutoErase = true;
+        project = (dir / "job.zelko").string();
+        fresh.comPort = 1;
+        k.setUp(c.projectSettings);
+        ApplyRecommendedPresets(Table(), c.projectSettings.LockFuse);
+        std::filesystem::remove(dir / "log.txt");
+        RecordingUi quietUi;
+        EXPECT_EQ(RunSaved(true, quietUi), k.ok);
+        EXPECT_EQ(quietUi.Count(UiEvent::Box), 0);
+        EXPECT_EQ(quietUi.Count(UiEvent::YesNo), 0);
+        EXPECT_EQ(quietUi.Count(UiEvent::OkCancel), 0);
+        const std::vector<std::string> log = Lines(ReadFile(dir / "log.txt"));
+        ASSERT_GE(log.size(), k.logTail.size());
+        EXPECT_EQ(std::vector<std::string>(log.end() - static_cast<long>(k.logTail.size()),
+                                           log.end()),
+                  k.logTail);
+    }
 }
 
 TEST_F(QuietRunTest, WithoutQuietTheVerdictIsABox)
