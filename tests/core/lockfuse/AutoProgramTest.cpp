@@ -661,15 +661,17 @@ TEST_F(QuietRunTest, ABrokenImageFileStopsTheRunBeforeTheChip)
         RecordingUi runUi;
         EXPECT_FALSE(RunSaved(quiet, runUi));
         EXPECT_EQ(runUi.Count(UiEvent::YesNo), 0);
-        const auto boxes = runUi.Texts(UiEvent::Box);
-        EXPECT_NE(std::find(boxes.begin(), boxes.end(), message), boxes.end());
+        // A quiet run has no boxes: the message goes to log.txt and the status line.
+        const auto shown = runUi.Texts(quiet ? UiEvent::Status : UiEvent::Box);
+        EXPECT_NE(std::find(shown.begin(), shown.end(), message), shown.end());
         EXPECT_EQ(runUi.LastStatus(), Translate(2012));
         EXPECT_EQ(lastOutcome, CommandOutcome::Failed);
         EXPECT_EQ(b.Chip().ChipErases(), 0);
         EXPECT_EQ(b.Chip().Flash()[0], 0x12);
     }
     EXPECT_EQ(ReadFile(dir / "log.txt"),
-              "ZELKO started in quietautoprogram mode.\n" + message + "\nAUTOPROGRAM: Error\n");
+              "ZELKO started in quietautoprogram mode.\n" + message + "\n" + Translate(2012) +
+                  "\nAUTOPROGRAM: Error\n");
 
     // Started from the window: the project's image was loaded when it was
     // still good; the Reload finds it broken and asks nobody.
