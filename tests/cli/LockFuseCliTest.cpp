@@ -105,6 +105,12 @@ TEST_F(LockFuseCli, VerifyExitStatus)
 
     const CliResult noBoard = Fuses("sim:ATmega8/8A,firmware=0", "ATmega8/8A", "verify");
     EXPECT_EQ(noBoard.status, 1);
+
+    // Bits that cannot be read give no verdict.
+    const CliResult unreadable = Fuses("sim:AT86RF401", "AT86RF401", "verify");
+    EXPECT_EQ(unreadable.status, 1);
+    EXPECT_TRUE(Has(unreadable.err, Translate(2064))) << unreadable.err;
+    EXPECT_FALSE(Has(unreadable.err, Translate(1159)));
 }
 
 // A project for an ATmega8 that programs and verifies a small Flash image,

@@ -80,6 +80,8 @@ const CatalogueRow kExtraRows[] = {
      "(тихий режим: ответ «Нет»)"},
     {2063, "(quiet run: answered Cancel)",
      "(тихий режим: ответ «Отмена»)"},
+    {2064, "Lock&Fuse bits verify: no verdict - the lock and fuse bits of this device cannot be read.",
+     "Проверка Lock&Fuse битов: результата нет - lock и fuse биты этого устройства не читаются."},
     // Settings dialogs. The first three are the checks of typed values.
     {2080, "Enter an integer between %d and %d.",
      "Введите целое число от %d до %d."},

@@ -432,17 +432,19 @@ void Controller::VerifyLockFuse(const LockFuseSettings& expected)
     LockFuseSettings actual;
     if (!ReadLockFuse(actual))
         return;  // its outcome stands
-    const bool readable = actual.readable;
+    if (!actual.readable) {
+        // Nothing was read, so the all-zero record says nothing about the chip:
+        // comparing it would call a chip "OK" that nobody looked at.
+        ShowBox(Translate(2064), Translate(1016), BoxIcon::Error);
+        LastOutcome = CommandOutcome::Unreadable;
+        return;
+    }
     const std::string diff = LockFuseDifferenceText(SelectedDevice(), expected, actual);
     if (diff.empty())
         ShowBox(Translate(1159), Translate(1016), BoxIcon::Information);
     else
         ShowBox(diff, Translate(1016), BoxIcon::Error);
-    // Bits that cannot be read give no verdict, whatever the comparison said.
-    if (!readable)
-        LastOutcome = CommandOutcome::Unreadable;
-    else
-        LastOutcome = diff.empty() ? CommandOutcome::Done : CommandOutcome::Differs;
+    LastOutcome = diff.empty() ? CommandOutcome::Done : CommandOutcome::Differs;
 }
 
 }  // namespace zelko

@@ -175,6 +175,15 @@ TEST_F(SimFixture, LockFuseReadOfAChipThatCannotReportItsBits)
     EXPECT_TRUE(c.ReadLockFuse(r));
     EXPECT_EQ(r, LockFuseSettings{});
     EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(1059)});
+
+    // A verify has nothing to compare: no verdict, not even for settings that
+    // happen to equal the empty record read.
+    for (const LockFuseSettings& expected : {LockFuseSettings{}, s}) {
+        ui.Clear();
+        c.VerifyLockFuse(expected);
+        EXPECT_EQ(Boxes(), (std::vector<std::string>{Translate(1059), Translate(2064)}));
+        EXPECT_EQ(c.LastOutcome, CommandOutcome::Unreadable);
+    }
 }
 
 TEST_F(SimFixture, LockFuseVerifyNamesTheDifference)
