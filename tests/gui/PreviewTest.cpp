@@ -15,7 +15,6 @@
 #include "gui/preview/CPreview.h"
 #include "support/Pixels.h"
 
-using zelko::ByteState;
 using zelko::MemoryBuffer;
 using zelko::gui::CPreview;
 using zelko::gui::PreviewLayout;
