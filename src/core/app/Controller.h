@@ -85,6 +85,13 @@ public:
     // The last message of the latest auto-program run: its DONE line or why it
     // stopped.
     std::string autoProgramVerdict;
+    // Set while an auto-program runs: the project's device is never switched,
+    // and a command that reads the signature of another chip fails, leaving
+    // its message in `chipMismatch`.
+    bool autoProgramRunning = false;
+    std::string chipMismatch;
+    // The text for a chip whose signature is not the selected device's.
+    std::string ChipMismatchText(const std::array<int, 3>& signature) const;
     std::FILE* quietLog = nullptr;
 
     // How the last command handler ended; every handler (On*, the lock and

@@ -184,6 +184,7 @@ Controller::LoadOutcome Controller::LoadImageFile(MemoryBuffer& buffer, const st
         buffer.CloseBuffer();
         return LoadOutcome::Read;
     }
+    buffer.LastLoadAttempt = path;
     DecodedImage decoded;
     switch (ReadImageFile(*this, path, decoded)) {
     case ImageRead::Ok:

@@ -30,6 +30,7 @@ void MemoryBuffer::CloseBuffer()
     std::vector<uint8_t>().swap(States);
     Length = 0;
     FileName = kUnspecified;
+    LastLoadAttempt.clear();
     RefreshPreview();
     RewriteLabel();
 }

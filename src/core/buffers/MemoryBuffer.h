@@ -62,6 +62,9 @@ public:
     bool Modified = false;
     int32_t Length = 0;
     std::string FileName = kUnspecified;
+    // The file the latest load into this buffer tried, kept until the buffer is
+    // closed: it names the file an empty buffer is missing.
+    std::string LastLoadAttempt;
     BufferOwner* Owner = nullptr;
     std::vector<uint8_t> Data;    // empty vector stands for "no data"
     std::vector<uint8_t> States;  // parallel to Data

@@ -62,6 +62,23 @@ private:
     Controller& c_;
 };
 
+// Marks the controller as running an auto-program for the life of the object.
+class RunningScope {
+public:
+    explicit RunningScope(Controller& c) : c_(c), saved_(c.autoProgramRunning)
+    {
+        c.autoProgramRunning = true;
+        c.chipMismatch.clear();
+    }
+    ~RunningScope() { c_.autoProgramRunning = saved_; }
+    RunningScope(const RunningScope&) = delete;
+    RunningScope& operator=(const RunningScope&) = delete;
+
+private:
+    Controller& c_;
+    bool saved_;
+};
+
 // Keeps the controller quiet for a quiet run and puts the previous state back
 // however it ends.
 class QuietScope {
@@ -76,7 +93,29 @@ private:
     bool saved_;
 };
 
+// Why an enabled Program or Verify step has nothing to work on.
+std::string EmptyBufferText(const MemoryBuffer& b)
+{
+    const char* name = b.IsEeprom ? "EEPROM" : "Flash";
+    // A file that could not be read leaves only the attempt behind; an empty
+    // file that was read keeps its name.
+    const std::string& file = b.LastLoadAttempt.empty() ? b.FileName : b.LastLoadAttempt;
+    if (file.empty() || file == kUnspecified)
+        return Format(2066, name);
+    return Format(2065, name, file.c_str());
+}
+
 }  // namespace
+
+std::string Controller::ChipMismatchText(const std::array<int, 3>& s) const
+{
+    std::string name;
+    if (const int index = FindBySignature(s[0], s[1], s[2]); index >= 0)
+        name = DeviceAt(index).name;
+    else
+        name = Translate(s[0] == 0x1E || s[0] == 0x1F ? 1079 : 1081);
+    return Format(2068, s[0], s[1], s[2], name.c_str(), SelectedDevice().name);
+}
 
 void Controller::RunAutoProgram(bool quiet)
 {
@@ -104,6 +143,7 @@ void Controller::RunAutoProgram(bool quiet)
 
     CounterFlagsGuard flagsGuard(p);
     UnattendedLoads unattended(*this);  // a Reload has nobody to ask
+    RunningScope running(*this);
 
     auto pause = [&] {
         ShowStatus(Translate(1180));
@@ -126,6 +166,9 @@ void Controller::RunAutoProgram(bool quiet)
         ShowStatus(text);
     };
     auto fail = [&](int id) { verdict(Translate(id)); };
+    // A step that met another chip ends the run with that; any other failure
+    // with the step's own message.
+    auto failStep = [&](int id) { verdict(chipMismatch.empty() ? Translate(id) : chipMismatch); };
     auto lockFuseStep = [&](bool quietStep) {
         ShowStatus(Translate(1131));
         Ui().SetWaitCursor(true);
@@ -136,25 +179,6 @@ void Controller::RunAutoProgram(bool quiet)
         if (!o.result || o.errorReported)
             lockFuseFailed = true;
     };
-
-    if (p.AutoErase) {
-        anyAction = true;
-        pause();
-        if (run(&Controller::OnChipErase) < 0)
-            return fail(1122);
-        SleepMs(kSettleMs);
-    }
-    if (p.AutoEmptyCheck) {
-        pause();
-        const int r = run(&Controller::OnBlankCheck);
-        if (r == 1)
-            return fail(1123);
-        if (r < 0)
-            return fail(1124);
-        SleepMs(kSettleMs);
-    }
-    if (p.ProgramFuse && p.ProgramFuseBeforeAll)
-        lockFuseStep(quiet);
 
     struct MemorySteps {
         MemoryBuffer& buffer;
@@ -176,9 +200,36 @@ void Controller::RunAutoProgram(bool quiet)
          p.AutoIncrementFlash, p.AutoIncAddressFlash, flashCount, &Controller::OnProgramFlash,
          &Controller::OnVerifyFlash, FlashVerifyPassed, 1125, 1126, 1127, 2061},
     };
+    // A Program or Verify step without an image cannot do its work: the run
+    // fails before it touches the chip.
+    for (const MemorySteps& m : memories)
+        if ((m.program || m.verify) && !m.buffer.HasData())
+            return verdict(EmptyBufferText(m.buffer));
+
+    if (p.AutoErase) {
+        anyAction = true;
+        pause();
+        if (run(&Controller::OnChipErase) < 0)
+            return failStep(1122);
+        SleepMs(kSettleMs);
+    }
+    if (p.AutoEmptyCheck) {
+        pause();
+        const int r = run(&Controller::OnBlankCheck);
+        if (r == 1)
+            return fail(1123);
+        if (r < 0)
+            return fail(1124);
+        SleepMs(kSettleMs);
+    }
+    if (p.ProgramFuse && p.ProgramFuseBeforeAll)
+        lockFuseStep(quiet);
+
     for (const MemorySteps& m : memories) {
         if (!m.buffer.HasData()) {
-            if (m.reload || m.program || m.verify || m.increment)
+            if (m.program || m.verify)
+                return verdict(EmptyBufferText(m.buffer));
+            if (m.reload || m.increment)
                 ShowStatus(Translate(m.skippedMessage));
             continue;
         }
@@ -187,6 +238,8 @@ void Controller::RunAutoProgram(bool quiet)
         if (m.reload) {
             if (runReload(m.eeprom) < 0)
                 return fail(m.reloadError);
+            if ((m.program || m.verify) && !m.buffer.HasData())
+                return verdict(EmptyBufferText(m.buffer));
             SleepMs(kSettleMs);
         }
         if (m.program) {
@@ -196,7 +249,7 @@ void Controller::RunAutoProgram(bool quiet)
             m.count = std::min(m.buffer.Length, m.eeprom ? d.eepromSize : d.flashSize);
             pause();
             if (run(m.programCommand) < 0)
-                return fail(m.programError);
+                return failStep(m.programError);
             SleepMs(kSettleMs);
         }
         if (m.verify) {

@@ -205,8 +205,16 @@ void Controller::OnProgramFlash()
             LeaveProgrammingMode();
             return;
         }
-        if (check == 1 && d.interfaceKind == kInterfaceAvr)
+        if (check == 1 && d.interfaceKind == kInterfaceAvr) {
+            if (autoProgramRunning) {
+                // Nobody programs a run's image into another chip.
+                chipMismatch = ChipMismatchText(lastSignature);
+                ShowStatus(chipMismatch);
+                LeaveProgrammingMode();
+                return;
+            }
             proceed = Ask(Translate(1048), true);
+        }
         if (check == 2) {
             proceed = Ask(Translate(1050), false);
             if (proceed) {
@@ -345,12 +353,13 @@ void Controller::OnChipErase()
         CloseSession(*this);
         const std::array<int, 3> s = lastSignature;
         std::string name;
-        if (SignatureBelongsTo(d, s[0], s[1], s[2])) {
+        const int index = FindBySignature(s[0], s[1], s[2]);
+        const bool selected = SignatureBelongsTo(d, s[0], s[1], s[2]);
+        if (selected) {
             // Records may share a signature: the selection stands when it fits.
             name = d.name;
-        } else if (const int index = FindBySignature(s[0], s[1], s[2]); index >= 0) {
+        } else if (index >= 0) {
             name = DeviceAt(index).name;
-            SelectDeviceAsUser(index);
         } else if (s[0] == 0x1E) {
             name = Translate(1079);
         } else if (s[0] == 0x00 && s[1] == 0x01 && s[2] == 0x02) {
@@ -362,6 +371,16 @@ void Controller::OnChipErase()
             ShowStatus(Translate(1044));
         else
             ShowStatus(Format(1043, s[0], s[1], s[2], name.c_str()));
+        if (!selected && !locked && autoProgramRunning) {
+            // The run's image is for the project's device: the run stops here.
+            chipMismatch = ChipMismatchText(s);
+            ShowStatus(chipMismatch);
+            return;
+        }
+        if (!selected && index >= 0) {
+            SelectDeviceAsUser(index);
+            ShowStatus(Format(2067, name.c_str()));
+        }
     }
 
     LastCommandResult = locked ? -1 : 0;

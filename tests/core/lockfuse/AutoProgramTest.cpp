@@ -420,25 +420,134 @@ TEST_F(SimFixture, FailureAtEachStep)
     }
 }
 
-TEST_F(SimFixture, EnabledStepsOfAnEmptyBufferAreLogged)
+// An enabled Program or Verify step whose buffer is empty cannot do its work:
+// the run fails, naming the buffer and its file, before it touches the chip.
+TEST_F(SimFixture, AStepWithNothingToWorkOnFailsTheRun)
+{
+    struct Case {
+        const char* what;
+        std::function<void(ProjectSettings&)> setUp;
+        std::string verdict;
+        int erases;  // chip erases the run did
+    };
+    const std::string missing = (dir / "missing.hex").string();
+    const Case cases[] = {
+        {"Flash file not found",
+         [&](ProjectSettings& p) {
+             p.AutoFlashProgram = p.AutoFlashVerify = true;
+             EXPECT_FALSE(c.LoadFile(c.flashBuffer, missing) && c.flashBuffer.HasData());
+         },
+         Format(2065, "Flash", missing.c_str()), 0},
+        {"no EEPROM file at all", [](ProjectSettings& p) { p.AutoEepromVerify = true; },
+         Format(2066, "EEPROM"), 0},
+        // The image was there when the project was opened; its Reload finds
+        // the file empty.
+        {"Flash file emptied before the Reload",
+         [&](ProjectSettings& p) {
+             p.AutoFlashReload = p.AutoFlashProgram = true;
+             Load(false, {1, 2, 3, 4}, "app.bin");
+             WriteFile(dir / "app.bin", "");
+         },
+         Format(2065, "Flash", (dir / "app.bin").c_str()), 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        sim::SimBoard& b = Board("ATmega8/8A");
+        c.CloseBuffer(c.flashBuffer);
+        c.CloseBuffer(c.eepromBuffer);
+        c.projectSettings = ProjectSettings{};
+        c.projectSettings.FlashBuffer = &c.flashBuffer;
+        c.projectSettings.EepromBuffer = &c.eepromBuffer;
+        c.projectSettings.DeviceIndex = FindByName("ATmega8/8A");
+        c.projectSettings.AutoErase = true;
+        k.setUp(c.projectSettings);
+        ui.Clear();
+        c.autoProgramOk = false;
+        c.RunAutoProgram(false);
+        EXPECT_EQ(Statuses().back(), k.verdict);
+        EXPECT_EQ(c.autoProgramVerdict, k.verdict);
+        EXPECT_FALSE(c.autoProgramOk);
+        EXPECT_EQ(c.LastOutcome, CommandOutcome::Failed);
+        EXPECT_EQ(b.Chip().ChipErases(), k.erases);
+        EXPECT_EQ(b.Chip().PageWrites(), 0);
+    }
+}
+
+// Another chip than the project's device: whichever step reads its signature
+// ends the run with the mismatch, and the project's device stays selected.
+TEST_F(SimFixture, AnotherChipEndsTheRun)
+{
+    struct Case {
+        const char* what;
+        const char* options;
+        bool erase, checkSign;
+        std::array<int, 3> signature;
+    };
+    const Case cases[] = {
+        {"the erase reads it", "signature=1E950F", true, false, {0x1E, 0x95, 0x0F}},
+        {"an unknown chip", "signature=1E9999", true, false, {0x1E, 0x99, 0x99}},
+        {"Auto check signature reads it", "signature=1E950F", false, true, {0x1E, 0x95, 0x0F}},
+        {"both: the erase comes first", "device=ATmega16/16A", true, true, {0x1E, 0x94, 0x03}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Board("ATmega8/8A", k.options);
+        ProjectSettings& p = c.projectSettings;
+        p = ProjectSettings{};
+        p.FlashBuffer = &c.flashBuffer;
+        p.EepromBuffer = &c.eepromBuffer;
+        p.DeviceIndex = FindByName("ATmega8/8A");
+        p.AutoErase = k.erase;
+        p.CheckSign = k.checkSign;
+        p.AutoFlashProgram = p.AutoFlashVerify = true;
+        Load(false, {0x11, 0x22, 0x33, 0x44}, "app.bin");
+        ui.Clear();
+        c.autoProgramOk = false;
+        c.RunAutoProgram(false);
+        const std::string mismatch = c.ChipMismatchText(k.signature);
+        EXPECT_EQ(Statuses().back(), mismatch);
+        EXPECT_EQ(c.autoProgramVerdict, mismatch);
+        EXPECT_FALSE(c.autoProgramOk);
+        EXPECT_STREQ(c.SelectedDevice().name, "ATmega8/8A");
+        EXPECT_FALSE(p.Modified);
+        EXPECT_EQ(ui.Count(UiEvent::YesNo), 0);
+        EXPECT_EQ(board->Chip().PageWrites(), 0);
+        EXPECT_FALSE(c.autoProgramRunning);
+    }
+    EXPECT_EQ(c.ChipMismatchText({0x1E, 0x95, 0x0F}),
+              Format(2068, 0x1E, 0x95, 0x0F, DeviceAt(FindBySignature(0x1E, 0x95, 0x0F)).name,
+                     "ATmega8/8A"));
+    EXPECT_EQ(c.ChipMismatchText({0x1E, 0x99, 0x99}),
+              Format(2068, 0x1E, 0x99, 0x99, Translate(1079), "ATmega8/8A"));
+
+    // A chip that carries one of the project's record's signatures is the
+    // project's device, and a locked one that the erase opens is too.
+    for (const char* options : {"device=ATA6602/6612", "locked=1"}) {
+        SCOPED_TRACE(options);
+        const char* device = std::string(options) == "locked=1" ? "ATmega8/8A" : "ATA6602/6612";
+        Board(device, options);
+        c.projectSettings.AutoErase = c.projectSettings.CheckSign = true;
+        c.RunAutoProgram(false);
+        EXPECT_TRUE(c.autoProgramOk) << Statuses().back();
+        EXPECT_STREQ(c.SelectedDevice().name, device);
+    }
+}
+
+// Steps that need no image (a Reload, a counter) are passed over with a
+// word when their buffer is empty; a memory with no step enabled without one.
+TEST_F(SimFixture, StepsThatNeedNoImageAreSkippedWhenTheBufferIsEmpty)
 {
     Board("ATmega8/8A");
     ProjectSettings& p = c.projectSettings;
-    p.AutoErase = p.AutoFlashProgram = p.AutoFlashVerify = true;
-    p.AutoEepromProgram = true;
-    Load(true, {1, 2}, "e.bin");
-    c.eepromBuffer.Data.clear();
-    c.eepromBuffer.Length = 0;
+    p.AutoErase = p.AutoFlashReload = p.AutoIncrement = true;
     c.RunAutoProgram(false);
-    const std::string log = LogText();
-    EXPECT_NE(log.find(Translate(2061)), std::string::npos);
-    EXPECT_NE(log.find(Translate(2060)), std::string::npos);
+    EXPECT_EQ(CountStatus(Translate(2061)), 1);
+    EXPECT_EQ(CountStatus(Translate(2060)), 1);
     EXPECT_EQ(Statuses().back(), Translate(1063));
     EXPECT_TRUE(c.autoProgramOk);
 
-    // A memory with no step enabled is passed over without a word.
     ui.Clear();
-    p.AutoFlashProgram = p.AutoFlashVerify = p.AutoEepromProgram = false;
+    p.AutoFlashReload = p.AutoIncrement = false;
     c.RunAutoProgram(false);
     EXPECT_EQ(CountStatus(Translate(2061)) + CountStatus(Translate(2060)), 0);
 }

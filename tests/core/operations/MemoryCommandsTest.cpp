@@ -229,8 +229,10 @@ TEST(MemoryCommandsTest, ChipErase)
          {"Chip erased; signature: 1E 93 07 - ATmega8/8A", "Device erased"}, {}, "ATmega8/8A"},
         {"locked for good", "locked=1,stuck=1", -1,
          {"Chip not erased - device is locked"}, {Translate(1045)}, "ATmega8/8A"},
+        // The button follows the chip and says so.
         {"another device answers", "signature=1E930A", 0,
-         {"Chip erased; signature: 1E 93 0A - ATmega88A/88PA", "Device erased"}, {}, nullptr},
+         {"Chip erased; signature: 1E 93 0A - ATmega88A/88PA",
+          Format(2067, "ATmega88A/88PA"), "Device erased"}, {}, nullptr},
         {"record sharing its signature stays selected", "device=ATA6602/6612", 0,
          {"Chip erased; signature: 1E 93 0A - ATA6602/6612", "Device erased"}, {}, "ATA6602/6612"},
         {"signature read-back fails", "noreply=5:2", 0,
