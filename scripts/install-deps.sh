@@ -6,7 +6,7 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends \
     cmake make g++ python3 \
-    qt6-base-dev qt6-serialport-dev \
+    qt6-base-dev qt6-serialport-dev libqt6svg6 \
     libgtest-dev \
     xvfb xauth \
     clang libclang-rt-14-dev \

@@ -2,6 +2,7 @@
 // line or the settings, the auto-program options, the settings written back
 // when the window goes, and the unattended run of the real program without a
 // display.
+#include <QDialog>
 #include <QtTest>
 #include <cstdlib>
 #include <memory>
@@ -32,16 +33,17 @@ struct Run {
 };
 
 // The real program, without any display, in `dir` with `settings`.
-Run RunZelko(const std::filesystem::path& dir, const std::string& settings, const std::string& args)
+Run RunZelko(const std::filesystem::path& dir, const std::string& settings, const std::string& args,
+             const std::string& environment = "")
 {
     TempDir config;
     std::filesystem::create_directories(config / "ZELKO");
     WriteFile(config / "ZELKO" / "zelko.conf", settings);
     const std::string command =
-        "cd " + ShellQuote(dir.string()) +
-        " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME=" +
-        ShellQuote(config.path().string()) + " timeout 120 " + ShellQuote(ZELKO_GUI) + " " + args +
-        " </dev/null >/dev/null 2>" + ShellQuote((config / "err.txt").string());
+        "cd " + ShellQuote(dir.string()) + " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
+        environment + " XDG_CONFIG_HOME=" + ShellQuote(config.path().string()) + " timeout 120 " +
+        ShellQuote(ZELKO_GUI) + " " + args + " </dev/null >/dev/null 2>" +
+        ShellQuote((config / "err.txt").string());
     const int raw = std::system(command.c_str());
     Run r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -132,6 +134,7 @@ void WindowStartupTest::settingsWrittenAtStartAndWhenTheWindowGoes()
     // cancelled) and writes the values back.
     ConfigScope config("[Language]\nRussian=1\n");
     auto w = std::make_unique<RED1Ido>();
+    const auto cancel = WhenModalOpens([](QWidget* dialog) { qobject_cast<QDialog*>(dialog)->reject(); });
     w->InitDialog({"zelko"});
     QVERIFY(LanguageRussian);
     QCOMPARE(w->Core().comPort, 0);
@@ -191,6 +194,13 @@ void WindowStartupTest::unattendedRunWritesLogTxt()
     QCOMPARE(r.status, 1);
     QCOMPARE(QString::fromStdString(r.log),
              QString::fromStdString(started + ok + started + Translate(1191) + "\n"));
+
+    // A display that is not there does not matter to a quiet run.
+    std::filesystem::remove(dir / "log.txt");
+    r = RunZelko(dir.path(), kSimSettings, "samples/blink/blink.zk2 -quietautoprogram",
+                 "DISPLAY=:4711");
+    QCOMPARE(r.status, 0);
+    QCOMPARE(QString::fromStdString(r.log), QString::fromStdString(started + ok));
 
     // No port configured: no dialog waits for an answer, the run fails.
     std::filesystem::remove(dir / "log.txt");

@@ -247,7 +247,7 @@ void WindowStateTest::russianSwitchSurvivesMenuRebuild()
     QVERIFY(t.w.ExecuteCommand(kIdProjectOpen));
 
     // Language dialog: Russian, OK.
-    WhenModalOpens([](QWidget* dialog) {
+    const auto answer1 = WhenModalOpens([](QWidget* dialog) {
         QCOMPARE(qobject_cast<QRadioButton*>(FindControl(dialog, 1125))->isChecked(), true);
         qobject_cast<QRadioButton*>(FindControl(dialog, 1126))->click();
         Button(dialog, 1)->click();
@@ -279,7 +279,7 @@ void WindowStateTest::russianSwitchSurvivesMenuRebuild()
     QVERIFY(!FindAction(t.w.menuBar(), kIdRecentPlaceholder));
 
     // Back to English through the dialog, which opens with Russian checked.
-    WhenModalOpens([](QWidget* dialog) {
+    const auto answer2 = WhenModalOpens([](QWidget* dialog) {
         QCOMPARE(dialog->windowTitle(), QString::fromUtf8("Язык"));
         QCOMPARE(qobject_cast<QRadioButton*>(FindControl(dialog, 1126))->isChecked(), true);
         qobject_cast<QRadioButton*>(FindControl(dialog, 1125))->click();
@@ -370,7 +370,7 @@ void WindowStateTest::fileCommandsAndTheirStatusLines()
     // Load At: the dialog proposes the current length; OK appends there.
     const int before = e.Length;
     t.names = {kFixtures + "/blink.eep"};
-    WhenModalOpens([before](QWidget* dialog) {
+    const auto answer3 = WhenModalOpens([before](QWidget* dialog) {
         QCOMPARE(dialog->windowTitle(), QString("Load Address"));
         QCOMPARE(qobject_cast<QLineEdit*>(FindControl(dialog, 1128))->text(),
                  QString("%1").arg(before, 4, 16, QChar('0')).toUpper());
@@ -417,7 +417,7 @@ void WindowStateTest::fileDialogsOfEachCommand()
     // The real dialog: "Untitled" proposed; a typed name gets the extension.
     QWidget parent;
     TempDir dir;
-    WhenModalOpens([&dir](QWidget* dialog) {
+    const auto answer4 = WhenModalOpens([&dir](QWidget* dialog) {
         auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
         QVERIFY(edit);
         QCOMPARE(edit->text(), QString("Untitled"));
@@ -495,7 +495,7 @@ void WindowStateTest::aboutBox()
 {
     Window t;
     QString text;
-    WhenModalOpens([&text](QWidget* dialog) {
+    const auto answer5 = WhenModalOpens([&text](QWidget* dialog) {
         text = dialog->windowTitle() + "|" + qobject_cast<QLabel*>(FindControl(dialog, 1104))->text() +
                "|" + qobject_cast<QLabel*>(FindControl(dialog, 1107))->text();
         Button(dialog, 1)->click();

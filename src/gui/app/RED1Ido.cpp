@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -423,6 +424,23 @@ void RED1Ido::TranslateDialog()
 {
     TranslateMenuBar(menuBar());
     TranslateWidgets(this, 102);
+    FitButtonCaptions();
+}
+
+void RED1Ido::FitButtonCaptions()
+{
+    // A caption longer than its button (some Russian ones) gets a smaller
+    // font rather than losing its ends.
+    for (QPushButton* b : client_->findChildren<QPushButton*>()) {
+        b->setFont(QFont());
+        QFont f = b->font();
+        const QString text = QString(b->text()).remove(QLatin1Char('&'));
+        const int room = b->width() - 2 * b->style()->pixelMetric(QStyle::PM_ButtonMargin) - 2;
+        while (QFontMetrics(f).horizontalAdvance(text) > room && f.pointSizeF() > 6.0)
+            f.setPointSizeF(f.pointSizeF() - 0.5);
+        if (f != b->font())
+            b->setFont(f);
+    }
 }
 
 // ---- Start-up -------------------------------------------------------------

@@ -200,6 +200,7 @@ private:
     void CreatePreviews();
     QPushButton* AddButton(int id, const QString& caption, int x, int y, int w, int h);
     QRect Dlu(int x, int y, int w, int h) const;
+    void FitButtonCaptions();
 
     // Runs a command unless one is running; restores the cursor afterwards.
     bool Guarded(const std::function<void()>& command);

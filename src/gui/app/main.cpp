@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,11 +22,13 @@
 int main(int argc, char** argv)
 {
     // Without a display the window cannot be shown; an unattended run still
-    // works on Qt's offscreen platform.
+    // works on Qt's offscreen platform. A quiet run shows nothing anyway, so it
+    // does not depend on a display that may be gone (a stale DISPLAY in a job).
+    const bool quietRequested = argc >= 3 && std::strcmp(argv[2], "-quietautoprogram") == 0;
     const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") &&
                            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
                            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
-    if (noDisplay)
+    if ((noDisplay || quietRequested) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);

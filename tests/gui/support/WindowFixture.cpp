@@ -77,19 +77,20 @@ void BoxAnswerer::Opened(QMessageBox* box)
     });
 }
 
-void WhenModalOpens(std::function<void(QWidget*)> action)
+std::unique_ptr<QTimer> WhenModalOpens(std::function<void(QWidget*)> action)
 {
-    auto* timer = new QTimer;
+    auto timer = std::make_unique<QTimer>();
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, action] {
+    QTimer* t = timer.get();
+    QObject::connect(t, &QTimer::timeout, t, [t, action] {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || qobject_cast<QMessageBox*>(modal))
             return;
-        timer->stop();
-        timer->deleteLater();
+        t->stop();
         action(modal);
     });
-    timer->start();
+    t->start();
+    return timer;
 }
 
 Watchdog::Watchdog(int seconds, std::string what)

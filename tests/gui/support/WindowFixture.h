@@ -11,6 +11,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "support/TestSupport.h"
 
 class QAbstractButton;
+class QTimer;
 class QWidget;
 
 namespace zelko::gui {
@@ -72,8 +74,9 @@ private:
 };
 
 // Runs `action` on the first modal dialog that opens (not a message box of
-// the window), once; polls with a timer so it works from inside exec().
-void WhenModalOpens(std::function<void(QWidget*)> action);
+// the window), once, while the returned watcher lives; polls with a timer so
+// it works from inside exec().
+[[nodiscard]] std::unique_ptr<QTimer> WhenModalOpens(std::function<void(QWidget*)> action);
 
 // Ends the test program with a message when it is still alive after `seconds`
 // (a deadlock stops every timer too, so the test itself could not tell).
