@@ -43,6 +43,7 @@ TEST(MemoryCli, CommandsOnAFreshSimulatedChip)
         {"--port sim:ATmega8/8A,locked=1,stuck=1 erase", 1, "Chip not erased - device is locked"},
         {"--port sim --device AT89S51 program eeprom '" + kBlink + "'", 1, Translate(1102)},
         {"--port sim:ATmega8/8A,noreply=}:1 verify flash '" + kBlink + "'", 1, Translate(1093)},
+        {"--port sim:ATmega8/8A,noreply=}:1 blank", 1, Translate(1118)},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.args);

@@ -388,6 +388,59 @@ TEST(MemoryCommandsTest, PollingFailureIsReportedAsSuch)
     EXPECT_EQ(std::count(states.begin(), states.end(), Programmed), 64);
 }
 
+// A blank check that loses the link has no verdict: the worker's "Connection
+// error", then the command's own box and status line, and a failure.
+TEST(MemoryCommandsTest, BlankCheckOnAFailingLink)
+{
+    SimBench<> b("noreply=}:3");
+    b.c.OnBlankCheck();
+    EXPECT_EQ(b.c.LastCommandResult, -1);
+    EXPECT_EQ(b.c.LastOutcome, CommandOutcome::Failed);
+    EXPECT_EQ(b.ui.Texts(UiEvent::Box),
+              (std::vector<std::string>{Translate(1027), Translate(1117)}));
+    EXPECT_EQ(b.ui.LastStatus(), Translate(1118));
+    EXPECT_FALSE(b.c.serialPort.IsOpen());
+}
+
+// Presses Cancel as soon as the progress view shows.
+class CancellingUi : public test::RecordingUi {
+public:
+    void RunOperation(OperationControl& op) override
+    {
+        op.RequestCancel();
+        while (!op.WaitFinished(50)) {
+        }
+    }
+};
+
+// Each command says it was cancelled, in its own words, and counts as
+// cancelled, not as done or failed.
+TEST(MemoryCommandsTest, CancelledCommandsSaySo)
+{
+    struct Case {
+        void (Controller::*command)();
+        int message;
+    };
+    const Case cases[] = {
+        {&Controller::OnVerifyFlash, 1092},  {&Controller::OnVerifyEeprom, 1103},
+        {&Controller::OnReadEeprom, 1097},   {&Controller::OnBlankCheck, 1116},
+        {&Controller::OnReadFlash, 1086},    {&Controller::OnProgramFlash, 1083},
+        {&Controller::OnProgramEeprom, 1094},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.message);
+        SimBench<CancellingUi> b;
+        b.c.flashBuffer.SetContents(Pattern(1000, 1), Loaded);
+        b.c.eepromBuffer.SetContents(Pattern(300, 2), Loaded);
+        (b.c.*k.command)();
+        EXPECT_TRUE(Has(b.ui.Texts(UiEvent::Status), Translate(k.message)));
+        EXPECT_EQ(b.c.LastOutcome, CommandOutcome::Cancelled);
+        EXPECT_NE(b.c.LastCommandResult, 0);
+        EXPECT_EQ(b.ui.Count(UiEvent::Box), 0);
+        EXPECT_FALSE(b.c.serialPort.IsOpen());
+    }
+}
+
 TEST(MemoryCommandsTest, ReadOnAFailingLinkStillReportsTheLength)
 {
     SimBench<> b("device=ATmega328PB,noreply=}:1");

@@ -182,6 +182,38 @@ TEST_F(TransferTest, QuarterPageRepliesEndTheRun)
     }
 }
 
+// Each page ends with two instructions: Load Extended Address, whose echo
+// carries nothing and may be lost, and Write Program Memory Page, without whose
+// acknowledgement nobody knows the page was written.
+TEST_F(TransferTest, PageWriteNeedsItsReplyTheExtendedAddressDoesNot)
+{
+    struct Case {
+        uint8_t silent;  // the instruction the board does not answer
+        int result;
+        int programmed;
+    };
+    for (const Case& k : {Case{0x4C, kOpLinkError, 0}, Case{0x4D, kOpDone, 256}}) {
+        SCOPED_TRACE(k.silent);
+        Select("ATmega8/8A");
+        Board().writeReply = [&](const FakeBoard::Instruction& i) {
+            return i[0] == k.silent ? -1 : 0x0D;
+        };
+        c.flashBuffer.SetContents(std::vector<uint8_t>(256, 0x5A), Loaded);
+        ui.Clear();
+        EXPECT_EQ(Program(c.flashBuffer, true, 8192), k.result);
+        EXPECT_EQ(CountState(c.flashBuffer, Programmed), k.programmed);
+        if (k.result == kOpLinkError) {
+            EXPECT_EQ(ui.Texts(UiEvent::Box), std::vector<std::string>{Translate(1027)});
+            EXPECT_EQ(Board().ChipWrites().size(), 2u) << "nothing after the first page";
+        } else {
+            EXPECT_EQ(ui.Count(UiEvent::Box), 0);
+            EXPECT_EQ(Board().ChipWrites().size(), 8u);
+        }
+        Board().writeReply = nullptr;
+        NewBoard();
+    }
+}
+
 // EEPROM and Flash without pages go in blocks of up to 64 bytes, with the
 // EEPROM write code and the board's page write delay after each block.
 TEST_F(TransferTest, BlockModeSendsBlocksOf64)
