@@ -237,6 +237,12 @@ public:
     // Reads the chip and reports whether it matches `expected`.
     void VerifyLockFuse(const LockFuseSettings& expected);
     void RunAutoProgram(bool quiet);
+    // Gives the chip about to be programmed the next serial number of the
+    // buffer's counter, recorded beside the project file (buffers/CounterState.h)
+    // so that no other run, here or in another program, gives it again. Empty
+    // when done (or when the project has no file, and the number lives in this
+    // program only); otherwise why not, and the chip must not be programmed.
+    std::string TakeCounterNumber(bool eeprom);
     // The unattended run of a project named on the command line: loads it, runs
     // the sequence and reports the verdict ("log.txt" in quiet mode). True when
     // the run ended with DONE.

@@ -90,6 +90,17 @@ const CatalogueRow kExtraRows[] = {
      "Выбрано устройство %s по сигнатуре микросхемы"},
     {2068, "Autoprogram: ERROR wrong chip: signature %02X %02X %02X (%s), the project's device is %s",
      "Автопрограммирование: ОШИБКА, не та микросхема: сигнатура %02X %02X %02X (%s), устройство проекта - %s"},
+    // Serial-number counters kept beside the project.
+    {2069, "Cannot record the serial number in '%s': %s. The chip was not programmed.",
+     "Не удаётся записать серийный номер в '%s': %s. Микросхема не запрограммирована."},
+    {2070, "The serial-number file '%s' is held by another program. The chip was not programmed.",
+     "Файл серийных номеров '%s' занят другой программой. Микросхема не запрограммирована."},
+    {2071, "The serial-number file '%s' is damaged: %s %s is not a number of %d bytes. The chip was not programmed.",
+     "Файл серийных номеров '%s' повреждён: %s %s не является числом из %d байт. Микросхема не запрограммирована."},
+    {2072, "The %s serial number at 0x%X has reached its largest value (see '%s'). The chip was not programmed.",
+     "Серийный номер %s по адресу 0x%X достиг наибольшего значения (см. '%s'). Микросхема не запрограммирована."},
+    {2073, "Serial number for this chip: %s (%s at 0x%X)",
+     "Серийный номер этой микросхемы: %s (%s, адрес 0x%X)"},
     // Settings dialogs. The first three are the checks of typed values.
     {2080, "Enter an integer between %d and %d.",
      "Введите целое число от %d до %d."},

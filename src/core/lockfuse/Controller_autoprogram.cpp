@@ -5,6 +5,7 @@
 
 #include "core/app/Controller.h"
 #include "core/app/Messages.h"
+#include "core/buffers/CounterState.h"
 #include "core/link/Clock.h"
 #include "core/lockfuse/LockFuse.h"
 
@@ -115,6 +116,21 @@ std::string Controller::ChipMismatchText(const std::array<int, 3>& s) const
     else
         name = Translate(s[0] == 0x1E || s[0] == 0x1F ? 1079 : 1081);
     return Format(2068, s[0], s[1], s[2], name.c_str(), SelectedDevice().name);
+}
+
+std::string Controller::TakeCounterNumber(bool eeprom)
+{
+    const ProjectSettings& p = projectSettings;
+    if (p.ProjectFile.empty() || p.ProjectFile == kUnspecified)
+        return {};
+    const char* name = eeprom ? "EEPROM" : "Flash";
+    const int32_t address = eeprom ? p.AutoIncAddress : p.AutoIncAddressFlash;
+    const TakenNumber t = TakeSerialNumber(p.ProjectFile, name, Buffer(eeprom), address);
+    if (!t.ok)
+        return t.error;
+    if (t.inImage)
+        ShowStatus(Format(2073, t.number.c_str(), name, static_cast<unsigned>(address)));
+    return {};
 }
 
 void Controller::RunAutoProgram(bool quiet)
@@ -248,6 +264,13 @@ void Controller::RunAutoProgram(bool quiet)
             const DeviceRecord& d = SelectedDevice();
             m.count = std::min(m.buffer.Length, m.eeprom ? d.eepromSize : d.flashSize);
             pause();
+            if (stepCounter) {
+                const std::string error = TakeCounterNumber(m.eeprom);
+                if (!error.empty()) {
+                    ReportMessage(error);
+                    return verdict(error);
+                }
+            }
             if (run(m.programCommand) < 0)
                 return failStep(m.programError);
             SleepMs(kSettleMs);

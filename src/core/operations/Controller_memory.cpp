@@ -68,6 +68,21 @@ void ProgramBuffer(Controller& c, bool eeprom, WaitCursor& cursor)
                                  : MemoryTexts{1083, 1084, 1051, 1052};
     const int limit = eeprom ? d.eepromSize : d.flashSize;
 
+    const ProjectSettings& p = c.projectSettings;
+    const bool increment = eeprom ? p.AutoIncrement : p.AutoIncrementFlash;
+    const bool counted = increment && b.FileName != kUnspecified && !b.Data.empty() && !b.States.empty();
+    if (counted) {
+        // The chip gets its number only once the number is recorded.
+        const std::string error = c.TakeCounterNumber(eeprom);
+        if (!error.empty()) {
+            cursor.Restore();
+            c.ReportMessage(error);
+            c.ShowStatus(Translate(t.errorStatus));
+            CloseSession(c);
+            return;
+        }
+    }
+
     ZI1ProgramData op(c, &c.projectSettings);
     op.buffer = &b;
     op.isFlash = !eeprom;
@@ -93,9 +108,7 @@ void ProgramBuffer(Controller& c, bool eeprom, WaitCursor& cursor)
     Epilogue(c, b);
 
     // The next chip gets the next number, whatever became of this one.
-    const ProjectSettings& p = c.projectSettings;
-    const bool increment = eeprom ? p.AutoIncrement : p.AutoIncrementFlash;
-    if (increment && b.FileName != kUnspecified && !b.Data.empty() && !b.States.empty())
+    if (counted && !b.Data.empty() && !b.States.empty())
         b.IncrementCounter(eeprom ? p.AutoIncAddress : p.AutoIncAddressFlash);
 }
 

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "core/app/Controller.h"
+#include "core/app/IniFile.h"
 #include "core/app/Messages.h"
+#include "core/buffers/CounterState.h"
 #include "core/devices/DeviceTable.h"
 #include "core/devices/LockFuseTable.h"
 #include "core/link/Clock.h"
@@ -748,6 +750,59 @@ TEST_F(QuietRunTest, NeverWaitsOnABox)
                                            log.end()),
                   k.logTail);
     }
+}
+
+// Unattended runs of a project with a serial-number counter, each in a new
+// program: every chip gets its own number, a failed chip leaves a gap, and
+// neither the image file nor the project file is written.
+TEST_F(QuietRunTest, SerialNumbersGoOnFromRunToRun)
+{
+    Board("ATmega8/8A");
+    ProjectSettings& p = c.projectSettings;
+    p.AutoEepromReload = p.AutoEepromProgram = p.AutoEepromVerify = p.AutoIncrement = true;
+    p.AutoIncAddress = 3;
+    Load(true, {0xAB, 0x00, 0x00, 0x07, 0xCD}, "serial.bin");
+    c.SaveProject(project);
+    const std::string projectText = ReadFile(project);
+    const std::string imageText = ReadFile(dir / "serial.bin");
+
+    struct Run {
+        const char* options;
+        bool ok;
+        uint8_t chipByte3;  // the counter's low byte in the chip afterwards
+    };
+    const Run runs[] = {
+        {"", true, 0x07},
+        {"", true, 0x08},
+        {"truncate=<:1", false, 0x09},  // the verify fails: number 9 is spent
+        {"", true, 0x0A},
+    };
+    for (const Run& r : runs) {
+        SCOPED_TRACE(static_cast<int>(r.chipByte3));
+        Board("ATmega8/8A", r.options);
+        RecordingUi runUi;
+        EXPECT_EQ(RunSaved(true, runUi), r.ok);
+        EXPECT_EQ(board->Chip().Eeprom()[3], r.chipByte3);
+        EXPECT_EQ(board->Chip().Eeprom()[4], 0xCD);
+        const auto status = runUi.Texts(UiEvent::Status);
+        EXPECT_NE(std::find(status.begin(), status.end(),
+                            Format(2073, FormatText("AB0000%02X", r.chipByte3).c_str(), "EEPROM", 3u)),
+                  status.end());
+    }
+    EXPECT_EQ(IniReadString(CounterStatePath(project), "EEPROM", "0x0003", ""), "AB00000B");
+    EXPECT_EQ(ReadFile(project), projectText);
+    EXPECT_EQ(ReadFile(dir / "serial.bin"), imageText);
+
+    // A number that cannot be recorded is not given: the chip stays blank.
+    WriteFile(CounterStatePath(project), "[EEPROM]\n0x0003=junk\n");
+    Board("ATmega8/8A");
+    RecordingUi runUi;
+    EXPECT_FALSE(RunSaved(true, runUi));
+    EXPECT_EQ(board->Chip().Eeprom()[0], 0xFF);
+    const std::vector<std::string> log = Lines(ReadFile(dir / "log.txt"));
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2],
+              Format(2071, CounterStatePath(project).c_str(), "EEPROM", "0x0003", 4));
 }
 
 TEST_F(QuietRunTest, WithoutQuietTheVerdictIsABox)

@@ -1,0 +1,217 @@
+// The serial-number counters kept beside a project: numbers across runs and
+// across programs running at once.
+#include "core/buffers/CounterState.h"
+
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/app/IniFile.h"
+#include "core/app/Messages.h"
+#include "core/buffers/MemoryBuffer.h"
+#include "support/TestSupport.h"
+
+namespace zelko::test {
+namespace {
+
+class CounterStateTest : public ::testing::Test {
+protected:
+    // A buffer as freshly loaded from an image file.
+    MemoryBuffer Image(std::vector<uint8_t> bytes)
+    {
+        MemoryBuffer b;
+        b.SetContents(std::move(bytes), Loaded);
+        return b;
+    }
+    std::string Recorded(const char* memory, const char* key) const
+    {
+        IniFile f;
+        if (!f.Load(CounterStatePath(project)))
+            return "(no file)";
+        return f.ReadString(memory, key, "(no key)");
+    }
+
+    TempDir dir;
+    std::string project = (dir / "job.zelko").string();
+};
+
+// Each run starts from the image again, as a new program would: the numbers
+// go on from the file, for counters of every width.
+TEST_F(CounterStateTest, EachRunGetsTheNextNumber)
+{
+    struct Case {
+        int32_t address;
+        std::vector<uint8_t> image;
+        std::vector<std::string> numbers;  // taken by three runs
+        const char* key;
+        const char* next;
+    };
+    const Case cases[] = {
+        {0, {0xFD, 0x11}, {"FD", "FE"}, "0x0000", "FF"},
+        {1, {0x12, 0xFF, 0x77}, {"12FF", "1300", "1301"}, "0x0001", "1302"},
+        {5, {0xAA, 0xBB, 0x00, 0x00, 0x01, 0xFF, 0xCC}, {"000001FF", "00000200", "00000201"},
+         "0x0005", "00000202"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.address);
+        std::filesystem::remove(CounterStatePath(project));
+        for (const std::string& expected : k.numbers) {
+            MemoryBuffer b = Image(k.image);
+            const TakenNumber t = TakeSerialNumber(project, "Flash", b, k.address);
+            ASSERT_TRUE(t.ok) << t.error;
+            EXPECT_EQ(t.number, expected);
+            // The buffer holds the number the chip gets; nothing else changed.
+            const size_t width = std::min<size_t>(k.address + 1, 4);
+            std::string inBuffer;
+            for (size_t i = k.address + 1 - width; i <= static_cast<size_t>(k.address); ++i)
+                inBuffer += FormatText("%02X", b.Data[i]);
+            EXPECT_EQ(inBuffer, expected);
+            EXPECT_EQ(b.Data.back(), k.image.back());
+            EXPECT_EQ(b.Length, static_cast<int32_t>(k.image.size()));
+        }
+        EXPECT_EQ(Recorded("Flash", k.key), k.next);
+    }
+    // Flash and EEPROM counters are kept apart.
+    MemoryBuffer e = Image({0x05});
+    EXPECT_EQ(TakeSerialNumber(project, "EEPROM", e, 0).number, "05");
+    EXPECT_EQ(Recorded("EEPROM", "0x0000"), "06");
+    EXPECT_EQ(Recorded("Flash", "0x0005"), "00000202");
+}
+
+// A number set higher in the buffer (a new batch) wins over the file; a lower
+// one (the image again, after runs) never gives a number twice.
+TEST_F(CounterStateTest, TheLargerNumberWins)
+{
+    MemoryBuffer b = Image({0x00, 0x10});
+    ASSERT_EQ(TakeSerialNumber(project, "Flash", b, 1).number, "0010");
+    MemoryBuffer ahead = Image({0x50, 0x00});
+    EXPECT_EQ(TakeSerialNumber(project, "Flash", ahead, 1).number, "5000");
+    MemoryBuffer behind = Image({0x00, 0x10});
+    EXPECT_EQ(TakeSerialNumber(project, "Flash", behind, 1).number, "5001");
+    EXPECT_EQ(behind.States[0], Changed);
+    EXPECT_EQ(Recorded("Flash", "0x0001"), "5002");
+}
+
+// Whenever no number can be recorded, none is given: the buffer and the file
+// stay as they were and the caller is told why.
+TEST_F(CounterStateTest, NoNumberWithoutARecord)
+{
+    struct Case {
+        const char* what;
+        std::string project;
+        std::string fileBefore;  // the state file's text; empty = none
+        std::vector<uint8_t> image;
+        std::string error;
+    };
+    const std::string state = CounterStatePath(project);
+    const std::string nowhere = (dir / "no such dir" / "job.zelko").string();
+    const Case cases[] = {
+        {"damaged value", project, "[Flash]\n0x0001=12G4\n", {0x00, 0x10},
+         Format(2071, state.c_str(), "Flash", "0x0001", 2)},
+        {"value of another width", project, "[Flash]\n0x0001=000012\n", {0x00, 0x10},
+         Format(2071, state.c_str(), "Flash", "0x0001", 2)},
+        {"largest number reached", project, "[Flash]\n0x0001=FFFF\n", {0x00, 0x10},
+         Format(2072, "Flash", 1u, state.c_str())},
+        {"directory missing", nowhere, "", {0x00, 0x10},
+         Format(2069, (nowhere + ".counters").c_str(), std::strerror(ENOENT))},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::filesystem::remove(state);
+        if (!k.fileBefore.empty())
+            WriteFile(state, k.fileBefore);
+        MemoryBuffer b = Image(k.image);
+        const TakenNumber t = TakeSerialNumber(k.project, "Flash", b, 1);
+        EXPECT_FALSE(t.ok);
+        EXPECT_EQ(t.error, k.error);
+        EXPECT_EQ(b.Data, k.image);
+        EXPECT_FALSE(b.Modified);
+        if (!k.fileBefore.empty()) {
+            EXPECT_EQ(ReadFile(state), k.fileBefore);
+        }
+    }
+
+    // Another program holds the lock for longer than the wait.
+    std::filesystem::remove(state);
+    const int fd = ::open((state + ".lock").c_str(), O_RDWR | O_CREAT, 0666);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    MemoryBuffer b = Image({0x00, 0x10});
+    const TakenNumber t = TakeSerialNumber(project, "Flash", b, 1, 50);
+    ::close(fd);
+    EXPECT_FALSE(t.ok);
+    EXPECT_EQ(t.error, Format(2070, state.c_str()));
+    EXPECT_FALSE(std::filesystem::exists(state));
+}
+
+TEST_F(CounterStateTest, AnAddressOutsideTheImageTakesNothing)
+{
+    for (int32_t address : {-1, 2, 1000}) {
+        MemoryBuffer b = Image({0x00, 0x10});
+        const TakenNumber t = TakeSerialNumber(project, "Flash", b, address);
+        EXPECT_TRUE(t.ok);
+        EXPECT_FALSE(t.inImage);
+        EXPECT_FALSE(std::filesystem::exists(CounterStatePath(project)));
+    }
+}
+
+// Gang programming: several programs take numbers from one project at the
+// same moment. Every number is given once, and none is skipped.
+TEST_F(CounterStateTest, ProgramsRunningAtOnceNeverShareANumber)
+{
+    constexpr int kPrograms = 4;
+    constexpr int kEach = 40;
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    std::vector<pid_t> children;
+    for (int p = 0; p < kPrograms; ++p) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(pipeFds[0]);
+            for (int i = 0; i < kEach; ++i) {
+                MemoryBuffer b;
+                b.SetContents({0x00, 0x00, 0x00, 0x01}, Loaded);
+                const TakenNumber t = TakeSerialNumber(project, "EEPROM", b, 3);
+                const std::string line = (t.ok ? t.number : "error") + "\n";
+                if (::write(pipeFds[1], line.data(), line.size()) < 0)
+                    ::_exit(2);
+            }
+            ::_exit(0);
+        }
+        children.push_back(pid);
+    }
+    ::close(pipeFds[1]);
+    std::string all;
+    char buf[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;)
+        all.append(buf, static_cast<size_t>(n));
+    ::close(pipeFds[0]);
+    for (pid_t pid : children) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+
+    std::multiset<std::string> numbers;
+    for (size_t start = 0, end; (end = all.find('\n', start)) != std::string::npos; start = end + 1)
+        numbers.insert(all.substr(start, end - start));
+    ASSERT_EQ(numbers.size(), static_cast<size_t>(kPrograms * kEach));
+    std::set<std::string> expected;
+    for (int i = 1; i <= kPrograms * kEach; ++i)
+        expected.insert(FormatText("%08X", i));
+    EXPECT_EQ(std::set<std::string>(numbers.begin(), numbers.end()), expected);
+    EXPECT_EQ(numbers.size(), expected.size()) << "a number was given twice";
+    EXPECT_EQ(Recorded("EEPROM", "0x0003"), FormatText("%08X", kPrograms * kEach + 1));
+}
+
+}  // namespace
+}  // namespace zelko::test
