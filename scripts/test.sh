@@ -20,8 +20,9 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 echo "== threaded tests under ThreadSanitizer"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DZELKO_SANITIZE=tsan >/dev/null
 tsan_tests="test_link test_operations test_lockfuse"
-# QtTest programs whose views or windows are reached from worker threads.
-tsan_gui_tests="gui_PreviewTest"
+# QtTest programs whose views or windows are reached from worker threads: the
+# hex view, and the window carrying out a worker's calls while the worker waits.
+tsan_gui_tests="gui_PreviewTest gui_WindowOperationTest gui_EndToEndTest"
 cmake --build build-tsan -j"$jobs" --target $tsan_tests $tsan_gui_tests zi1sim zelko-cli
 for t in $tsan_tests; do
     echo "-- $t under ThreadSanitizer"

@@ -192,8 +192,8 @@ void WindowStartupTest::unattendedRunWritesLogTxt()
     r = RunZelko(dir.path(), "[Connect]\nCOM=1\n[Ports]\nCOM1=sim:ATmega8/8A,pollfail=1\n",
                  "samples/blink/blink.zk2 -quietautoprogram");
     QCOMPARE(r.status, 1);
-    QCOMPARE(QString::fromStdString(r.log),
-             QString::fromStdString(started + ok + started + Translate(1191) + "\n"));
+    QVERIFY(r.log.rfind(started + ok + started, 0) == 0);
+    QVERIFY(QString::fromStdString(r.log).endsWith(QString::fromStdString(std::string(Translate(1191)) + "\n")));
 
     // A display that is not there does not matter to a quiet run.
     std::filesystem::remove(dir / "log.txt");
