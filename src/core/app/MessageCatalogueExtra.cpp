@@ -108,6 +108,25 @@ const CatalogueRow kExtraRows[] = {
      "Введите целое число."},
     {2082, "Enter no more than %d characters.",
      "Введите не более %d символов."},
+    // Interface Settings: the device behind a port number.
+    {2083, "Simulated board",
+     "Симулятор программатора"},
+    {2084, "Device of port %d",
+     "Устройство порта %d"},
+    {2085, "%s (automatic)",
+     "%s (автоматически)"},
+    {2086, "(no device)",
+     "(нет устройства)"},
+    {2087, "Automatic: serial device no. %d present",
+     "Автоматически: последовательный порт № %d"},
+    {2088, "Ready to use.",
+     "Готово к работе."},
+    {2089, "A device path, such as /dev/ttyUSB0 or /dev/pts/3",
+     "Путь к устройству, например /dev/ttyUSB0 или /dev/pts/3"},
+    {2090, "Look again",
+     "Обновить список"},
+    {2091, "Simulated board (%s)",
+     "Симулятор программатора (%s)"},
 };
 
 }  // namespace
