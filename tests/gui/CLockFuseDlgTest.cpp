@@ -339,7 +339,7 @@ private slots:
         CLockFuseDlg dlg(b.c, b.index, read);
         dlg.show();
         Click(ControlAs<QPushButton>(&dlg, 5));
-        QCOMPARE(b.c.LastCommandResult, 0);
+        QCOMPARE(b.c.LastOutcome, CommandOutcome::Done);
         QVERIFY(ControlAs<QRadioButton>(&dlg, 1086)->isChecked());
         QCOMPARE(dlg.initialSettings.lockMode, 0);
     }

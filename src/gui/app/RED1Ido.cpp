@@ -36,6 +36,7 @@
 #include "gui/dialogs/CAboutDlg.h"
 #include "gui/dialogs/CLanguageDlg.h"
 #include "gui/dialogs/CLoadAddressDlg.h"
+#include "gui/dialogs/SettingsCommands.h"
 
 // The resources live in a static library: their registration must be
 // referenced, or the linker leaves it out.
@@ -452,7 +453,7 @@ RED1Ido::StartMode RED1Ido::InitDialog(const std::vector<std::string>& tokens)
     c.LoadRecentProjects();
     c.LoadSettings();
     if (c.comPort == 0 && !unattended_)
-        RunInterfaceSettings();
+        RunInterfaceSettings(true);
     c.SaveSettings();
 
     for (MemoryBuffer* b : {&c.flashBuffer, &c.eepromBuffer}) {
@@ -741,7 +742,7 @@ bool RED1Ido::ExecuteCommand(int id)
     case kIdProgrammerInfo: command = [&c] { c.OnProgrammerInfo(); }; break;
     case kIdProjectSettings: command = [this] { OnProjectSettings(); }; break;
     case kIdLockFuseBits: command = [this] { OnLockFuseBits(); }; break;
-    case kIdInterfaceSettings: command = [this] { RunInterfaceSettings(); }; break;
+    case kIdInterfaceSettings: command = [this] { RunInterfaceSettings(false); }; break;
     case kIdUpdateFirmware: command = [this] { OnUpdateFirmware(); }; break;
     case kIdSelectLanguage: command = [this] { OnLanguage(); }; break;
     case kIdGuide: command = [this] { OnGuide(); }; break;
@@ -854,27 +855,36 @@ void RED1Ido::OnGuide()
 }
 
 // ---- Settings dialogs --------------------------------------------------------
-// These commands belong to the settings dialogs. Until those dialogs are wired
-// in, each behaves as if its dialog had been cancelled.
 
-bool RED1Ido::RunInterfaceSettings()
+bool RED1Ido::RunInterfaceSettings(bool atStartup)
 {
-    return false;  // Interface Settings dialog: cancelled
+    return gui::RunInterfaceSettings(*controller_, this, atStartup);
 }
 
 void RED1Ido::OnProjectSettings()
 {
-    // Project Settings dialog: cancelled
+    Controller& c = *controller_;
+    const std::optional<int> device = gui::RunProjectSettings(c, this);
+    if (!device)
+        return;
+    IncrementChanged(c.projectSettings.AutoIncrement);
+    MarkProjectModified();
+    SelectDevice(*device);
+    {
+        const QSignalBlocker block(sckCombo_);
+        sckCombo_->setCurrentIndex(c.projectSettings.SPIPeriod);
+    }
+    OnDeviceChanged();
 }
 
 void RED1Ido::OnLockFuseBits()
 {
-    // Lock and fuse bits dialog: cancelled
+    gui::RunLockFuseBits(*controller_, this);
 }
 
 void RED1Ido::OnAdvancedBoardSettings()
 {
-    // Advanced board settings dialog: cancelled
+    gui::RunAdvancedBoardSettings(*controller_, this);
 }
 
 void RED1Ido::OnUpdateFirmware()

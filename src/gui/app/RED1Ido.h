@@ -216,9 +216,9 @@ private:
     void ShowProjectSelection();
     void RefreshDeviceControls();
 
-    // The settings dialogs' commands. They are filled in with those dialogs;
-    // until then each behaves as cancelled.
-    bool RunInterfaceSettings();  // true on OK (then comPort/baudIndex hold the choice)
+    // The settings dialogs' commands (gui/dialogs/SettingsCommands.h).
+    // Interface Settings: true on OK (then comPort/baudIndex hold the choice).
+    bool RunInterfaceSettings(bool atStartup);
     void OnProjectSettings();
     void OnLockFuseBits();
     void OnAdvancedBoardSettings();

@@ -320,7 +320,7 @@ void CLockFuseDlg::OnVerifyBits()
 void CLockFuseDlg::OnEraseChip()
 {
     mainWindow_.OnChipErase();
-    if (mainWindow_.LastCommandResult == 0 && mainWindow_.ReadLockFuse(currentSettings)) {
+    if (mainWindow_.LastOutcome == CommandOutcome::Done && mainWindow_.ReadLockFuse(currentSettings)) {
         initialSettings = currentSettings;
         RefreshControls();
     }

@@ -1,0 +1,92 @@
+#include "gui/dialogs/SettingsCommands.h"
+
+#include <string>
+
+#include "core/app/Controller.h"
+#include "core/app/Messages.h"
+#include "gui/dialogs/CBoardAdvDlg.h"
+#include "gui/dialogs/CBoardDlg.h"
+#include "gui/dialogs/CLockFuseDlg.h"
+#include "gui/dialogs/COptionsDlg.h"
+
+namespace zelko::gui {
+namespace {
+
+constexpr const char* kConnect = "Connect";
+
+std::string DelayKey(size_t i)
+{
+    return "Special" + std::to_string(i + 1);
+}
+
+}  // namespace
+
+bool RunInterfaceSettings(Controller& c, QWidget* parent, bool atStartup)
+{
+    return RunInterfaceSettings(c, parent, atStartup, PortEnvironment::System());
+}
+
+bool RunInterfaceSettings(Controller& c, QWidget* parent, bool atStartup,
+                          const PortEnvironment& environment)
+{
+    CBoardDlg dlg(c.settings, environment, parent);
+    if (atStartup) {
+        dlg.port = 0;
+        dlg.speedIndex = 0;
+    } else {
+        // What is stored, not what this run holds in memory.
+        c.baudIndex = c.settings.ReadInt(kConnect, "HighSpeed", 0);
+        c.comPort = c.settings.ReadInt(kConnect, "COM", 0);
+        dlg.port = c.comPort;
+        dlg.speedIndex = c.baudIndex;
+    }
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    c.comPort = dlg.port;
+    c.baudIndex = dlg.speedIndex;
+    if (!atStartup) {
+        c.settings.WriteInt(kConnect, "COM", c.comPort);
+        c.settings.WriteInt(kConnect, "HighSpeed", c.baudIndex);
+    }
+    return true;
+}
+
+void RunAdvancedBoardSettings(Controller& c, QWidget* parent)
+{
+    for (size_t i = 0; i < c.boardDelays.size(); ++i)
+        c.boardDelays[i] = c.settings.ReadInt(kConnect, DelayKey(i), 0);
+    CBoardAdvDlg dlg(c.boardDelays, parent);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    c.boardDelays = dlg.delays;
+    for (size_t i = 0; i < c.boardDelays.size(); ++i)
+        c.settings.WriteInt(kConnect, DelayKey(i), c.boardDelays[i]);
+}
+
+std::optional<int> RunProjectSettings(Controller& c, QWidget* parent)
+{
+    COptionsDlg dlg(c, c.projectSettings, parent);
+    if (dlg.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dlg.deviceChoice;
+}
+
+void RunLockFuseBits(Controller& c, QWidget* parent)
+{
+    const int device = c.CurrentDeviceIndex();
+    if (c.SelectedDevice().lockFuseTableIndex < 0)
+        return;
+    if (c.comPort == 0) {
+        c.ShowStatus(Translate(1031));
+        c.ReportMessage(Translate(1032));
+        return;
+    }
+    LockFuseSettings read;
+    if (!c.ReadLockFuse(read))
+        return;
+    CLockFuseDlg dlg(c, device, read, parent);
+    dlg.autoProgramMode = false;
+    dlg.exec();
+}
+
+}  // namespace zelko::gui
