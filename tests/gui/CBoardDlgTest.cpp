@@ -13,6 +13,7 @@
 #include "gui/dialogs/CBoardDlg.h"
 #include "gui/dialogs/SettingsCommands.h"
 #include "support/DialogTestSupport.h"
+#include "support/WindowFixture.h"
 
 using namespace zelko;
 using namespace zelko::test;
@@ -89,7 +90,9 @@ void Choose(QWidget* dlg, const QString& value)
 // Runs the Interface Settings command and acts on its dialog.
 bool RunCommand(Setup& s, bool atStartup, std::function<void(CBoardDlg*)> act)
 {
-    OnNextModal dialog([&](QWidget* w) {
+    bool fired = false;
+    const auto modal = WhenModalOpens([&](QWidget* w) {
+        fired = true;
         auto* dlg = qobject_cast<CBoardDlg*>(w);
         QVERIFY(dlg);
         act(dlg);
@@ -97,7 +100,7 @@ bool RunCommand(Setup& s, bool atStartup, std::function<void(CBoardDlg*)> act)
             Click(ControlAs<QPushButton>(dlg, 2));
     });
     const bool ok = gui::RunInterfaceSettings(s.c, nullptr, atStartup, FakeMachine());
-    if (!dialog.Fired())
+    if (!fired)
         qWarning("the dialog did not open");
     return ok;
 }
@@ -304,7 +307,9 @@ private slots:
         QFETCH(QString, prompt);
         Setup s;
         s.c.settings.WriteInt("Connect", "Special2", 7);
-        OnNextModal dialog([&](QWidget* w) {
+        bool fired = false;
+        const auto modal = WhenModalOpens([&](QWidget* w) {
+            fired = true;
             auto* dlg = qobject_cast<CBoardAdvDlg*>(w);
             QVERIFY(dlg);
             QCOMPARE(ControlAs<QLineEdit>(dlg, 1077)->text(), QStringLiteral("7"));
@@ -320,7 +325,7 @@ private slots:
             }
         });
         gui::RunAdvancedBoardSettings(s.c, nullptr);
-        QVERIFY(dialog.Fired());
+        QVERIFY(fired);
         const std::string key = "Special" + std::to_string(field + 1);
         if (prompt.isEmpty()) {
             QCOMPARE(s.c.boardDelays[static_cast<size_t>(field)], typed.toInt());

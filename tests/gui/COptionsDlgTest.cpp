@@ -16,6 +16,7 @@
 #include "gui/dialogs/CLockFuseDlg.h"
 #include "gui/dialogs/COptionsDlg.h"
 #include "support/DialogTestSupport.h"
+#include "support/WindowFixture.h"
 
 using namespace zelko;
 using namespace zelko::test;
@@ -227,11 +228,17 @@ private slots:
         COptionsDlg dlg(pr.c, pr.p);
         dlg.show();
         ControlAs<QComboBox>(&dlg, 1005)->setCurrentIndex(FindByName("ATmega8/8A"));
-        OnNextModal nested([](QWidget* w) { w->close(); }, 300);
+        // Should the bits dialog open anyway, it is closed again (and noticed).
+        bool opened = false;
+        QTimer::singleShot(300, &dlg, [&] {
+            if (QWidget* w = QApplication::activeModalWidget(); w && w != &dlg) {
+                opened = true;
+                w->close();
+            }
+        });
         Click(ControlAs<QPushButton>(&dlg, 3));
         QCOMPARE(pr.ui.Texts(UiEvent::Box), std::vector<std::string>{Translate(1166)});
-        QTest::qWait(400);
-        QVERIFY(!nested.Fired());
+        QVERIFY(!opened);
     }
 
     void autoprogramCancelledLeavesTheBoxUnchecked()
@@ -240,7 +247,9 @@ private slots:
         COptionsDlg dlg(pr.c, pr.p);
         dlg.show();
         bool sawPresets = false;
-        OnNextModal nested([&](QWidget* w) {
+        bool fired = false;
+        const auto modal = WhenModalOpens([&](QWidget* w) {
+            fired = true;
             auto* lf = qobject_cast<CLockFuseDlg*>(w);
             QVERIFY(lf);
             QCOMPARE(lf->windowTitle(), QString::fromUtf8(Translate(1194)));
@@ -249,7 +258,7 @@ private slots:
             Click(ControlAs<QPushButton>(lf, 2));
         });
         Click(Box(&dlg, 1144));
-        QVERIFY(nested.Fired());
+        QVERIFY(fired);
         QVERIFY(sawPresets);
         QVERIFY(!Box(&dlg, 1144)->isChecked());
         QVERIFY(!Control(&dlg, 3)->isEnabled());
@@ -265,12 +274,14 @@ private slots:
         Project pr;
         COptionsDlg dlg(pr.c, pr.p);
         dlg.show();
-        OnNextModal nested([](QWidget* w) {
+        bool fired = false;
+        const auto modal = WhenModalOpens([&](QWidget* w) {
+            fired = true;
             Click(ControlAs<QAbstractButton>(w, 1087));  // lock mode 1
             Click(ControlAs<QPushButton>(w, 1160));
         });
         Click(Box(&dlg, 1144));
-        QVERIFY(nested.Fired());
+        QVERIFY(fired);
         QVERIFY(Box(&dlg, 1144)->isChecked());
         QVERIFY(Control(&dlg, 3)->isEnabled());
         Click(Box(&dlg, 1151));

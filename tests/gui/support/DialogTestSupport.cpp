@@ -23,48 +23,6 @@ void SetUpDialogTestEnvironment()
     sim::RegisterBuiltInSimulator();
 }
 
-struct OnNextModal::State {
-    QPointer<QWidget> before;
-    std::function<void(QWidget*)> act;
-    QTimer timer;
-    int left = 0;
-    bool fired = false;
-};
-
-OnNextModal::OnNextModal(std::function<void(QWidget*)> act, int timeoutMs)
-    : state_(std::make_shared<State>())
-{
-    state_->before = QApplication::activeModalWidget();
-    state_->act = std::move(act);
-    state_->left = timeoutMs / 10;
-    std::weak_ptr<State> weak = state_;
-    QObject::connect(&state_->timer, &QTimer::timeout, [weak] {
-        auto s = weak.lock();
-        if (!s)
-            return;
-        QWidget* w = QApplication::activeModalWidget();
-        if (w && w != s->before && w->isVisible()) {
-            s->timer.stop();
-            s->fired = true;
-            s->act(w);
-            return;
-        }
-        if (--s->left <= 0)
-            s->timer.stop();
-    });
-    state_->timer.start(10);
-}
-
-OnNextModal::~OnNextModal()
-{
-    state_->timer.stop();
-}
-
-bool OnNextModal::Fired() const
-{
-    return state_->fired;
-}
-
 QString MessageBoxText(QWidget* box)
 {
     if (auto* m = qobject_cast<QMessageBox*>(box))

@@ -1,5 +1,5 @@
 // Helpers for the settings dialogs' tests: a private settings file and the
-// simulator for the process, modal boxes answered from a timer, and finding
+// simulator for the process, message boxes answered from a timer, and finding
 // controls by id.
 #pragma once
 
@@ -21,24 +21,8 @@ namespace zelko::test {
 // is made (its settings path is fixed at construction).
 void SetUpDialogTestEnvironment();
 
-// Runs `act` on the next modal window that opens after this call (a message
-// box or a nested dialog), from the event loop that window runs. Gives up
-// after `timeoutMs`; Fired() tells whether it ran.
-class OnNextModal {
-public:
-    explicit OnNextModal(std::function<void(QWidget*)> act, int timeoutMs = 10000);
-    ~OnNextModal();
-    OnNextModal(const OnNextModal&) = delete;
-    OnNextModal& operator=(const OnNextModal&) = delete;
-    bool Fired() const;
-
-private:
-    struct State;
-    std::shared_ptr<State> state_;
-};
-
-// Text of a message box, and a click on its button with this standard role
-// (the first button when none matches).
+// Text of a message box, and a click on its default button (the first one
+// when it has none).
 QString MessageBoxText(QWidget* box);
 void CloseMessageBox(QWidget* box);
 
