@@ -1,0 +1,219 @@
+// The settings dialogs through the window on the simulated board, as a user
+// reaches them: the menu, the status line and a right double-click.
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QtTest>
+
+#include "core/app/Messages.h"
+#include "core/devices/DeviceTable.h"
+#include "gui/app/GuiKit.h"
+#include "gui/app/RED1Ido.h"
+#include "gui/dialogs/CBoardAdvDlg.h"
+#include "gui/dialogs/CBoardDlg.h"
+#include "gui/dialogs/CLockFuseDlg.h"
+#include "gui/dialogs/COptionsDlg.h"
+#include "sim/SimBoard.h"
+#include "sim/SimChip.h"
+#include "sim/SimTransport.h"
+#include "support/DialogTestSupport.h"
+#include "support/WindowFixture.h"
+
+using namespace zelko;
+using namespace zelko::gui;
+using namespace zelko::test;
+
+class SettingsEndToEndTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { sim::RegisterBuiltInSimulator(); }
+
+    // Lock&Fuse Bits: read, change a bit, Program (No, then Yes), Verify.
+    void lockFuseBitsOnTheChip()
+    {
+        ConfigScope config(
+            "[Connect]\nCOM=1\n[Ports]\nCOM1=sim:ATmega328/328P,lfuse=0x62,hfuse=0xD9,efuse=0xFF\n");
+        sim::ResetSimBoards();
+        Watchdog watchdog(120, "lockFuseBitsOnTheChip");
+        RED1Ido w;
+        BoxAnswerer boxes(w);
+        w.InitDialog({"zelko"});
+        const int device = FindByName("ATmega328/328P");
+        w.SelectDevice(device);
+        w.OnDeviceChanged();
+        QCOMPARE(w.Core().projectSettings.DeviceIndex, device);
+        w.show();
+
+        bool opened = false;
+        const auto modal = WhenModalOpens([&](QWidget* dialog) {
+            opened = true;
+            auto* dlg = qobject_cast<CLockFuseDlg*>(dialog);
+            QVERIFY(dlg);
+            QCOMPARE(dlg->windowTitle(), QString::fromUtf8(Translate(1193)));
+            // What the chip holds: 0x62 = CKDIV8, SUT1... as read.
+            QCOMPARE(Caption(dlg, 3201), QStringLiteral("0x62"));
+            QCOMPARE(Caption(dlg, 3202), QStringLiteral("0xD9"));
+            // All four CKSEL programmed: external clock only. No first, then Yes.
+            for (int i = 0; i < 4; ++i)
+                ControlAs<QAbstractButton>(dlg, CLockFuseDlg::kFuseIds[static_cast<size_t>(i)])->setChecked(true);
+            QCOMPARE(Caption(dlg, 3201), QStringLiteral("0x60"));
+            boxes.answers = {QMessageBox::No};
+            Click(ControlAs<QPushButton>(dlg, 1132));
+            QCOMPARE(boxes.boxes.size(), 1);
+            QCOMPARE(boxes.boxes[0].title, QString::fromUtf8(Translate(1005)));
+            QVERIFY(boxes.boxes[0].text.contains(QString::fromUtf8(Translate(1165)).trimmed()));
+            QCOMPARE(w.Core().LastOutcome, CommandOutcome::Done);  // the read before
+            {
+                auto board = sim::FindSimBoard(
+                    "sim:ATmega328/328P,lfuse=0x62,hfuse=0xD9,efuse=0xFF", device);
+                std::lock_guard lock(board->Mutex());
+                QCOMPARE(board->Chip().FuseByteValue(FuseByte::Low), uint8_t{0x62});
+            }
+            boxes.answers = {QMessageBox::Yes};
+            Click(ControlAs<QPushButton>(dlg, 1132));
+            QCOMPARE(boxes.boxes.size(), 3);  // the question, then "programmed"
+            QCOMPARE(boxes.boxes[2].text, QString::fromUtf8(Translate(1109)));
+            Click(ControlAs<QPushButton>(dlg, 4));
+            QCOMPARE(boxes.boxes.size(), 4);
+            QCOMPARE(boxes.boxes[3].text, QString::fromUtf8(Translate(1159)));
+            Click(ControlAs<QPushButton>(dlg, 2));
+        });
+        QVERIFY(w.ExecuteCommand(kIdLockFuseBits));
+        QVERIFY(opened);
+        auto board = sim::FindSimBoard("sim:ATmega328/328P,lfuse=0x62,hfuse=0xD9,efuse=0xFF", device);
+        std::lock_guard lock(board->Mutex());
+        QCOMPARE(board->Chip().FuseByteValue(FuseByte::Low), uint8_t{0x60});
+    }
+
+    void lockFuseBitsWithoutAPort()
+    {
+        ConfigScope config("[Connect]\nCOM=5\n");
+        RED1Ido w;
+        BoxAnswerer boxes(w);
+        w.InitDialog({"zelko"});
+        w.Core().comPort = 0;
+        QVERIFY(w.ExecuteCommand(kIdLockFuseBits));
+        QCOMPARE(boxes.Texts(), QStringList{QString::fromUtf8(Translate(1032))});
+        QCOMPARE(w.StatusText(), QString::fromUtf8(Translate(1031)));
+    }
+
+    // Project Settings from the status line: the steps enabled there are the
+    // ones Autoprogram runs.
+    void projectSettingsStepsRunInTheAutoprogram()
+    {
+        ConfigScope config;  // port 1 is sim:ATmega8/8A
+        sim::ResetSimBoards();
+        Watchdog watchdog(120, "projectSettingsStepsRunInTheAutoprogram");
+        RED1Ido w;
+        BoxAnswerer boxes(w);
+        w.InitDialog({"zelko"});
+        const std::string hex = std::string(ZELKO_FIXTURES) + "/blink.hex";
+        w.SetFileNameProvider([&](FileRequest, bool, const std::string&) {
+            return std::optional<std::string>(hex);
+        });
+        w.show();
+        QVERIFY(w.ExecuteCommand(kIdFlashLoad));
+        Controller& c = w.Core();
+        QVERIFY(c.flashBuffer.HasData());
+        QVERIFY(!c.projectSettings.AutoFlashProgram);
+
+        bool opened = false;
+        const auto modal = WhenModalOpens([&](QWidget* dialog) {
+            opened = true;
+            QVERIFY(qobject_cast<COptionsDlg*>(dialog));
+            for (int id : {1063, 1069, 1061, 1062})
+                Click(ControlAs<QCheckBox>(dialog, id));
+            ControlAs<QComboBox>(dialog, 1145)->setCurrentIndex(3);
+            Click(ControlAs<QPushButton>(dialog, 1));
+        });
+        QTest::mouseClick(FindControl(&w, kIdStatusLine), Qt::LeftButton);
+        QVERIFY(opened);
+        QVERIFY(c.projectSettings.AutoErase && c.projectSettings.AutoEmptyCheck);
+        QVERIFY(c.projectSettings.AutoFlashProgram && c.projectSettings.AutoFlashVerify);
+        QCOMPARE(c.projectSettings.SPIPeriod, 3);
+        QCOMPARE(qobject_cast<QComboBox*>(FindControl(&w, kIdSckCombo))->currentIndex(), 3);
+        QVERIFY(w.windowTitle().contains('*'));
+
+        QTest::mouseClick(Button(&w, kIdAutoProgram), Qt::LeftButton);
+        QCOMPARE(c.LastOutcome, CommandOutcome::Done);
+        QCOMPARE(w.StatusText(), QString::fromStdString(Format(1064, c.flashBuffer.Length)));
+        auto board = sim::FindSimBoard("sim:ATmega8/8A", c.projectSettings.DeviceIndex);
+        QVERIFY(board);
+        std::lock_guard lock(board->Mutex());
+        const std::vector<uint8_t>& chip = board->Chip().Flash();
+        QVERIFY(std::equal(c.flashBuffer.Data.begin(), c.flashBuffer.Data.end(), chip.begin()));
+        // The mode packet carried the SCK period chosen in the dialog (4 us).
+        QCOMPARE(board->ModePacket()[1], uint8_t{0x01});
+    }
+
+    // Interface Settings: the simulated board on port 2, then Read signature.
+    void simulatedBoardOnAPortReadsTheSignature()
+    {
+        ConfigScope config("[Connect]\nCOM=1\n[Ports]\nCOM1=/dev/ttyUSB97\n");
+        sim::ResetSimBoards();
+        Watchdog watchdog(120, "simulatedBoardOnAPortReadsTheSignature");
+        RED1Ido w;
+        BoxAnswerer boxes(w);
+        w.InitDialog({"zelko"});
+        w.show();
+
+        bool opened = false;
+        const auto modal = WhenModalOpens([&](QWidget* dialog) {
+            opened = true;
+            auto* dlg = qobject_cast<CBoardDlg*>(dialog);
+            QVERIFY(dlg);
+            QVERIFY(ControlAs<QAbstractButton>(dlg, 1056)->isChecked());
+            // Port 1's device is not there, and the dialog says so.
+            QCOMPARE(Caption(dlg, CBoardDlg::kDeviceStatus),
+                     QString::fromStdString(Format(2029, "/dev/ttyUSB97")));
+            Click(ControlAs<QAbstractButton>(dlg, 1057));
+            auto* chooser = ControlAs<QComboBox>(dlg, CBoardDlg::kDeviceChooser);
+            const int row = chooser->findData(QStringLiteral("sim"));
+            QVERIFY(row >= 0);
+            QCOMPARE(chooser->itemText(row), QString::fromUtf8(Translate(2083)));
+            chooser->setCurrentIndex(row);
+            emit chooser->activated(row);
+            QCOMPARE(Caption(dlg, CBoardDlg::kPortDeviceLabelBase + 2), QString::fromUtf8(Translate(2083)));
+            Click(ControlAs<QPushButton>(dlg, 1));
+        });
+        QVERIFY(w.ExecuteCommand(kIdInterfaceSettings));
+        QVERIFY(opened);
+        Controller& c = w.Core();
+        QCOMPARE(c.comPort, 2);
+        QCOMPARE(c.settings.ReadInt("Connect", "COM", -1), 2);
+        QCOMPARE(c.settings.ReadString("Ports", "COM2", ""), std::string("sim"));
+
+        QVERIFY(w.ExecuteCommand(kIdReadSignature));
+        QCOMPARE(c.LastOutcome, CommandOutcome::Done);
+        QCOMPARE(w.StatusText(), QString::fromStdString(Format(1061, 0x1E, 0x93, 0x07, "ATmega8/8A")));
+    }
+
+    void rightDoubleClickOpensTheBoardDelays()
+    {
+        ConfigScope config;
+        RED1Ido w;
+        BoxAnswerer boxes(w);
+        w.InitDialog({"zelko"});
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        bool opened = false;
+        const auto modal = WhenModalOpens([&](QWidget* dialog) {
+            opened = true;
+            QVERIFY(qobject_cast<CBoardAdvDlg*>(dialog));
+            ControlAs<QLineEdit>(dialog, 1078)->setText(QStringLiteral("25"));
+            Click(ControlAs<QPushButton>(dialog, 1));
+        });
+        QTest::mouseDClick(w.Client(), Qt::RightButton, Qt::NoModifier, QPoint(4, 4));
+        QTRY_VERIFY(opened);
+        QCOMPARE(w.Core().boardDelays[2], 25);
+        QCOMPARE(w.Core().settings.ReadInt("Connect", "Special3", -1), 25);
+    }
+};
+
+QTEST_MAIN(SettingsEndToEndTest)
+#include "SettingsEndToEndTest.moc"
