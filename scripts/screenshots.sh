@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots of the window under Xvfb (a virtual X
 # display): the window in English and in Russian with the sample project
-# loaded, and the Flash view after Program and Verify on the simulated board.
+# loaded, the Flash view after Program and Verify on the simulated board, and
+# each settings dialog in English and in Russian.
 # They land in docs/screenshots/.
 set -euo pipefail
 cd "$(dirname "$0")/.."

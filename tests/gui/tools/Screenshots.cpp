@@ -1,6 +1,6 @@
 // Takes the README's screenshots of the window: in English and in Russian with
 // the sample project loaded, and the Flash view after Program and Verify on the
-// simulated board. Run it from the source tree's root under a display (the
+// simulated board; and of each settings dialog in both languages. Run it from the source tree's root under a display (the
 // script scripts/screenshots.sh runs it under Xvfb):
 //
 //   zelko-screenshots OUTPUT_DIR
@@ -9,12 +9,16 @@
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QSet>
 #include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 #include "core/app/Messages.h"
 #include "gui/app/GuiKit.h"
@@ -54,6 +58,93 @@ bool Save(QWidget* w, const QString& path)
     return ok;
 }
 
+// Runs a window command; the modal dialogs that open meanwhile are handed to
+// `steps` in turn. A step saves its dialog, then closes it or opens the next
+// one (from a fresh call, so that the watch goes on inside a nested dialog).
+void WithDialogs(RED1Ido& window, int command, std::vector<std::function<void(QWidget*)>> steps)
+{
+    QTimer timer;
+    QSet<QWidget*> seen;
+    size_t next = 0;
+    timer.setInterval(50);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || qobject_cast<QMessageBox*>(modal) || seen.contains(modal) || next >= steps.size())
+            return;
+        seen.insert(modal);
+        QTimer::singleShot(0, modal, [step = steps[next++], modal] { step(modal); });
+    });
+    timer.start();
+    if (!window.ExecuteCommand(command))
+        std::printf("command %d did not run\n", command);
+}
+
+void ClickControl(QWidget* dialog, int id)
+{
+    if (auto* b = qobject_cast<QAbstractButton*>(FindControl(dialog, id)))
+        b->click();
+    else
+        std::printf("no button %d\n", id);
+}
+
+// Every settings dialog, as the window opens it.
+bool ShootDialogs(RED1Ido& window, const QString& out, const QString& lang)
+{
+    bool ok = true;
+    auto shot = [&](const char* name) {
+        return [&ok, &out, &lang, name](QWidget* dialog) {
+            ok = Save(dialog, out + "/dialog-" + name + "-" + lang + ".png") && ok;
+        };
+    };
+    // Lock and fuse bits on port 2's ATmega8 as it comes from the factory.
+    const int port = window.Core().comPort;
+    window.Core().comPort = 2;
+    WithDialogs(window, kIdLockFuseBits, {[&](QWidget* d) {
+                    shot("lockfuse")(d);
+                    ClickControl(d, 2);
+                }});
+    window.Core().comPort = port;
+    // Project settings with its lock and fuse bits for the auto-program.
+    WithDialogs(window, kIdProjectSettings,
+                {[&](QWidget* d) {
+                     shot("project-settings")(d);
+                     ClickControl(d, 1144);  // opens the bits dialog
+                     ClickControl(d, 2);
+                 },
+                 [&](QWidget* d) {
+                     shot("lockfuse-autoprogram")(d);
+                     ClickControl(d, 2);
+                 }});
+    WithDialogs(window, kIdInterfaceSettings, {[&](QWidget* d) {
+                    shot("interface-settings")(d);
+                    ClickControl(d, 2);
+                }});
+    // The board delays come from a right double-click.
+    QTimer::singleShot(0, &window, [&] {
+        QMouseEvent press(QEvent::MouseButtonDblClick, QPointF(8, 8), window.mapToGlobal(QPointF(8, 8)),
+                          Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &press);
+    });
+    QTimer watch;
+    bool advanced = false;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || advanced)
+            return;
+        advanced = true;
+        QTimer::singleShot(0, modal, [&, modal] {
+            shot("board-advanced")(modal);
+            ClickControl(modal, 2);
+        });
+    });
+    watch.start();
+    for (int i = 0; i < 100 && !advanced; ++i)
+        Settle();
+    Settle();
+    return ok && advanced;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -72,7 +163,9 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(config / "ZELKO");
     auto writeSettings = [&config](bool russian) {
         std::FILE* f = std::fopen((config / "ZELKO" / "zelko.conf").c_str(), "w");
-        std::fprintf(f, "[Connect]\nCOM=1\n[Ports]\nCOM1=sim:ATmega8/8A\n[Language]\nRussian=%d\n",
+        std::fprintf(f,
+                     "[Connect]\nCOM=1\n[Ports]\nCOM1=sim:ATmega8/8A\n"
+                     "COM2=sim:ATmega8/8A,lfuse=0xE1,hfuse=0xD9\n[Language]\nRussian=%d\n",
                      russian ? 1 : 0);
         std::fclose(f);
     };
@@ -87,6 +180,7 @@ int main(int argc, char** argv)
         window.move(20, 20);
         window.show();
         ok = Save(&window, out + (russian ? "/window-ru.png" : "/window-en.png")) && ok;
+        ok = ShootDialogs(window, out, russian ? "ru" : "en") && ok;
         if (russian)
             continue;
 
