@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/devices/DeviceNames.h"
+#include "core/devices/DeviceTable.h"
+
+namespace zelko {
+namespace {
+
+std::vector<std::string> Names(const std::vector<int>& indices)
+{
+    std::vector<std::string> names;
+    for (int i : indices)
+        names.push_back(DeviceAt(i).name);
+    return names;
+}
+
+TEST(DeviceNames, VariantsOfATableName)
+{
+    using V = std::vector<std::string>;
+    EXPECT_EQ(DeviceVariants("ATmega328/328P"), (V{"ATmega328", "ATmega328P"}));
+    EXPECT_EQ(DeviceVariants("ATmega16U2/16U4"), (V{"ATmega16U2", "ATmega16U4"}));
+    EXPECT_EQ(DeviceVariants("AT90PWM2B/3B"), (V{"AT90PWM2B", "AT90PWM3B"}));
+    EXPECT_EQ(DeviceVariants("ATA6602/6612"), (V{"ATA6602", "ATA6612"}));
+    EXPECT_EQ(DeviceVariants("ATtiny25"), (V{"ATtiny25"}));
+}
+
+// Every name a variant stands for finds its own entry, so no entry hides another.
+TEST(DeviceNames, EveryVariantFindsItsOwnDevice)
+{
+    const auto table = DeviceTable();
+    for (size_t i = 0; i < table.size(); ++i) {
+        EXPECT_EQ(FindDevice(table[i].name).index, static_cast<int>(i)) << table[i].name;
+        for (const std::string& v : DeviceVariants(table[i].name))
+            EXPECT_EQ(FindDevice(v).index, static_cast<int>(i)) << v;
+    }
+}
+
+TEST(DeviceNames, TypedNames)
+{
+    struct Case {
+        const char* typed;
+        const char* found;                  // nullptr: none found
+        std::vector<std::string> candidates;
+    };
+    const Case cases[] = {
+        {"ATmega328/328P", "ATmega328/328P", {}},
+        {"atmega328p", "ATmega328/328P", {}},
+        {"ATMEGA8", "ATmega8/8A", {}},
+        {"m328p", "ATmega328/328P", {}},
+        {"m328pb", "ATmega328PB", {}},
+        {"t13", "ATtiny13/13A", {}},
+        {"t85", "ATtiny85", {}},
+        {"m2560", "ATmega2560/2561", {}},
+        {"89s52", "AT89S52", {}},
+        {"usb162", "AT90USB162", {}},
+        {"c128", "AT90CAN128", {}},
+        {"pwm3b", "AT90PWM2B/3B", {}},
+        // 'x' in a table name stands for a digit.
+        {"AT90USB646", "AT90USB64x", {}},
+        {"ATmega1284RFR2", "ATmega128xRFR2", {}},
+        // A name that holds the whole model number picks the one entry it begins.
+        {"ATmega329P", "ATmega329A/329PA", {}},
+        // Exact beats a longer name that begins the same way.
+        {"ATmega16", "ATmega16/16A", {}},
+        // Several entries fit: they are the candidates.
+        {"ATmega48", nullptr, {"ATmega48A/48PA", "ATmega48PB"}},
+        {"m88p", nullptr, {"ATmega88A/88PA", "ATmega88PB"}},
+        // Not a model number: nothing is guessed from a family name.
+        {"ATmega", nullptr, {}},
+        {"ATmega3", nullptr, {}},
+        {"", nullptr, {}},
+        // A typing mistake: the nearest names are offered, none is chosen.
+        {"ATmega382P", nullptr, {"ATmega328/328P"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const DeviceNameMatch m = FindDevice(c.typed);
+        if (c.found) {
+            ASSERT_GE(m.index, 0) << ::testing::PrintToString(Names(m.candidates));
+            EXPECT_STREQ(DeviceAt(m.index).name, c.found);
+        } else {
+            EXPECT_EQ(m.index, -1) << DeviceAt(m.index).name;
+            for (const std::string& expected : c.candidates) {
+                const auto names = Names(m.candidates);
+                EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end())
+                    << expected << " not among " << ::testing::PrintToString(names);
+            }
+        }
+    }
+}
+
+TEST(DeviceNames, NameDistanceIgnoresCase)
+{
+    EXPECT_EQ(NameDistance("program", "PROGRAM"), 0);
+    EXPECT_EQ(NameDistance("progam", "program"), 1);
+    EXPECT_EQ(NameDistance("erase", "ersae"), 2);
+    EXPECT_EQ(NameDistance("", "read"), 4);
+}
+
+}  // namespace
+}  // namespace zelko
