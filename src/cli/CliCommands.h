@@ -10,23 +10,35 @@ namespace zelko::cli {
 
 struct CliOptions;
 
+// Exit statuses: what scripts and production lines test.
+enum ExitStatus : int {
+    kExitOk = 0,
+    kExitFailed = 1,  // the command did not do what it says
+    kExitUsage = 2,   // a mistake on the command line; nothing was done
+};
+
 // A command gets the words after its name (options already taken out) and
 // returns the process exit status.
 using CliHandler = std::function<int(CliOptions& options, const std::vector<std::string>& args)>;
 
 struct CliCommand {
     std::string name;
-    std::string usage;  // one or more lines for --help
+    int summaryText;  // catalogue id: one line for the list of commands
+    int helpText;     // catalogue id: usage and description for 'help COMMAND'
     CliHandler handler;
 };
 
 std::vector<CliCommand>& CliCommandList();
 
 struct CliCommandRegistrar {
-    CliCommandRegistrar(std::string name, std::string usage, CliHandler handler)
+    CliCommandRegistrar(std::string name, int summaryText, int helpText, CliHandler handler)
     {
-        CliCommandList().push_back({std::move(name), std::move(usage), std::move(handler)});
+        CliCommandList().push_back({std::move(name), summaryText, helpText, std::move(handler)});
     }
 };
+
+// Prints "zelko-cli: error: TEXT" and the hint to the command's help; returns
+// kExitUsage.
+int UsageError(const std::string& command, const std::string& text);
 
 }  // namespace zelko::cli

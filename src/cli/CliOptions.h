@@ -1,6 +1,7 @@
-// Options common to all zelko-cli commands, and the front end's user interface:
-// status lines go to stdout, box texts to stderr, questions are answered from
-// --yes (otherwise with the safe answer, No).
+// Options common to all zelko-cli commands, and the front end's user
+// interface: status lines and results on standard output, errors and warnings
+// on standard error, questions asked on the terminal (or answered from --yes,
+// otherwise with the safe answer), a progress bar while a transfer runs.
 #pragma once
 
 #include <mutex>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/CliOutput.h"
 #include "core/app/UserInterface.h"
 
 namespace zelko {
@@ -16,25 +18,57 @@ class Controller;
 
 namespace zelko::cli {
 
+class CliUi;
+
 struct CliOptions {
-    std::optional<std::string> port;     // --port N|PATH|sim|sim:NAME
-    std::optional<std::string> device;   // --device NAME
-    std::optional<int> speed;            // --speed 0..4
+    std::vector<std::string> ports;      // --port N|PATH|sim[:NAME]; several for a gang run
+    std::optional<std::string> device;   // --device NAME|auto
+    std::optional<int> speed;            // --speed (as the index 0..4)
     std::optional<std::string> project;  // --project FILE
-    bool yes = false;                    // --yes: answer every question Yes/OK
-    bool quiet = false;                  // --quiet
+    std::optional<std::string> log;      // --log FILE: the production log
+    bool yes = false;                    // --yes: answer every question yes
+    bool quiet = false;                  // --quiet: only errors
+    bool verbose = false;                // --verbose: also the session's steps
     bool eeprom = false;                 // --eeprom
     bool force = false;                  // --force
-    std::optional<bool> hexFormat;       // --hex / --bin: answer to "save as Intel HEX?"
+    bool noErase = false;                // --no-erase
+    bool noVerify = false;               // --no-verify
+    std::optional<bool> hexFormat;       // --hex / --bin
     bool raw = false;                    // --raw: a broken .hex/.eep file is read as raw bytes
 };
 
-// Applies --port, --device, --speed and --project to a controller; false (after
-// a message) when one of them is not usable.
-bool ApplyLinkOptions(const CliOptions& options, Controller& controller);
+// The port numbers given as paths or sim names are reached by: numbers no
+// settings file is expected to use, mapped in memory only.
+constexpr int kFirstCommandLinePort = 200;
+
+// Reads the user's settings into a controller and applies --project, --port
+// (the one port given), --device and --speed. Returns 0 when all are usable,
+// else the exit status (after a message on stderr). Controllers that run at
+// the same time (a gang run) each take their own `portSlot`.
+int PrepareController(const CliOptions& options, Controller& controller, int portSlot = 0);
+
 // Nobody answers zelko-cli's questions while it loads an image: a .hex/.eep
 // file that is not valid Intel HEX fails the command, unless --raw was given.
 void ApplyImageOptions(const CliOptions& options, Controller& controller);
+
+// The device a port number or --port value opens, for messages: "/dev/ttyUSB0".
+std::string PortDescription(const Controller& controller);
+
+// Whether the device is to be taken from the chip: --device auto, or neither
+// --device nor --project given.
+bool DeviceFromChip(const CliOptions& options);
+
+// Reads the chip's signature and selects the device it names. 0 when one was
+// found, else the exit status after a message (unknown or locked chip, no
+// answer).
+int SelectDeviceFromChip(Controller& controller, CliUi& ui);
+
+// The check before anything is written or erased: the chip must be the
+// selected device. A locked chip (00 01 02) passes only when the command
+// erases it first. --force turns a refusal into a warning. 0 to go on, else
+// the exit status (after a message).
+int CheckChipBeforeWrite(const CliOptions& options, Controller& controller, CliUi& ui,
+                         bool erasesFirst);
 
 class CliUi : public UserInterface {
 public:
@@ -50,18 +84,47 @@ public:
     // Waits for the operation; Ctrl-C asks it to stop after the current block.
     void RunOperation(OperationControl& op) override;
 
+    // The controller whose port names the errors of a board exchange.
+    Controller* controller = nullptr;
+    // Set while a command talks to the board: its errors name the port.
+    bool talkingToBoard = false;
+    // The bytes the next transfer stage covers, for the progress bar.
+    long long stageBytes = 0;
+    // Prefixed to every line (the port of a gang run).
+    std::string linePrefix;
+    // One board of a gang run: its status lines only with --verbose, no
+    // progress bar.
+    bool gangBoard = false;
+    // Boxes that carry the command's result (calibration, programmer info):
+    // printed as data instead of as errors.
+    bool boxesAreResults = false;
+
     // The answer to the next Yes/No question, when the command knows it
     // (for example --hex/--bin for the save-format question).
     std::optional<bool> nextAnswer;
 
+    // The chip's signature has been read and named the selected device.
+    bool chipIdentified = false;
+
+    // Errors shown, for the commands' own summary.
+    int errorCount = 0;
+    std::string lastError;
+
+    // What the program showed (kept until the core returns outcomes).
+    std::vector<std::string> statuses;
+    std::string lastBox;
+    bool lastBoxPlain = false;
+    const std::string& LastStatus() const;
+    bool Showed(const std::string& status) const;
+
 private:
-    void EndProgressLine();
+    bool Ask(const std::string& text);
+    std::string Prefixed(const std::string& text) const;
 
     const CliOptions& options_;
     std::mutex mutex_;
-    bool tty_ = false;
-    bool progressShown_ = false;
-    std::string stage_;
+    ProgressBar bar_;
+    bool stageFailed_ = false;
 };
 
 }  // namespace zelko::cli

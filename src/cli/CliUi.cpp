@@ -1,99 +1,242 @@
 #include <unistd.h>
 
 #include <csignal>
-
 #include <cstdio>
+#include <cstring>
+#include <iostream>
 
 #include "cli/CliOptions.h"
+#include "cli/CliTexts.h"
+#include "core/app/Controller.h"
+#include "core/app/Messages.h"
 
 namespace zelko::cli {
+namespace {
 
-CliUi::CliUi(const CliOptions& options) : options_(options), tty_(isatty(STDOUT_FILENO) != 0) {}
+// How the terminal front end shows some of the core's messages. Everything not
+// listed is a status line (shown) or, as a box, an error.
+enum class Role { Step, Warning, Note, Hidden };
 
-void CliUi::EndProgressLine()
+struct MessageRole {
+    int id;
+    Role role;
+};
+
+constexpr MessageRole kRoles[] = {
+    // The steps of a session: shown with --verbose.
+    {1039, Role::Step},    // Reset strobe... (%d ms)
+    {1040, Role::Step},    // Connection accepted
+    {1180, Role::Step},    // Pausing...
+    {1030, Role::Step},    // Reading firmware version...
+    {1077, Role::Step},    // Checking signature
+    {1107, Role::Step},    // Verifying signature
+    {1141, Role::Step},    // Reading calibration bytes...
+    {1131, Role::Step},    // Lock bits...
+    {2020, Role::Step},    // Cannot open %s: %s (the error line says it again)
+    {1031, Role::Step},    // Select COM port or click 'search board'
+    // Repeated once per byte written; the command prints its own summary.
+    {1109, Role::Hidden},  // Lock/fuse bits programmed
+    // Boxes that are not errors.
+    {1026, Role::Warning},  // Warning: incorrect disconnection.
+    {1158, Role::Warning},  // Warning: unrecognized combination of lock bits...
+    {1195, Role::Note},     // Please detach and then attach power to the programmer...
+    {1159, Role::Note},     // Lock&Fuse bits verify: OK
+    {1190, Role::Note},     // AUTOPROGRAM: OK
+};
+
+// Whether `text` is message `id` in the current language, with any arguments:
+// the literal text before the message's first conversion must match.
+bool IsMessage(const std::string& text, int id)
 {
-    if (progressShown_) {
-        std::fputc('\n', stdout);
-        progressShown_ = false;
-    }
+    const std::string format = Translate(id);
+    const size_t percent = format.find('%');
+    if (percent == std::string::npos)
+        return text == format;
+    return text.compare(0, percent, format, 0, percent) == 0;
+}
+
+std::optional<Role> RoleOf(const std::string& text)
+{
+    for (const MessageRole& r : kRoles)
+        if (IsMessage(text, r.id))
+            return r.role;
+    return std::nullopt;
+}
+
+std::mutex askMutex;
+
+}  // namespace
+
+CliUi::CliUi(const CliOptions& options) : options_(options) {}
+
+std::string CliUi::Prefixed(const std::string& text) const
+{
+    return linePrefix.empty() ? text : linePrefix + text;
+}
+
+const std::string& CliUi::LastStatus() const
+{
+    static const std::string none;
+    return statuses.empty() ? none : statuses.back();
+}
+
+bool CliUi::Showed(const std::string& status) const
+{
+    for (const std::string& s : statuses)
+        if (s == status)
+            return true;
+    return false;
 }
 
 void CliUi::ShowStatusLine(const std::string& text)
 {
     std::lock_guard lock(mutex_);
-    EndProgressLine();
-    std::printf("%s\n", text.c_str());
-    std::fflush(stdout);
+    statuses.push_back(text);
+    // The status line after an error box repeats it ("Connection error").
+    if (!lastError.empty() && text == lastError)
+        return;
+    const std::optional<Role> role = RoleOf(text);
+    if (role == Role::Hidden)
+        return;
+    if (role == Role::Step || gangBoard)
+        PrintStep(Prefixed(text));
+    else
+        PrintStatus(Prefixed(text));
 }
 
-void CliUi::ShowBox(const std::string& text, const std::string& /*title*/, BoxIcon /*icon*/)
+void CliUi::ShowBox(const std::string& text, const std::string& /*title*/, BoxIcon icon)
 {
     std::lock_guard lock(mutex_);
-    EndProgressLine();
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", text.c_str());
+    lastBox = text;
+    lastBoxPlain = icon == BoxIcon::None;
+    const std::optional<Role> role = RoleOf(text);
+    if (role == Role::Hidden)
+        return;
+    if (role == Role::Warning) {
+        PrintWarning(Prefixed(text));
+        return;
+    }
+    if (role == Role::Note) {
+        if (gangBoard)
+            PrintStep(Prefixed(text));
+        else
+            PrintStatus(Prefixed(text));
+        return;
+    }
+    if (boxesAreResults && icon != BoxIcon::Error) {
+        PrintData(Prefixed(text));
+        return;
+    }
+    // An error: it names the port when it came from a board exchange, and
+    // says why the port could not be opened when that is what failed.
+    std::string line = text;
+    if (talkingToBoard && controller) {
+        const SerialPort& port = controller->serialPort;
+        if (!port.IsOpen() && !port.LastError().empty())
+            line = Format(2020, port.DeviceName().c_str(), port.LastError().c_str());
+        else
+            line = PortDescription(*controller) + ": " + text;
+    }
+    if (bar_.Active())
+        stageFailed_ = true;
+    ++errorCount;
+    lastError = text;
+    PrintError(Prefixed(line));
+}
+
+bool CliUi::Ask(const std::string& text)
+{
+    std::lock_guard lock(askMutex);
+    if (nextAnswer) {
+        const bool answer = *nextAnswer;
+        nextAnswer.reset();
+        return answer;
+    }
+    if (options_.yes) {
+        PrintStep(Prefixed(text) + " " + Translate(kAnsweredYes));
+        return true;
+    }
+    if (isatty(STDIN_FILENO)) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s %s ", Prefixed(text).c_str(), Translate(kYesNoPrompt));
+        std::fflush(stderr);
+        std::string reply;
+        if (!std::getline(std::cin, reply))
+            return false;
+        while (!reply.empty() && (reply.back() == ' ' || reply.back() == '\r'))
+            reply.pop_back();
+        for (int id : {kYesWord, kYesShort})
+            if (!reply.empty() && (reply == Translate(id) || reply == "y" || reply == "yes"))
+                return true;
+        return false;
+    }
+    PrintWarning(Prefixed(Text(kAnsweredSafely, text.c_str())));
+    return false;
 }
 
 bool CliUi::AskYesNo(const std::string& text, const std::string& /*title*/, BoxIcon /*icon*/,
                      bool /*defaultYes*/)
 {
-    std::lock_guard lock(mutex_);
-    EndProgressLine();
-    bool answer = options_.yes;
-    if (nextAnswer) {
-        answer = *nextAnswer;
-        nextAnswer.reset();
-    }
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s\n  -> %s%s\n", text.c_str(), answer ? "Yes" : "No",
-                 options_.yes || answer ? "" : " (no --yes given: the safe answer)");
-    return answer;
+    return Ask(text);
 }
 
 bool CliUi::AskOkCancel(const std::string& text, const std::string& /*title*/)
 {
-    std::lock_guard lock(mutex_);
-    EndProgressLine();
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s\n  -> %s\n", text.c_str(),
-                 options_.yes ? "OK" : "Cancel (no --yes given: the safe answer)");
-    return options_.yes;
+    return Ask(text);
 }
 
 void CliUi::ProgressBegin(const std::string& /*caption*/, const std::string& text)
 {
     std::lock_guard lock(mutex_);
-    stage_ = text;
+    stageFailed_ = false;
+    if (!gangBoard)
+        bar_.Begin(text, stageBytes);
 }
 
-void CliUi::ProgressPercent(int percent, const std::string& text)
+void CliUi::ProgressPercent(int percent, const std::string& /*text*/)
 {
-    if (!tty_ || options_.quiet)
-        return;
     std::lock_guard lock(mutex_);
-    constexpr int kWidth = 30;
-    const int filled = percent * kWidth / 100;
-    std::printf("\r%s [%.*s%*s] %s", stage_.c_str(), filled, "##############################",
-                kWidth - filled, "", text.c_str());
-    std::fflush(stdout);
-    progressShown_ = true;
+    bar_.Update(percent);
 }
 
 namespace {
 volatile std::sig_atomic_t interrupted = 0;
-extern "C" void OnInterrupt(int) { interrupted = 1; }
+extern "C" void OnInterrupt(int)
+{
+    interrupted = 1;
+}
+
+// Ctrl-C cancels transfers while at least one runs (several in a gang run),
+// and ends the program as usual otherwise.
+std::mutex interruptMutex;
+int transfersRunning = 0;
+struct sigaction previousAction {};
+
+void TransferStarted()
+{
+    std::lock_guard lock(interruptMutex);
+    if (transfersRunning++ == 0) {
+        interrupted = 0;
+        struct sigaction cancel {};
+        cancel.sa_handler = OnInterrupt;
+        sigemptyset(&cancel.sa_mask);
+        sigaction(SIGINT, &cancel, &previousAction);
+    }
+}
+
+void TransferEnded()
+{
+    std::lock_guard lock(interruptMutex);
+    if (--transfersRunning == 0)
+        sigaction(SIGINT, &previousAction, nullptr);
+}
 }  // namespace
 
 void CliUi::RunOperation(OperationControl& op)
 {
     // While a transfer runs, Ctrl-C is the Cancel button: the chip is left
     // between two blocks, not in the middle of one, and the port is closed.
-    interrupted = 0;
-    struct sigaction cancel {};
-    struct sigaction previous {};
-    cancel.sa_handler = OnInterrupt;
-    sigemptyset(&cancel.sa_mask);
-    sigaction(SIGINT, &cancel, &previous);
+    TransferStarted();
     bool cancelled = false;
     while (!op.WaitFinished(100)) {
         if (interrupted && !cancelled) {
@@ -101,7 +244,12 @@ void CliUi::RunOperation(OperationControl& op)
             op.RequestCancel();
         }
     }
-    sigaction(SIGINT, &previous, nullptr);
+    TransferEnded();
+    std::lock_guard lock(mutex_);
+    if (cancelled || stageFailed_)
+        bar_.Stop();
+    else
+        bar_.Complete();
 }
 
 }  // namespace zelko::cli

@@ -6,6 +6,8 @@
 
 #include "cli/CliCommands.h"
 #include "cli/CliOptions.h"
+#include "cli/CliTexts.h"
+#include "core/app/Messages.h"
 #include "core/devices/DeviceTable.h"
 
 namespace zelko::cli {
@@ -20,10 +22,8 @@ std::string HexTriple(const uint8_t* b)
 
 int ListDevices(CliOptions&, const std::vector<std::string>& args)
 {
-    if (!args.empty()) {
-        std::fprintf(stderr, "zelko-cli: devices takes no arguments\n");
-        return 2;
-    }
+    if (!args.empty())
+        return UsageError("devices", Text(kTakesNoArguments, "devices"));
     const auto table = DeviceTable();
     for (size_t i = 0; i < table.size(); ++i) {
         const DeviceRecord& d = table[i];
@@ -33,19 +33,13 @@ int ListDevices(CliOptions&, const std::vector<std::string>& args)
                     d.lockFuseTableIndex);
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "zelko-cli: cannot write the device list\n");
-        return 1;
+        PrintError(Translate(kCannotWriteOutput));
+        return kExitFailed;
     }
-    return 0;
+    return kExitOk;
 }
 
-const CliCommandRegistrar registrar(
-    "devices",
-    "  devices                        list the supported devices, tab-separated: index,\n"
-    "                                 group, name, signature A, signature B, Flash bytes,\n"
-    "                                 EEPROM bytes, page words, calibration bytes, device\n"
-    "                                 no, lock/fuse table",
-    ListDevices);
+const CliCommandRegistrar kDevices("devices", kSummaryDevices, kHelpDevices, ListDevices);
 
 }  // namespace
 }  // namespace zelko::cli

@@ -6,6 +6,7 @@
 
 #include "cli/CliCommands.h"
 #include "cli/CliOptions.h"
+#include "cli/CliTexts.h"
 #include "core/app/Controller.h"
 #include "core/app/Messages.h"
 
@@ -26,9 +27,9 @@ int ImageInfo(CliOptions& options, const std::string& file)
     ApplyImageOptions(options, controller);
     MemoryBuffer& buffer = controller.Buffer(options.eeprom);
     if (controller.LoadImageFile(buffer, file) != Controller::LoadOutcome::Read)
-        return 1;
+        return kExitFailed;
     controller.ReportLength(buffer);
-    return 0;
+    return kExitOk;
 }
 
 int ImageConvert(CliOptions& options, const std::string& in, const std::string& out)
@@ -43,14 +44,12 @@ int ImageConvert(CliOptions& options, const std::string& in, const std::string& 
     buffer.Project = &controller.projectSettings;
     buffer.Owner = controller.Buffer(options.eeprom).Owner;
     if (controller.LoadImageFile(buffer, in) != Controller::LoadOutcome::Read)
-        return 1;
-    if (options.hexFormat)
-        ui.nextAnswer = options.hexFormat;
-    if (!controller.SaveFile(buffer, out))
-        return 1;
+        return kExitFailed;
+    if (!controller.SaveFile(buffer, out, options.hexFormat))
+        return kExitFailed;
     controller.ShowStatus(Format(options.eeprom ? 1074 : 1041, buffer.Length, buffer.Length,
                                  static_cast<unsigned>(buffer.Checksum())));
-    return 0;
+    return kExitOk;
 }
 
 int ImageCommand(CliOptions& options, const std::vector<std::string>& args)
@@ -59,21 +58,10 @@ int ImageCommand(CliOptions& options, const std::vector<std::string>& args)
         return ImageInfo(options, args[1]);
     if (args.size() == 3 && args[0] == "convert")
         return ImageConvert(options, args[1], args[2]);
-    std::fprintf(stderr,
-                 "Usage: zelko-cli image info FILE [--eeprom]\n"
-                 "       zelko-cli image convert IN OUT [--eeprom] [--hex|--bin]\n");
-    return 2;
+    return UsageError("image", Text(kBadArguments, "image"));
 }
 
-const CliCommandRegistrar kImage(
-    "image",
-    "  image info FILE [--eeprom]     load an image file as the Flash (EEPROM) buffer and\n"
-    "                                 print its length and checksum\n"
-    "  image convert IN OUT [--eeprom] [--hex|--bin]\n"
-    "                                 load IN and save it as OUT (Intel HEX for .hex/.eep,\n"
-    "                                 raw for .bin; --hex/--bin for other names); the image\n"
-    "                                 keeps its exact length",
-    ImageCommand);
+const CliCommandRegistrar kImage("image", kSummaryImage, kHelpImage, ImageCommand);
 
 }  // namespace
 }  // namespace zelko::cli

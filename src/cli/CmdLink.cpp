@@ -1,5 +1,6 @@
-// zelko-cli signature | calibration | info: the identification commands of the
-// main window, on the port given with --port or the one of the settings.
+// What every board command shares (settings, --port, --device, --speed,
+// --project; the chip's identity before a write), and the identification
+// commands: signature, calibration, info.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -7,100 +8,276 @@
 
 #include "cli/CliCommands.h"
 #include "cli/CliOptions.h"
+#include "cli/CliTexts.h"
 #include "core/app/Controller.h"
 #include "core/app/Messages.h"
+#include "core/devices/DeviceNames.h"
 #include "core/devices/DeviceTable.h"
 #include "core/link/PortMap.h"
 #include "sim/SimTransport.h"
 
 namespace zelko::cli {
+namespace {
 
-// The port number a --port PATH or sim name is reached by: a number no
-// settings file is expected to use, mapped in memory only.
-constexpr int kCommandLinePort = 99;
+bool StartsWith(const std::string& s, const std::string& prefix)
+{
+    return s.compare(0, prefix.size(), prefix) == 0;
+}
 
-// Applies --project, --port, --device and --speed to a controller that has read
-// the user's settings. False (after a message on stderr) when one is wrong.
-bool ApplyLinkOptions(const CliOptions& options, Controller& controller)
+bool SameText(const std::string& a, const char* b)
+{
+    const std::string s(b);
+    if (a.size() != s.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(s[i])))
+            return false;
+    return true;
+}
+
+std::string DeviceList(const std::vector<int>& indices)
+{
+    std::string list;
+    for (int i : indices)
+        list += (list.empty() ? "" : ", ") + std::string(DeviceAt(i).name);
+    return list;
+}
+
+// Selects the device --device names; 0, or kExitUsage after a message.
+int ApplyDeviceName(const std::string& name, Controller& c)
+{
+    const DeviceNameMatch m = FindDevice(name);
+    if (m.index >= 0) {
+        c.projectSettings.DeviceIndex = m.index;
+        return kExitOk;
+    }
+    if (m.candidates.empty())
+        PrintError(Text(kUnknownDevice, name.c_str()));
+    else if (m.ambiguous)
+        PrintError(Text(kAmbiguousDevice, name.c_str(), DeviceList(m.candidates).c_str()));
+    else
+        PrintError(Text(kUnknownDeviceNear, name.c_str(), DeviceList(m.candidates).c_str()));
+    return kExitUsage;
+}
+
+std::string SignatureText(const std::array<int, 3>& s)
+{
+    return FormatText("%02X %02X %02X", s[0] & 0xFF, s[1] & 0xFF, s[2] & 0xFF);
+}
+
+bool IsLocked(const std::array<int, 3>& s)
+{
+    return s[0] == 0x00 && s[1] == 0x01 && s[2] == 0x02;
+}
+
+// Reads the signature with the selected device's instruction, as the
+// Read Signature command does; false when the bytes did not come.
+bool ReadSignature(Controller& c, CliUi& ui)
+{
+    c.lastSignature = {-1, -1, -1};
+    ui.talkingToBoard = true;
+    c.OnReadSignature();
+    ui.talkingToBoard = false;
+    const auto& s = c.lastSignature;
+    return s[0] >= 0 && s[1] >= 0 && s[2] >= 0;
+}
+
+}  // namespace
+
+std::string PortDescription(const Controller& controller)
+{
+    const std::string device = PortDevice(controller.comPort);
+    if (controller.comPort >= kFirstCommandLinePort || device.empty())
+        return device.empty() ? Text(kPortNumber, controller.comPort) : device;
+    return Text(kPortNumberDevice, controller.comPort, device.c_str());
+}
+
+bool DeviceFromChip(const CliOptions& options)
+{
+    if (options.device)
+        return SameText(*options.device, "auto");
+    return !options.project;
+}
+
+int PrepareController(const CliOptions& options, Controller& c, int portSlot)
 {
     sim::RegisterBuiltInSimulator();
-    ApplyImageOptions(options, controller);
-    if (options.project && !controller.LoadProject(*options.project))
-        return false;
-    if (options.port) {
-        const std::string& p = *options.port;
+    ApplyImageOptions(options, c);
+    // The settings' language was chosen before the options were read; --lang
+    // may have changed it since.
+    const bool russian = LanguageRussian;
+    c.LoadSettings();
+    LanguageRussian = russian;
+
+    if (options.project && !c.LoadProject(*options.project))
+        return kExitFailed;
+    if (options.ports.size() > 1)
+        return UsageError("", Translate(kOnePortOnly));
+    if (!options.ports.empty()) {
+        const std::string& p = options.ports.front();
         char* end = nullptr;
         const long n = std::strtol(p.c_str(), &end, 10);
         if (!p.empty() && *end == '\0') {
-            if (n < 1 || n > 255) {
-                std::fprintf(stderr, "zelko-cli: --port takes 1 to 255, a device path or sim[:NAME]\n");
-                return false;
+            if (n < 1 || n >= kFirstCommandLinePort) {
+                PrintError(Text(kPortNumberRange, p.c_str(), kFirstCommandLinePort - 1));
+                return kExitUsage;
             }
-            controller.comPort = static_cast<int>(n);
+            c.comPort = static_cast<int>(n);
         } else {
-            SetPortOverride(kCommandLinePort, p);
-            controller.comPort = kCommandLinePort;
+            SetPortOverride(kFirstCommandLinePort + portSlot, p);
+            c.comPort = kFirstCommandLinePort + portSlot;
         }
     }
-    if (options.device) {
-        const int index = FindByName(*options.device);
-        if (index < 0) {
-            std::fprintf(stderr, "zelko-cli: unknown device '%s' (see 'zelko-cli devices')\n",
-                         options.device->c_str());
-            return false;
-        }
-        controller.projectSettings.DeviceIndex = index;
+    if (c.comPort == 0) {
+        PrintError(Translate(kNoPort));
+        return kExitUsage;
+    }
+    if (options.device && !SameText(*options.device, "auto")) {
+        if (const int status = ApplyDeviceName(*options.device, c); status != kExitOk)
+            return status;
     }
     if (options.speed)
-        controller.baudIndex = *options.speed;
-    return true;
+        c.baudIndex = *options.speed;
+    return kExitOk;
+}
+
+int SelectDeviceFromChip(Controller& c, CliUi& ui)
+{
+    if (!ReadSignature(c, ui))
+        return kExitFailed;
+    const auto& s = c.lastSignature;
+    const int index = FindBySignature(s[0], s[1], s[2]);
+    if (index >= 0) {
+        c.projectSettings.DeviceIndex = index;
+        ui.chipIdentified = true;
+        PrintStep(Text(kDeviceFromSignature, DeviceAt(index).name, SignatureText(s).c_str()));
+        return kExitOk;
+    }
+    const std::string port = PortDescription(c);
+    if (IsLocked(s))
+        PrintError(Text(kLockedChipUnknown, port.c_str()));
+    else
+        PrintError(Text(kUnknownSignature, port.c_str(), SignatureText(s).c_str()));
+    return kExitFailed;
+}
+
+int CheckChipBeforeWrite(const CliOptions& options, Controller& c, CliUi& ui, bool erasesFirst)
+{
+    if (ui.chipIdentified)
+        return kExitOk;  // the device was taken from this very chip
+    const int selected = c.CurrentDeviceIndex();
+    const DeviceRecord& device = DeviceAt(selected);
+    const bool read = ReadSignature(c, ui);
+    // The read selects the device it recognises; the command goes on with
+    // the one it was given.
+    c.projectSettings.DeviceIndex = selected;
+    if (!read)
+        return kExitFailed;
+    const auto& s = c.lastSignature;
+    if (SignatureBelongsTo(device, s[0], s[1], s[2]))
+        return kExitOk;
+    const std::string port = PortDescription(c);
+    std::string problem;
+    if (IsLocked(s)) {
+        if (erasesFirst)
+            return kExitOk;  // the erase unlocks it, and checks the signature again
+        problem = Text(kChipLocked, port.c_str(), device.name);
+    } else {
+        const int found = FindBySignature(s[0], s[1], s[2]);
+        const std::string chip = found >= 0 ? DeviceAt(found).name : Translate(1081);
+        problem = Text(kWrongChip, port.c_str(), SignatureText(s).c_str(), chip.c_str(),
+                       device.name,
+                       SignatureText({device.signature[0], device.signature[1], device.signature[2]}).c_str());
+    }
+    if (options.force) {
+        PrintWarning(problem + " " + Translate(kGoingOnForced));
+        return kExitOk;
+    }
+    PrintError(problem + " " + Translate(kForceToOverride));
+    return kExitFailed;
 }
 
 namespace {
 
-int LinkCommand(const std::string& which, CliOptions& options, const std::vector<std::string>& args)
+int SignatureCommand(CliOptions& options, const std::vector<std::string>& args)
 {
-    if (!args.empty()) {
-        std::fprintf(stderr, "zelko-cli: %s takes no arguments\n", which.c_str());
-        return 2;
-    }
+    if (!args.empty())
+        return UsageError("signature", Text(kTakesNoArguments, "signature"));
     CliUi ui(options);
-    Controller controller(ui);
-    controller.LoadSettings();
-    if (!ApplyLinkOptions(options, controller))
-        return 2;
-
-    if (which == "signature") {
-        controller.OnReadSignature();
-        // A locked chip has still told its (locked) signature.
-        const CommandOutcome o = controller.LastOutcome;
-        return o == CommandOutcome::Done || o == CommandOutcome::Locked ? 0 : 1;
+    Controller c(ui);
+    ui.controller = &c;
+    if (const int status = PrepareController(options, c); status != kExitOk)
+        return status;
+    const bool given = options.device && !DeviceFromChip(options);
+    const int selected = c.CurrentDeviceIndex();
+    if (!ReadSignature(c, ui))
+        return kExitFailed;
+    const auto& s = c.lastSignature;
+    const std::string port = PortDescription(c);
+    if (IsLocked(s)) {
+        PrintError(Text(kLockedChipUnknown, port.c_str()));
+        return kExitFailed;
     }
-    if (which == "calibration") {
-        const DeviceRecord& d = controller.SelectedDevice();
-        if (d.calibrationCount <= 0) {
-            std::fprintf(stderr, "zelko-cli: %s has no calibration bytes\n", d.name);
-            return 1;
-        }
-        controller.OnReadCalibration();
-        return controller.LastOutcome == CommandOutcome::Done ? 0 : 1;
+    const int found = FindBySignature(s[0], s[1], s[2]);
+    if (found < 0) {
+        PrintError(Text(kUnknownSignature, port.c_str(), SignatureText(s).c_str()));
+        return kExitFailed;
     }
-    controller.OnProgrammerInfo();
-    return controller.LastOutcome == CommandOutcome::Done ? 0 : 1;
+    const DeviceRecord& device = DeviceAt(selected);
+    if (given && !SignatureBelongsTo(device, s[0], s[1], s[2])) {
+        PrintError(Text(kWrongChip, port.c_str(), SignatureText(s).c_str(), DeviceAt(found).name,
+                        device.name,
+                        SignatureText({device.signature[0], device.signature[1], device.signature[2]}).c_str()));
+        return kExitFailed;
+    }
+    return kExitOk;
 }
 
-const CliCommandRegistrar kSignature(
-    "signature",
-    "  signature                      read the chip's signature and select the device it names",
-    [](CliOptions& o, const std::vector<std::string>& a) { return LinkCommand("signature", o, a); });
-const CliCommandRegistrar kCalibration(
-    "calibration",
-    "  calibration                    read the chip's oscillator calibration bytes",
-    [](CliOptions& o, const std::vector<std::string>& a) { return LinkCommand("calibration", o, a); });
-const CliCommandRegistrar kInfo(
-    "info",
-    "  info                           show the programmer board's name and serial number",
-    [](CliOptions& o, const std::vector<std::string>& a) { return LinkCommand("info", o, a); });
+int CalibrationCommand(CliOptions& options, const std::vector<std::string>& args)
+{
+    if (!args.empty())
+        return UsageError("calibration", Text(kTakesNoArguments, "calibration"));
+    CliUi ui(options);
+    Controller c(ui);
+    ui.controller = &c;
+    if (const int status = PrepareController(options, c); status != kExitOk)
+        return status;
+    if (DeviceFromChip(options)) {
+        if (const int status = SelectDeviceFromChip(c, ui); status != kExitOk)
+            return status;
+    }
+    const DeviceRecord& d = c.SelectedDevice();
+    if (d.calibrationCount <= 0) {
+        PrintError(Text(kNoCalibrationBytes, d.name));
+        return kExitFailed;
+    }
+    ui.boxesAreResults = true;
+    ui.talkingToBoard = true;
+    const int errorsBefore = ui.errorCount;
+    c.OnReadCalibration();
+    const bool read = StartsWith(ui.lastBox, Translate(1070)) || StartsWith(ui.lastBox, Translate(1169));
+    return read && ui.errorCount == errorsBefore ? kExitOk : kExitFailed;
+}
+
+int InfoCommand(CliOptions& options, const std::vector<std::string>& args)
+{
+    if (!args.empty())
+        return UsageError("info", Text(kTakesNoArguments, "info"));
+    CliUi ui(options);
+    Controller c(ui);
+    ui.controller = &c;
+    if (const int status = PrepareController(options, c); status != kExitOk)
+        return status;
+    ui.boxesAreResults = true;
+    ui.talkingToBoard = true;
+    c.OnProgrammerInfo();
+    return ui.lastBoxPlain ? kExitOk : kExitFailed;
+}
+
+const CliCommandRegistrar kSignature("signature", kSummarySignature, kHelpSignature, SignatureCommand);
+const CliCommandRegistrar kCalibration("calibration", kSummaryCalibration, kHelpCalibration,
+                                       CalibrationCommand);
+const CliCommandRegistrar kInfo("info", kSummaryInfo, kHelpInfo, InfoCommand);
 
 }  // namespace
 }  // namespace zelko::cli

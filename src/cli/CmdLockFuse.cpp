@@ -1,13 +1,16 @@
-// zelko-cli fuses read|program|verify and autoprogram: the lock and fuse bits
-// of the chip, and the project's unattended auto-program run.
+// zelko-cli fuses read | program | verify: the chip's lock, fuse and boot lock
+// bits. `program` changes only what is named, starting from what the chip
+// holds (or from the project with --project), and reads the chip back after.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "cli/CliCommands.h"
 #include "cli/CliOptions.h"
+#include "cli/CliTexts.h"
 #include "core/app/Controller.h"
 #include "core/app/Messages.h"
 #include "core/devices/DeviceTable.h"
@@ -15,9 +18,6 @@
 #include "core/lockfuse/LockFuse.h"
 
 namespace zelko::cli {
-
-// The shared handling of --project, --port, --device and --speed (CmdLink.cpp).
-
 namespace {
 
 bool SameName(const std::string& a, const char* b)
@@ -32,58 +32,170 @@ bool SameName(const std::string& a, const char* b)
            });
 }
 
-// Applies the states given on the command line: lock=0..3, NAME=1|0 for a fuse
-// or a boot lock bit (1 = programmed). False with a message on stderr when one
-// cannot be applied.
-bool ApplyStates(const DeviceRecord& device, const std::vector<std::string>& states,
-                 LockFuseSettings& s)
+bool IsFuseName(const char* n)
+{
+    return n && std::string(n) != "_EMPTY_" && *n;
+}
+
+// One change named on the command line.
+struct Change {
+    enum Kind { LockMode, LockByte, FuseByteValue, Fuse, BootLock } kind;
+    int index = 0;  // the fuse or boot lock bit; the FuseByte
+    int value = 0;
+};
+
+// A number as written: 0x.. hexadecimal, 0b.. binary, otherwise decimal.
+std::optional<long> ParseNumber(const std::string& text)
+{
+    if (text.empty())
+        return std::nullopt;
+    int base = 10;
+    std::string digits = text;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        digits = text.substr(2);
+    } else if (text.size() > 2 && text[0] == '0' && (text[1] == 'b' || text[1] == 'B')) {
+        base = 2;
+        digits = text.substr(2);
+    }
+    char* end = nullptr;
+    const long v = std::strtol(digits.c_str(), &end, base);
+    if (digits.empty() || *end || v < 0)
+        return std::nullopt;
+    return v;
+}
+
+// Reads the STATE words: lock=0..3 (the lock mode), lock=0xHH (the lock byte),
+// low|high|ext=0xHH (a whole fuse byte), NAME=1|0 (a fuse or boot lock bit,
+// 1 = programmed). False after a message.
+bool ParseChanges(const DeviceRecord& device, const std::vector<std::string>& words,
+                  std::vector<Change>& changes)
 {
     const LockFuseTable& t = LockFuseTableAt(device.lockFuseTableIndex);
-    for (const std::string& item : states) {
+    const bool avr = device.interfaceKind == kInterfaceAvr;
+    for (const std::string& item : words) {
         const size_t eq = item.find('=');
         const std::string name = item.substr(0, eq);
-        const std::string value = eq == std::string::npos ? "" : item.substr(eq + 1);
-        if (name.empty() || value.size() != 1 || !std::isdigit(static_cast<unsigned char>(value[0]))) {
-            std::fprintf(stderr, "zelko-cli: '%s' is not NAME=1, NAME=0 or lock=0..3\n",
-                         item.c_str());
+        const std::string text = eq == std::string::npos ? "" : item.substr(eq + 1);
+        const std::optional<long> value = ParseNumber(text);
+        if (name.empty() || !value) {
+            PrintError(Text(kBadFuseState, item.c_str()));
             return false;
         }
-        const int v = value[0] - '0';
+        const bool byteValue = text.size() > 2 && text[0] == '0' && std::isalpha(static_cast<unsigned char>(text[1]));
         if (SameName(name, "lock")) {
-            const int maxMode = device.interfaceKind == kInterfaceAvr ? 2 : 3;
-            if (v > maxMode) {
-                std::fprintf(stderr, "zelko-cli: %s takes lock modes 0 to %d\n", device.name,
-                             maxMode);
+            if (byteValue && avr) {
+                if (*value > 0xFF) {
+                    PrintError(Text(kBadFuseByte, item.c_str()));
+                    return false;
+                }
+                changes.push_back({Change::LockByte, 0, static_cast<int>(*value)});
+                continue;
+            }
+            const int maxMode = avr ? 2 : 3;
+            if (byteValue || *value > maxMode) {
+                PrintError(Text(kBadLockMode, device.name, maxMode));
                 return false;
             }
-            s.lockMode = v;
+            changes.push_back({Change::LockMode, 0, static_cast<int>(*value)});
             continue;
         }
-        if (v > 1) {
-            std::fprintf(stderr, "zelko-cli: '%s': a bit is 1 (programmed) or 0\n", item.c_str());
+        struct ByteName {
+            const char* name;
+            FuseByte which;
+            bool present;
+        } const bytes[] = {
+            {"low", FuseByte::Low, avr && t.fuseCount > 0},
+            {"high", FuseByte::High, avr && t.high.present},
+            {"ext", FuseByte::Extended, avr && t.extended.present},
+        };
+        bool found = false;
+        for (const ByteName& b : bytes) {
+            if (!SameName(name, b.name))
+                continue;
+            if (!b.present) {
+                PrintError(Text(kNoSuchFuseByte, device.name, b.name));
+                return false;
+            }
+            if (*value > 0xFF) {
+                PrintError(Text(kBadFuseByte, item.c_str()));
+                return false;
+            }
+            changes.push_back({Change::FuseByteValue, static_cast<int>(b.which), static_cast<int>(*value)});
+            found = true;
+        }
+        if (found)
+            continue;
+        if (*value > 1 || byteValue) {
+            PrintError(Text(kBadFuseBit, item.c_str()));
             return false;
         }
-        bool found = false;
         for (int i = 0; i < t.fuseCount && !found; ++i) {
             const char* n = t.fuseNames[static_cast<size_t>(i)];
-            if (SameName(name, n) && std::string(n) != "_EMPTY_") {
-                s.fuses[static_cast<size_t>(i)] = static_cast<uint8_t>(v);
+            if (IsFuseName(n) && SameName(name, n)) {
+                changes.push_back({Change::Fuse, i, static_cast<int>(*value)});
                 found = true;
             }
         }
         for (int j = 0; j < t.bootLockCount && !found; ++j) {
             if (SameName(name, t.bootLockNames[static_cast<size_t>(j)])) {
-                s.bootLocks[static_cast<size_t>(j)] = static_cast<uint8_t>(v);
+                changes.push_back({Change::BootLock, j, static_cast<int>(*value)});
                 found = true;
             }
         }
         if (!found) {
-            std::fprintf(stderr, "zelko-cli: %s has no bit named '%s' (see 'zelko-cli fuses read')\n",
-                         device.name, name.c_str());
+            PrintError(Text(kNoSuchFuseBit, device.name, name.c_str()));
             return false;
         }
     }
     return true;
+}
+
+void ApplyChanges(const DeviceRecord& device, const std::vector<Change>& changes, LockFuseSettings& s)
+{
+    const LockFuseTable& t = LockFuseTableAt(device.lockFuseTableIndex);
+    for (const Change& ch : changes) {
+        switch (ch.kind) {
+        case Change::LockMode:
+            s.lockMode = ch.value;
+            break;
+        case Change::LockByte: {
+            bool unrecognized = false;
+            s.lockMode = DecodeAvrLockMode(t, static_cast<uint8_t>(ch.value), unrecognized);
+            DecodeBootLocks(t, static_cast<uint8_t>(ch.value), s);
+            break;
+        }
+        case Change::FuseByteValue:
+            DecodeFuseByte(t, static_cast<FuseByte>(ch.index), static_cast<uint8_t>(ch.value), s);
+            break;
+        case Change::Fuse:
+            s.fuses[static_cast<size_t>(ch.index)] = static_cast<uint8_t>(ch.value);
+            break;
+        case Change::BootLock:
+            s.bootLocks[static_cast<size_t>(ch.index)] = static_cast<uint8_t>(ch.value);
+            break;
+        }
+    }
+}
+
+// "low 0xE1, high 0xD9, lock 0xFF" for an AVR; the lock mode for the others.
+std::string BytesText(const DeviceRecord& device, const LockFuseSettings& s)
+{
+    const LockFuseTable& t = LockFuseTableAt(device.lockFuseTableIndex);
+    if (device.interfaceKind != kInterfaceAvr)
+        return Text(kLockModeShort, s.lockMode);
+    std::string text;
+    auto add = [&](const char* name, uint8_t value) {
+        text += (text.empty() ? "" : ", ") + FormatText("%s 0x%02X", name, value);
+    };
+    if (t.fuseCount > 0)
+        add("low", FillFuseWriteInstruction(t, FuseByte::Low, s)[3]);
+    if (t.high.present)
+        add("high", FillFuseWriteInstruction(t, FuseByte::High, s)[3]);
+    if (t.extended.present)
+        add("ext", FillFuseWriteInstruction(t, FuseByte::Extended, s)[3]);
+    add("lock", AvrLockWriteInstruction(t, s)[3]);
+    return text;
 }
 
 void PrintSettings(const DeviceRecord& device, const LockFuseSettings& s)
@@ -93,113 +205,167 @@ void PrintSettings(const DeviceRecord& device, const LockFuseSettings& s)
     std::string mode = LockModeName(device.interfaceKind, s.lockMode);
     for (size_t k = mode.find("&&"); k != std::string::npos; k = mode.find("&&", k + 1))
         mode.erase(k, 1);
-    std::printf("Lock mode: %d (%s)\n", s.lockMode, mode.c_str());
+    PrintData(Text(kLockModeLine, s.lockMode, mode.c_str()));
+    auto bit = [&](const char* name, bool programmed) {
+        PrintData(FormatText("  %-16s %s", name, Translate(programmed ? kProgrammed : kUnprogrammed)));
+    };
+    const bool avr = device.interfaceKind == kInterfaceAvr;
+    if (avr)
+        PrintData(FormatText("%s: 0x%02X", Translate(kLockByteName), AvrLockWriteInstruction(t, s)[3]));
+    for (int j = 0; j < t.bootLockCount; ++j)
+        bit(t.bootLockNames[static_cast<size_t>(j)], s.bootLocks[static_cast<size_t>(j)] != 0);
+    struct ByteGroup {
+        int name;
+        FuseByte which;
+        const std::array<BitPlace, 32>* bits;
+        bool present;
+    } const groups[] = {
+        {kLowByteName, FuseByte::Low, &t.lowWriteBits, t.fuseCount > 0},
+        {kHighByteName, FuseByte::High, &t.high.writeBits, t.high.present},
+        {kExtByteName, FuseByte::Extended, &t.extended.writeBits, t.extended.present},
+    };
+    std::vector<bool> shown(32, false);
+    for (const ByteGroup& g : groups) {
+        if (!g.present || !avr)
+            continue;
+        PrintData(FormatText("%s: 0x%02X", Translate(g.name), FillFuseWriteInstruction(t, g.which, s)[3]));
+        for (int i = 0; i < t.fuseCount; ++i) {
+            const char* n = t.fuseNames[static_cast<size_t>(i)];
+            if (IsFuseName(n) && (*g.bits)[static_cast<size_t>(i)].used() && !shown[i]) {
+                bit(n, s.fuses[static_cast<size_t>(i)] != 0);
+                shown[i] = true;
+            }
+        }
+    }
+    // Bits no byte above carries (the AT89S8253's fuses).
     for (int i = 0; i < t.fuseCount; ++i) {
         const char* n = t.fuseNames[static_cast<size_t>(i)];
-        if (!n || std::string(n) == "_EMPTY_")
-            continue;
-        std::printf("%-16s %s\n", n, s.fuses[static_cast<size_t>(i)] ? "programmed" : "unprogrammed");
+        if (IsFuseName(n) && !shown[i])
+            bit(n, s.fuses[static_cast<size_t>(i)] != 0);
     }
-    for (int j = 0; j < t.bootLockCount; ++j)
-        std::printf("%-16s %s\n", t.bootLockNames[static_cast<size_t>(j)],
-                    s.bootLocks[static_cast<size_t>(j)] ? "programmed" : "unprogrammed");
+}
+
+// Reads the chip's bits; false after a message when they cannot be read.
+bool ReadChip(Controller& c, CliUi& ui, LockFuseSettings& s)
+{
+    ui.talkingToBoard = true;
+    const int errorsBefore = ui.errorCount;
+    const bool ok = c.ReadLockFuse(s);
+    ui.talkingToBoard = false;
+    if (ok && !s.readable && ui.errorCount == errorsBefore)
+        PrintError(Text(kFusesNotReadable, c.SelectedDevice().name));
+    return ok && s.readable;
 }
 
 int FusesCommand(CliOptions& options, const std::vector<std::string>& args)
 {
-    if (args.empty() || (args[0] != "read" && args[0] != "program" && args[0] != "verify")) {
-        std::fprintf(stderr, "zelko-cli: fuses takes read, program or verify\n");
-        return 2;
-    }
+    if (args.empty() || (args[0] != "read" && args[0] != "program" && args[0] != "verify"))
+        return UsageError("fuses", Text(kBadArguments, "fuses"));
     const std::string what = args[0];
-    const std::vector<std::string> states(args.begin() + 1, args.end());
-    if (what == "read" && !states.empty()) {
-        std::fprintf(stderr, "zelko-cli: fuses read takes no states\n");
-        return 2;
-    }
+    const std::vector<std::string> words(args.begin() + 1, args.end());
+    if (what == "read" && !words.empty())
+        return UsageError("fuses", Text(kBadArguments, "fuses"));
 
     CliUi ui(options);
-    Controller controller(ui);
-    controller.LoadSettings();
-    if (!ApplyLinkOptions(options, controller))
-        return 2;
-    const DeviceRecord& device = controller.SelectedDevice();
-    if (device.lockFuseTableIndex < 0) {
-        std::fprintf(stderr, "zelko-cli: %s has no lock or fuse bits\n", device.name);
-        return 1;
+    Controller c(ui);
+    ui.controller = &c;
+    if (const int status = PrepareController(options, c); status != kExitOk)
+        return status;
+    if (DeviceFromChip(options)) {
+        if (const int status = SelectDeviceFromChip(c, ui); status != kExitOk)
+            return status;
     }
+    const DeviceRecord& device = c.SelectedDevice();
+    if (device.lockFuseTableIndex < 0) {
+        PrintError(Text(kNoFuses, device.name));
+        return kExitFailed;
+    }
+    const LockFuseTable& t = LockFuseTableAt(device.lockFuseTableIndex);
+    std::vector<Change> changes;
+    if (!ParseChanges(device, words, changes))
+        return kExitUsage;
 
     if (what == "read") {
         LockFuseSettings s;
-        controller.ReadLockFuse(s);
-        if (controller.LastOutcome != CommandOutcome::Done)
-            return 1;
+        if (!ReadChip(c, ui, s))
+            return kExitFailed;
         PrintSettings(device, s);
-        return 0;
+        return kExitOk;
     }
-
-    // The states to program or compare: the project's, or all unprogrammed
-    // with the device's recommendations; then the command line's.
-    LockFuseSettings s;
-    if (options.project)
-        s = controller.projectSettings.LockFuse;
-    else
-        ApplyRecommendedPresets(LockFuseTableAt(device.lockFuseTableIndex), s);
-    if (!ApplyStates(device, states, s))
-        return 2;
 
     if (what == "verify") {
-        controller.VerifyLockFuse(s);
-        return controller.LastOutcome == CommandOutcome::Done ? 0 : 1;
+        // The states to compare: the project's, or all unprogrammed with the
+        // device's recommendations; then the command line's.
+        LockFuseSettings s;
+        if (options.project)
+            s = c.projectSettings.LockFuse;
+        else
+            ApplyRecommendedPresets(t, s);
+        ApplyChanges(device, changes, s);
+        ui.lastBox.clear();
+        ui.talkingToBoard = true;
+        c.VerifyLockFuse(s);
+        return ui.lastBox == Translate(1159) ? kExitOk : kExitFailed;
     }
 
-    const std::string warning =
-        LockFuseSafetyWarning(LockFuseTableAt(device.lockFuseTableIndex), s);
+    if (const int status = CheckChipBeforeWrite(options, c, ui, false); status != kExitOk)
+        return status;
+    // --force has answered the question about another chip already.
+    LockFuseSettings chip;
+    const bool fromProject = options.project.has_value();
+    if (options.force)
+        ui.nextAnswer = true;
+    const bool chipRead = t.lockReadable && ReadChip(c, ui, chip);
+    ui.nextAnswer.reset();
+    if (!fromProject && !chipRead) {
+        if (t.lockReadable)
+            return kExitFailed;  // reported
+        PrintError(Text(kFusesNeedProject, device.name));
+        return kExitFailed;
+    }
+    LockFuseSettings s = fromProject ? c.projectSettings.LockFuse : chip;
+    ApplyChanges(device, changes, s);
+    s.readable = chip.readable;
+    if (chipRead && s == chip) {
+        PrintStatus(Text(kFusesUnchanged, device.name, BytesText(device, s).c_str()));
+        return kExitOk;
+    }
+
+    std::string warning = LockFuseSafetyWarning(t, s);
     if (!warning.empty()) {
-        std::fprintf(stderr, "%s\n", warning.c_str());
+        const std::string ask = Translate(1004);
+        if (warning.size() >= ask.size() && warning.compare(warning.size() - ask.size(), ask.size(), ask) == 0)
+            warning.erase(warning.size() - ask.size());
         if (!options.force) {
-            std::fprintf(stderr, "zelko-cli: not programmed; give --force to program these bits\n");
-            return 1;
+            PrintError(device.name + std::string(": ") + warning + " " + Translate(kForceToProgramFuses));
+            return kExitFailed;
         }
+        PrintWarning(device.name + std::string(": ") + warning);
     }
-    controller.ProgramLockFuse(s, false);
-    return controller.LastOutcome == CommandOutcome::Done ? 0 : 1;
+
+    ui.talkingToBoard = true;
+    const LockFuseProgramOutcome o = ProgramLockFuseDetailed(c, s, false);
+    ui.talkingToBoard = false;
+    if (!o.result || o.errorReported)
+        return kExitFailed;
+
+    if (!t.lockReadable) {
+        PrintStatus(Text(kFusesProgrammedUnread, device.name, BytesText(device, s).c_str()));
+        return kExitOk;
+    }
+    LockFuseSettings back;
+    if (!ReadChip(c, ui, back))
+        return kExitFailed;
+    if (!(back == s)) {
+        PrintError(Text(kFusesReadBackDiffers, PortDescription(c).c_str(),
+                        LockFuseDifferenceText(device, s, back).c_str()));
+        return kExitFailed;
+    }
+    PrintStatus(Text(kFusesProgrammed, device.name, BytesText(device, s).c_str()));
+    return kExitOk;
 }
 
-int AutoProgramCommand(CliOptions& options, const std::vector<std::string>& args)
-{
-    if (args.size() != 1) {
-        std::fprintf(stderr, "zelko-cli: autoprogram takes one project file\n");
-        return 2;
-    }
-    if (options.project || options.device) {
-        std::fprintf(stderr,
-                     "zelko-cli: autoprogram takes the device and the job from its project file\n");
-        return 2;
-    }
-    CliUi ui(options);
-    Controller controller(ui);
-    controller.LoadSettings();
-    if (!ApplyLinkOptions(options, controller))
-        return 2;
-    controller.RunCommandLineAutoProgram(args[0], options.quiet);
-    return controller.LastOutcome == CommandOutcome::Done ? 0 : 1;
-}
-
-const CliCommandRegistrar kFuses(
-    "fuses",
-    "  fuses read                     show the chip's lock mode, fuse and boot lock bits\n"
-    "  fuses program [STATE...]       program them; STATE is lock=0..3 or NAME=1|0 (1 =\n"
-    "                                 programmed), applied to the project's bits (--project)\n"
-    "                                 or to the device's recommended ones; bits that can lock\n"
-    "                                 out the programmer need --force\n"
-    "  fuses verify [STATE...]        compare the chip with those states",
-    FusesCommand);
-const CliCommandRegistrar kAutoProgram(
-    "autoprogram",
-    "  autoprogram PROJECT            run the project's auto-program job; --quiet appends\n"
-    "                                 the outcome to log.txt in the current directory",
-    AutoProgramCommand);
+const CliCommandRegistrar kFuses("fuses", kSummaryFuses, kHelpFuses, FusesCommand);
 
 }  // namespace
 }  // namespace zelko::cli

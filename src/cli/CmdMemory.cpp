@@ -1,118 +1,287 @@
 // zelko-cli erase | blank | program | read | verify | update-firmware: the
-// memory commands of the main window on the port given with --port or the one
-// of the settings. The exit status is 0 only when the chip is in the state the
-// command promises.
+// memory commands, with safe defaults: the chip's signature is checked before
+// anything is written or erased, Flash is erased before it is programmed and
+// every write is verified. The exit status is 0 only when the chip is in the
+// state the command promises.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cli/CliCommands.h"
 #include "cli/CliOptions.h"
+#include "cli/CliTexts.h"
 #include "core/app/Controller.h"
 #include "core/app/Messages.h"
+#include "core/buffers/ImageFile.h"
+#include "core/link/SerialPort.h"
 
 namespace zelko::cli {
-
-
 namespace {
 
-// "flash" or "eeprom" as the first argument: true for EEPROM.
-bool MemoryArgument(const std::string& command, const std::vector<std::string>& args, bool& eeprom)
+namespace fs = std::filesystem;
+
+// "flash" or "eeprom" and a file: true for EEPROM.
+bool MemoryArguments(const std::vector<std::string>& args, bool& eeprom)
 {
-    if (args.size() != 2 || (args[0] != "flash" && args[0] != "eeprom")) {
-        std::fprintf(stderr, "zelko-cli: usage: %s flash|eeprom FILE\n", command.c_str());
+    if (args.size() != 2 || (args[0] != "flash" && args[0] != "eeprom"))
         return false;
-    }
     eeprom = args[0] == "eeprom";
     return true;
 }
 
-int Run(const std::string& command, CliOptions& options, const std::vector<std::string>& args)
+// Whether a file can be written at `path`, checked before the chip is read
+// so that a long read is not lost to a typing mistake.
+bool CheckOutputPath(const std::string& path)
 {
-    bool eeprom = false;
-    if (command == "program" || command == "read" || command == "verify") {
-        if (!MemoryArgument(command, args, eeprom))
-            return 2;
-    } else if (command == "update-firmware") {
-        if (args.size() > 1) {
-            std::fprintf(stderr, "zelko-cli: usage: update-firmware [IMAGE]\n");
-            return 2;
-        }
-    } else if (!args.empty()) {
-        std::fprintf(stderr, "zelko-cli: %s takes no arguments\n", command.c_str());
-        return 2;
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+        PrintError(Text(kOutputIsDirectory, path.c_str()));
+        return false;
     }
+    fs::path dir = fs::path(path).parent_path();
+    if (dir.empty())
+        dir = ".";
+    if (!fs::is_directory(dir, ec)) {
+        PrintError(Text(kOutputNoDirectory, path.c_str(), dir.c_str()));
+        return false;
+    }
+    if (access(dir.c_str(), W_OK | X_OK) != 0) {
+        PrintError(Text(kOutputNotWritable, path.c_str(), dir.c_str()));
+        return false;
+    }
+    return true;
+}
 
-    CliUi ui(options);
-    Controller c(ui);
-    c.LoadSettings();
-    if (!ApplyLinkOptions(options, c))
-        return 2;
-    MemoryBuffer& buffer = c.Buffer(eeprom);
+// The bytes a transfer of this buffer covers on the selected device.
+long long TransferBytes(Controller& c, bool eeprom, bool wholeChip)
+{
+    const DeviceRecord& d = c.SelectedDevice();
+    const int size = eeprom ? d.eepromSize : d.flashSize;
+    if (wholeChip)
+        return size;
+    return std::min<long long>(std::max(c.Buffer(eeprom).Length, 0), size);
+}
 
-    if (command == "erase") {
-        c.OnChipErase();
-        return c.LastOutcome == CommandOutcome::Done ? 0 : 1;
-    }
-    if (command == "blank") {
-        c.OnBlankCheck();
-        return c.LastOutcome == CommandOutcome::Done ? 0 : 1;
-    }
-    if (command == "update-firmware") {
-        if (!args.empty())
-            c.firmwareImagePath = args[0];
-        c.OnUpdateFirmware();
-        return c.LastOutcome == CommandOutcome::Done ? 0 : 1;
-    }
-    if (command == "read") {
-        if (eeprom)
-            c.OnReadEeprom();
-        else
-            c.OnReadFlash();
-        if (c.LastOutcome != CommandOutcome::Done)
-            return 1;
-        if (options.hexFormat)
-            ui.nextAnswer = options.hexFormat;
-        return c.SaveFile(buffer, args[1]) ? 0 : 1;
-    }
+void ReportMismatches(Controller& c, bool eeprom, const std::string& file)
+{
+    const int total = c.LastVerifyMismatchCount;
+    if (total <= 0)
+        return;
+    PrintError(Text(eeprom ? kVerifyMismatchEeprom : kVerifyMismatchFlash,
+                    PortDescription(c).c_str(), file.c_str(), total));
+    for (const VerifyMismatch& m : c.LastVerifyMismatches)
+        std::fprintf(stderr, "%s\n",
+                     Text(kVerifyMismatchLine, m.address, m.expected, m.actual).c_str());
+    if (total > static_cast<int>(c.LastVerifyMismatches.size()))
+        std::fprintf(stderr, "%s\n",
+                     Text(kVerifyMismatchMore,
+                          total - static_cast<int>(c.LastVerifyMismatches.size())).c_str());
+}
 
-    if (c.LoadImageFile(buffer, args[1]) != Controller::LoadOutcome::Read)
-        return 1;
-    if (command == "program") {
-        if (eeprom)
-            c.OnProgramEeprom();
-        else
-            c.OnProgramFlash();
-        return c.LastOutcome == CommandOutcome::Done ? 0 : 1;
-    }
+// The verify after a write, or the verify command: true when the chip holds
+// the buffer.
+bool VerifyBuffer(Controller& c, CliUi& ui, bool eeprom, const std::string& file)
+{
+    ui.stageBytes = TransferBytes(c, eeprom, false);
+    ui.talkingToBoard = true;
     if (eeprom)
         c.OnVerifyEeprom();
     else
         c.OnVerifyFlash();
-    return c.LastOutcome == CommandOutcome::Done ? 0 : 1;
+    ui.talkingToBoard = false;
+    const bool passed = eeprom ? c.EepromVerifyPassed : c.FlashVerifyPassed;
+    if (!passed)
+        ReportMismatches(c, eeprom, file);
+    return passed;
 }
 
-CliCommandRegistrar Register(const char* name, const char* usage)
+bool Erase(Controller& c, CliUi& ui)
 {
-    const std::string command = name;
-    return CliCommandRegistrar(name, usage, [command](CliOptions& o, const std::vector<std::string>& a) {
-        return Run(command, o, a);
-    });
+    ui.talkingToBoard = true;
+    c.OnChipErase();
+    ui.talkingToBoard = false;
+    return c.LastCommandResult == 0;
 }
 
-const CliCommandRegistrar kErase =
-    Register("erase", "  erase                          chip erase, then check the signature");
-const CliCommandRegistrar kBlank =
-    Register("blank", "  blank                          check that the chip's Flash is erased");
-const CliCommandRegistrar kProgram =
-    Register("program", "  program flash|eeprom FILE      write an image (.hex, .eep or .bin) into the chip");
-const CliCommandRegistrar kRead =
-    Register("read", "  read flash|eeprom FILE         read the chip's memory into FILE (--hex/--bin)");
-const CliCommandRegistrar kVerify =
-    Register("verify", "  verify flash|eeprom FILE       compare the chip's memory with an image");
-const CliCommandRegistrar kUpdate = Register(
-    "update-firmware",
-    "  update-firmware [IMAGE]        load the programmer board's firmware (asks; --yes to agree)");
+// Loads the image to write or compare; false after the loader's message.
+bool LoadImage(Controller& c, bool eeprom, const std::string& file)
+{
+    return c.LoadImageFile(c.Buffer(eeprom), file) == Controller::LoadOutcome::Read;
+}
+
+struct Session {
+    explicit Session(CliOptions& options) : ui(options), c(ui) { ui.controller = &c; }
+    CliUi ui;
+    Controller c;
+};
+
+// Settings, options and, when asked for, the device from the chip.
+int Prepare(CliOptions& options, Session& s)
+{
+    if (const int status = PrepareController(options, s.c); status != kExitOk)
+        return status;
+    if (DeviceFromChip(options))
+        return SelectDeviceFromChip(s.c, s.ui);
+    return kExitOk;
+}
+
+int EraseCommand(CliOptions& options, const std::vector<std::string>& args)
+{
+    if (!args.empty())
+        return UsageError("erase", Text(kTakesNoArguments, "erase"));
+    Session s(options);
+    if (const int status = Prepare(options, s); status != kExitOk)
+        return status;
+    if (const int status = CheckChipBeforeWrite(options, s.c, s.ui, true); status != kExitOk)
+        return status;
+    return Erase(s.c, s.ui) ? kExitOk : kExitFailed;
+}
+
+int BlankCommand(CliOptions& options, const std::vector<std::string>& args)
+{
+    if (!args.empty())
+        return UsageError("blank", Text(kTakesNoArguments, "blank"));
+    Session s(options);
+    if (const int status = Prepare(options, s); status != kExitOk)
+        return status;
+    s.ui.stageBytes = s.c.SelectedDevice().flashSize;
+    s.ui.talkingToBoard = true;
+    s.c.OnBlankCheck();
+    return s.c.LastCommandResult == 0 ? kExitOk : kExitFailed;
+}
+
+int ProgramCommand(CliOptions& options, const std::vector<std::string>& args)
+{
+    bool eeprom = false;
+    if (!MemoryArguments(args, eeprom))
+        return UsageError("program", Text(kBadArguments, "program"));
+    const std::string& file = args[1];
+    Session s(options);
+    Controller& c = s.c;
+    if (const int status = PrepareController(options, c); status != kExitOk)
+        return status;
+    // The file first: nothing touches the chip for a file that cannot be read.
+    if (!LoadImage(c, eeprom, file))
+        return kExitFailed;
+    if (DeviceFromChip(options)) {
+        if (const int status = SelectDeviceFromChip(c, s.ui); status != kExitOk)
+            return status;
+    }
+    const bool erase = !eeprom && !options.noErase;
+    if (const int status = CheckChipBeforeWrite(options, c, s.ui, erase); status != kExitOk)
+        return status;
+    // The signature was checked above, with --force honoured; the program
+    // command must not ask again.
+    c.projectSettings.CheckSign = false;
+    if (erase && !Erase(c, s.ui))
+        return kExitFailed;
+
+    s.ui.stageBytes = TransferBytes(c, eeprom, false);
+    s.ui.talkingToBoard = true;
+    if (eeprom)
+        c.OnProgramEeprom();
+    else
+        c.OnProgramFlash();
+    s.ui.talkingToBoard = false;
+    if (c.LastCommandResult != 0)
+        return kExitFailed;
+    if (options.noVerify)
+        return kExitOk;
+    return VerifyBuffer(c, s.ui, eeprom, file) ? kExitOk : kExitFailed;
+}
+
+int ReadCommand(CliOptions& options, const std::vector<std::string>& args)
+{
+    bool eeprom = false;
+    if (!MemoryArguments(args, eeprom))
+        return UsageError("read", Text(kBadArguments, "read"));
+    const std::string& file = args[1];
+    const bool toStdout = file == "-";
+    if (toStdout)
+        SendStatusToStandardError(true);
+    else if (!CheckOutputPath(file))
+        return kExitFailed;
+    Session s(options);
+    Controller& c = s.c;
+    if (const int status = Prepare(options, s); status != kExitOk)
+        return status;
+    const DeviceRecord& d = c.SelectedDevice();
+    if (eeprom && d.eepromSize == 0) {
+        PrintError(Text(kNoEeprom, d.name));
+        return kExitFailed;
+    }
+    s.ui.stageBytes = TransferBytes(c, eeprom, true);
+    s.ui.talkingToBoard = true;
+    if (eeprom)
+        c.OnReadEeprom();
+    else
+        c.OnReadFlash();
+    s.ui.talkingToBoard = false;
+    if (!s.ui.Showed(Translate(eeprom ? 1099 : 1089)))
+        return kExitFailed;
+    MemoryBuffer& buffer = c.Buffer(eeprom);
+    if (toStdout) {
+        const size_t length = std::min(buffer.Data.size(), static_cast<size_t>(std::max(buffer.Length, 0)));
+        std::string text;
+        if (options.hexFormat.value_or(true))
+            WriteIntelHex(buffer.Data.data(), length, text);
+        else
+            text.assign(reinterpret_cast<const char*>(buffer.Data.data()), length);
+        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+            PrintError(Translate(kCannotWriteOutput));
+            return kExitFailed;
+        }
+        return kExitOk;
+    }
+    return c.SaveFile(buffer, file, options.hexFormat) ? kExitOk : kExitFailed;
+}
+
+int VerifyCommand(CliOptions& options, const std::vector<std::string>& args)
+{
+    bool eeprom = false;
+    if (!MemoryArguments(args, eeprom))
+        return UsageError("verify", Text(kBadArguments, "verify"));
+    const std::string& file = args[1];
+    Session s(options);
+    Controller& c = s.c;
+    if (const int status = PrepareController(options, c); status != kExitOk)
+        return status;
+    if (!LoadImage(c, eeprom, file))
+        return kExitFailed;
+    if (DeviceFromChip(options)) {
+        if (const int status = SelectDeviceFromChip(c, s.ui); status != kExitOk)
+            return status;
+    }
+    return VerifyBuffer(c, s.ui, eeprom, file) ? kExitOk : kExitFailed;
+}
+
+int UpdateFirmwareCommand(CliOptions& options, const std::vector<std::string>& args)
+{
+    if (args.size() > 1)
+        return UsageError("update-firmware", Text(kBadArguments, "update-firmware"));
+    Session s(options);
+    Controller& c = s.c;
+    if (const int status = PrepareController(options, c); status != kExitOk)
+        return status;
+    if (!args.empty())
+        c.firmwareImagePath = args[0];
+    s.ui.stageBytes = 12288;
+    s.ui.talkingToBoard = true;
+    c.OnUpdateFirmware();
+    return c.LastCommandResult == 0 ? kExitOk : kExitFailed;
+}
+
+const CliCommandRegistrar kErase("erase", kSummaryErase, kHelpErase, EraseCommand);
+const CliCommandRegistrar kBlank("blank", kSummaryBlank, kHelpBlank, BlankCommand);
+const CliCommandRegistrar kProgram("program", kSummaryProgram, kHelpProgram, ProgramCommand);
+const CliCommandRegistrar kRead("read", kSummaryRead, kHelpRead, ReadCommand);
+const CliCommandRegistrar kVerify("verify", kSummaryVerify, kHelpVerify, VerifyCommand);
+const CliCommandRegistrar kUpdate("update-firmware", kSummaryUpdateFirmware, kHelpUpdateFirmware,
+                                  UpdateFirmwareCommand);
 
 }  // namespace
 }  // namespace zelko::cli

@@ -1,11 +1,22 @@
 // zelko-cli: the headless front end of ZELKO, for scripts and production lines.
+// Options may stand anywhere on the line, as --opt=value, --opt value, or in
+// the short forms avrdude users know (-P port, -p device, -b speed, -F, -q, -v,
+// -y, -D, -V).
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <iterator>
+#include <optional>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "cli/CliCommands.h"
 #include "cli/CliOptions.h"
+#include "cli/CliTexts.h"
+#include "core/app/Messages.h"
+#include "core/app/SettingsStore.h"
+#include "core/devices/DeviceNames.h"
+#include "core/link/SerialPort.h"
 
 namespace zelko::cli {
 
@@ -15,111 +26,341 @@ std::vector<CliCommand>& CliCommandList()
     return commands;
 }
 
+int UsageError(const std::string& command, const std::string& text)
+{
+    PrintError(text);
+    if (command.empty())
+        std::fprintf(stderr, "%s\n", Translate(kSeeHelp));
+    else
+        std::fprintf(stderr, "%s\n", Text(kSeeCommandHelp, command.c_str()).c_str());
+    return kExitUsage;
+}
+
 namespace {
 
-void PrintHelp()
+enum class OptionId {
+    Port, Device, Speed, Project, Log, Lang, Force, Yes, Quiet, Verbose, NoErase, NoVerify,
+    Eeprom, Hex, Bin, Raw, Help, Version,
+};
+
+struct OptionSpec {
+    const char* name;
+    char letter;  // 0: no short form
+    bool takesValue;
+    OptionId id;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"port", 'P', true, OptionId::Port},
+    {"device", 'p', true, OptionId::Device},
+    {"speed", 'b', true, OptionId::Speed},
+    {"project", 0, true, OptionId::Project},
+    {"log", 0, true, OptionId::Log},
+    {"lang", 0, true, OptionId::Lang},
+    {"force", 'F', false, OptionId::Force},
+    {"yes", 'y', false, OptionId::Yes},
+    {"quiet", 'q', false, OptionId::Quiet},
+    {"verbose", 'v', false, OptionId::Verbose},
+    {"no-erase", 'D', false, OptionId::NoErase},
+    {"no-verify", 'V', false, OptionId::NoVerify},
+    {"eeprom", 0, false, OptionId::Eeprom},
+    {"hex", 0, false, OptionId::Hex},
+    {"bin", 0, false, OptionId::Bin},
+    {"raw", 0, false, OptionId::Raw},
+    {"help", 'h', false, OptionId::Help},
+    {"version", 0, false, OptionId::Version},
+};
+
+struct CommandLine {
+    CliOptions options;
+    std::vector<std::string> words;
+    bool help = false;
+    bool version = false;
+    std::optional<std::string> lang;
+};
+
+const CliCommand* FindCommand(const std::string& name)
 {
-    std::printf(
-        "Usage: zelko-cli [options] COMMAND [ARGS...]\n"
-        "\n"
-        "ZELKO drives a ZI1 programmer board on a serial port to program Atmel AVR\n"
-        "and AT89S microcontrollers.\n"
-        "\n"
-        "Options:\n"
-        "  --port N|PATH|sim|sim:NAME  the programmer's port (default: Connect/COM of the settings)\n"
-        "  --device NAME               the target device, by its name in 'zelko-cli devices'\n"
-        "  --speed 0..4                line speed after connecting (19200 ... 921600 bit/s)\n"
-        "  --project FILE              load this project file first\n"
-        "  --yes                       answer every question with Yes/OK (otherwise No/Cancel)\n"
-        "  --quiet                     no progress bar\n"
-        "  --raw                       load a .hex/.eep file that is not valid Intel HEX as\n"
-        "                              raw bytes (with a warning) instead of failing\n"
-        "  --help, --version\n"
-        "\n"
-        "Commands:\n");
     for (const CliCommand& c : CliCommandList())
-        std::printf("%s\n", c.usage.c_str());
-    std::printf(
-        "\nStatus lines go to standard output, message-box texts to standard error.\n"
-        "The exit status is 0 only when the command succeeded.\n");
+        if (c.name == name)
+            return &c;
+    return nullptr;
 }
 
-bool TakeValue(int& i, int argc, char** argv, std::string& out)
+// The command a mistyped name most likely meant; empty when none is close.
+std::string NearestCommand(const std::string& typed)
 {
-    if (i + 1 >= argc) {
-        std::fprintf(stderr, "zelko-cli: %s needs a value\n", argv[i]);
-        return false;
+    std::string best;
+    int bestDistance = 3;
+    for (const CliCommand& c : CliCommandList()) {
+        int d = NameDistance(typed, c.name);
+        if (typed.size() >= 3 && c.name.compare(0, typed.size(), typed) == 0)
+            d = 0;  // the beginning of a command's name
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = c.name;
+        }
     }
-    out = argv[++i];
+    return best;
+}
+
+std::string NearestOption(const std::string& typed)
+{
+    std::string best;
+    int bestDistance = 3;
+    for (const OptionSpec& o : kOptions) {
+        const int d = NameDistance(typed, o.name);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = std::string("--") + o.name;
+        }
+    }
+    return best;
+}
+
+// 19200..921600 as a bit rate of the board, or its index 0..4.
+std::optional<int> ParseSpeed(const std::string& value)
+{
+    char* end = nullptr;
+    const long n = std::strtol(value.c_str(), &end, 10);
+    if (value.empty() || *end)
+        return std::nullopt;
+    for (int i = 0; i <= 4; ++i)
+        if (n == i || n == SerialPort::BaudForIndex(i))
+            return i;
+    return std::nullopt;
+}
+
+// Applies one option; false (after a message) when its value is not usable.
+bool Apply(const OptionSpec& o, const std::string& value, CommandLine& cl)
+{
+    CliOptions& opt = cl.options;
+    switch (o.id) {
+    case OptionId::Port: {
+        // A simulator's options follow a comma (sim:NAME,key=value): such a
+        // value is one port; any other value may list several: 1,2,3.
+        if (value.rfind("sim", 0) == 0) {
+            opt.ports.push_back(value);
+            return true;
+        }
+        size_t start = 0;
+        for (;;) {
+            const size_t comma = value.find(',', start);
+            const std::string part = value.substr(start, comma - start);
+            if (part.empty()) {
+                PrintError(Text(kBadPortValue, value.c_str()));
+                return false;
+            }
+            opt.ports.push_back(part);
+            if (comma == std::string::npos)
+                return true;
+            start = comma + 1;
+        }
+    }
+    case OptionId::Device:
+        opt.device = value;
+        return true;
+    case OptionId::Speed:
+        if (auto s = ParseSpeed(value)) {
+            opt.speed = *s;
+            return true;
+        }
+        PrintError(Text(kBadSpeed, value.c_str()));
+        return false;
+    case OptionId::Project:
+        opt.project = value;
+        return true;
+    case OptionId::Log:
+        opt.log = value;
+        return true;
+    case OptionId::Lang:
+        if (value != "en" && value != "ru") {
+            PrintError(Text(kBadLanguage, value.c_str()));
+            return false;
+        }
+        cl.lang = value;
+        return true;
+    case OptionId::Force: opt.force = true; return true;
+    case OptionId::Yes: opt.yes = true; return true;
+    case OptionId::Quiet: opt.quiet = true; return true;
+    case OptionId::Verbose: opt.verbose = true; return true;
+    case OptionId::NoErase: opt.noErase = true; return true;
+    case OptionId::NoVerify: opt.noVerify = true; return true;
+    case OptionId::Eeprom: opt.eeprom = true; return true;
+    case OptionId::Hex: opt.hexFormat = true; return true;
+    case OptionId::Bin: opt.hexFormat = false; return true;
+    case OptionId::Raw: opt.raw = true; return true;
+    case OptionId::Help: cl.help = true; return true;
+    case OptionId::Version: cl.version = true; return true;
+    }
+    return false;
+}
+
+// Splits the arguments into options and words. False (after a message) on a
+// mistake.
+bool Parse(int argc, char** argv, CommandLine& cl)
+{
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (optionsEnded || a == "-" || a.empty() || a[0] != '-') {
+            cl.words.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (a.compare(0, 2, "--") == 0) {
+            const size_t eq = a.find('=');
+            const std::string name = a.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+            const OptionSpec* spec = nullptr;
+            for (const OptionSpec& o : kOptions)
+                if (name == o.name)
+                    spec = &o;
+            if (!spec) {
+                const std::string near = NearestOption(name);
+                PrintError(near.empty() ? Text(kUnknownOption, a.c_str())
+                                        : Text(kUnknownOptionNear, a.c_str(), near.c_str()));
+                return false;
+            }
+            std::string value;
+            if (spec->takesValue) {
+                if (eq != std::string::npos) {
+                    value = a.substr(eq + 1);
+                } else if (i + 1 < argc) {
+                    value = argv[++i];
+                } else {
+                    PrintError(Text(kOptionNeedsValue, a.c_str()));
+                    return false;
+                }
+            } else if (eq != std::string::npos) {
+                PrintError(Text(kOptionTakesNoValue, ("--" + name).c_str()));
+                return false;
+            }
+            if (!Apply(*spec, value, cl))
+                return false;
+            continue;
+        }
+        // Short options: flags may be grouped (-yF); a value follows its
+        // letter directly (-P1) or as the next word (-P 1).
+        for (size_t k = 1; k < a.size(); ++k) {
+            const OptionSpec* spec = nullptr;
+            for (const OptionSpec& o : kOptions)
+                if (o.letter == a[k])
+                    spec = &o;
+            if (!spec) {
+                PrintError(Text(kUnknownOption, ("-" + std::string(1, a[k])).c_str()));
+                return false;
+            }
+            std::string value;
+            if (spec->takesValue) {
+                if (k + 1 < a.size()) {
+                    value = a.substr(k + 1);
+                } else if (i + 1 < argc) {
+                    value = argv[++i];
+                } else {
+                    PrintError(Text(kOptionNeedsValue, ("-" + std::string(1, a[k])).c_str()));
+                    return false;
+                }
+                k = a.size();
+            }
+            if (!Apply(*spec, value, cl))
+                return false;
+        }
+    }
     return true;
 }
+
+void PrintGeneralHelp()
+{
+    std::printf("%s\n", Translate(kHelpHeader));
+    // In the order of work at the bench, whatever order the files registered in.
+    const char* order[] = {"devices", "ports",  "signature", "calibration", "info",
+                           "erase",   "blank",  "program",   "read",        "verify",
+                           "fuses",   "autoprogram", "image", "update-firmware", "help"};
+    for (const char* name : order)
+        if (const CliCommand* c = FindCommand(name))
+            std::printf("%s\n", Translate(c->summaryText));
+    for (const CliCommand& c : CliCommandList())
+        if (std::find_if(std::begin(order), std::end(order),
+                         [&](const char* n) { return c.name == n; }) == std::end(order))
+            std::printf("%s\n", Translate(c.summaryText));
+    std::printf("\n%s\n", Translate(kHelpFooter));
+}
+
+void PrintCommandHelp(const CliCommand& c)
+{
+    std::printf("%s\n", Translate(c.helpText));
+}
+
+int UnknownCommand(const std::string& name)
+{
+    const std::string near = NearestCommand(name);
+    PrintError(near.empty() ? Text(kUnknownCommand, name.c_str())
+                            : Text(kUnknownCommandNear, name.c_str(), near.c_str()));
+    std::fprintf(stderr, "%s\n", Translate(kSeeHelp));
+    return kExitUsage;
+}
+
+int HelpCommand(CliOptions&, const std::vector<std::string>& args)
+{
+    if (args.empty()) {
+        PrintGeneralHelp();
+        return kExitOk;
+    }
+    if (args.size() > 1)
+        return UsageError("help", Text(kTooManyArguments, "help"));
+    if (const CliCommand* c = FindCommand(args[0])) {
+        PrintCommandHelp(*c);
+        return kExitOk;
+    }
+    return UnknownCommand(args[0]);
+}
+
+const CliCommandRegistrar kHelp("help", kSummaryHelp, kHelpHelp, HelpCommand);
 
 }  // namespace
 }  // namespace zelko::cli
 
 int main(int argc, char** argv)
 {
+    using namespace zelko;
     using namespace zelko::cli;
-    CliOptions options;
-    std::vector<std::string> words;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        std::string v;
-        if (a == "--help" || a == "-h") {
-            PrintHelp();
-            return 0;
-        } else if (a == "--version") {
-            std::printf("zelko-cli %s\n", ZELKO_VERSION);
-            return 0;
-        } else if (a == "--port") {
-            if (!TakeValue(i, argc, argv, v)) return 2;
-            options.port = v;
-        } else if (a == "--device") {
-            if (!TakeValue(i, argc, argv, v)) return 2;
-            options.device = v;
-        } else if (a == "--speed") {
-            if (!TakeValue(i, argc, argv, v)) return 2;
-            char* end = nullptr;
-            const long s = std::strtol(v.c_str(), &end, 10);
-            if (v.empty() || *end || s < 0 || s > 4) {
-                std::fprintf(stderr, "zelko-cli: --speed takes 0 to 4\n");
-                return 2;
-            }
-            options.speed = static_cast<int>(s);
-        } else if (a == "--project") {
-            if (!TakeValue(i, argc, argv, v)) return 2;
-            options.project = v;
-        } else if (a == "--yes") {
-            options.yes = true;
-        } else if (a == "--quiet") {
-            options.quiet = true;
-        } else if (a == "--eeprom") {
-            options.eeprom = true;
-        } else if (a == "--force") {
-            options.force = true;
-        } else if (a == "--hex") {
-            options.hexFormat = true;
-        } else if (a == "--bin") {
-            options.hexFormat = false;
-        } else if (a == "--raw") {
-            options.raw = true;
-        } else if (a.size() > 1 && a[0] == '-' && a != "-") {
-            std::fprintf(stderr, "zelko-cli: unknown option %s (see --help)\n", a.c_str());
-            return 2;
-        } else {
-            words.push_back(a);
-        }
+    // The language before anything is printed: the settings' choice, else the
+    // environment's; --lang wins over both (applied once it is parsed).
+    const int stored = SettingsStore().ReadInt("Language", "Russian", -1);
+    LanguageRussian = stored < 0 ? RussianFromEnvironment() : stored != 0;
+
+    CommandLine cl;
+    const bool parsed = Parse(argc, argv, cl);
+    if (cl.lang)
+        LanguageRussian = *cl.lang == "ru";
+    if (!parsed) {
+        std::fprintf(stderr, "%s\n", Translate(kSeeHelp));
+        return kExitUsage;
     }
-    if (words.empty()) {
-        PrintHelp();
-        return 2;
+    if (cl.options.quiet && cl.options.verbose)
+        cl.options.verbose = false;
+    SetVerbosity(cl.options.quiet     ? Verbosity::Quiet
+                 : cl.options.verbose ? Verbosity::Verbose
+                                      : Verbosity::Normal);
+
+    if (cl.version) {
+        std::printf("zelko-cli %s\n", ZELKO_VERSION);
+        return kExitOk;
     }
-    for (const CliCommand& c : CliCommandList()) {
-        if (c.name == words[0]) {
-            std::vector<std::string> args(words.begin() + 1, words.end());
-            return c.handler(options, args);
-        }
+    if (cl.words.empty()) {
+        PrintGeneralHelp();
+        return cl.help ? kExitOk : kExitUsage;
     }
-    std::fprintf(stderr, "zelko-cli: unknown command '%s' (see --help)\n", words[0].c_str());
-    return 2;
+    const CliCommand* command = FindCommand(cl.words[0]);
+    if (!command)
+        return UnknownCommand(cl.words[0]);
+    if (cl.help) {
+        PrintCommandHelp(*command);
+        return kExitOk;
+    }
+    const std::vector<std::string> args(cl.words.begin() + 1, cl.words.end());
+    return command->handler(cl.options, args);
 }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -109,6 +110,9 @@ public:
     bool FlashVerifyPassed = false;
     bool EepromVerifyPassed = false;
     int FirstMismatch = -1;
+    // The last verify's first differences and how many bytes differed in all.
+    std::vector<VerifyMismatch> LastVerifyMismatches;
+    int LastVerifyMismatchCount = 0;
 
     // The device selected in the program (the project's device index).
     int CurrentDeviceIndex() const { return projectSettings.DeviceIndex; }
@@ -124,8 +128,10 @@ public:
     bool LoadFile(MemoryBuffer& buffer, const std::string& path);
     bool LoadFileAt(MemoryBuffer& buffer, const std::string& path);
     // False when the file could not be written (reported; the old file and the
-    // buffer are as they were).
-    bool SaveFile(MemoryBuffer& buffer, const std::string& path);
+    // buffer are as they were). The format follows the name's extension (and
+    // a question for other names) unless `hexFormat` chooses it.
+    bool SaveFile(MemoryBuffer& buffer, const std::string& path,
+                  std::optional<bool> hexFormat = std::nullopt);
     // LoadFile in detail: whether the file was actually read.
     enum class LoadOutcome { Read, NotRead, NoMemory };
     // What becomes of a .hex/.eep file that is not valid Intel HEX.

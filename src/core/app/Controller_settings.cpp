@@ -64,7 +64,10 @@ void Controller::LoadSettings()
 {
     baudIndex = settings.ReadInt("Connect", "HighSpeed", 0);
     comPort = settings.ReadInt("Connect", "COM", 0);
-    LanguageRussian = settings.ReadInt("Language", "Russian", 0) != 0;
+    // Without a choice of its own the program speaks the language of the
+    // user's environment.
+    const int russian = settings.ReadInt("Language", "Russian", -1);
+    LanguageRussian = russian < 0 ? RussianFromEnvironment() : russian != 0;
     for (int i = 0; i < 4; ++i)
         boardDelays[static_cast<size_t>(i)] = settings.ReadInt("Connect", NumberedKey("Special", i + 1), 0);
 

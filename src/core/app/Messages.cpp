@@ -1,6 +1,8 @@
 #include "core/app/Messages.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 #include <vector>
 
 namespace zelko {
@@ -18,7 +20,21 @@ const char* Translate(int id)
         if (row.id == id)
             return russian ? row.russian : row.english;
     }
+    for (const CatalogueRow& row : CliMessages()) {
+        if (row.id == id)
+            return russian ? row.russian : row.english;
+    }
     return "NOT TRANSLATED";
+}
+
+bool RussianFromEnvironment()
+{
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return std::string_view(value).substr(0, 2) == "ru";
+    }
+    return false;
 }
 
 std::string FormatTextV(const char* format, va_list args)

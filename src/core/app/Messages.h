@@ -22,8 +22,14 @@ struct CatalogueRow {
 // The 197 rows of the catalogue, in table order (ids 1001..1199).
 std::span<const CatalogueRow> MessageCatalogue();
 
-// Messages added since (ids from 2000 up), in both languages.
+// Messages added since (ids from 2000 up), in both languages: the program's
+// and, from 2100 up, those of zelko-cli.
 std::span<const CatalogueRow> ExtraMessages();
+std::span<const CatalogueRow> CliMessages();
+
+// The language the user's environment asks for, as gettext reads it: the first
+// of LANGUAGE, LC_ALL, LC_MESSAGES and LANG that is set; Russian for "ru...".
+bool RussianFromEnvironment();
 
 // The text of `id` in the current language; "NOT TRANSLATED" for an unknown id.
 const char* Translate(int id);

@@ -281,7 +281,8 @@ bool Controller::LoadFileAt(MemoryBuffer& buffer, const std::string& path)
     return true;
 }
 
-bool Controller::SaveFile(MemoryBuffer& buffer, const std::string& path)
+bool Controller::SaveFile(MemoryBuffer& buffer, const std::string& path,
+                          std::optional<bool> hexFormat)
 {
     namespace fs = std::filesystem;
     fs::path target = path;
@@ -300,8 +301,8 @@ bool Controller::SaveFile(MemoryBuffer& buffer, const std::string& path)
         return false;
     }
 
-    bool hex = false;
-    switch (KindOfPath(path)) {
+    bool hex = hexFormat.value_or(false);
+    switch (hexFormat ? ImageKind::Other : KindOfPath(path)) {
     case ImageKind::Binary:
         hex = false;
         break;
@@ -309,7 +310,8 @@ bool Controller::SaveFile(MemoryBuffer& buffer, const std::string& path)
         hex = true;
         break;
     case ImageKind::Other:
-        hex = Ask(Format(1017, path.c_str()));
+        if (!hexFormat)
+            hex = Ask(Format(1017, path.c_str()));
         break;
     }
 

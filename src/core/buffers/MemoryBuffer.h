@@ -20,6 +20,15 @@ enum ByteState : uint8_t {
     Changed = 6,
 };
 
+// A byte the chip holds differently from the buffer, found by a verify.
+struct VerifyMismatch {
+    int address;
+    uint8_t expected;  // the buffer's
+    uint8_t actual;    // the chip's
+};
+// How many differences a verify keeps in detail (it counts all of them).
+inline constexpr size_t kVerifyMismatchesKept = 16;
+
 // The hex view showing a buffer (the GUI's preview; tests use fakes).
 class BufferPreview {
 public:

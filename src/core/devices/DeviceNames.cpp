@@ -157,6 +157,7 @@ DeviceNameMatch FindDevice(std::string_view typedName)
         }
         if (found.size() > 1) {
             result.candidates.assign(found.begin(), found.end());
+            result.ambiguous = true;
             return result;
         }
     }

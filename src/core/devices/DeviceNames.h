@@ -14,6 +14,7 @@ struct DeviceNameMatch {
     int index = -1;               // the device found; -1 when none or several fit
     std::vector<int> candidates;  // the devices that fit when several do; the
                                   // nearest names when none does
+    bool ambiguous = false;       // several fit (the candidates)
 };
 
 DeviceNameMatch FindDevice(std::string_view name);

@@ -170,8 +170,12 @@ void VerifyBuffer(Controller& c, bool eeprom)
     op.limit = limit;
     op.matches = true;
     c.FirstMismatch = -1;
+    c.LastVerifyMismatches.clear();
+    c.LastVerifyMismatchCount = 0;
     const int r = RunOnBuffer(b, op);
     c.FirstMismatch = op.firstMismatch;
+    c.LastVerifyMismatches = op.mismatches;
+    c.LastVerifyMismatchCount = op.mismatchCount;
     if (r != 0 && op.UserCancelled()) {
         c.ShowStatus(Translate(eeprom ? 1103 : 1092));
         c.LastOutcome = CommandOutcome::Cancelled;

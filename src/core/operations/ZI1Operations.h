@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/buffers/MemoryBuffer.h"
 #include "core/operations/CProgressDlg.h"
 
 namespace zelko {
@@ -90,6 +91,9 @@ public:
     bool matches = true;
     // The offset of the first difference, -1 while none; read after DoModal.
     int firstMismatch = -1;
+    // The first differences in detail, and how many bytes differ in all.
+    std::vector<VerifyMismatch> mismatches;
+    int mismatchCount = 0;
 
 protected:
     int Run() override;

@@ -88,6 +88,9 @@ void ZI1VerifyData::Compare(const uint8_t* got, int offset, int n)
             if (firstMismatch == -1)
                 firstMismatch = offset + j;
             b.States[offset + j] = Failed;
+            if (mismatches.size() < kVerifyMismatchesKept)
+                mismatches.push_back({offset + j, b.Data[offset + j], got[j]});
+            ++mismatchCount;
         }
     }
 }

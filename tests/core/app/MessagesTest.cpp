@@ -243,6 +243,12 @@ TEST(MessageCatalogue, AddedMessagesFollowTheSameRules)
         ids.insert(row.id);
     for (const CatalogueRow& row : ExtraMessages()) {
         EXPECT_GE(row.id, 2000);
+        EXPECT_LT(row.id, 2100);
+        EXPECT_TRUE(ids.insert(row.id).second) << "duplicate id " << row.id;
+        CheckRow(row);
+    }
+    for (const CatalogueRow& row : CliMessages()) {
+        EXPECT_GE(row.id, 2100);
         EXPECT_TRUE(ids.insert(row.id).second) << "duplicate id " << row.id;
         CheckRow(row);
     }

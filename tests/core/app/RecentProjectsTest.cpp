@@ -1,4 +1,7 @@
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -125,8 +128,67 @@ TEST(SettingsTest, LoadAndSaveConnectionAndLanguage)
               "[Language]\nRussian=0\n");
 }
 
+// Sets the locale variables for the life of the object, then restores them.
+class LocaleEnvironment {
+public:
+    explicit LocaleEnvironment(std::vector<std::pair<const char*, const char*>> values)
+    {
+        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+            const char* old = std::getenv(name);
+            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+            unsetenv(name);
+        }
+        for (const auto& [name, value] : values)
+            setenv(name, value, 1);
+    }
+    ~LocaleEnvironment()
+    {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(SettingsTest, WithoutALanguageSettingTheEnvironmentChooses)
+{
+    struct Case {
+        std::vector<std::pair<const char*, const char*>> env;
+        bool russian;
+    };
+    const Case cases[] = {
+        {{}, false},
+        {{{"LANG", "ru_RU.UTF-8"}}, true},
+        {{{"LANG", "de_DE.UTF-8"}}, false},
+        {{{"LC_MESSAGES", "ru_RU.UTF-8"}, {"LANG", "en_GB.UTF-8"}}, true},
+        {{{"LC_ALL", "C"}, {"LANG", "ru_RU.UTF-8"}}, false},
+        {{{"LANGUAGE", "ru:en"}, {"LC_ALL", "en_US.UTF-8"}}, true},
+        {{{"LANGUAGE", ""}, {"LANG", "ru_UA.UTF-8"}}, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::PrintToString(k.env.size()) + " variables, first " +
+                     (k.env.empty() ? "none" : k.env[0].second));
+        LocaleEnvironment env(k.env);
+        Fixture f;
+        LanguageRussian = !k.russian;
+        f.c.LoadSettings();
+        EXPECT_EQ(LanguageRussian.load(), k.russian);
+        // A choice in the settings wins over the environment.
+        WriteFile(f.dir / "zelko.conf", k.russian ? "[Language]\nRussian=0\n" : "[Language]\nRussian=1\n");
+        f.c.LoadSettings();
+        EXPECT_EQ(LanguageRussian.load(), !k.russian);
+    }
+    LanguageRussian = false;
+}
+
 TEST(SettingsTest, MissingOrOutOfRangeValuesReadAsDefaults)
 {
+    LocaleEnvironment english(std::vector<std::pair<const char*, const char*>>{{"LANG", "C.UTF-8"}});
     Fixture f;
     f.c.comPort = 9;
     f.c.LoadSettings();  // no file at all

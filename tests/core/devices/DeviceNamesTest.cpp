@@ -83,6 +83,8 @@ TEST(DeviceNames, TypedNames)
             EXPECT_STREQ(DeviceAt(m.index).name, c.found);
         } else {
             EXPECT_EQ(m.index, -1) << DeviceAt(m.index).name;
+            // Several that fit are a choice to make; near names are only hints.
+            EXPECT_EQ(m.ambiguous, c.candidates.size() > 1);
             for (const std::string& expected : c.candidates) {
                 const auto names = Names(m.candidates);
                 EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end())

@@ -1,0 +1,246 @@
+#include "cli/CliOutput.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "cli/CliTexts.h"
+#include "core/app/Messages.h"
+
+namespace zelko::cli {
+namespace {
+
+std::atomic<Verbosity> verbosity{Verbosity::Normal};
+std::atomic<bool> statusToStderr{false};
+std::mutex outputMutex;
+// The bar currently drawn on the terminal, if any; cleared before a line.
+bool barOnScreen = false;
+
+void ClearBarLocked()
+{
+    if (barOnScreen) {
+        std::fputs("\r\033[K", stderr);
+        std::fflush(stderr);
+        barOnScreen = false;
+    }
+}
+
+std::string OneLine(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    std::string out;
+    for (char c : text) {
+        if (c == '\n' || c == '\r' || c == '\t') {
+            if (!out.empty() && out.back() != ' ')
+                out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void Line(std::FILE* stream, const std::string& text)
+{
+    std::lock_guard lock(outputMutex);
+    ClearBarLocked();
+    if (stream == stderr)
+        std::fflush(stdout);
+    std::fputs(text.c_str(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+// Counts the columns a UTF-8 text takes: one per character.
+int Columns(const std::string& s)
+{
+    int n = 0;
+    for (unsigned char c : s)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// The first `columns` characters of a UTF-8 text.
+std::string FirstColumns(const std::string& s, int columns)
+{
+    size_t i = 0;
+    int n = 0;
+    while (i < s.size()) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+            if (n == columns)
+                break;
+            ++n;
+        }
+        ++i;
+    }
+    return s.substr(0, i);
+}
+
+}  // namespace
+
+void SetVerbosity(Verbosity v)
+{
+    verbosity = v;
+}
+
+Verbosity CurrentVerbosity()
+{
+    return verbosity;
+}
+
+std::string Text(int id, ...)
+{
+    va_list args;
+    va_start(args, id);
+    std::string s = FormatTextV(Translate(id), args);
+    va_end(args);
+    return s;
+}
+
+void PrintError(const std::string& text)
+{
+    Line(stderr, Text(kErrorLine, OneLine(text).c_str()));
+}
+
+void PrintWarning(const std::string& text)
+{
+    Line(stderr, Text(kWarningLine, OneLine(text).c_str()));
+}
+
+void SendStatusToStandardError(bool on)
+{
+    statusToStderr = on;
+}
+
+void PrintStatus(const std::string& text)
+{
+    if (verbosity != Verbosity::Quiet)
+        Line(statusToStderr ? stderr : stdout, text);
+}
+
+void PrintStep(const std::string& text)
+{
+    if (verbosity == Verbosity::Verbose)
+        Line(statusToStderr ? stderr : stdout, text);
+}
+
+void PrintData(const std::string& text)
+{
+    Line(statusToStderr ? stderr : stdout, text);
+}
+
+int TerminalWidth()
+{
+    winsize ws{};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0)
+        return ws.ws_col;
+    if (const char* columns = std::getenv("COLUMNS")) {
+        const int n = std::atoi(columns);
+        if (n > 0)
+            return n;
+    }
+    return 80;
+}
+
+bool ProgressBar::Enabled()
+{
+    static const bool terminal = isatty(STDERR_FILENO) != 0;
+    return terminal && verbosity != Verbosity::Quiet;
+}
+
+std::string ProgressBar::Line(const std::string& stage, int percent, int64_t total,
+                              double seconds, int width)
+{
+    percent = std::clamp(percent, 0, 100);
+    const long long done = static_cast<long long>(total * percent / 100);
+    const int s = static_cast<int>(seconds);
+    char tail[96];
+    std::snprintf(tail, sizeof tail, " %3d%% %s %d:%02d", percent,
+                  Text(kProgressBytes, done, static_cast<long long>(total)).c_str(), s / 60, s % 60);
+    // The last column stays free: writing into it wraps some terminals.
+    const int room = std::max(width - 1, 20);
+    const int tailColumns = Columns(tail);
+    // The stage gets what is left once the bar has at least ten cells.
+    constexpr int kMinBar = 10;
+    int stageColumns = std::min(Columns(stage), room - tailColumns - kMinBar - 3);
+    std::string shownStage = stageColumns > 0 ? FirstColumns(stage, stageColumns) + " " : "";
+    int bar = room - Columns(shownStage) - tailColumns - 2;
+    std::string line = shownStage;
+    if (bar < 1) {
+        // Too narrow even for the bar: the figures alone.
+        return FirstColumns(std::string(tail).substr(1), room);
+    }
+    const int filled = bar * percent / 100;
+    line += '[';
+    line.append(static_cast<size_t>(filled), '#');
+    line.append(static_cast<size_t>(bar - filled), '.');
+    line += ']';
+    line += tail;
+    return line;
+}
+
+void ProgressBar::Begin(const std::string& stage, int64_t totalBytes)
+{
+    stage_ = stage;
+    total_ = totalBytes;
+    percent_ = 0;
+    start_ = std::chrono::steady_clock::now();
+    active_ = true;
+    Draw();
+}
+
+void ProgressBar::Update(int percent)
+{
+    if (!active_)
+        return;
+    percent_ = percent;
+    Draw();
+}
+
+void ProgressBar::Draw()
+{
+    if (!Enabled())
+        return;
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    const std::string text = Line(stage_, percent_, total_, seconds, TerminalWidth());
+    std::lock_guard lock(outputMutex);
+    std::fflush(stdout);
+    std::fputs("\r\033[K", stderr);
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+    barOnScreen = true;
+}
+
+void ProgressBar::Complete()
+{
+    if (!active_)
+        return;
+    percent_ = 100;
+    Draw();
+    Stop();
+}
+
+void ProgressBar::Stop()
+{
+    if (!active_)
+        return;
+    active_ = false;
+    if (!Enabled())
+        return;
+    std::lock_guard lock(outputMutex);
+    if (barOnScreen) {
+        std::fputc('\n', stderr);
+        std::fflush(stderr);
+        barOnScreen = false;
+    }
+}
+
+}  // namespace zelko::cli

@@ -1,0 +1,68 @@
+// What zelko-cli prints, and where: results and status lines on standard
+// output, errors and warnings on standard error as one "zelko-cli: error: ..."
+// line each, the progress bar on standard error when it is a terminal. Safe to
+// call from several threads (the boards of a gang run); a line never cuts
+// through another, and the progress bar is cleared before any line.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace zelko::cli {
+
+enum class Verbosity { Quiet, Normal, Verbose };
+
+void SetVerbosity(Verbosity v);
+Verbosity CurrentVerbosity();
+
+// An error or a warning: one line on standard error, whatever the verbosity.
+// Line breaks inside the text become spaces.
+void PrintError(const std::string& text);
+void PrintWarning(const std::string& text);
+// A status line: standard output, unless --quiet.
+void PrintStatus(const std::string& text);
+// A step of the session (connecting, reset strobe): only with --verbose.
+void PrintStep(const std::string& text);
+// What the user asked for (a listing, bytes read): always on standard output.
+void PrintData(const std::string& text);
+// While a command writes its data to standard output (read ... -), status
+// lines and results go to standard error instead.
+void SendStatusToStandardError(bool on);
+
+// "Cannot open ...: reason" and similar, from the catalogue: Text(id, ...).
+std::string Text(int id, ...);
+
+// The progress bar of one transfer stage, drawn on standard error when that is
+// a terminal and the output is not quiet: the stage, a bar fitted to the
+// terminal's width, bytes done of the total, and the time since the stage began.
+class ProgressBar {
+public:
+    // Whether bars are drawn at all in this process.
+    static bool Enabled();
+
+    void Begin(const std::string& stage, int64_t totalBytes);
+    void Update(int percent);
+    // Draws the stage as complete and ends the line.
+    void Complete();
+    // Ends the line where the stage stopped (cancelled, failed).
+    void Stop();
+    bool Active() const { return active_; }
+
+    // The line for a terminal `width` columns wide; exposed for the tests.
+    static std::string Line(const std::string& stage, int percent, int64_t total,
+                            double seconds, int width);
+
+private:
+    void Draw();
+    bool active_ = false;
+    std::string stage_;
+    int64_t total_ = 0;
+    int percent_ = 0;
+    std::chrono::steady_clock::time_point start_{};
+};
+
+// The width of the terminal on standard error (COLUMNS, else 80 when unknown).
+int TerminalWidth();
+
+}  // namespace zelko::cli

@@ -1,0 +1,107 @@
+// zelko-cli autoprogram JOB: the project's auto-program sequence, on one board
+// or on several at once (--port 1,2,3 or --port repeated): one worker thread
+// per board, one result line per port, then a summary. The exit status is 0
+// only when every board succeeded.
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/CliCommands.h"
+#include "cli/CliOptions.h"
+#include "cli/CliTexts.h"
+#include "core/app/Controller.h"
+#include "core/app/Messages.h"
+
+namespace zelko::cli {
+namespace {
+
+struct BoardResult {
+    std::string port;  // as described in messages
+    int status = kExitFailed;
+    std::string outcome;  // the run's last status line
+    std::string error;    // the last error shown, if any
+    double seconds = 0;
+};
+
+// One board's run: its own controller and user interface, so that boards
+// share nothing but the files.
+BoardResult RunOneBoard(const CliOptions& options, const std::string& project, int slot, bool gang)
+{
+    const auto start = std::chrono::steady_clock::now();
+    BoardResult result;
+    CliOptions own = options;
+    if (!options.ports.empty())
+        own.ports = {options.ports[static_cast<size_t>(slot)]};
+    CliUi ui(own);
+    Controller c(ui);
+    ui.controller = &c;
+    ui.gangBoard = gang;
+    if (gang)
+        ui.linePrefix = "[" + own.ports.front() + "] ";
+    result.status = PrepareController(own, c, slot);
+    result.port = c.comPort ? PortDescription(c) : own.ports.empty() ? std::string() : own.ports.front();
+    if (result.status == kExitOk) {
+        // The job's device must be the chip on the board: checked before the
+        // run erases or writes anything.
+        const bool loaded = c.LoadProject(project);
+        result.status = loaded ? CheckChipBeforeWrite(own, c, ui, c.projectSettings.AutoErase)
+                               : kExitFailed;
+        if (result.status == kExitOk) {
+            ui.talkingToBoard = true;
+            result.status = c.RunCommandLineAutoProgram(project, options.quiet) ? kExitOk : kExitFailed;
+        }
+    }
+    result.outcome = ui.LastStatus();
+    result.error = ui.lastError;
+    result.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return result;
+}
+
+int AutoProgramCommand(CliOptions& options, const std::vector<std::string>& args)
+{
+    if (args.size() != 1)
+        return UsageError("autoprogram", Text(kBadArguments, "autoprogram"));
+    if (options.project || options.device)
+        return UsageError("autoprogram", Translate(kAutoProgramTakesProject));
+    const std::string& project = args[0];
+    if (options.ports.size() <= 1)
+        return RunOneBoard(options, project, 0, false).status;
+
+    // Every board at once; each worker waits only for its own board.
+    std::vector<BoardResult> results(options.ports.size());
+    std::vector<std::thread> workers;
+    for (size_t i = 0; i < options.ports.size(); ++i)
+        workers.emplace_back([&, i] { results[i] = RunOneBoard(options, project, static_cast<int>(i), true); });
+    for (std::thread& w : workers)
+        w.join();
+
+    int succeeded = 0;
+    for (const BoardResult& r : results) {
+        const bool ok = r.status == kExitOk;
+        succeeded += ok;
+        std::string detail = r.outcome;
+        if (!ok && !r.error.empty() && r.error != r.outcome)
+            detail += detail.empty() ? r.error : " (" + r.error + ")";
+        const std::string line =
+            Text(ok ? kGangBoardOk : kGangBoardFailed, r.port.c_str(), detail.c_str(), r.seconds);
+        if (ok)
+            PrintStatus(line);
+        else
+            PrintError(line);
+    }
+    const int total = static_cast<int>(results.size());
+    if (succeeded == total)
+        PrintStatus(Text(kGangAllOk, total));
+    else
+        PrintError(Text(kGangSomeFailed, total - succeeded, total));
+    return succeeded == total ? kExitOk : kExitFailed;
+}
+
+const CliCommandRegistrar kAutoProgram("autoprogram", kSummaryAutoProgram, kHelpAutoProgram,
+                                       AutoProgramCommand);
+
+}  // namespace
+}  // namespace zelko::cli

@@ -1,0 +1,190 @@
+// zelko-cli ports: the serial devices present and the port number each is
+// reached by, with what the system knows of them (the /dev/serial/by-id name,
+// USB vendor, product and serial number) and whether this user may open them.
+// Nothing is opened: opening a port toggles its modem lines, which resets some
+// boards.
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/serial.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/CliCommands.h"
+#include "cli/CliOptions.h"
+#include "cli/CliTexts.h"
+#include "core/app/Messages.h"
+#include "core/app/SettingsStore.h"
+#include "core/link/PortMap.h"
+
+namespace zelko::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The highest port number looked up in the settings' Ports section.
+constexpr int kMaxSettingsPort = 64;
+
+std::string ReadLine(const fs::path& file)
+{
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+struct UsbInfo {
+    std::string vendorId, productId, manufacturer, product, serial;
+};
+
+// Walks up from the tty's device in sysfs to the USB device that carries it.
+std::optional<UsbInfo> UsbInfoOf(const std::string& devicePath)
+{
+    const fs::path name = fs::path(devicePath).filename();
+    std::error_code ec;
+    fs::path dir = fs::canonical(fs::path("/sys/class/tty") / name / "device", ec);
+    if (ec)
+        return std::nullopt;
+    for (int depth = 0; depth < 6 && dir.has_parent_path() && dir != dir.root_path(); ++depth) {
+        if (fs::exists(dir / "idVendor", ec)) {
+            UsbInfo u;
+            u.vendorId = ReadLine(dir / "idVendor");
+            u.productId = ReadLine(dir / "idProduct");
+            u.manufacturer = ReadLine(dir / "manufacturer");
+            u.product = ReadLine(dir / "product");
+            u.serial = ReadLine(dir / "serial");
+            return u;
+        }
+        dir = dir.parent_path();
+    }
+    return std::nullopt;
+}
+
+std::string ByIdName(const std::string& devicePath)
+{
+    std::error_code ec;
+    const fs::path target = fs::canonical(devicePath, ec);
+    if (ec)
+        return {};
+    for (const auto& entry : fs::directory_iterator("/dev/serial/by-id", ec)) {
+        std::error_code e2;
+        if (fs::canonical(entry.path(), e2) == target && !e2)
+            return entry.path().string();
+    }
+    return {};
+}
+
+// The programs that hold the device open, as "1234 (avrdude)"; only those
+// whose /proc entries this user may read.
+std::vector<std::string> Holders(const std::string& devicePath)
+{
+    std::vector<std::string> holders;
+    std::error_code ec;
+    const fs::path target = fs::canonical(devicePath, ec);
+    if (ec)
+        return holders;
+    const std::string self = std::to_string(getpid());
+    for (const auto& proc : fs::directory_iterator("/proc", ec)) {
+        const std::string pid = proc.path().filename().string();
+        if (pid.empty() || !std::all_of(pid.begin(), pid.end(), ::isdigit) || pid == self)
+            continue;
+        std::error_code e2;
+        for (const auto& fd : fs::directory_iterator(proc.path() / "fd", e2)) {
+            std::error_code e3;
+            if (fs::read_symlink(fd.path(), e3) == target && !e3) {
+                holders.push_back(pid + " (" + ReadLine(proc.path() / "comm") + ")");
+                break;
+            }
+        }
+    }
+    return holders;
+}
+
+std::string GroupOf(const std::string& devicePath)
+{
+    struct stat st {};
+    if (stat(devicePath.c_str(), &st) != 0)
+        return {};
+    if (const group* g = getgrgid(st.st_gid))
+        return g->gr_name;
+    return std::to_string(st.st_gid);
+}
+
+std::string AccessText(const std::string& devicePath)
+{
+    if (faccessat(AT_FDCWD, devicePath.c_str(), R_OK | W_OK, AT_EACCESS) != 0) {
+        const std::string group = GroupOf(devicePath);
+        if (!group.empty() && group != "root")
+            return Text(kPortAccessGroup, group.c_str(), group.c_str());
+        return Translate(kPortAccessDenied);
+    }
+    const std::vector<std::string> holders = Holders(devicePath);
+    if (!holders.empty()) {
+        std::string list;
+        for (const std::string& h : holders)
+            list += (list.empty() ? "" : ", ") + h;
+        return Text(kPortAccessBusy, list.c_str());
+    }
+    return Translate(kPortAccessOk);
+}
+
+int ListPorts(CliOptions&, const std::vector<std::string>& args)
+{
+    if (!args.empty())
+        return UsageError("ports", Text(kTakesNoArguments, "ports"));
+
+    // Port N opens the settings value Ports/COM<N> when there is one, else the
+    // N-th serial device present.
+    const std::vector<std::string> present = DefaultSerialDevices();
+    const SettingsStore settings;
+    int last = static_cast<int>(present.size());
+    for (int n = 1; n <= kMaxSettingsPort; ++n)
+        if (!settings.ReadString("Ports", "COM" + std::to_string(n), "").empty())
+            last = std::max(last, n);
+    if (last == 0) {
+        PrintStatus(Translate(kPortsNone));
+        return kExitOk;
+    }
+    PrintData(Translate(kPortsHeader));
+    for (int n = 1; n <= last; ++n) {
+        const std::string device = PortDevice(n);
+        if (device.empty())
+            continue;
+        const std::string key = "COM" + std::to_string(n);
+        const bool fromSettings = !settings.ReadString("Ports", key, "").empty();
+        const bool isSim = device == "sim" || device.rfind("sim:", 0) == 0;
+        std::string line = FormatText("%3d  %s", n, device.c_str());
+        if (fromSettings)
+            line += " " + Text(kPortSettingsValue, key.c_str());
+        if (!isSim)
+            line += "  " + AccessText(device);
+        PrintData(line);
+        if (isSim)
+            continue;
+        if (const std::string byId = ByIdName(device); !byId.empty())
+            PrintData("     " + byId);
+        if (const auto usb = UsbInfoOf(device)) {
+            std::string text = "     USB " + usb->vendorId + ":" + usb->productId;
+            for (const std::string* part : {&usb->manufacturer, &usb->product})
+                if (!part->empty())
+                    text += " " + *part;
+            if (!usb->serial.empty())
+                text += Text(kPortUsbSerial, usb->serial.c_str());
+            PrintData(text);
+        }
+    }
+    PrintStatus(Translate(kPortsFootnote));
+    return kExitOk;
+}
+
+const CliCommandRegistrar kPorts("ports", kSummaryPorts, kHelpPorts, ListPorts);
+
+}  // namespace
+}  // namespace zelko::cli

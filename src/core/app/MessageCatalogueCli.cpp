@@ -1,0 +1,426 @@
+// The texts zelko-cli prints itself, ids from 2100 up (names in
+// cli/CliTexts.h). Same rules as the other rows: both columns carry the same
+// printf conversions in the same order, and the same line breaks.
+#include <iterator>
+
+#include "core/app/Messages.h"
+
+namespace zelko {
+namespace {
+
+const CatalogueRow kCliRows[] = {
+    // Output conventions.
+    {2100, "zelko-cli: error: %s", "zelko-cli: ошибка: %s"},
+    {2101, "zelko-cli: warning: %s", "zelko-cli: предупреждение: %s"},
+    {2102, "%lld/%lld bytes", "%lld/%lld байт"},
+    {2103, "[y/N]", "[д/Н]"},
+    {2104, "yes", "да"},
+    {2105, "y", "д"},
+    {2106, "(answered yes: --yes)", "(ответ «да»: --yes)"},
+    {2107, "%s: answered no, as nobody can answer here (standard input is not a terminal); --yes answers yes",
+     "%s: ответ «нет», так как ответить некому (стандартный ввод не терминал); --yes отвечает «да»"},
+
+    // The command line.
+    {2110, "Try 'zelko-cli --help' for more information.",
+     "Подробнее: 'zelko-cli --help'."},
+    {2111, "Try 'zelko-cli help %s' for its usage.",
+     "Как пользоваться: 'zelko-cli help %s'."},
+    {2112, "unknown option '%s'", "неизвестный параметр '%s'"},
+    {2113, "unknown option '%s'; did you mean '%s'?", "неизвестный параметр '%s'; может быть, '%s'?"},
+    {2114, "option '%s' needs a value", "параметру '%s' нужно значение"},
+    {2115, "option '%s' takes no value", "параметр '%s' не принимает значения"},
+    {2116, "'%s' is not a speed: give 19200, 115200, 230400, 460800 or 921600 (bit/s), or the index 0 to 4",
+     "'%s' не является скоростью: укажите 19200, 115200, 230400, 460800 или 921600 (бит/с) либо номер от 0 до 4"},
+    {2117, "'%s' is not a language: give en or ru", "'%s' не является языком: укажите en или ru"},
+    {2118, "'%s' is not a list of ports: give numbers, device paths or sim names separated by commas",
+     "'%s' не является списком портов: укажите номера, пути к устройствам или имена sim через запятую"},
+    {2119, "unknown command '%s'", "неизвестная команда '%s'"},
+    {2120, "unknown command '%s'; did you mean '%s'?", "неизвестная команда '%s'; может быть, '%s'?"},
+    {2121, "too many arguments for %s", "слишком много аргументов для %s"},
+    {2122, "%s takes no arguments", "команда %s не принимает аргументов"},
+    {2123, "unknown device '%s' (see 'zelko-cli devices')",
+     "неизвестная микросхема '%s' (см. 'zelko-cli devices')"},
+    {2124, "unknown device '%s'; did you mean: %s?", "неизвестная микросхема '%s'; может быть: %s?"},
+    {2125, "the name '%s' fits several devices: %s; give one of them",
+     "имени '%s' соответствуют несколько микросхем: %s; укажите одну из них"},
+    {2126, "no programmer port: give --port (a number of 'zelko-cli ports', a device path or sim), or set Connect/COM in the settings",
+     "не задан порт программатора: укажите --port (номер из 'zelko-cli ports', путь к устройству или sim) или задайте Connect/COM в настройках"},
+    {2127, "port number %s is out of range: ports are numbered 1 to %d",
+     "номер порта %s вне диапазона: порты нумеруются от 1 до %d"},
+    {2128, "this command works with one board: give one --port (several ports are for autoprogram)",
+     "эта команда работает с одним программатором: укажите один --port (несколько портов нужны для autoprogram)"},
+    {2129, "wrong arguments for %s", "неверные аргументы команды %s"},
+    {2130, "port %d", "порт %d"},
+    {2131, "port %d (%s)", "порт %d (%s)"},
+    {2132, "Device: %s (from the chip's signature %s)", "Микросхема: %s (по сигнатуре %s)"},
+    {2133, "%s: the chip is locked (signature 00 01 02) and cannot tell which device it is; give --device and erase it",
+     "%s: микросхема заблокирована (сигнатура 00 01 02) и не сообщает, что она такое; укажите --device и сотрите её"},
+    {2134, "%s: the chip answers the signature %s, which is no device of the table (no chip, a loose contact or a chip not supported)",
+     "%s: микросхема отвечает сигнатурой %s, которой нет в таблице (нет микросхемы, плохой контакт или микросхема не поддерживается)"},
+    {2135, "%s: the chip is locked (signature 00 01 02), so it cannot be checked to be %s; erase it first.",
+     "%s: микросхема заблокирована (сигнатура 00 01 02), и проверить, что это %s, нельзя; сначала сотрите её."},
+    {2136, "%s: the chip's signature %s (%s) is not that of %s (%s).",
+     "%s: сигнатура микросхемы %s (%s) не совпадает с сигнатурой %s (%s)."},
+    {2137, "Going on (--force).", "Продолжаю (--force)."},
+    {2138, "Nothing was written; --force goes on anyway.",
+     "Ничего не записано; с --force работа продолжится несмотря на это."},
+    {2139, "autoprogram takes the device and the job from its project file: give neither --device nor --project",
+     "autoprogram берёт микросхему и задание из файла проекта: не указывайте ни --device, ни --project"},
+
+    // Help.
+    {2140,
+     "Usage: zelko-cli [OPTIONS] COMMAND [ARGUMENTS]\n"
+     "       zelko-cli help COMMAND\n"
+     "\n"
+     "Drives a ZI1 programmer board on a serial port to program Atmel AVR and\n"
+     "AT89S microcontrollers. Options may stand anywhere on the line, written\n"
+     "--option=value or --option value.\n"
+     "\n"
+     "Options:\n"
+     "  -P, --port PORT      the programmer's port: its number (see 'zelko-cli\n"
+     "                       ports'), a device path, or sim[:DEVICE] for the\n"
+     "                       simulator; autoprogram takes several: 1,2,3\n"
+     "  -p, --device NAME    the chip: a name of 'zelko-cli devices', a variant\n"
+     "                       (ATmega328P) or a short name (m328p); 'auto', the\n"
+     "                       default without a project, reads it from the chip\n"
+     "  -b, --speed RATE     line speed: 19200, 115200, 230400, 460800 or 921600\n"
+     "                       bit/s, or its index 0 to 4\n"
+     "      --project FILE   take the device and the job's settings from a project\n"
+     "      --log FILE       append one CSV line per chip to this production log\n"
+     "  -F, --force          go on although the chip's signature differs, and\n"
+     "                       program lock/fuse bits that can lock the chip out\n"
+     "  -D, --no-erase       do not erase the chip before programming Flash\n"
+     "  -V, --no-verify      do not verify what was programmed\n"
+     "  -y, --yes            answer every question with yes\n"
+     "  -q, --quiet          print errors only\n"
+     "  -v, --verbose        also print each step of the session\n"
+     "      --hex, --bin     the file format for read and image convert\n"
+     "      --eeprom         image works on the EEPROM buffer\n"
+     "      --lang en|ru     the language of the messages\n"
+     "  -h, --help           this text; COMMAND --help shows the command's own\n"
+     "      --version        the program's version\n"
+     "\n"
+     "Commands:",
+     "Использование: zelko-cli [ПАРАМЕТРЫ] КОМАНДА [АРГУМЕНТЫ]\n"
+     "               zelko-cli help КОМАНДА\n"
+     "\n"
+     "Управляет программатором ZI1 на последовательном порту и программирует\n"
+     "микроконтроллеры Atmel AVR и AT89S. Параметры можно ставить в любом месте\n"
+     "строки, в виде --параметр=значение или --параметр значение.\n"
+     "\n"
+     "Параметры:\n"
+     "  -P, --port ПОРТ      порт программатора: его номер (см. 'zelko-cli\n"
+     "                       ports'), путь к устройству или sim[:МИКРОСХЕМА]\n"
+     "                       для симулятора; autoprogram принимает несколько: 1,2,3\n"
+     "  -p, --device ИМЯ     микросхема: имя из 'zelko-cli devices', вариант\n"
+     "                       (ATmega328P) или краткое имя (m328p); 'auto' (по\n"
+     "                       умолчанию без проекта) определяет её по сигнатуре\n"
+     "  -b, --speed СКОРОСТЬ скорость линии: 19200, 115200, 230400, 460800 или\n"
+     "                       921600 бит/с либо её номер от 0 до 4\n"
+     "      --project ФАЙЛ   взять микросхему и настройки задания из проекта\n"
+     "      --log ФАЙЛ       дописывать в этот журнал производства строку CSV на чип\n"
+     "  -F, --force          продолжать, даже если сигнатура не совпадает, и\n"
+     "                       записывать биты, способные заблокировать микросхему\n"
+     "  -D, --no-erase       не стирать микросхему перед записью Flash\n"
+     "  -V, --no-verify      не проверять записанное\n"
+     "  -y, --yes            отвечать «да» на все вопросы\n"
+     "  -q, --quiet          выводить только ошибки\n"
+     "  -v, --verbose        выводить также каждый шаг сеанса\n"
+     "      --hex, --bin     формат файла для read и image convert\n"
+     "      --eeprom         image работает с буфером EEPROM\n"
+     "      --lang en|ru     язык сообщений\n"
+     "  -h, --help           этот текст; КОМАНДА --help показывает справку команды\n"
+     "      --version        версия программы\n"
+     "\n"
+     "Команды:"},
+    {2141,
+     "Results and status lines go to standard output, errors and warnings to\n"
+     "standard error. The exit status is 0 when the command did what it says,\n"
+     "1 when it failed, and 2 for a mistake on the command line (nothing done).",
+     "Результаты и строки состояния выводятся в стандартный вывод, ошибки и\n"
+     "предупреждения в стандартный поток ошибок. Код возврата 0, если команда\n"
+     "выполнена, 1 при неудаче и 2 при ошибке в командной строке (ничего не сделано)."},
+    {2142, "  help [COMMAND]         show this text, or the usage of a command",
+     "  help [КОМАНДА]         показать этот текст или справку по команде"},
+    {2143,
+     "Usage: zelko-cli help [COMMAND]\n"
+     "\n"
+     "Shows the list of options and commands, or the usage of one command\n"
+     "(the same as 'zelko-cli COMMAND --help').",
+     "Использование: zelko-cli help [КОМАНДА]\n"
+     "\n"
+     "Показывает список параметров и команд или справку по одной команде\n"
+     "(то же, что 'zelko-cli КОМАНДА --help')."},
+    {2144, "  devices                list the supported devices",
+     "  devices                список поддерживаемых микросхем"},
+    {2145,
+     "Usage: zelko-cli devices\n"
+     "\n"
+     "Lists the supported devices, one tab-separated line each: index, group,\n"
+     "name, signature A, signature B, Flash bytes, EEPROM bytes, page words,\n"
+     "calibration bytes, device number, lock/fuse table. --device takes the\n"
+     "name, one of the variants it stands for (ATmega328P for ATmega328/328P)\n"
+     "or a short name (m328p, t13, 89s52).",
+     "Использование: zelko-cli devices\n"
+     "\n"
+     "Выводит поддерживаемые микросхемы, по строке на каждую, поля через\n"
+     "табуляцию: номер, группа, имя, сигнатура A, сигнатура B, байты Flash,\n"
+     "байты EEPROM, слов в странице, калибровочных байт, номер, таблица битов.\n"
+     "--device принимает имя, любой из его вариантов (ATmega328P для\n"
+     "ATmega328/328P) или краткое имя (m328p, t13, 89s52)."},
+    {2146, "  ports                  list the serial ports and who may use them",
+     "  ports                  список последовательных портов и доступа к ним"},
+    {2147,
+     "Usage: zelko-cli ports\n"
+     "\n"
+     "Lists the serial devices present with the port number each is reached by,\n"
+     "the /dev/serial/by-id name, the USB vendor, product and serial number, and\n"
+     "whether this user may open it (if not: the group to join) or whether\n"
+     "another program holds it. No port is opened.",
+     "Использование: zelko-cli ports\n"
+     "\n"
+     "Выводит имеющиеся последовательные устройства с номерами портов, имена в\n"
+     "/dev/serial/by-id, производителя, изделие и серийный номер USB, а также\n"
+     "может ли пользователь открыть порт (если нет, в какую группу вступить) и\n"
+     "не занят ли он другой программой. Порты не открываются."},
+    {2148, "  signature              read the chip's signature",
+     "  signature              прочитать сигнатуру микросхемы"},
+    {2149,
+     "Usage: zelko-cli [--device NAME] signature\n"
+     "\n"
+     "Reads the chip's signature and names the device it belongs to. Exits 0\n"
+     "only when the chip is a device of the table (and the one --device names,\n"
+     "when given); the bytes are printed either way.",
+     "Использование: zelko-cli [--device ИМЯ] signature\n"
+     "\n"
+     "Читает сигнатуру микросхемы и называет микросхему. Возвращает 0, только\n"
+     "если микросхема есть в таблице (и совпадает с --device, если он задан);\n"
+     "байты выводятся в любом случае."},
+    {2150, "  calibration            read the chip's oscillator calibration bytes",
+     "  calibration            прочитать калибровочные байты генератора"},
+    {2151,
+     "Usage: zelko-cli [--device NAME] calibration\n"
+     "\n"
+     "Reads the chip's oscillator calibration bytes.",
+     "Использование: zelko-cli [--device ИМЯ] calibration\n"
+     "\n"
+     "Читает калибровочные байты генератора микросхемы."},
+    {2152, "  info                   show the programmer board's name and serial number",
+     "  info                   показать имя и серийный номер программатора"},
+    {2153,
+     "Usage: zelko-cli info\n"
+     "\n"
+     "Shows the programmer board's name and serial number.",
+     "Использование: zelko-cli info\n"
+     "\n"
+     "Показывает имя и серийный номер программатора."},
+    {2154, "  erase                  erase the chip",
+     "  erase                  стереть микросхему"},
+    {2155,
+     "Usage: zelko-cli [--device NAME] [--force] erase\n"
+     "\n"
+     "Checks that the chip is the device, erases it and reads its signature\n"
+     "again. A chip of another device stops the command unless --force.",
+     "Использование: zelko-cli [--device ИМЯ] [--force] erase\n"
+     "\n"
+     "Проверяет, что микросхема та, стирает её и снова читает сигнатуру.\n"
+     "Микросхема другого типа останавливает команду, если не задан --force."},
+    {2156, "  blank                  check that the chip's Flash is erased",
+     "  blank                  проверить, что Flash микросхемы стёрта"},
+    {2157,
+     "Usage: zelko-cli [--device NAME] blank\n"
+     "\n"
+     "Checks that the chip's Flash is erased; exits 1 when it holds data.",
+     "Использование: zelko-cli [--device ИМЯ] blank\n"
+     "\n"
+     "Проверяет, что Flash микросхемы стёрта; возвращает 1, если в ней есть данные."},
+    {2158, "  program flash|eeprom FILE  write an image into the chip, then verify",
+     "  program flash|eeprom ФАЙЛ  записать образ в микросхему и проверить"},
+    {2159,
+     "Usage: zelko-cli [--device NAME] [-D] [-V] [--force] program flash|eeprom FILE\n"
+     "\n"
+     "Writes an image (Intel HEX .hex/.eep or raw .bin) into the chip. Before\n"
+     "anything is written the chip's signature must be the device's (--force\n"
+     "goes on anyway). Flash is erased first unless --no-erase (-D); both\n"
+     "memories are verified after unless --no-verify (-V). Exits 0 only when\n"
+     "the chip holds the image.",
+     "Использование: zelko-cli [--device ИМЯ] [-D] [-V] [--force] program flash|eeprom ФАЙЛ\n"
+     "\n"
+     "Записывает образ (Intel HEX .hex/.eep или двоичный .bin) в микросхему.\n"
+     "До записи сигнатура микросхемы должна совпасть с выбранной (--force\n"
+     "продолжает в любом случае). Flash сначала стирается, если не задан\n"
+     "--no-erase (-D); обе памяти затем проверяются, если не задан --no-verify\n"
+     "(-V). Возвращает 0, только если образ в микросхеме."},
+    {2160, "  read flash|eeprom FILE|-   read the chip's memory into a file",
+     "  read flash|eeprom ФАЙЛ|-   прочитать память микросхемы в файл"},
+    {2161,
+     "Usage: zelko-cli [--device NAME] [--hex|--bin] read flash|eeprom FILE|-\n"
+     "\n"
+     "Reads the chip's memory into FILE, Intel HEX for .hex/.eep names and raw\n"
+     "for others; --hex or --bin chooses whatever the name. '-' writes to\n"
+     "standard output (Intel HEX unless --bin). FILE's folder is checked\n"
+     "before the chip is read.",
+     "Использование: zelko-cli [--device ИМЯ] [--hex|--bin] read flash|eeprom ФАЙЛ|-\n"
+     "\n"
+     "Читает память микросхемы в ФАЙЛ: Intel HEX для имён .hex/.eep, двоичный\n"
+     "для остальных; --hex или --bin задают формат при любом имени. '-' пишет\n"
+     "в стандартный вывод (Intel HEX, если не задан --bin). Каталог файла\n"
+     "проверяется до чтения микросхемы."},
+    {2162, "  verify flash|eeprom FILE   compare the chip's memory with an image",
+     "  verify flash|eeprom ФАЙЛ   сравнить память микросхемы с образом"},
+    {2163,
+     "Usage: zelko-cli [--device NAME] verify flash|eeprom FILE\n"
+     "\n"
+     "Compares the chip's memory with an image; differences are listed on\n"
+     "standard error with their addresses, the expected and the chip's bytes.",
+     "Использование: zelko-cli [--device ИМЯ] verify flash|eeprom ФАЙЛ\n"
+     "\n"
+     "Сравнивает память микросхемы с образом; отличия выводятся в поток ошибок\n"
+     "с адресами, ожидаемыми байтами и байтами микросхемы."},
+    {2164, "  fuses read|program|verify [STATE...]  lock and fuse bits",
+     "  fuses read|program|verify [СОСТОЯНИЕ...]  биты блокировки и fuse"},
+    {2165,
+     "Usage: zelko-cli [--device NAME] fuses read\n"
+     "       zelko-cli [--device NAME] [--project FILE] [--force] fuses program STATE...\n"
+     "       zelko-cli [--device NAME] [--project FILE] fuses verify [STATE...]\n"
+     "\n"
+     "read shows each byte in hex and its named bits. program changes only\n"
+     "the bits and bytes named, starting from what the chip holds (or from the\n"
+     "project with --project), and reads the chip back. STATE is NAME=1 or\n"
+     "NAME=0 for a bit (1 = programmed), lock=MODE for the lock mode, or\n"
+     "low=0xHH, high=0xHH, ext=0xHH, lock=0xHH for a whole byte. Bits that can\n"
+     "lock the programmer out need --force. verify compares the chip with the\n"
+     "project's bits (or the recommended ones) and the STATEs.",
+     "Использование: zelko-cli [--device ИМЯ] fuses read\n"
+     "               zelko-cli [--device ИМЯ] [--project ФАЙЛ] [--force] fuses program СОСТОЯНИЕ...\n"
+     "               zelko-cli [--device ИМЯ] [--project ФАЙЛ] fuses verify [СОСТОЯНИЕ...]\n"
+     "\n"
+     "read показывает каждый байт в шестнадцатеричном виде и его биты. program\n"
+     "меняет только названные биты и байты, начиная с того, что в микросхеме\n"
+     "(или с проекта при --project), и затем читает микросхему. СОСТОЯНИЕ:\n"
+     "ИМЯ=1 или ИМЯ=0 для бита (1 = запрограммирован), lock=РЕЖИМ для режима\n"
+     "блокировки, или low=0xHH, high=0xHH, ext=0xHH, lock=0xHH для целого байта.\n"
+     "Биты, способные отключить программатор, требуют --force. verify сравнивает\n"
+     "микросхему с битами проекта (или рекомендуемыми) и СОСТОЯНИЯМИ."},
+    {2166, "  autoprogram JOB        run a project's auto-program job, on several boards at once",
+     "  autoprogram ЗАДАНИЕ    выполнить автопрограммирование проекта, на нескольких платах сразу"},
+    {2167,
+     "Usage: zelko-cli [--port P[,P...]] [--log FILE] [--quiet] autoprogram JOB\n"
+     "\n"
+     "Runs the auto-program job of the project file JOB (device, steps, lock\n"
+     "and fuse bits, serial numbers). With several ports (--port 1,2,3 or\n"
+     "--port repeated) every board runs at once: one result line per port and\n"
+     "a summary; the exit status is 0 only when every board succeeded. Serial\n"
+     "numbers stay unique across boards and runs. --log appends one CSV line\n"
+     "per chip to a production log; --quiet also writes log.txt.",
+     "Использование: zelko-cli [--port П[,П...]] [--log ФАЙЛ] [--quiet] autoprogram ЗАДАНИЕ\n"
+     "\n"
+     "Выполняет автопрограммирование по файлу проекта ЗАДАНИЕ (микросхема, шаги,\n"
+     "биты блокировки и fuse, серийные номера). С несколькими портами (--port\n"
+     "1,2,3 или несколько --port) все платы работают одновременно: строка\n"
+     "результата на порт и итог; код 0, только если успешны все. Серийные номера\n"
+     "не повторяются ни между платами, ни между запусками. --log дописывает\n"
+     "строку CSV на микросхему в журнал производства; --quiet пишет и log.txt."},
+    {2168, "  image info|convert     inspect or convert an image file",
+     "  image info|convert     сведения о файле образа или его преобразование"},
+    {2169,
+     "Usage: zelko-cli image info FILE [--eeprom]\n"
+     "       zelko-cli image convert IN OUT [--eeprom] [--hex|--bin]\n"
+     "\n"
+     "info loads an image file and prints its length and checksum. convert\n"
+     "writes IN as OUT: Intel HEX for .hex/.eep names, raw for .bin; --hex or\n"
+     "--bin chooses whatever the name. The image keeps its exact length.",
+     "Использование: zelko-cli image info ФАЙЛ [--eeprom]\n"
+     "               zelko-cli image convert ВХОД ВЫХОД [--eeprom] [--hex|--bin]\n"
+     "\n"
+     "info загружает файл образа и выводит его длину и контрольную сумму.\n"
+     "convert записывает ВХОД как ВЫХОД: Intel HEX для .hex/.eep, двоичный для\n"
+     ".bin; --hex или --bin задают формат при любом имени. Длина сохраняется."},
+    {2170, "  update-firmware IMAGE  load new firmware into the programmer board",
+     "  update-firmware ОБРАЗ  загрузить новую микропрограмму в программатор"},
+    {2171,
+     "Usage: zelko-cli [--yes] update-firmware [IMAGE]\n"
+     "\n"
+     "Loads a firmware image (12288 bytes) into the programmer board. Asks to\n"
+     "switch the board off and on, then waits up to a minute for its bootloader.",
+     "Использование: zelko-cli [--yes] update-firmware [ОБРАЗ]\n"
+     "\n"
+     "Загружает образ микропрограммы (12288 байт) в программатор. Просит\n"
+     "выключить и включить его, затем до минуты ждёт его загрузчик."},
+
+    // Files.
+    {2175, "%s is a directory; give a file name", "%s является каталогом; укажите имя файла"},
+    {2176, "cannot write %s: the folder %s does not exist", "не удаётся записать %s: папки %s нет"},
+    {2177, "cannot write %s: no permission to write in %s", "не удаётся записать %s: нет права записи в %s"},
+    {2178, "%s has no EEPROM", "у %s нет EEPROM"},
+
+    // devices, ports.
+    {2180, "cannot write to standard output", "не удаётся писать в стандартный вывод"},
+    {2181, "Port Device", "Порт Устройство"},
+    {2182, "No serial devices are present, and the settings name no ports (section Ports).",
+     "Последовательных устройств нет, и в настройках не заданы порты (раздел Ports)."},
+    {2183, "ready", "готов"},
+    {2184, "in use by %s", "занят: %s"},
+    {2185, "not permitted: join the group \"%s\" (sudo usermod -aG %s $USER, then log in again)",
+     "нет доступа: вступите в группу «%s» (sudo usermod -aG %s $USER, затем войдите снова)"},
+    {2186, "not permitted", "нет доступа"},
+    {2187, "(settings value Ports/%s)", "(параметр настроек Ports/%s)"},
+    {2188, "Give the number or the device to --port.", "Укажите номер или устройство в --port."},
+    {2189, "%s has no calibration bytes", "у %s нет калибровочных байт"},
+    {2190, ", serial number %s", ", серийный номер %s"},
+
+    // Verify.
+    {2195, "%s: Flash differs from %s in %d bytes; the first:",
+     "%s: Flash отличается от %s в байтах (%d); первые:"},
+    {2196, "%s: EEPROM differs from %s in %d bytes; the first:",
+     "%s: EEPROM отличается от %s в байтах (%d); первые:"},
+    {2197, "  0x%05X: expected 0x%02X, chip 0x%02X", "  0x%05X: ожидалось 0x%02X, в микросхеме 0x%02X"},
+    {2198, "  ... and %d more", "  ... и ещё %d"},
+
+    // Lock and fuse bits.
+    {2200, "'%s' is not a STATE: give NAME=1 or NAME=0 (1 = programmed), lock=MODE, or low|high|ext|lock=0xHH",
+     "'%s' не является СОСТОЯНИЕМ: укажите ИМЯ=1 или ИМЯ=0 (1 = запрограммирован), lock=РЕЖИМ или low|high|ext|lock=0xHH"},
+    {2201, "'%s': a byte is 0x00 to 0xFF", "'%s': байт бывает от 0x00 до 0xFF"},
+    {2202, "%s takes lock modes 0 to %d", "у %s режимы блокировки от 0 до %d"},
+    {2203, "%s has no %s fuse byte", "у %s нет байта fuse %s"},
+    {2204, "'%s': a bit is 1 (programmed) or 0", "'%s': бит равен 1 (запрограммирован) или 0"},
+    {2205, "%s has no bit named '%s' (see 'zelko-cli fuses read')",
+     "у %s нет бита с именем '%s' (см. 'zelko-cli fuses read')"},
+    {2206, "lock mode %d", "режим блокировки %d"},
+    {2207, "Lock mode: %d (%s)", "Режим блокировки: %d (%s)"},
+    {2208, "programmed", "запрограммирован"},
+    {2209, "unprogrammed", "не запрограммирован"},
+    {2210, "Lock byte", "Байт блокировки"},
+    {2211, "Low fuse byte", "Младший байт fuse"},
+    {2212, "High fuse byte", "Старший байт fuse"},
+    {2213, "Extended fuse byte", "Расширенный байт fuse"},
+    {2214, "%s has no lock or fuse bits", "у %s нет битов блокировки и fuse"},
+    {2215, "%s: the lock and fuse bits of this device cannot be read back",
+     "%s: биты блокировки и fuse этой микросхемы прочитать нельзя"},
+    {2216, "%s: the chip's lock and fuse bits cannot be read, so the bits not named are unknown; give --project with the whole setting",
+     "%s: биты блокировки и fuse микросхемы не читаются, и неназванные биты неизвестны; укажите --project с полной настройкой"},
+    {2217, "Lock/fuse bits of %s unchanged: %s", "Биты блокировки и fuse %s не изменились: %s"},
+    {2218, "Lock/fuse bits of %s programmed and read back: %s",
+     "Биты блокировки и fuse %s записаны и прочитаны: %s"},
+    {2219, "Lock/fuse bits of %s programmed (this device cannot read them back): %s",
+     "Биты блокировки и fuse %s записаны (эта микросхема не даёт их прочитать): %s"},
+    {2220, "%s: the lock and fuse bits read back differ from those programmed: %s",
+     "%s: прочитанные биты блокировки и fuse отличаются от записанных: %s"},
+    {2221, "Not programmed; --force programs them anyway.",
+     "Не записано; с --force биты будут записаны несмотря на это."},
+
+    // Several boards at once.
+    {2230, "%s: OK, %s (%.1f s)", "%s: ГОТОВО, %s (%.1f с)"},
+    {2231, "%s: FAILED, %s (%.1f s)", "%s: ОШИБКА, %s (%.1f с)"},
+    {2232, "All %d boards succeeded.", "Все программаторы (%d) отработали успешно."},
+    {2233, "%d of %d boards failed.", "Неудача на программаторах: %d из %d."},
+};
+
+}  // namespace
+
+std::span<const CatalogueRow> CliMessages()
+{
+    return {kCliRows, std::size(kCliRows)};
+}
+
+}  // namespace zelko
