@@ -106,16 +106,10 @@ public:
     // The chip's signature has been read and named the selected device.
     bool chipIdentified = false;
 
-    // Errors shown, for the commands' own summary.
-    int errorCount = 0;
+    // The last status line and the last error shown, for a gang run's
+    // result lines (what the user reads, never what decides the exit status).
+    std::string lastStatus;
     std::string lastError;
-
-    // What the program showed (kept until the core returns outcomes).
-    std::vector<std::string> statuses;
-    std::string lastBox;
-    bool lastBoxPlain = false;
-    const std::string& LastStatus() const;
-    bool Showed(const std::string& status) const;
 
 private:
     bool Ask(const std::string& text);

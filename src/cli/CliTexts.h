@@ -46,6 +46,7 @@ enum CliText : int {
     kGoingOnForced = 2137,
     kForceToOverride = 2138,
     kAutoProgramTakesProject = 2139,
+    kLogOnlyAutoProgram = 2172,
 
     // Help.
     kHelpHeader = 2140,

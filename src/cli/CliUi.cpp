@@ -15,7 +15,7 @@ namespace {
 
 // How the terminal front end shows some of the core's messages. Everything not
 // listed is a status line (shown) or, as a box, an error.
-enum class Role { Step, Warning, Note, Hidden };
+enum class Role { Step, Warning, Note, Hidden, Error };
 
 struct MessageRole {
     int id;
@@ -34,8 +34,19 @@ constexpr MessageRole kRoles[] = {
     {1131, Role::Step},    // Lock bits...
     {2020, Role::Step},    // Cannot open %s: %s (the error line says it again)
     {1031, Role::Step},    // Select COM port or click 'search board'
+    // Status lines that come with an error box saying the same.
+    {1027, Role::Step},    // Connection error
+    {1078, Role::Step},    // Error reading signature
+    {1033, Role::Step},    // Error reading version
+    {1140, Role::Step},    // Error reading calibration bytes
     // Repeated once per byte written; the command prints its own summary.
     {1109, Role::Hidden},  // Lock/fuse bits programmed
+    // The command says it with the device's name.
+    {1059, Role::Hidden},  // This device do not have a 'read lock/fuse bits' function.
+    // The verdicts of a failed auto-program run, shown as the run's error.
+    {1122, Role::Error}, {1123, Role::Error}, {1124, Role::Error}, {1125, Role::Error},
+    {1126, Role::Error}, {1127, Role::Error}, {1128, Role::Error}, {1129, Role::Error},
+    {1130, Role::Error}, {1132, Role::Error}, {1133, Role::Error},
     // Boxes that are not errors.
     {1026, Role::Warning},  // Warning: incorrect disconnection.
     {1158, Role::Warning},  // Warning: unrecognized combination of lock bits...
@@ -74,30 +85,21 @@ std::string CliUi::Prefixed(const std::string& text) const
     return linePrefix.empty() ? text : linePrefix + text;
 }
 
-const std::string& CliUi::LastStatus() const
-{
-    static const std::string none;
-    return statuses.empty() ? none : statuses.back();
-}
-
-bool CliUi::Showed(const std::string& status) const
-{
-    for (const std::string& s : statuses)
-        if (s == status)
-            return true;
-    return false;
-}
-
 void CliUi::ShowStatusLine(const std::string& text)
 {
     std::lock_guard lock(mutex_);
-    statuses.push_back(text);
     // The status line after an error box repeats it ("Connection error").
     if (!lastError.empty() && text == lastError)
         return;
     const std::optional<Role> role = RoleOf(text);
     if (role == Role::Hidden)
         return;
+    if (role != Role::Step)
+        lastStatus = text;
+    if (role == Role::Error && !gangBoard) {
+        PrintError(Prefixed(talkingToBoard && controller ? PortDescription(*controller) + ": " + text : text));
+        return;
+    }
     if (role == Role::Step || gangBoard)
         PrintStep(Prefixed(text));
     else
@@ -107,8 +109,6 @@ void CliUi::ShowStatusLine(const std::string& text)
 void CliUi::ShowBox(const std::string& text, const std::string& /*title*/, BoxIcon icon)
 {
     std::lock_guard lock(mutex_);
-    lastBox = text;
-    lastBoxPlain = icon == BoxIcon::None;
     const std::optional<Role> role = RoleOf(text);
     if (role == Role::Hidden)
         return;
@@ -139,7 +139,6 @@ void CliUi::ShowBox(const std::string& text, const std::string& /*title*/, BoxIc
     }
     if (bar_.Active())
         stageFailed_ = true;
-    ++errorCount;
     lastError = text;
     PrintError(Prefixed(line));
 }

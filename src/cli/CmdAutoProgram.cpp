@@ -37,6 +37,8 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
     CliUi ui(own);
     Controller c(ui);
     ui.controller = &c;
+    if (options.log)
+        c.productionLogPath = *options.log;
     ui.gangBoard = gang;
     if (gang)
         ui.linePrefix = "[" + own.ports.front() + "] ";
@@ -50,10 +52,11 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
                                : kExitFailed;
         if (result.status == kExitOk) {
             ui.talkingToBoard = true;
-            result.status = c.RunCommandLineAutoProgram(project, options.quiet) ? kExitOk : kExitFailed;
+            c.RunCommandLineAutoProgram(project, options.quiet);
+            result.status = c.LastOutcome == CommandOutcome::Done ? kExitOk : kExitFailed;
         }
     }
-    result.outcome = ui.LastStatus();
+    result.outcome = ui.lastStatus;
     result.error = ui.lastError;
     result.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -19,11 +19,6 @@
 namespace zelko::cli {
 namespace {
 
-bool StartsWith(const std::string& s, const std::string& prefix)
-{
-    return s.compare(0, prefix.size(), prefix) == 0;
-}
-
 bool SameText(const std::string& a, const char* b)
 {
     const std::string s(b);
@@ -74,12 +69,11 @@ bool IsLocked(const std::array<int, 3>& s)
 // Read Signature command does; false when the bytes did not come.
 bool ReadSignature(Controller& c, CliUi& ui)
 {
-    c.lastSignature = {-1, -1, -1};
     ui.talkingToBoard = true;
     c.OnReadSignature();
     ui.talkingToBoard = false;
-    const auto& s = c.lastSignature;
-    return s[0] >= 0 && s[1] >= 0 && s[2] >= 0;
+    // A locked chip has told its (locked) signature too.
+    return c.LastOutcome == CommandOutcome::Done || c.LastOutcome == CommandOutcome::Locked;
 }
 
 }  // namespace
@@ -253,10 +247,8 @@ int CalibrationCommand(CliOptions& options, const std::vector<std::string>& args
     }
     ui.boxesAreResults = true;
     ui.talkingToBoard = true;
-    const int errorsBefore = ui.errorCount;
     c.OnReadCalibration();
-    const bool read = StartsWith(ui.lastBox, Translate(1070)) || StartsWith(ui.lastBox, Translate(1169));
-    return read && ui.errorCount == errorsBefore ? kExitOk : kExitFailed;
+    return c.LastOutcome == CommandOutcome::Done ? kExitOk : kExitFailed;
 }
 
 int InfoCommand(CliOptions& options, const std::vector<std::string>& args)
@@ -271,7 +263,7 @@ int InfoCommand(CliOptions& options, const std::vector<std::string>& args)
     ui.boxesAreResults = true;
     ui.talkingToBoard = true;
     c.OnProgrammerInfo();
-    return ui.lastBoxPlain ? kExitOk : kExitFailed;
+    return c.LastOutcome == CommandOutcome::Done ? kExitOk : kExitFailed;
 }
 
 const CliCommandRegistrar kSignature("signature", kSummarySignature, kHelpSignature, SignatureCommand);

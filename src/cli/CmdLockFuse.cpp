@@ -165,9 +165,19 @@ void ApplyChanges(const DeviceRecord& device, const std::vector<Change>& changes
             DecodeBootLocks(t, static_cast<uint8_t>(ch.value), s);
             break;
         }
-        case Change::FuseByteValue:
-            DecodeFuseByte(t, static_cast<FuseByte>(ch.index), static_cast<uint8_t>(ch.value), s);
+        case Change::FuseByteValue: {
+            // Only the bits of this byte: the decoder of a read settles every
+            // fuse from the low byte, which would clear the others.
+            const FuseByte which = static_cast<FuseByte>(ch.index);
+            for (int i = 0; i < std::min(t.fuseCount, 32); ++i) {
+                const int32_t position = which == FuseByte::Low    ? t.lowReadBits[static_cast<size_t>(i)]
+                                         : which == FuseByte::High ? t.high.readBits[static_cast<size_t>(i)]
+                                                                   : t.extended.readBits[static_cast<size_t>(i)];
+                if (position >= 0 && position <= 7)
+                    s.fuses[static_cast<size_t>(i)] = ((ch.value >> position) & 1) == 0 ? 1 : 0;
+            }
             break;
+        }
         case Change::Fuse:
             s.fuses[static_cast<size_t>(ch.index)] = static_cast<uint8_t>(ch.value);
             break;
@@ -198,13 +208,18 @@ std::string BytesText(const DeviceRecord& device, const LockFuseSettings& s)
     return text;
 }
 
+// The lock mode names are written for controls, where "&&" stands for one "&".
+std::string WithoutMnemonics(std::string text)
+{
+    for (size_t k = text.find("&&"); k != std::string::npos; k = text.find("&&", k + 1))
+        text.erase(k, 1);
+    return text;
+}
+
 void PrintSettings(const DeviceRecord& device, const LockFuseSettings& s)
 {
     const LockFuseTable& t = LockFuseTableAt(device.lockFuseTableIndex);
-    // The names are written for controls, where "&&" stands for one "&".
-    std::string mode = LockModeName(device.interfaceKind, s.lockMode);
-    for (size_t k = mode.find("&&"); k != std::string::npos; k = mode.find("&&", k + 1))
-        mode.erase(k, 1);
+    const std::string mode = WithoutMnemonics(LockModeName(device.interfaceKind, s.lockMode));
     PrintData(Text(kLockModeLine, s.lockMode, mode.c_str()));
     auto bit = [&](const char* name, bool programmed) {
         PrintData(FormatText("  %-16s %s", name, Translate(programmed ? kProgrammed : kUnprogrammed)));
@@ -249,12 +264,11 @@ void PrintSettings(const DeviceRecord& device, const LockFuseSettings& s)
 bool ReadChip(Controller& c, CliUi& ui, LockFuseSettings& s)
 {
     ui.talkingToBoard = true;
-    const int errorsBefore = ui.errorCount;
-    const bool ok = c.ReadLockFuse(s);
+    c.ReadLockFuse(s);
     ui.talkingToBoard = false;
-    if (ok && !s.readable && ui.errorCount == errorsBefore)
+    if (c.LastOutcome == CommandOutcome::Unreadable)
         PrintError(Text(kFusesNotReadable, c.SelectedDevice().name));
-    return ok && s.readable;
+    return c.LastOutcome == CommandOutcome::Done;
 }
 
 int FusesCommand(CliOptions& options, const std::vector<std::string>& args)
@@ -302,10 +316,11 @@ int FusesCommand(CliOptions& options, const std::vector<std::string>& args)
         else
             ApplyRecommendedPresets(t, s);
         ApplyChanges(device, changes, s);
-        ui.lastBox.clear();
         ui.talkingToBoard = true;
         c.VerifyLockFuse(s);
-        return ui.lastBox == Translate(1159) ? kExitOk : kExitFailed;
+        if (c.LastOutcome == CommandOutcome::Unreadable)
+            PrintError(Text(kFusesNotReadable, device.name));
+        return c.LastOutcome == CommandOutcome::Done ? kExitOk : kExitFailed;
     }
 
     if (const int status = CheckChipBeforeWrite(options, c, ui, false); status != kExitOk)
@@ -344,9 +359,9 @@ int FusesCommand(CliOptions& options, const std::vector<std::string>& args)
     }
 
     ui.talkingToBoard = true;
-    const LockFuseProgramOutcome o = ProgramLockFuseDetailed(c, s, false);
+    c.ProgramLockFuse(s, false);
     ui.talkingToBoard = false;
-    if (!o.result || o.errorReported)
+    if (c.LastOutcome != CommandOutcome::Done)
         return kExitFailed;
 
     if (!t.lockReadable) {
@@ -358,7 +373,7 @@ int FusesCommand(CliOptions& options, const std::vector<std::string>& args)
         return kExitFailed;
     if (!(back == s)) {
         PrintError(Text(kFusesReadBackDiffers, PortDescription(c).c_str(),
-                        LockFuseDifferenceText(device, s, back).c_str()));
+                        WithoutMnemonics(LockFuseDifferenceText(device, s, back)).c_str()));
         return kExitFailed;
     }
     PrintStatus(Text(kFusesProgrammed, device.name, BytesText(device, s).c_str()));

@@ -93,10 +93,9 @@ bool VerifyBuffer(Controller& c, CliUi& ui, bool eeprom, const std::string& file
     else
         c.OnVerifyFlash();
     ui.talkingToBoard = false;
-    const bool passed = eeprom ? c.EepromVerifyPassed : c.FlashVerifyPassed;
-    if (!passed)
+    if (c.LastOutcome == CommandOutcome::Differs)
         ReportMismatches(c, eeprom, file);
-    return passed;
+    return c.LastOutcome == CommandOutcome::Done;
 }
 
 bool Erase(Controller& c, CliUi& ui)
@@ -104,7 +103,7 @@ bool Erase(Controller& c, CliUi& ui)
     ui.talkingToBoard = true;
     c.OnChipErase();
     ui.talkingToBoard = false;
-    return c.LastCommandResult == 0;
+    return c.LastOutcome == CommandOutcome::Done;
 }
 
 // Loads the image to write or compare; false after the loader's message.
@@ -151,7 +150,7 @@ int BlankCommand(CliOptions& options, const std::vector<std::string>& args)
     s.ui.stageBytes = s.c.SelectedDevice().flashSize;
     s.ui.talkingToBoard = true;
     s.c.OnBlankCheck();
-    return s.c.LastCommandResult == 0 ? kExitOk : kExitFailed;
+    return s.c.LastOutcome == CommandOutcome::Done ? kExitOk : kExitFailed;
 }
 
 int ProgramCommand(CliOptions& options, const std::vector<std::string>& args)
@@ -187,7 +186,7 @@ int ProgramCommand(CliOptions& options, const std::vector<std::string>& args)
     else
         c.OnProgramFlash();
     s.ui.talkingToBoard = false;
-    if (c.LastCommandResult != 0)
+    if (c.LastOutcome != CommandOutcome::Done)
         return kExitFailed;
     if (options.noVerify)
         return kExitOk;
@@ -221,7 +220,7 @@ int ReadCommand(CliOptions& options, const std::vector<std::string>& args)
     else
         c.OnReadFlash();
     s.ui.talkingToBoard = false;
-    if (!s.ui.Showed(Translate(eeprom ? 1099 : 1089)))
+    if (c.LastOutcome != CommandOutcome::Done)
         return kExitFailed;
     MemoryBuffer& buffer = c.Buffer(eeprom);
     if (toStdout) {
@@ -272,7 +271,7 @@ int UpdateFirmwareCommand(CliOptions& options, const std::vector<std::string>& a
     s.ui.stageBytes = 12288;
     s.ui.talkingToBoard = true;
     c.OnUpdateFirmware();
-    return c.LastCommandResult == 0 ? kExitOk : kExitFailed;
+    return c.LastOutcome == CommandOutcome::Done ? kExitOk : kExitFailed;
 }
 
 const CliCommandRegistrar kErase("erase", kSummaryErase, kHelpErase, EraseCommand);

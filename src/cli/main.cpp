@@ -361,6 +361,8 @@ int main(int argc, char** argv)
         PrintCommandHelp(*command);
         return kExitOk;
     }
+    if (cl.options.log && command->name != "autoprogram")
+        return UsageError(command->name, Translate(kLogOnlyAutoProgram));
     const std::vector<std::string> args(cl.words.begin() + 1, cl.words.end());
     return command->handler(cl.options, args);
 }

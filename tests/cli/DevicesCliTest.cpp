@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@ namespace {
 
 using zelko::test::CliResult;
 using zelko::test::RunCli;
+using zelko::test::ShellQuote;
+using zelko::test::TempDir;
 
 std::vector<std::string> Split(const std::string& text, char separator)
 {
@@ -62,6 +65,65 @@ TEST(DevicesCli, HelpNamesTheCommandAndExtraWordsAreRefused)
     const CliResult extra = RunCli("devices ATmega8");
     EXPECT_EQ(extra.status, 2);
     EXPECT_EQ(extra.out, "");
+}
+
+bool Has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// --device takes what people type; a name that fits several devices or none
+// stops before the board is touched, with the candidates.
+TEST(DevicesCli, DeviceChosenByNameVariantOrShortName)
+{
+    struct Case {
+        std::string device;
+        int status;
+        std::string err;  // part of stderr
+    };
+    const Case cases[] = {
+        {"ATmega328/328P", 0, ""},
+        {"ATmega328P", 0, ""},
+        {"atmega328p", 0, ""},
+        {"m328p", 0, ""},
+        {"ATmega48", 2, "the name 'ATmega48' fits several devices: ATmega48A/48PA, ATmega48PB"},
+        {"ATmega382P", 2, "unknown device 'ATmega382P'; did you mean: ATmega328/328P"},
+        {"Z80", 2, "unknown device 'Z80' (see 'zelko-cli devices')"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.device);
+        const CliResult r = RunCli("--port sim:ATmega328/328P --device " + k.device + " signature");
+        EXPECT_EQ(r.status, k.status) << r.out << r.err;
+        EXPECT_TRUE(Has(r.err, k.err)) << r.err;
+        if (k.status == 2) {
+            EXPECT_EQ(r.out, "");  // nothing was sent
+        }
+    }
+}
+
+// Without --device (or with --device auto) the chip's signature chooses; a
+// chip that names no device, or a locked one, stops.
+TEST(DevicesCli, DeviceTakenFromTheChip)
+{
+    TempDir dir;
+    const std::string file = (dir / "chip.bin").string();
+    CliResult r = RunCli("--port sim:ATmega328/328P read flash " + ShellQuote(file));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(zelko::test::ReadFile(file).size(), 32768u);  // the 328P's Flash, not the ATmega8's
+
+    r = RunCli("-v --port sim:ATmega328/328P --device auto read flash " + ShellQuote(file));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "Device: ATmega328/328P (from the chip's signature 1E 95 14)")) << r.out;
+
+    r = RunCli("--port sim:ATmega8/8A,signature=FFFFFF read flash " + ShellQuote(file + "2"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Has(r.err, "answers the signature FF FF FF, which is no device of the table")) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(file + "2"));
+
+    r = RunCli("--port sim:ATmega8/8A,locked=1 read flash " + ShellQuote(file + "3"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Has(r.err, "the chip is locked (signature 00 01 02)")) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(file + "3"));
 }
 
 }  // namespace

@@ -123,12 +123,20 @@ TEST(ImageCli, QuestionsAndFailures)
     CliResult r = RunCli("image convert " + ShellQuote(in) + " " + ShellQuote((dir / "a.txt").string()));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(ReadFile(dir / "a.txt"), raw);
-    EXPECT_NE(r.err.find("No"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("zelko-cli: warning: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("answered no"), std::string::npos) << r.err;
     r = RunCli("image convert --hex " + ShellQuote(in) + " " + ShellQuote((dir / "b.txt").string()));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(ReadFile(dir / "b.txt").substr(0, 1), ":");
     r = RunCli("--yes --bin image convert " + ShellQuote(in) + " " + ShellQuote((dir / "c.txt").string()));
     EXPECT_EQ(ReadFile(dir / "c.txt"), raw);
+    // --hex and --bin hold whatever the name says.
+    r = RunCli("--bin image convert " + ShellQuote(in) + " " + ShellQuote((dir / "d.hex").string()));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir / "d.hex"), raw);
+    r = RunCli("--hex image convert " + ShellQuote(in) + " " + ShellQuote((dir / "e.bin").string()));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir / "e.bin").substr(0, 1), ":");
 
     struct Case {
         std::string args;

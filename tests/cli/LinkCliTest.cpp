@@ -1,8 +1,11 @@
+// zelko-cli's identification commands and how it reports a board or a port
+// that fails: one "zelko-cli: error:" line on stderr naming the port and why.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "core/app/Messages.h"
@@ -11,51 +14,132 @@
 namespace zelko::test {
 namespace {
 
+bool Has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// Every line of stderr is one message with the program's prefix.
+void ExpectErrorLines(const std::string& err)
+{
+    size_t start = 0;
+    while (start < err.size()) {
+        const size_t end = err.find('\n', start);
+        const std::string line = err.substr(start, end - start);
+        EXPECT_TRUE(line.rfind("zelko-cli: error: ", 0) == 0 || line.rfind("zelko-cli: warning: ", 0) == 0 ||
+                    line.rfind("Try 'zelko-cli", 0) == 0)
+            << line;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+}
+
 TEST(LinkCli, SignatureOfASimulatedChip)
 {
     const CliResult r = RunCli("--port sim:ATmega8/8A signature");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out,
+    EXPECT_EQ(r.out, "Reading signature\nSignature: 1E 93 07 - ATmega8/8A\n");
+    EXPECT_EQ(r.err, "");
+
+    // -v adds the steps of the session; -q leaves only errors.
+    const CliResult verbose = RunCli("-v --port sim:ATmega8/8A signature");
+    EXPECT_EQ(verbose.out,
               "Reading signature\nReset strobe... (20 ms)\nConnection accepted\n"
               "Signature: 1E 93 07 - ATmega8/8A\n");
-    EXPECT_EQ(r.err, "");
+    const CliResult quiet = RunCli("-q --port sim:ATmega8/8A signature");
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.out, "");
 }
 
-TEST(LinkCli, SignatureFailuresExitNonZero)
+// signature exits 0 only for a chip of the table, and the one --device names.
+TEST(LinkCli, SignatureExitStatus)
+{
+    struct Case {
+        std::string args;
+        int status;
+        std::string out;  // a line of stdout: the bytes are printed either way
+        std::string err;  // a part of stderr
+    };
+    const Case cases[] = {
+        {"--port sim:ATmega328/328P --device m328p signature", 0, "Signature: 1E 95 14 - ATmega328/328P", ""},
+        {"--port sim:ATmega328/328P --device ATmega8 signature", 1, "Signature: 1E 95 14 - ATmega328/328P",
+         "is not that of ATmega8/8A (1E 93 07)"},
+        {"--port sim:ATmega8/8A,signature=FFFFFF signature", 1, "Signature: FF FF FF - Unknown device",
+         "which is no device of the table"},
+        {"--port sim:ATmega8/8A,signature=000000 signature", 1, "Signature: 00 00 00 - Unknown device",
+         "which is no device of the table"},
+        {"--port sim:ATmega8/8A,locked=1 signature", 1, "Device is locked", "the chip is locked (signature 00 01 02)"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.args);
+        const CliResult r = RunCli(k.args);
+        EXPECT_EQ(r.status, k.status) << r.out << r.err;
+        EXPECT_TRUE(Has(r.out, k.out + "\n")) << r.out;
+        EXPECT_TRUE(Has(r.err, k.err)) << r.err;
+        ExpectErrorLines(r.err);
+    }
+}
+
+TEST(LinkCli, PortsThatFailSayWhichDeviceAndWhy)
 {
     const CliResult noFirmware = RunCli("--port sim:ATmega8/8A,firmware=0 signature");
     EXPECT_EQ(noFirmware.status, 1);
-    EXPECT_NE(noFirmware.err.find(Translate(1197)), std::string::npos) << noFirmware.err;
+    EXPECT_TRUE(Has(noFirmware.err, "zelko-cli: error: sim:ATmega8/8A,firmware=0: " +
+                                        std::string(Translate(1197))))
+        << noFirmware.err;
 
     const CliResult missing = RunCli("--port /nonexistent/ttyUSB7 signature");
     EXPECT_EQ(missing.status, 1);
-    EXPECT_NE(missing.err.find(Translate(1173)), std::string::npos);
-    EXPECT_NE(missing.out.find("Cannot open /nonexistent/ttyUSB7: No such file or directory"),
-              std::string::npos)
-        << missing.out;
+    EXPECT_EQ(missing.err,
+              "zelko-cli: error: Cannot open /nonexistent/ttyUSB7: No such file or directory\n");
 
-    const CliResult noPort = RunCli("signature");  // fresh settings: no port chosen
-    EXPECT_EQ(noPort.status, 1);
-    EXPECT_NE(noPort.out.find(Translate(1031)), std::string::npos);
+    // Held by another program: the port is busy.
+    TempDir dir;
+    const auto device = dir / "ttyFake0";
+    WriteFile(device, "");
+    const int fd = open(device.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    const CliResult busy = RunCli("--port " + ShellQuote(device.string()) + " signature");
+    close(fd);
+    EXPECT_EQ(busy.status, 1);
+    EXPECT_TRUE(Has(busy.err, "zelko-cli: error: Cannot open " + device.string())) << busy.err;
+    ExpectErrorLines(busy.err);
 
-    EXPECT_EQ(RunCli("--port sim --device NoSuchChip signature").status, 2);
+    // No port given and none in the settings: a usage error before anything.
+    const CliResult noPort = RunCli("signature");
+    EXPECT_EQ(noPort.status, 2);
+    EXPECT_TRUE(Has(noPort.err, "zelko-cli: error: no programmer port")) << noPort.err;
+    EXPECT_EQ(noPort.out, "");
+
+    // A board that stops answering.
+    const CliResult silent = RunCli("--port sim:ATmega8/8A,noreply=5:2 signature");
+    EXPECT_EQ(silent.status, 1);
+    EXPECT_TRUE(Has(silent.err, "zelko-cli: error: sim:ATmega8/8A,noreply=5:2: ")) << silent.err;
+    ExpectErrorLines(silent.err);
 }
 
 TEST(LinkCli, CalibrationAndBoardInfo)
 {
-    const CliResult cal =
-        RunCli("--port sim:ATtiny13/13A,cal=5A4F --device ATtiny13/13A calibration");
-    EXPECT_EQ(cal.status, 0);
-    EXPECT_NE(cal.out.find("Calibration bytes: 5A 4F\n"), std::string::npos) << cal.out;
-    EXPECT_EQ(cal.err, "Calibration bytes:\n\n    1 MHz: 0x5A\n    2 MHz: 0x4F\n");
+    const CliResult cal = RunCli("--port sim:ATtiny13/13A,cal=5A4F --device t13 calibration");
+    EXPECT_EQ(cal.status, 0) << cal.err;
+    EXPECT_TRUE(Has(cal.out, "Calibration bytes: 5A 4F\n")) << cal.out;
+    EXPECT_TRUE(Has(cal.out, "    1 MHz: 0x5A\n    2 MHz: 0x4F\n")) << cal.out;
+    EXPECT_EQ(cal.err, "");
+
+    // Without --device the chip says which it is.
+    const CliResult fromChip = RunCli("--port sim:ATtiny13/13A,cal=5A4F calibration");
+    EXPECT_EQ(fromChip.status, 0) << fromChip.err;
+    EXPECT_TRUE(Has(fromChip.out, "Calibration bytes: 5A 4F\n")) << fromChip.out;
 
     const CliResult info = RunCli("--port sim info");
     EXPECT_EQ(info.status, 0);
-    EXPECT_NE(info.err.find("\nVoltage: 3.3 ... 5.0 V\nSerial number: "), std::string::npos)
-        << info.err;
+    EXPECT_TRUE(Has(info.out, "\nVoltage: 3.3 ... 5.0 V\nSerial number: ")) << info.out;
 
     const CliResult none = RunCli("--port sim --device AT89S52 calibration");
     EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err, "zelko-cli: error: AT89S52 has no calibration bytes\n");
 }
 
 }  // namespace

@@ -37,13 +37,17 @@ TEST(MemoryCli, CommandsOnAFreshSimulatedChip)
     const Case cases[] = {
         {"--port sim blank", 0, "Blank check: Flash is blank"},
         {"--port sim erase", 0, "Device erased"},
-        {"--port sim program flash '" + kBlink + "'", 0, "Flash program: Done (116 bytes programmed)"},
+        // Programming verifies what it wrote.
+        {"--port sim program flash '" + kBlink + "'", 0, "Flash verify: OK (116 bytes verified)"},
+        {"--port sim --no-verify program flash '" + kBlink + "'", 0, "Flash program: Done (116 bytes programmed)"},
         // A fresh chip does not hold the program: a difference is a failure.
         {"--port sim verify flash '" + kBlink + "'", 1, "Flash verify: ERROR at byte 0 (0x0)"},
-        {"--port sim:ATmega8/8A,locked=1,stuck=1 erase", 1, "Chip not erased - device is locked"},
-        {"--port sim --device AT89S51 program eeprom '" + kBlink + "'", 1, Translate(1102)},
-        {"--port sim:ATmega8/8A,noreply=}:1 verify flash '" + kBlink + "'", 1, Translate(1093)},
-        {"--port sim:ATmega8/8A,noreply=}:1 blank", 1, Translate(1118)},
+        // A locked chip is erased when the device is named: the erase unlocks it...
+        {"--port sim:ATmega8/8A,locked=1 --device ATmega8 erase", 0, "Device erased"},
+        // ... unless it stays locked.
+        {"--port sim:ATmega8/8A,locked=1,stuck=1 --device ATmega8 erase", 1, "Chip not erased - device is locked"},
+        {"--port sim:ATmega8/8A,noreply=}:1 verify flash '" + kBlink + "'", 1, "Verifying Flash"},
+        {"--port sim:ATmega8/8A,noreply=}:1 --device ATmega8 blank", 1, Translate(1118)},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.args);
@@ -151,6 +155,95 @@ TEST(MemoryCli, InterruptCancelsTheTransfer)
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
+// Nothing is written or erased on a chip that is not the selected device, or
+// that does not answer like a chip at all, unless --force.
+TEST(MemoryCli, SignatureCheckedBeforeEveryWrite)
+{
+    struct Case {
+        std::string args;
+        int status;
+        std::string err;  // part of stderr
+    };
+    const std::string image = " flash '" + kBlink + "'";
+    const Case cases[] = {
+        {"--port sim:ATmega328/328P --device ATmega8 program" + image, 1,
+         "sim:ATmega328/328P: the chip's signature 1E 95 14 (ATmega328/328P) is not that of ATmega8/8A "
+         "(1E 93 07). Nothing was written; --force goes on anyway."},
+        {"--port sim:ATmega8/8A,signature=FFFFFF --device ATmega8 program" + image, 1,
+         "the chip's signature FF FF FF (Unknown device) is not that of ATmega8/8A"},
+        {"--port sim:ATmega8/8A,signature=000000 --device ATmega8 erase", 1,
+         "the chip's signature 00 00 00 (Unknown device) is not that of ATmega8/8A"},
+        {"--port sim:ATmega328/328P --device ATmega8 erase", 1, "Nothing was written"},
+        {"--port sim:ATmega328/328P --device ATmega8 program eeprom '" + kBlink + "'", 1, "Nothing was written"},
+        {"--port sim:ATmega328/328P --device ATmega8 fuses program SPIEN=1", 1, "Nothing was written"},
+        // A locked chip cannot be checked; only an erase opens it.
+        {"--port sim:ATmega8/8A,locked=1 --device ATmega8 --no-erase program" + image, 1,
+         "the chip is locked (signature 00 01 02), so it cannot be checked to be ATmega8/8A; erase it first."},
+        // --force: a warning, and the work is done.
+        {"--force --port sim:ATmega328/328P --device ATmega8 program" + image, 0,
+         "zelko-cli: warning: sim:ATmega328/328P: the chip's signature 1E 95 14 (ATmega328/328P) is not "
+         "that of ATmega8/8A (1E 93 07). Going on (--force)."},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.args);
+        const CliResult r = RunCli(k.args);
+        EXPECT_EQ(r.status, k.status) << r.out << r.err;
+        EXPECT_TRUE(Contains(r.err, k.err)) << r.err;
+        if (k.status != 0) {
+            EXPECT_FALSE(Contains(r.out, "Erasing device")) << r.out;
+            EXPECT_FALSE(Contains(r.out, "Programming")) << r.out;
+        }
+    }
+}
+
+// A failed verify lists the first differing bytes, expected and read, and how
+// many differ in all.
+TEST(MemoryCli, VerifyFailuresShowTheBytes)
+{
+    const CliResult r = RunCli("--port sim:ATmega8/8A verify flash '" + kBlink + "'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "zelko-cli: error: sim:ATmega8/8A: Flash differs from " + kBlink +
+                                    " in 115 bytes; the first:\n"
+                                    "  0x00000: expected 0x12, chip 0xFF\n"
+                                    "  0x00001: expected 0xC0, chip 0xFF\n"))
+        << r.err;
+    EXPECT_TRUE(Contains(r.err, "  ... and 105 more\n")) << r.err;
+}
+
+// read: the output is checked before the chip is read, '-' is standard
+// output, and --hex/--bin hold whatever the name.
+TEST(MemoryCli, ReadOutputs)
+{
+    TempDir dir;
+    const std::string port = "--port sim:ATmega8/8A --device ATmega8 ";
+    for (const std::string& bad : {(dir / "no/such/dir/x.hex").string(), dir.path().string()}) {
+        SCOPED_TRACE(bad);
+        const CliResult r = RunCli(port + "read flash " + ShellQuote(bad));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(Contains(r.err, "zelko-cli: error: ")) << r.err;
+        EXPECT_EQ(r.out, "");  // the chip was never asked
+    }
+
+    CliResult r = RunCli(port + "read eeprom -");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, 11), ":10000000FF") << r.out;
+    EXPECT_TRUE(Contains(r.out, ":00000001FF")) << r.out;
+    EXPECT_TRUE(Contains(r.err, "Read Eeprom: OK"));  // status lines keep out of the data
+
+    r = RunCli(port + "--bin read eeprom -");
+    EXPECT_EQ(r.out, std::string(512, '\xFF'));
+
+    r = RunCli(port + "--bin read eeprom " + ShellQuote((dir / "e.hex").string()));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir / "e.hex"), std::string(512, '\xFF'));
+    r = RunCli(port + "--hex read eeprom " + ShellQuote((dir / "e.bin").string()));
+    EXPECT_EQ(ReadFile(dir / "e.bin").substr(0, 1), ":");
+
+    r = RunCli("--port sim:AT89S51 --device AT89S51 read eeprom " + ShellQuote((dir / "x.bin").string()));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zelko-cli: error: AT89S51 has no EEPROM\n");
+}
+
 // zi1sim keeps its chip between the commands: program, verify and read back
 // the sample program through a pseudo-terminal.
 TEST(MemoryCli, ProgramVerifyReadThroughAPseudoTerminal)
@@ -159,9 +252,22 @@ TEST(MemoryCli, ProgramVerifyReadThroughAPseudoTerminal)
         GTEST_SKIP() << "zi1sim is not built";
     Zi1simProcess sim({"--device", "ATmega8/8A"});
     ASSERT_FALSE(sim.Path().empty());
-    const std::string port = "--port '" + sim.Path() + "' --speed 2 ";
-    CliResult r = RunCli(port + "program flash '" + kBlink + "'");
+    const std::string port = "--port '" + sim.Path() + "' --speed 230400 ";
+
+    // Over an old image: without the erase the chip keeps the AND of both,
+    // which the verify finds; the default erases first.
+    TempDir dir;
+    WriteFile(dir / "old.bin", std::string(116, '\x0F'));
+    CliResult r = RunCli(port + "program flash " + ShellQuote((dir / "old.bin").string()));
     ASSERT_EQ(r.status, 0) << r.out << r.err;
+    r = RunCli(port + "-D program flash '" + kBlink + "'");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(Contains(r.err, "Flash differs from")) << r.err;
+    r = RunCli(port + "-D -V program flash '" + kBlink + "'");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;  // nothing said it would check
+    r = RunCli(port + "program flash '" + kBlink + "'");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(Contains(r.out, "Device erased\n")) << r.out;
     r = RunCli(port + "verify flash '" + kBlink + "'");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(Contains(r.out, "Flash verify: OK (116 bytes verified)"));
@@ -176,7 +282,6 @@ TEST(MemoryCli, ProgramVerifyReadThroughAPseudoTerminal)
     r = RunCli(port + "verify flash '" + std::string(ZELKO_FIXTURES) + "/nofinallf.hex'");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
 
-    TempDir dir;
     r = RunCli(port + "read flash '" + (dir / "back.hex").string() + "'");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     r = RunCli(port + "verify flash '" + (dir / "back.hex").string() + "'");

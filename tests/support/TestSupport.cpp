@@ -2,7 +2,9 @@
 
 #include "core/app/Messages.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -175,7 +177,7 @@ std::string ShellQuote(const std::string& word)
     return q + "'";
 }
 
-CliResult RunCli(const std::string& args, const std::filesystem::path& cwd)
+CliResult RunCli(const std::string& args, const std::filesystem::path& cwd, const std::string& env)
 {
     TempDir outputs;
     const auto out = outputs / "out.txt";
@@ -183,6 +185,8 @@ CliResult RunCli(const std::string& args, const std::filesystem::path& cwd)
     std::string command;
     if (!cwd.empty())
         command = "cd " + ShellQuote(cwd.string()) + " && ";
+    if (!env.empty())
+        command += "env " + env + " ";
     command += ShellQuote(ZELKO_CLI) + " " + args + " >" + ShellQuote(out.string()) + " 2>" +
                ShellQuote(err.string()) + " </dev/null";
     const int raw = std::system(command.c_str());
@@ -191,6 +195,62 @@ CliResult RunCli(const std::string& args, const std::filesystem::path& cwd)
     r.out = ReadFile(out);
     r.err = ReadFile(err);
     return r;
+}
+
+TerminalResult RunCliOnTerminal(const std::string& args, const std::string& input, int columns)
+{
+    TerminalResult result;
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        if (master >= 0)
+            close(master);
+        return result;
+    }
+    const std::string slave = ptsname(master);
+    winsize ws{};
+    ws.ws_col = static_cast<unsigned short>(columns);
+    ws.ws_row = 24;
+    ioctl(master, TIOCSWINSZ, &ws);
+
+    TempDir outputs;
+    const auto out = outputs / "out.txt";
+    const std::string command = "exec " + ShellQuote(ZELKO_CLI) + " " + args + " <" +
+                                ShellQuote(slave) + " 2>" + ShellQuote(slave) + " >" +
+                                ShellQuote(out.string());
+    const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+        close(master);
+        return result;
+    }
+    if (!input.empty())
+        (void)!write(master, input.data(), input.size());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    int raw = 0;
+    bool exited = false;
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 100) > 0) {
+            char buffer[4096];
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n > 0) {
+                result.terminal.append(buffer, static_cast<size_t>(n));
+                continue;
+            }
+        }
+        if (exited)
+            break;  // drained after the exit
+        if (waitpid(pid, &raw, WNOHANG) == pid)
+            exited = true;
+    }
+    if (!exited) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &raw, 0);
+    }
+    close(master);
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.out = ReadFile(out);
+    return result;
 }
 
 bool Zi1simProcess::Available()
@@ -268,6 +328,11 @@ struct IsolateSettings {
                          ("zelko-test-config-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
         setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+        // The program follows the environment's language: tests start in
+        // English whatever the machine's locale.
+        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+            unsetenv(name);
+        setenv("LANG", "C.UTF-8", 1);
     }
 } isolateSettings;
 }  // namespace

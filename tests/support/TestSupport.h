@@ -90,8 +90,21 @@ struct CliResult {
 };
 
 // Runs zelko-cli with `args` (shell words, quoted by the caller) and standard
-// input from /dev/null, in directory `cwd` when one is given.
-CliResult RunCli(const std::string& args, const std::filesystem::path& cwd = {});
+// input from /dev/null, in directory `cwd` when one is given, with `env`
+// (shell assignments such as "LANG=ru_RU.UTF-8") added to its environment.
+CliResult RunCli(const std::string& args, const std::filesystem::path& cwd = {},
+                 const std::string& env = {});
+
+struct TerminalResult {
+    int status = -1;
+    std::string terminal;  // everything written to the terminal, echo included
+    std::string out;       // standard output (a file, not the terminal)
+};
+
+// Runs zelko-cli with standard input and standard error on a pseudo-terminal
+// `columns` wide and standard output into a file. `input` is typed at once
+// (the terminal keeps it until the program reads).
+TerminalResult RunCliOnTerminal(const std::string& args, const std::string& input, int columns);
 
 // The zi1sim program serving a simulated board on a pseudo-terminal; its first
 // line of output names the terminal. Killed when destroyed.

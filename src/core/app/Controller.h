@@ -93,6 +93,13 @@ public:
     std::string chipMismatch;
     // The text for a chip whose signature is not the selected device's.
     std::string ChipMismatchText(const std::array<int, 3>& signature) const;
+    // The production log a front end asks for (zelko-cli --log), ahead of the
+    // project's ProductionLog.
+    std::string productionLogPath;
+    // The last status line and the last reported message, for the production
+    // log's reason of a failure.
+    std::string lastStatusText;
+    std::string lastErrorText;
     std::FILE* quietLog = nullptr;
 
     // How the last command handler ended; every handler (On*, the lock and

@@ -35,12 +35,14 @@ void Controller::AppendLog(const std::string& text)
 
 void Controller::ShowStatus(const std::string& text)
 {
+    lastStatusText = text;
     AppendLog(text);
     ui_.ShowStatusLine(text);
 }
 
 void Controller::ReportMessage(const std::string& text)
 {
+    lastErrorText = text;
     AppendLog(text);
     ShowBox(text, Translate(1025), BoxIcon::Information);
 }

@@ -348,6 +348,9 @@ const CatalogueRow kCliRows[] = {
      "Загружает образ микропрограммы (12288 байт) в программатор. Просит\n"
      "выключить и включить его, затем до минуты ждёт его загрузчик."},
 
+    {2172, "--log is for autoprogram: it records each chip of an auto-program run",
+     "--log предназначен для autoprogram: он записывает каждую микросхему автопрограммирования"},
+
     // Files.
     {2175, "%s is a directory; give a file name", "%s является каталогом; укажите имя файла"},
     {2176, "cannot write %s: the folder %s does not exist", "не удаётся записать %s: папки %s нет"},

@@ -101,6 +101,8 @@ const CatalogueRow kExtraRows[] = {
      "Серийный номер %s по адресу 0x%X достиг наибольшего значения (см. '%s'). Микросхема не запрограммирована."},
     {2073, "Serial number for this chip: %s (%s at 0x%X)",
      "Серийный номер этой микросхемы: %s (%s, адрес 0x%X)"},
+    {2079, "Cannot write the production log %s: %s",
+     "Не удаётся записать журнал производства %s: %s"},
     // Settings dialogs. The first three are the checks of typed values.
     {2080, "Enter an integer between %d and %d.",
      "Введите целое число от %d до %d."},

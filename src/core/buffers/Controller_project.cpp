@@ -60,10 +60,11 @@ bool Controller::LoadProject(const std::string& path)
 
     CloseBuffer(flashBuffer);
     CloseBuffer(eepromBuffer);
-    LoadFile(flashBuffer, ini.ReadString("Files", "Flash", kUnspecified));
-    LoadFile(eepromBuffer, ini.ReadString("Files", "Eeprom", kUnspecified));
+    LoadFile(flashBuffer, ResolveProjectPath(path, ini.ReadString("Files", "Flash", kUnspecified)));
+    LoadFile(eepromBuffer, ResolveProjectPath(path, ini.ReadString("Files", "Eeprom", kUnspecified)));
 
-    p.Log = ini.ReadString("Files", "Log", "");
+    p.Log = ResolveProjectPath(path, ini.ReadString("Files", "Log", ""));
+    p.ProductionLog = ResolveProjectPath(path, ini.ReadString("Files", "ProductionLog", ""));
     p.OverwriteLog = OverwriteLogEnabled(ini.ReadString("Files", "OverwriteLog", ""));
     p.Modified = false;
     p.ProjectFile = path;
@@ -92,7 +93,8 @@ bool Controller::SaveProject(const std::string& path)
         std::error_code ec;
         ok = !std::filesystem::exists(path, ec) && !ec;
     }
-    ok = ok && WriteProjectKeys(ini, projectSettings, flashBuffer.FileName, eepromBuffer.FileName);
+    ok = ok && WriteProjectKeys(ini, projectSettings, ProjectRelativeName(path, flashBuffer.FileName),
+                                ProjectRelativeName(path, eepromBuffer.FileName));
     ok = ok && ini.Save(path);
     if (!ok) {
         // Saving the buffers may have settled the mark; the project itself is

@@ -27,7 +27,7 @@ struct VerifyMismatch {
     uint8_t actual;    // the chip's
 };
 // How many differences a verify keeps in detail (it counts all of them).
-inline constexpr size_t kVerifyMismatchesKept = 16;
+inline constexpr size_t kVerifyMismatchesKept = 10;
 
 // The hex view showing a buffer (the GUI's preview; tests use fakes).
 class BufferPreview {

@@ -1,6 +1,7 @@
 #include "core/buffers/ProjectFile.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 
 #include "core/buffers/ImageFile.h"
@@ -41,6 +42,37 @@ private:
 };
 
 }  // namespace
+
+std::string ResolveProjectPath(const std::string& projectFile, const std::string& name)
+{
+    namespace fs = std::filesystem;
+    if (name.empty() || name == kUnspecified || fs::path(name).is_absolute())
+        return name;
+    const fs::path folder = fs::path(projectFile).parent_path();
+    if (folder.empty())
+        return name;
+    const fs::path beside = folder / name;
+    std::error_code ec;
+    if (!fs::exists(beside, ec) && fs::exists(name, ec))
+        return name;
+    return beside.lexically_normal().string();
+}
+
+std::string ProjectRelativeName(const std::string& projectFile, const std::string& name)
+{
+    namespace fs = std::filesystem;
+    if (name.empty() || name == kUnspecified)
+        return name;
+    std::error_code ec;
+    const fs::path folder = fs::absolute(fs::path(projectFile), ec).parent_path().lexically_normal();
+    const fs::path file = fs::absolute(fs::path(name), ec).lexically_normal();
+    if (ec)
+        return name;
+    const fs::path relative = file.lexically_relative(folder);
+    if (relative.empty() || *relative.begin() == "..")
+        return name;
+    return relative.string();
+}
 
 bool OverwriteLogEnabled(std::string_view text)
 {

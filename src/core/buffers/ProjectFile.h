@@ -26,6 +26,18 @@ bool WriteProjectKeys(IniFile& ini, const ProjectSettings& project, const std::s
 // Modified and LockFuse.readable.
 void ReadProjectKeys(const IniFile& ini, ProjectSettings& project);
 
+// A file named in a project file (an image, a log): a relative name is taken
+// from the project file's folder, so that a project works from anywhere; a
+// file that exists only relative to the current directory is taken from
+// there, as projects written that way before expect. Absolute names and
+// "[Unspecified]" are kept.
+std::string ResolveProjectPath(const std::string& projectFile, const std::string& name);
+
+// The name a project file stores for a file: relative to the project file's
+// folder when the file lies in it or below, so that the folder can be moved
+// or shared; otherwise the name as it is.
+std::string ProjectRelativeName(const std::string& projectFile, const std::string& name);
+
 // The device a project file names: DeviceNo looked up in the device table (a
 // number no device has gives index 0; a missing or non-numeric key gives the
 // ATmega8/8A). DeviceName chooses between records sharing one number.

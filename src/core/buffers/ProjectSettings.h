@@ -44,6 +44,7 @@ struct ProjectSettings {
     MemoryBuffer* EepromBuffer = nullptr;
     std::string ProjectFile = kUnspecified;
     std::string Log;
+    std::string ProductionLog;  // one CSV line per chip of an auto-program run
     bool OverwriteLog = false;
     bool Modified = false;
     bool FlashInvert = false;

@@ -8,6 +8,7 @@
 #include "core/buffers/CounterState.h"
 #include "core/link/Clock.h"
 #include "core/lockfuse/LockFuse.h"
+#include "core/lockfuse/ProductionRun.h"
 
 namespace zelko {
 namespace {
@@ -136,11 +137,14 @@ std::string Controller::TakeCounterNumber(bool eeprom)
 void Controller::RunAutoProgram(bool quiet)
 {
     LastOutcome = CommandOutcome::Failed;
-    RunOutcome outcome(*this);
     ProjectSettings& p = projectSettings;
     QuietScope quietScope(*this, quiet);
     autoProgramVerdict.clear();
     AppendLog("Autoprogram " + p.ProjectFile + " at " + LocalTimeStamp());
+    // Declared before the outcome, so that its line is written once the
+    // outcome is settled.
+    ProductionRun production(*this);
+    RunOutcome outcome(*this);
 
     int flashCount = 0;
     int eepromCount = 0;
@@ -282,6 +286,8 @@ void Controller::RunAutoProgram(bool quiet)
                 return fail(m.verifyError);
             SleepMs(kSettleMs);
         }
+        if (m.program || m.verify)
+            production.NoteProgrammed(m.buffer, m.eeprom, stepCounter ? m.incrementAddress : -1);
         if (stepCounter) {
             m.increment = true;
             // A reload that failed to read leaves no data behind; nothing to step.

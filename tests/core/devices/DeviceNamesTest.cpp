@@ -98,7 +98,9 @@ TEST(DeviceNames, NameDistanceIgnoresCase)
 {
     EXPECT_EQ(NameDistance("program", "PROGRAM"), 0);
     EXPECT_EQ(NameDistance("progam", "program"), 1);
-    EXPECT_EQ(NameDistance("erase", "ersae"), 2);
+    EXPECT_EQ(NameDistance("erase", "ersae"), 1);  // two letters swapped
+    EXPECT_EQ(NameDistance("erase", "eraes"), 1);
+    EXPECT_EQ(NameDistance("signature", "signatrue"), 1);
     EXPECT_EQ(NameDistance("", "read"), 4);
 }
 

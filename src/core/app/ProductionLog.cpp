@@ -1,0 +1,117 @@
+#include "core/app/ProductionLog.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace zelko {
+namespace {
+
+std::string CsvField(const std::string& text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"')
+            quoted += '"';
+        // A line end inside a field would split the record for line-based tools.
+        quoted += (c == '\r' || c == '\n') ? ' ' : c;
+    }
+    return quoted + "\"";
+}
+
+bool WriteWhole(int fd, const std::string& text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+const char* ProductionLogHeader()
+{
+    return "time,port,board_serial,device,signature,calibration,flash_checksum,eeprom_checksum,"
+           "serial_number,result,reason";
+}
+
+std::string ProductionLogLine(const ProductionRecord& r)
+{
+    std::string line;
+    for (const std::string* field :
+         {&r.time, &r.port, &r.boardSerial, &r.device, &r.signature, &r.calibration,
+          &r.flashChecksum, &r.eepromChecksum, &r.serialNumber, &r.result, &r.reason}) {
+        if (!line.empty() || field != &r.time)
+            line += ',';
+        line += CsvField(*field);
+    }
+    return line;
+}
+
+bool AppendProductionRecord(const std::string& path, const ProductionRecord& record,
+                            std::string& error)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    // The lock makes "is the file empty, then write the header" one step for
+    // all writers; O_APPEND puts every line at the end whoever wrote last.
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            error = std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+    }
+    struct stat st {};
+    std::string text;
+    if (::fstat(fd, &st) == 0 && st.st_size == 0)
+        text = std::string(ProductionLogHeader()) + "\n";
+    text += ProductionLogLine(record) + "\n";
+    // One write for the whole text, so that a reader never sees half a line.
+    bool ok = WriteWhole(fd, text);
+    if (!ok)
+        error = std::strerror(errno);
+    if (ok && ::fdatasync(fd) != 0) {
+        error = std::strerror(errno);
+        ok = false;
+    }
+    ::flock(fd, LOCK_UN);
+    if (::close(fd) != 0 && ok) {
+        error = std::strerror(errno);
+        ok = false;
+    }
+    return ok;
+}
+
+std::string IsoTimeNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char text[40];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &tm);
+    // %z gives +0100; ISO 8601's extended form writes +01:00.
+    std::string s = text;
+    if (s.size() >= 5 && (s[s.size() - 5] == '+' || s[s.size() - 5] == '-'))
+        s.insert(s.size() - 2, ":");
+    return s;
+}
+
+}  // namespace zelko

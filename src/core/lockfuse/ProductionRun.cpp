@@ -1,0 +1,105 @@
+#include "core/lockfuse/ProductionRun.h"
+
+#include <algorithm>
+
+#include "core/app/Controller.h"
+#include "core/app/Messages.h"
+#include "core/link/PortMap.h"
+
+namespace zelko {
+namespace {
+
+constexpr int kProductionLogWriteError = 2079;  // Cannot write the production log %s: %s
+
+std::string HexBytes(const uint8_t* bytes, size_t n)
+{
+    std::string text;
+    for (size_t i = 0; i < n; ++i)
+        text += FormatText(i ? " %02X" : "%02X", bytes[i]);
+    return text;
+}
+
+}  // namespace
+
+ProductionRun::ProductionRun(Controller& c) : c_(c)
+{
+    path_ = !c.productionLogPath.empty() ? c.productionLogPath : c.projectSettings.ProductionLog;
+    if (path_.empty())
+        return;
+    record_.time = IsoTimeNow();
+    record_.port = PortDevice(c.comPort);
+    record_.device = c.SelectedDevice().name;
+    c.lastErrorText.clear();
+    if (c.comPort != 0)
+        ReadIdentities();
+}
+
+void ProductionRun::ReadIdentities()
+{
+    std::array<uint8_t, 5> serial{};
+    if (c_.ReadBoardInfo(nullptr, &serial, false))
+        record_.boardSerial = HexBytes(serial.data(), serial.size());
+
+    // The chip as it is before the run: its signature and calibration bytes,
+    // in one session at the base speed.
+    if (!c_.EnterProgrammingMode(c_.comPort, 0)) {
+        c_.serialPort.Close();
+        return;
+    }
+    if (c_.ReadSignatureBytes()) {
+        const uint8_t s[3] = {static_cast<uint8_t>(c_.lastSignature[0]),
+                              static_cast<uint8_t>(c_.lastSignature[1]),
+                              static_cast<uint8_t>(c_.lastSignature[2])};
+        record_.signature = HexBytes(s, 3);
+    }
+    std::vector<uint8_t> calibration;
+    const int count = std::clamp(c_.SelectedDevice().calibrationCount, 0, 4);
+    for (int j = 0; j < count; ++j) {
+        const uint8_t cmd[4] = {'5', 0x38, 0x00, static_cast<uint8_t>(j)};
+        const uint8_t* r = c_.serialPort.SendBytes(4, cmd) ? c_.serialPort.Receive(1) : nullptr;
+        if (!r)
+            break;
+        calibration.push_back(r[0]);
+    }
+    record_.calibration = HexBytes(calibration.data(), calibration.size());
+    c_.LeaveProgrammingMode();
+}
+
+void ProductionRun::NoteProgrammed(const MemoryBuffer& buffer, bool eeprom, int32_t counterAddress)
+{
+    if (path_.empty())
+        return;
+    (eeprom ? record_.eepromChecksum : record_.flashChecksum) =
+        FormatText("0x%04X", static_cast<unsigned>(buffer.Checksum()));
+    const int32_t length = std::min<int32_t>(buffer.Length, static_cast<int32_t>(buffer.Data.size()));
+    if (counterAddress < 0 || counterAddress >= length)
+        return;
+    // The counter's bytes end at its address, most significant first, as
+    // the counter steps them.
+    uint32_t value = 0;
+    for (int32_t a = std::max(0, counterAddress - 3); a <= counterAddress; ++a)
+        value = (value << 8) | buffer.Data[static_cast<size_t>(a)];
+    record_.serialNumber = std::to_string(value);
+}
+
+ProductionRun::~ProductionRun()
+{
+    if (path_.empty())
+        return;
+    const bool ok = c_.LastOutcome == CommandOutcome::Done;
+    record_.result = ok ? "OK" : "FAILED";
+    if (!ok) {
+        record_.reason = c_.lastStatusText;
+        if (!c_.lastErrorText.empty() && c_.lastErrorText != c_.lastStatusText)
+            record_.reason += (record_.reason.empty() ? "" : ": ") + c_.lastErrorText;
+    }
+    std::string error;
+    if (!AppendProductionRecord(path_, record_, error)) {
+        // A chip without its record is not a finished unit on a line that
+        // keeps one.
+        c_.ReportMessage(Format(kProductionLogWriteError, path_.c_str(), error.c_str()));
+        c_.LastOutcome = CommandOutcome::Failed;
+    }
+}
+
+}  // namespace zelko
