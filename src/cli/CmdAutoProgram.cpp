@@ -12,6 +12,8 @@
 #include "cli/CliOptions.h"
 #include "cli/CliTexts.h"
 #include "core/app/Controller.h"
+#include "core/app/IniFile.h"
+#include "core/buffers/ProjectFile.h"
 #include "core/app/Messages.h"
 
 namespace zelko::cli {
@@ -46,10 +48,13 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
     result.port = c.comPort ? PortDescription(c) : own.ports.empty() ? std::string() : own.ports.front();
     if (result.status == kExitOk) {
         // The job's device must be the chip on the board: checked before the
-        // run erases or writes anything.
-        const bool loaded = c.LoadProject(project);
-        result.status = loaded ? CheckChipBeforeWrite(own, c, ui, c.projectSettings.AutoErase)
-                               : kExitFailed;
+        // run erases or writes anything. Only the settings are read here; the
+        // run loads the project with its images.
+        IniFile ini;
+        if (ini.Load(project)) {
+            ReadProjectKeys(ini, c.projectSettings);
+            result.status = CheckChipBeforeWrite(own, c, ui, c.projectSettings.AutoErase);
+        }
         if (result.status == kExitOk) {
             ui.talkingToBoard = true;
             c.RunCommandLineAutoProgram(project, options.quiet);

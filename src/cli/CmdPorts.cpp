@@ -3,11 +3,6 @@
 // USB vendor, product and serial number) and whether this user may open them.
 // Nothing is opened: opening a port toggles its modem lines, which resets some
 // boards.
-#include <fcntl.h>
-#include <grp.h>
-#include <linux/serial.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,6 +17,7 @@
 #include "cli/CliTexts.h"
 #include "core/app/Messages.h"
 #include "core/app/SettingsStore.h"
+#include "core/link/DeviceAccess.h"
 #include "core/link/PortMap.h"
 
 namespace zelko::cli {
@@ -67,72 +63,10 @@ std::optional<UsbInfo> UsbInfoOf(const std::string& devicePath)
     return std::nullopt;
 }
 
-std::string ByIdName(const std::string& devicePath)
-{
-    std::error_code ec;
-    const fs::path target = fs::canonical(devicePath, ec);
-    if (ec)
-        return {};
-    for (const auto& entry : fs::directory_iterator("/dev/serial/by-id", ec)) {
-        std::error_code e2;
-        if (fs::canonical(entry.path(), e2) == target && !e2)
-            return entry.path().string();
-    }
-    return {};
-}
-
-// The programs that hold the device open, as "1234 (avrdude)"; only those
-// whose /proc entries this user may read.
-std::vector<std::string> Holders(const std::string& devicePath)
-{
-    std::vector<std::string> holders;
-    std::error_code ec;
-    const fs::path target = fs::canonical(devicePath, ec);
-    if (ec)
-        return holders;
-    const std::string self = std::to_string(getpid());
-    for (const auto& proc : fs::directory_iterator("/proc", ec)) {
-        const std::string pid = proc.path().filename().string();
-        if (pid.empty() || !std::all_of(pid.begin(), pid.end(), ::isdigit) || pid == self)
-            continue;
-        std::error_code e2;
-        for (const auto& fd : fs::directory_iterator(proc.path() / "fd", e2)) {
-            std::error_code e3;
-            if (fs::read_symlink(fd.path(), e3) == target && !e3) {
-                holders.push_back(pid + " (" + ReadLine(proc.path() / "comm") + ")");
-                break;
-            }
-        }
-    }
-    return holders;
-}
-
-std::string GroupOf(const std::string& devicePath)
-{
-    struct stat st {};
-    if (stat(devicePath.c_str(), &st) != 0)
-        return {};
-    if (const group* g = getgrgid(st.st_gid))
-        return g->gr_name;
-    return std::to_string(st.st_gid);
-}
-
 std::string AccessText(const std::string& devicePath)
 {
-    if (faccessat(AT_FDCWD, devicePath.c_str(), R_OK | W_OK, AT_EACCESS) != 0) {
-        const std::string group = GroupOf(devicePath);
-        if (!group.empty() && group != "root")
-            return Text(kPortAccessGroup, group.c_str(), group.c_str());
-        return Translate(kPortAccessDenied);
-    }
-    const std::vector<std::string> holders = Holders(devicePath);
-    if (!holders.empty()) {
-        std::string list;
-        for (const std::string& h : holders)
-            list += (list.empty() ? "" : ", ") + h;
-        return Text(kPortAccessBusy, list.c_str());
-    }
-    return Translate(kPortAccessOk);
+    const DeviceAccess access = CheckDeviceAccess(devicePath);
+    return access.Usable() ? std::string(Translate(kPortAccessOk)) : access.reason;
 }
 
 int ListPorts(CliOptions&, const std::vector<std::string>& args)
@@ -168,7 +102,7 @@ int ListPorts(CliOptions&, const std::vector<std::string>& args)
         PrintData(line);
         if (isSim)
             continue;
-        if (const std::string byId = ByIdName(device); !byId.empty())
+        if (const std::string byId = SerialByIdLink(device); !byId.empty())
             PrintData("     " + byId);
         if (const auto usb = UsbInfoOf(device)) {
             std::string text = "     USB " + usb->vendorId + ":" + usb->productId;

@@ -32,6 +32,9 @@ ProductionRun::ProductionRun(Controller& c) : c_(c)
     c.lastErrorText.clear();
     if (c.comPort != 0)
         ReadIdentities();
+    // The device the port opened, as the serial layer named it.
+    if (!c.serialPort.DeviceName().empty())
+        record_.port = c.serialPort.DeviceName();
 }
 
 void ProductionRun::ReadIdentities()

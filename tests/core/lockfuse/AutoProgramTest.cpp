@@ -22,6 +22,7 @@
 #include "core/devices/LockFuseTable.h"
 #include "core/link/Clock.h"
 #include "sim/SimBoard.h"
+#include "core/app/ProductionLog.h"
 #include "sim/SimTransport.h"
 #include "support/TestSupport.h"
 
@@ -340,6 +341,40 @@ TEST_F(SimFixture, DoneCountsTheBytesTheChipTook)
     EXPECT_EQ(Statuses().back(), Format(1066, 8192, 512));
     EXPECT_EQ(b.Chip().Eeprom()[511], 0x42);
     EXPECT_EQ(b.Chip().Flash()[8191], 0x24);
+}
+
+// With a production log each run appends one line: the board, the chip, the
+// images and the serial number it got, and why a run failed.
+TEST_F(SimFixture, ProductionLogRecordsEachChip)
+{
+    Board("ATtiny13/13A", "cal=5A4F,serial=0102030405");
+    ProjectSettings& p = c.projectSettings;
+    p.ProductionLog = (dir / "line.csv").string();
+    p.AutoEepromProgram = p.AutoEepromVerify = p.AutoIncrement = true;
+    p.AutoIncAddress = 2;
+    p.AutoFlashProgram = p.AutoFlashVerify = true;
+    Load(true, {0xAA, 0x12, 0xFF, 0x55}, "serial.bin");
+    Load(false, {0x01, 0x02}, "app.bin");
+    c.RunAutoProgram(false);
+    EXPECT_EQ(c.LastOutcome, CommandOutcome::Done);
+    c.RunAutoProgram(false);
+    EXPECT_EQ(c.LastOutcome, CommandOutcome::Done);
+
+    // The chip that fails its EEPROM verify.
+    Board("ATtiny13/13A", "cal=5A4F,serial=0102030405,truncate=<:1");
+    c.RunAutoProgram(false);
+    EXPECT_EQ(c.LastOutcome, CommandOutcome::Failed);
+
+    const std::vector<std::string> lines = Lines(ReadFile(dir / "line.csv"));
+    ASSERT_EQ(lines.size(), 4u) << ReadFile(dir / "line.csv");
+    EXPECT_EQ(lines[0], ProductionLogHeader());
+    // time,port,board_serial,device,signature,calibration,flash,eeprom,serial_number,result,reason
+    EXPECT_EQ(lines[1].substr(25), ",\"sim:ATtiny13/13A,cal=5A4F,serial=0102030405\",01 02 03 04 05,"
+                                   "ATtiny13/13A,1E 90 07,5A 4F,0x0003,0x0210,11145983,OK,")
+        << lines[1];
+    EXPECT_TRUE(lines[2].find(",0x0003,0x0112,11145984,OK,") != std::string::npos) << lines[2];
+    EXPECT_TRUE(lines[3].find(",FAILED,") != std::string::npos) << lines[3];
+    EXPECT_TRUE(lines[3].find(Translate(1130)) != std::string::npos) << lines[3];
 }
 
 TEST_F(SimFixture, CounterIsNotSteppedWhenVerifyFails)

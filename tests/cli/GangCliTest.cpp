@@ -1,0 +1,162 @@
+// Several boards at once: autoprogram JOB --port A,B,C runs the job on every
+// board in parallel, prints one result line per port and a summary, exits 0
+// only when every board succeeded, and all of them share one production log.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/app/Controller.h"
+#include "core/app/Messages.h"
+#include "core/app/ProductionLog.h"
+#include "core/devices/DeviceTable.h"
+#include "support/TestSupport.h"
+
+namespace zelko::test {
+namespace {
+
+bool Has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The CSV fields of one production-log line (no field of these tests holds a
+// quoted comma except the port, which comes second).
+std::vector<std::string> Fields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::string field;
+    bool quoted = false;
+    for (char c : line) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (c == ',' && !quoted) {
+            fields.push_back(field);
+            field.clear();
+        } else
+            field += c;
+    }
+    fields.push_back(field);
+    return fields;
+}
+
+// An ATmega8 job: erase, program and verify Flash and EEPROM, with a serial
+// number counter in the EEPROM image; the images beside the project, named
+// relative to it.
+std::string SaveJob(const TempDir& dir)
+{
+    RecordingUi ui;
+    Controller c(ui);
+    c.projectSettings.DeviceIndex = FindByName("ATmega8/8A");
+    WriteFile(dir / "app.bin", std::string("\x0C\x94\x2A\x00\x0C\x94\x00\x00", 8));
+    WriteFile(dir / "serial.bin", std::string("\x00\x00\x00\x01", 4));
+    EXPECT_TRUE(c.LoadFile(c.flashBuffer, (dir / "app.bin").string()));
+    EXPECT_TRUE(c.LoadFile(c.eepromBuffer, (dir / "serial.bin").string()));
+    ProjectSettings& p = c.projectSettings;
+    p.AutoErase = true;
+    p.AutoFlashReload = p.AutoFlashProgram = p.AutoFlashVerify = true;
+    p.AutoEepromReload = p.AutoEepromProgram = p.AutoEepromVerify = true;
+    p.AutoIncrement = true;
+    p.AutoIncAddress = 3;
+    const std::string path = (dir / "job.zk2").string();
+    EXPECT_TRUE(c.SaveProject(path));
+    return path;
+}
+
+std::string SimPort(int board, const std::string& options = "")
+{
+    // Each name is a board of its own in this process.
+    return "sim:ATmega8/8A,serial=00000000" + std::to_string(10 + board) + options;
+}
+
+TEST(GangCli, TwoAndThreeBoardsAtOnceShareOneProductionLog)
+{
+    TempDir dir;
+    const std::string job = SaveJob(dir);
+    const std::string log = (dir / "line.csv").string();
+    for (int boards : {2, 3}) {
+        SCOPED_TRACE(boards);
+        std::string ports;
+        for (int b = 0; b < boards; ++b)
+            ports += " --port " + ShellQuote(SimPort(b + 10 * boards));
+        const CliResult r = RunCli(ports + " --log " + ShellQuote(log) + " autoprogram " + ShellQuote(job));
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(r.err, "");
+        const std::vector<std::string> out = Lines(r.out);
+        ASSERT_EQ(out.size(), static_cast<size_t>(boards + 1)) << r.out;
+        for (int b = 0; b < boards; ++b) {
+            EXPECT_TRUE(Has(out[b], SimPort(b + 10 * boards) + ": OK, " + Format(1066, 8, 4))) << out[b];
+        }
+        EXPECT_EQ(out.back(), "All " + std::to_string(boards) + " boards succeeded.");
+    }
+    // One header, then one line per chip, each naming its board.
+    const std::vector<std::string> lines = Lines(ReadFile(log));
+    ASSERT_EQ(lines.size(), 6u) << ReadFile(log);
+    EXPECT_EQ(lines[0], ProductionLogHeader());
+    std::set<std::string> ports;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::vector<std::string> f = Fields(lines[i]);
+        ASSERT_EQ(f.size(), 11u) << lines[i];
+        ports.insert(f[1]);
+        EXPECT_EQ(f[3], "ATmega8/8A");
+        EXPECT_EQ(f[4], "1E 93 07");
+        EXPECT_EQ(f[9], "OK");
+    }
+    EXPECT_EQ(ports.size(), 5u);
+}
+
+TEST(GangCli, OneFailingBoardFailsTheRunAndSaysWhich)
+{
+    TempDir dir;
+    const std::string job = SaveJob(dir);
+    const std::string bad = SimPort(2, ",noreply={:1");
+    const CliResult r = RunCli("--port " + ShellQuote(SimPort(1)) + " --port " + ShellQuote(bad) +
+                               " --port " + ShellQuote(SimPort(3)) + " autoprogram " + ShellQuote(job));
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, SimPort(1) + ": OK, ")) << r.out;
+    EXPECT_TRUE(Has(r.out, SimPort(3) + ": OK, ")) << r.out;
+    EXPECT_TRUE(Has(r.err, "zelko-cli: error: [" + bad + "] ")) << r.err;
+    EXPECT_TRUE(Has(r.err, "zelko-cli: error: " + bad + ": FAILED, " + Translate(1126))) << r.err;
+    EXPECT_TRUE(Has(r.err, "zelko-cli: error: 1 of 3 boards failed.\n")) << r.err;
+}
+
+TEST(GangCli, ThreeBoardsThroughPseudoTerminals)
+{
+    if (!Zi1simProcess::Available())
+        GTEST_SKIP() << "zi1sim is not built";
+    TempDir dir;
+    const std::string job = SaveJob(dir);
+    std::vector<std::unique_ptr<Zi1simProcess>> sims;
+    std::string ports;
+    for (int b = 0; b < 3; ++b) {
+        sims.push_back(std::make_unique<Zi1simProcess>(std::vector<std::string>{"--device", "ATmega8/8A"}));
+        ASSERT_FALSE(sims.back()->Path().empty());
+        ports += (b ? "," : "") + sims.back()->Path();
+    }
+    const CliResult r = RunCli("--port " + ports + " --speed 921600 autoprogram " + ShellQuote(job));
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, "All 3 boards succeeded.")) << r.out;
+    // Each chip holds the program.
+    for (const auto& sim : sims) {
+        const CliResult v = RunCli("--port " + sim->Path() + " verify flash " + ShellQuote((dir / "app.bin").string()));
+        EXPECT_EQ(v.status, 0) << v.out << v.err;
+    }
+}
+
+}  // namespace
+}  // namespace zelko::test
