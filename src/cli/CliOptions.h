@@ -88,6 +88,9 @@ public:
     Controller* controller = nullptr;
     // Set while a command talks to the board: its errors name the port.
     bool talkingToBoard = false;
+    // The command also reads files meanwhile (an auto-program run): only
+    // errors while the port is open name it.
+    bool readsFilesToo = false;
     // The bytes the next transfer stage covers, for the progress bar.
     long long stageBytes = 0;
     // Prefixed to every line (the port of a gang run).

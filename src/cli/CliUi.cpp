@@ -131,12 +131,12 @@ void CliUi::ShowBox(const std::string& text, const std::string& /*title*/, BoxIc
     // says why the port could not be opened when that is what failed.
     std::string line = text;
     if (talkingToBoard && controller) {
-        // Only what happens on the line names the port: a file that cannot
-        // be read between two sessions names itself.
+        // In an auto-program run only what happens on the line names the
+        // port: a file that cannot be read between two sessions names itself.
         const SerialPort& port = controller->serialPort;
         if (!port.IsOpen() && !port.LastError().empty())
             line = Format(2020, port.DeviceName().c_str(), port.LastError().c_str());
-        else if (port.IsOpen() && !gangBoard)  // a gang run's lines begin with the port
+        else if ((port.IsOpen() || !readsFilesToo) && !gangBoard)  // a gang run's lines begin with the port
             line = PortDescription(*controller) + ": " + text;
     }
     if (bar_.Active())

@@ -42,6 +42,7 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
     if (options.log)
         c.productionLogPath = *options.log;
     ui.gangBoard = gang;
+    ui.readsFilesToo = true;
     if (gang)
         ui.linePrefix = "[" + own.ports.front() + "] ";
     result.status = PrepareController(own, c, slot);

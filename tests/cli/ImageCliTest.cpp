@@ -83,7 +83,7 @@ TEST(ImageCli, InfoPrintsLengthAndChecksum)
     r = RunCli("image info " + ShellQuote(broken));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, zelko::Format(2001, broken.c_str(), 2, zelko::Translate(2003)) + "\n");
+    EXPECT_EQ(r.err, "zelko-cli: error: " + zelko::Format(2001, broken.c_str(), 2, zelko::Translate(2003)) + "\n");
     r = RunCli("image info --raw " + ShellQuote(broken));
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.err.find(zelko::Format(2000, broken.c_str(), 18)), std::string::npos) << r.err;
@@ -109,7 +109,7 @@ TEST(ImageCli, FilesOfOtherToolsAndABadChecksum)
     const std::string out = (dir / "bad.bin").string();
     const CliResult r = RunCli("--yes image convert " + ShellQuote(bad) + " " + ShellQuote(out));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, zelko::Format(2001, bad.c_str(), 3, zelko::Translate(2007)) + "\n");
+    EXPECT_EQ(r.err, "zelko-cli: error: " + zelko::Format(2001, bad.c_str(), 3, zelko::Translate(2007)) + "\n");
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 

@@ -65,7 +65,7 @@ TEST(MemoryCli, CommandsOnAFreshSimulatedChip)
 TEST(MemoryCli, BrokenHexFilesStopTheCommand)
 {
     const std::string bad = std::string(ZELKO_FIXTURES) + "/badsum.hex";
-    const std::string message = Format(2001, bad.c_str(), 3, Translate(2007)) + "\n";
+    const std::string message = "zelko-cli: error: " + Format(2001, bad.c_str(), 3, Translate(2007)) + "\n";
     for (const char* command : {"program flash", "verify flash", "program eeprom"}) {
         for (const char* yes : {"", "--yes "}) {
             const CliResult r = RunCli(std::string(yes) + "--port sim " + command + " '" + bad + "'");

@@ -46,7 +46,9 @@ private:
 std::string ResolveProjectPath(const std::string& projectFile, const std::string& name)
 {
     namespace fs = std::filesystem;
-    if (name.empty() || name == kUnspecified || fs::path(name).is_absolute())
+    // A name written on Windows (C:\..., \\server\...) is kept as it is.
+    const bool windowsAbsolute = (name.size() > 2 && name[1] == ':') || name.rfind("\\\\", 0) == 0;
+    if (name.empty() || name == kUnspecified || fs::path(name).is_absolute() || windowsAbsolute)
         return name;
     const fs::path folder = fs::path(projectFile).parent_path();
     if (folder.empty())
@@ -56,22 +58,6 @@ std::string ResolveProjectPath(const std::string& projectFile, const std::string
     if (!fs::exists(beside, ec) && fs::exists(name, ec))
         return name;
     return beside.lexically_normal().string();
-}
-
-std::string ProjectRelativeName(const std::string& projectFile, const std::string& name)
-{
-    namespace fs = std::filesystem;
-    if (name.empty() || name == kUnspecified)
-        return name;
-    std::error_code ec;
-    const fs::path folder = fs::absolute(fs::path(projectFile), ec).parent_path().lexically_normal();
-    const fs::path file = fs::absolute(fs::path(name), ec).lexically_normal();
-    if (ec)
-        return name;
-    const fs::path relative = file.lexically_relative(folder);
-    if (relative.empty() || *relative.begin() == "..")
-        return name;
-    return relative.string();
 }
 
 bool OverwriteLogEnabled(std::string_view text)

@@ -33,11 +33,6 @@ void ReadProjectKeys(const IniFile& ini, ProjectSettings& project);
 // "[Unspecified]" are kept.
 std::string ResolveProjectPath(const std::string& projectFile, const std::string& name);
 
-// The name a project file stores for a file: relative to the project file's
-// folder when the file lies in it or below, so that the folder can be moved
-// or shared; otherwise the name as it is.
-std::string ProjectRelativeName(const std::string& projectFile, const std::string& name);
-
 // The device a project file names: DeviceNo looked up in the device table (a
 // number no device has gives index 0; a missing or non-numeric key gives the
 // ATmega8/8A). DeviceName chooses between records sharing one number.

@@ -541,3 +541,63 @@ TEST(ProjectCommandsTest, OpenSaveAsNewCloseReload)
 
 }  // namespace
 }  // namespace zelko
+
+namespace zelko {
+namespace {
+
+// Restores the current directory at the end of a test.
+class CurrentDirectory {
+public:
+    explicit CurrentDirectory(const std::filesystem::path& dir) : saved_(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(dir);
+    }
+    ~CurrentDirectory() { std::filesystem::current_path(saved_); }
+
+private:
+    std::filesystem::path saved_;
+};
+
+// A project names its images relative to its own folder, so it works from
+// any directory; a name that exists only relative to the current directory
+// (as projects were written before) is still found there.
+TEST(ProjectPathsTest, RelativeNamesAreTakenFromTheProjectsFolder)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir / "job" / "img");
+    std::filesystem::create_directories(dir / "work" / "old");
+    WriteFile(dir / "job" / "img" / "app.bin", "\x01\x02");
+    WriteFile(dir / "work" / "old" / "cal.bin", "\x07");
+    WriteFile(dir / "job" / "j.zk2",
+              "[Files]\nFlash=img/app.bin\nEeprom=old/cal.bin\nLog=job.log\nProductionLog=line.csv\n");
+    CurrentDirectory cd(dir / "work");
+
+    const std::string project = (dir / "job" / "j.zk2").string();
+    struct Case {
+        std::string name, resolved;
+    };
+    const Case cases[] = {
+        {"img/app.bin", (dir / "job" / "img" / "app.bin").string()},
+        {"old/cal.bin", "old/cal.bin"},  // only beside the current directory
+        {"new.csv", (dir / "job" / "new.csv").string()},  // neither: beside the project
+        {"/abs/x.hex", "/abs/x.hex"},
+        {"C:\\Images\\x.hex", "C:\\Images\\x.hex"},
+        {kUnspecified, kUnspecified},
+        {"", ""},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(ResolveProjectPath(project, k.name), k.resolved) << k.name;
+    // A project named without a folder keeps names as they are.
+    EXPECT_EQ(ResolveProjectPath("j.zk2", "img/app.bin"), "img/app.bin");
+
+    RecordingUi ui;
+    Controller c(ui);
+    ASSERT_TRUE(c.LoadProject(project));
+    EXPECT_EQ(c.flashBuffer.Length, 2);
+    EXPECT_EQ(c.eepromBuffer.Length, 1);
+    EXPECT_EQ(c.projectSettings.Log, (dir / "job" / "job.log").string());
+    EXPECT_EQ(c.projectSettings.ProductionLog, (dir / "job" / "line.csv").string());
+}
+
+}  // namespace
+}  // namespace zelko
