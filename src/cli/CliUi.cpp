@@ -46,7 +46,8 @@ constexpr MessageRole kRoles[] = {
     // The verdicts of a failed auto-program run, shown as the run's error.
     {1122, Role::Error}, {1123, Role::Error}, {1124, Role::Error}, {1125, Role::Error},
     {1126, Role::Error}, {1127, Role::Error}, {1128, Role::Error}, {1129, Role::Error},
-    {1130, Role::Error}, {1132, Role::Error}, {1133, Role::Error},
+    {1130, Role::Error}, {1132, Role::Error}, {1133, Role::Error}, {2012, Role::Error},
+    {2065, Role::Error}, {2066, Role::Error}, {2068, Role::Error},
     // Boxes that are not errors.
     {1026, Role::Warning},  // Warning: incorrect disconnection.
     {1158, Role::Warning},  // Warning: unrecognized combination of lock bits...

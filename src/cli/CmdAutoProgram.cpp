@@ -62,7 +62,7 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
             result.status = c.LastOutcome == CommandOutcome::Done ? kExitOk : kExitFailed;
         }
     }
-    result.outcome = ui.lastStatus;
+    result.outcome = c.autoProgramVerdict.empty() ? ui.lastStatus : c.autoProgramVerdict;
     result.error = ui.lastError;
     result.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -96,9 +96,7 @@ public:
     // The production log a front end asks for (zelko-cli --log), ahead of the
     // project's ProductionLog.
     std::string productionLogPath;
-    // The last status line and the last reported message, for the production
-    // log's reason of a failure.
-    std::string lastStatusText;
+    // The last reported message, for the production log's reason of a failure.
     std::string lastErrorText;
     std::FILE* quietLog = nullptr;
 

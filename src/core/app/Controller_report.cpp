@@ -35,7 +35,6 @@ void Controller::AppendLog(const std::string& text)
 
 void Controller::ShowStatus(const std::string& text)
 {
-    lastStatusText = text;
     AppendLog(text);
     ui_.ShowStatusLine(text);
 }

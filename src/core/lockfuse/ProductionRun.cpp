@@ -92,8 +92,8 @@ ProductionRun::~ProductionRun()
     const bool ok = c_.LastOutcome == CommandOutcome::Done;
     record_.result = ok ? "OK" : "FAILED";
     if (!ok) {
-        record_.reason = c_.lastStatusText;
-        if (!c_.lastErrorText.empty() && c_.lastErrorText != c_.lastStatusText)
+        record_.reason = c_.autoProgramVerdict;
+        if (!c_.lastErrorText.empty() && c_.lastErrorText != c_.autoProgramVerdict)
             record_.reason += (record_.reason.empty() ? "" : ": ") + c_.lastErrorText;
     }
     std::string error;
