@@ -55,31 +55,19 @@ constexpr int kClientHeightDlu = 279;
 
 constexpr const char* kGuideName = "help/zelko.htm";
 
-// Runs `f` on `target`'s thread: directly when already there, otherwise as a
-// blocking queued call (the caller, a worker, waits until it is done). Never
-// blocks the UI thread on itself.
-template <class F>
-void RunOnThreadOf(QObject* target, F&& f)
-{
-    if (QThread::currentThread() == target->thread()) {
-        f();
-        return;
-    }
-    QMetaObject::invokeMethod(target, std::forward<F>(f), Qt::BlockingQueuedConnection);
-}
-
 // The file-name label of a buffer: the core rewrites it after loads, saves and
 // reads.
 class LabelLink : public BufferLabel {
 public:
-    explicit LabelLink(QLabel* label) : label_(label) {}
+    LabelLink(QLabel* label, CallReceiver& calls) : label_(label), calls_(calls) {}
     void SetText(const std::string& text) override
     {
-        RunOnThreadOf(label_, [this, &text] { label_->setText(FromCore(text)); });
+        calls_.Run([this, &text] { label_->setText(FromCore(text)); });
     }
 
 private:
     QLabel* label_;
+    CallReceiver& calls_;
 };
 
 QMessageBox::Icon QtIcon(BoxIcon icon)
@@ -123,12 +111,12 @@ QString MenuText(const std::string& path)
 template <class F>
 void RED1Ido::OnUiThread(F&& f)
 {
-    RunOnThreadOf(this, std::forward<F>(f));
+    calls_->Run(std::function<void()>(std::forward<F>(f)));
 }
 
 // ---- Construction ---------------------------------------------------------
 
-RED1Ido::RED1Ido(QWidget* parent) : QMainWindow(parent)
+RED1Ido::RED1Ido(QWidget* parent) : QMainWindow(parent), calls_(new CallReceiver(this))
 {
     openDocument = [](const QString& path) {
         return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
@@ -140,8 +128,8 @@ RED1Ido::RED1Ido(QWidget* parent) : QMainWindow(parent)
     CreateControls();
     controller_ = std::make_unique<Controller>(*this);
     Controller& c = *controller_;
-    flashLabelLink_ = std::make_unique<LabelLink>(flashLabel_);
-    eepromLabelLink_ = std::make_unique<LabelLink>(eepromLabel_);
+    flashLabelLink_ = std::make_unique<LabelLink>(flashLabel_, *calls_);
+    eepromLabelLink_ = std::make_unique<LabelLink>(eepromLabel_, *calls_);
     c.flashBuffer.FileLabel = flashLabelLink_.get();
     c.eepromBuffer.FileLabel = eepromLabelLink_.get();
     CreatePreviews();

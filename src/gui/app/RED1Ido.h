@@ -18,6 +18,7 @@
 #include "core/app/UserInterface.h"
 #include "gui/app/Anchors.h"
 #include "gui/app/OperationDialog.h"
+#include "gui/app/WorkerCall.h"
 
 #include "gui/preview/CPreview.h"
 
@@ -232,6 +233,7 @@ private:
     template <class F>
     void OnUiThread(F&& f);
 
+    CallReceiver* calls_;  // the worker's calls come in here
     std::unique_ptr<Controller> controller_;
     bool unattended_ = false;
     int exitCode_ = 0;
