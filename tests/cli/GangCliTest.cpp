@@ -120,6 +120,32 @@ TEST(GangCli, TwoAndThreeBoardsAtOnceShareOneProductionLog)
     EXPECT_EQ(ports.size(), 5u);
 }
 
+// Serial numbers stay unique across the boards of one run and across runs:
+// three boards, then two, each chip's number in the shared log.
+TEST(GangCli, SerialNumbersStayUniqueAcrossBoardsAndRuns)
+{
+    TempDir dir;
+    const std::string job = SaveJob(dir);
+    const std::string log = (dir / "line.csv").string();
+    for (int boards : {3, 2}) {
+        std::string ports;
+        for (int b = 0; b < boards; ++b)
+            ports += " --port " + ShellQuote(SimPort(b + 10 * boards));
+        const CliResult r = RunCli(ports + " --log " + ShellQuote(log) + " autoprogram " + ShellQuote(job));
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+    }
+    const std::vector<std::string> lines = Lines(ReadFile(log));
+    ASSERT_EQ(lines.size(), 6u) << ReadFile(log);
+    std::set<std::string> numbers;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::vector<std::string> f = Fields(lines[i]);
+        ASSERT_EQ(f.size(), 11u) << lines[i];
+        EXPECT_FALSE(f[8].empty()) << lines[i];
+        numbers.insert(f[8]);
+    }
+    EXPECT_EQ(numbers, (std::set<std::string>{"1", "2", "3", "4", "5"}));
+}
+
 TEST(GangCli, OneFailingBoardFailsTheRunAndSaysWhich)
 {
     TempDir dir;
