@@ -196,6 +196,12 @@ bool Apply(const OptionSpec& o, const std::string& value, CommandLine& cl)
     return false;
 }
 
+std::string ShortOption(char letter)
+{
+    const char text[] = {'-', letter, '\0'};
+    return text;
+}
+
 // Splits the arguments into options and words. False (after a message) on a
 // mistake.
 bool Parse(int argc, char** argv, CommandLine& cl)
@@ -235,7 +241,7 @@ bool Parse(int argc, char** argv, CommandLine& cl)
                     return false;
                 }
             } else if (eq != std::string::npos) {
-                PrintError(Text(kOptionTakesNoValue, ("--" + name).c_str()));
+                PrintError(Text(kOptionTakesNoValue, a.substr(0, eq).c_str()));
                 return false;
             }
             if (!Apply(*spec, value, cl))
@@ -250,7 +256,7 @@ bool Parse(int argc, char** argv, CommandLine& cl)
                 if (o.letter == a[k])
                     spec = &o;
             if (!spec) {
-                PrintError(Text(kUnknownOption, ("-" + std::string(1, a[k])).c_str()));
+                PrintError(Text(kUnknownOption, ShortOption(a[k]).c_str()));
                 return false;
             }
             std::string value;
@@ -260,7 +266,7 @@ bool Parse(int argc, char** argv, CommandLine& cl)
                 } else if (i + 1 < argc) {
                     value = argv[++i];
                 } else {
-                    PrintError(Text(kOptionNeedsValue, ("-" + std::string(1, a[k])).c_str()));
+                    PrintError(Text(kOptionNeedsValue, ShortOption(a[k]).c_str()));
                     return false;
                 }
                 k = a.size();

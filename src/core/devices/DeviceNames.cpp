@@ -44,7 +44,7 @@ std::string ExpandShortName(const std::string& lower)
     for (const auto& [shortPrefix, family] : kShortPrefixes) {
         const std::string_view p = shortPrefix;
         if (lower.size() > p.size() && lower.compare(0, p.size(), p) == 0 && IsDigit(lower[p.size()]))
-            return family + lower.substr(p.size());
+            return std::string(family).append(lower, p.size());
     }
     return {};
 }
@@ -95,7 +95,7 @@ std::vector<std::string> DeviceVariants(const char* tableName)
     while (slash != std::string::npos) {
         const size_t next = name.find('/', slash + 1);
         const std::string part = name.substr(slash + 1, next - slash - 1);
-        variants.push_back(family + part);
+        variants.push_back(std::string(family).append(part));
         slash = next;
     }
     return variants;

@@ -1,0 +1,182 @@
+// Several boards at once: the wall time of zelko-cli's auto-program on three
+// simulated boards paced at the line rate (zi1sim --pace), against the same
+// job on one board. The boards work in parallel, so three should take little
+// more than one. Prints figures; no pass/fail.
+//
+// usage: bench_gang [ZELKO-CLI ZI1SIM]   (default: the programs built beside this one)
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/app/Controller.h"
+#include "core/devices/DeviceTable.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kDevice = "ATmega328/328P";
+constexpr int kRounds = 3;
+
+struct SilentUi : zelko::UserInterface {
+    void ShowStatusLine(const std::string&) override {}
+    void ShowBox(const std::string&, const std::string&, zelko::BoxIcon) override {}
+    bool AskYesNo(const std::string&, const std::string&, zelko::BoxIcon, bool) override { return false; }
+    bool AskOkCancel(const std::string&, const std::string&) override { return false; }
+};
+
+// A zi1sim serving a paced board on a pseudo-terminal, for the life of the object.
+class Simulator {
+public:
+    explicit Simulator(const std::string& bin)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        std::string device = kDevice;
+        char* argv[] = {const_cast<char*>(bin.c_str()), const_cast<char*>("--device"), device.data(),
+                        const_cast<char*>("--pace"), nullptr};
+        if (posix_spawn(&pid_, bin.c_str(), &actions, nullptr, argv, environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            path += c;
+        close(fds[0]);
+    }
+    ~Simulator()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    std::string path;
+
+private:
+    pid_t pid_ = -1;
+};
+
+// The job: erase, program and verify the whole Flash and a serial number in
+// the EEPROM, at 921600 bit/s.
+std::string WriteJob(const fs::path& dir)
+{
+    SilentUi ui;
+    zelko::Controller c(ui);
+    c.projectSettings.DeviceIndex = zelko::FindByName(kDevice);
+    const zelko::DeviceRecord& d = zelko::DeviceAt(c.projectSettings.DeviceIndex);
+    std::string image(static_cast<size_t>(d.flashSize), '\0');
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<char>((i * 7 + 3) & 0xFF);
+    std::ofstream(dir / "app.bin", std::ios::binary) << image;
+    std::ofstream(dir / "serial.bin", std::ios::binary) << std::string("\0\0\0\1", 4);
+    c.LoadFile(c.flashBuffer, (dir / "app.bin").string());
+    c.LoadFile(c.eepromBuffer, (dir / "serial.bin").string());
+    zelko::ProjectSettings& p = c.projectSettings;
+    p.AutoErase = true;
+    p.AutoFlashProgram = p.AutoFlashVerify = true;
+    p.AutoEepromProgram = p.AutoEepromVerify = true;
+    p.AutoIncrement = true;
+    p.AutoIncAddress = 3;
+    const std::string path = (dir / "job.zk2").string();
+    c.SaveProject(path);
+    return path;
+}
+
+// Runs zelko-cli once; the wall time in seconds, or a negative number when
+// the run failed.
+double RunCli(const std::string& cli, const std::vector<std::string>& ports, const std::string& job)
+{
+    std::vector<std::string> args = {cli, "-q", "--speed", "921600"};
+    for (const std::string& p : ports) {
+        args.push_back("--port");
+        args.push_back(p);
+    }
+    args.push_back("autoprogram");
+    args.push_back(job);
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const auto start = Clock::now();
+    pid_t pid = -1;
+    if (posix_spawn(&pid, cli.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+// The best of a few rounds: the machine's other load only ever adds time.
+double Best(const std::string& cli, const std::vector<std::string>& ports, const std::string& job)
+{
+    double best = 1e9;
+    for (int r = 0; r < kRounds; ++r) {
+        const double s = RunCli(cli, ports, job);
+        if (s < 0)
+            return -1;
+        best = std::min(best, s);
+    }
+    return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string cli = argc > 2 ? argv[1] : "";
+    std::string simBin = argc > 2 ? argv[2] : "";
+    if (cli.empty()) {
+        std::error_code ec;
+        const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+        cli = (self.parent_path() / ".." / "src" / "cli" / "zelko-cli").string();
+        simBin = (self.parent_path() / ".." / "src" / "sim" / "zi1sim").string();
+    }
+    const fs::path dir = fs::temp_directory_path() / ("bench-gang-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::string job = WriteJob(dir);
+
+    std::vector<std::unique_ptr<Simulator>> sims;
+    std::vector<std::string> ports;
+    for (int i = 0; i < 3; ++i) {
+        sims.push_back(std::make_unique<Simulator>(simBin));
+        if (sims.back()->path.empty()) {
+            std::fprintf(stderr, "bench_gang: cannot start %s\n", simBin.c_str());
+            return 1;
+        }
+        ports.push_back(sims.back()->path);
+    }
+    const double one = Best(cli, {ports[0]}, job);
+    const double three = Best(cli, ports, job);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    if (one < 0 || three < 0) {
+        std::fprintf(stderr, "bench_gang: an auto-program run failed\n");
+        return 1;
+    }
+    std::printf("auto-program of %s (erase, program and verify %d KiB Flash and a serial number) "
+                "at 921600 bit/s, paced, best of %d:\n",
+                kDevice, zelko::DeviceAt(zelko::FindByName(kDevice)).flashSize / 1024, kRounds);
+    std::printf("  one board     %6.2f s\n", one);
+    std::printf("  three boards  %6.2f s   ratio %.2f (target at most 1.15)\n", three, three / one);
+    return 0;
+}
