@@ -28,6 +28,10 @@ for t in $tsan_tests; do
     echo "-- $t under ThreadSanitizer"
     (cd build-tsan/tests && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "./$t" --gtest_brief=1)
 done
+# zelko-cli's gang runs: one worker thread per board in one process.
+cmake --build build-tsan -j"$jobs" --target test_cli
+echo "-- zelko-cli gang runs under ThreadSanitizer"
+(cd build-tsan/tests && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ./test_cli --gtest_brief=1 --gtest_filter='GangCli.*')
 qt_supp="$PWD/scripts/tsan-qt.supp"
 for t in $tsan_gui_tests; do
     echo "-- $t under ThreadSanitizer"
