@@ -94,7 +94,7 @@ int ListPorts(CliOptions&, const std::vector<std::string>& args)
         const std::string key = "COM" + std::to_string(n);
         const bool fromSettings = !settings.ReadString("Ports", key, "").empty();
         const bool isSim = device == "sim" || device.rfind("sim:", 0) == 0;
-        std::string line = FormatText("%3d  %s", n, device.c_str());
+        std::string line = FormatText("%4d  %s", n, device.c_str());
         if (fromSettings)
             line += " " + Text(kPortSettingsValue, key.c_str());
         if (!isSim)
@@ -103,9 +103,9 @@ int ListPorts(CliOptions&, const std::vector<std::string>& args)
         if (isSim)
             continue;
         if (const std::string byId = SerialByIdLink(device); !byId.empty())
-            PrintData("     " + byId);
+            PrintData("      " + byId);
         if (const auto usb = UsbInfoOf(device)) {
-            std::string text = "     USB " + usb->vendorId + ":" + usb->productId;
+            std::string text = "      USB " + usb->vendorId + ":" + usb->productId;
             for (const std::string* part : {&usb->manufacturer, &usb->product})
                 if (!part->empty())
                     text += " " + *part;

@@ -26,15 +26,15 @@ TEST(PortsCli, ListsEveryPortWithItsNumber)
               "[Ports]\nCOM7=sim:ATmega8/8A\nCOM9=" + missing + "\n");
     const CliResult r = RunCli("ports", {}, "XDG_CONFIG_HOME=" + ShellQuote(config.path().string()));
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(Has(r.out, "  7  sim:ATmega8/8A (settings value Ports/COM7)\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "\n   7  sim:ATmega8/8A (settings value Ports/COM7)\n")) << r.out;
     // A device that is not there says so, in the words the settings dialog uses.
-    EXPECT_TRUE(Has(r.out, "  9  " + missing + " (settings value Ports/COM9)  " +
+    EXPECT_TRUE(Has(r.out, "\n   9  " + missing + " (settings value Ports/COM9)  " +
                                CheckDeviceAccess(missing).reason + "\n"))
         << r.out;
     // The serial devices present come first, numbered from 1.
     const auto present = DefaultSerialDevices();
     for (size_t i = 0; i < present.size() && i < 6; ++i)
-        EXPECT_TRUE(Has(r.out, "  " + std::to_string(i + 1) + "  " + present[i])) << r.out;
+        EXPECT_TRUE(Has(r.out, "   " + std::to_string(i + 1) + "  " + present[i])) << r.out;
     EXPECT_EQ(RunCli("ports now").status, 2);
 }
 

@@ -359,7 +359,7 @@ const CatalogueRow kCliRows[] = {
 
     // devices, ports.
     {2180, "cannot write to standard output", "не удаётся писать в стандартный вывод"},
-    {2181, "Port Device", "Порт Устройство"},
+    {2181, "Port  Device", "Порт  Устройство"},
     {2182, "No serial devices are present, and the settings name no ports (section Ports).",
      "Последовательных устройств нет, и в настройках не заданы порты (раздел Ports)."},
     {2183, "ready", "готов"},
