@@ -1,10 +1,12 @@
 #include "sim/SimTransport.h"
 
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <thread>
 
 #include "core/link/PortMap.h"
+#include "core/operations/FirmwareImage.h"
 
 namespace zelko::sim {
 namespace {
@@ -133,8 +135,23 @@ std::unique_ptr<Transport> MakeSimTransport(const std::string& portName, int sel
     return std::make_unique<SimTransport>(std::move(board));
 }
 
+std::string InstalledFirmwareImagePath()
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return {};
+    const fs::path image = self.parent_path() / ".." / "share" / "zelko" / "zi1-firmware.bin";
+    if (!fs::is_regular_file(image, ec))
+        return {};
+    const fs::path tidy = fs::weakly_canonical(image, ec);
+    return (ec ? image : tidy).string();
+}
+
 void RegisterBuiltInSimulator()
 {
+    RegisterSimulatorFirmwareImage(&InstalledFirmwareImagePath);
     RegisterSimTransportFactory([](const std::string& portName, int selectedDevice) {
         // The program may run for hours against one board: a board it makes
         // keeps no trace, which would only grow.

@@ -63,8 +63,14 @@ void ResetSimBoards();
 // open fails with the reason.
 std::unique_ptr<Transport> MakeSimTransport(const std::string& portName, int selectedDevice);
 
-// Makes the port names "sim" and "sim:NAME" open the simulator in this program.
-// The boards it makes keep no trace.
+// Makes the port names "sim" and "sim:NAME" open the simulator in this program,
+// and gives the firmware update the simulated board's image. The boards it
+// makes keep no trace.
 void RegisterBuiltInSimulator();
+
+// The simulated board's firmware image, installed with the simulator in
+// ../share/zelko beside the program (the build tree keeps the same layout for
+// the programs in src/*/); empty when it is not there.
+std::string InstalledFirmwareImagePath();
 
 }  // namespace zelko::sim

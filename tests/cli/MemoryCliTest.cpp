@@ -126,6 +126,26 @@ TEST(MemoryCli, FirmwareUpdateAsksAndChecksTheImage)
     EXPECT_FALSE(Contains(r.out, "Reading firmware version"));
 }
 
+// The program carries no firmware for a real board: a serial port gets only
+// the image named on the command line.
+TEST(MemoryCli, FirmwareUpdateOfARealPortNeedsTheImageNamed)
+{
+    if (!Zi1simProcess::Available())
+        GTEST_SKIP() << "zi1sim is not built";
+    Zi1simProcess sim({"--device", "ATmega8/8A", "--firmware", "0", "--bootloader", "1"});
+    ASSERT_FALSE(sim.Path().empty());
+    CliResult r = RunCli("--port " + sim.Path() + " --yes update-firmware");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.out, Translate(2043))) << r.out;
+    EXPECT_FALSE(Contains(r.out, Translate(1175)));
+
+    const std::string image = std::string(ZELKO_DATA_DIR) + "/zi1-firmware.bin";
+    r = RunCli("--port " + sim.Path() + " --yes update-firmware '" + image + "'");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(Contains(r.out, Format(2044, image.c_str(), 12288LL))) << r.out;
+    EXPECT_TRUE(Contains(r.out, Translate(1175)));
+}
+
 // Ctrl-C during a transfer is the Cancel button: the read stops after the
 // block in progress, the command says so and exits non-zero.
 TEST(MemoryCli, InterruptCancelsTheTransfer)

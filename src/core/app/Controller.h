@@ -239,7 +239,8 @@ public:
     void OnVerifyEeprom();
     void OnBlankCheck();
     void OnUpdateFirmware();
-    // The image OnUpdateFirmware uploads; empty = the one installed with the program.
+    // The image OnUpdateFirmware uploads. Empty: the simulator's own for a
+    // simulated port, otherwise the user is asked for a file.
     std::string firmwareImagePath;
 
     // ---- Lock and fuse bits, auto-program (lockfuse/Controller_lockfuse.cpp) --

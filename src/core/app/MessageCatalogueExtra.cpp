@@ -71,6 +71,10 @@ const CatalogueRow kExtraRows[] = {
      "Образ микропрограммы %s не найден или не читается; обновление не начато."},
     {2042, "Current version: %s\nNew version: %s\n\nUpdate the programmer's firmware now?",
      "Текущая версия: %s\nНовая версия: %s\n\nОбновить микропрограмму программатора сейчас?"},
+    {2043, "No firmware image was chosen. This program carries no firmware for a real programmer board: name the image file supplied with the board. The update was not started.",
+     "Образ микропрограммы не выбран. Программа не содержит микропрограммы для настоящего программатора: укажите файл образа, поставляемый с программатором. Обновление не начато."},
+    {2044, "Firmware image: %s (%lld bytes)",
+     "Образ микропрограммы: %s (%lld байт)"},
     // Lock/fuse bits and auto-program.
     {2060, "Autoprogram: EEPROM steps skipped, the EEPROM buffer is empty",
      "Автопрограммирование: шаги EEPROM пропущены, буфер EEPROM пуст"},

@@ -32,6 +32,7 @@ enum class FileRequest {
     SaveImage,     // Save As of a buffer
     OpenProject,
     SaveProject,
+    FirmwareImage,  // the programmer board's firmware, for its update
 };
 
 class UserInterface {

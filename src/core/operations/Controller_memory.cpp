@@ -8,6 +8,7 @@
 #include "core/app/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "core/link/Clock.h"
+#include "core/link/PortMap.h"
 #include "core/operations/FirmwareImage.h"
 #include "core/operations/ZI1Operations.h"
 
@@ -449,20 +450,36 @@ void Controller::OnUpdateFirmware()
 {
     LastCommandResult = -1;
     LastOutcome = CommandOutcome::Failed;
+    if (!HavePort(*this))
+        return;
+    // This program carries no firmware for a real board: the user names the
+    // image supplied with it. Only a simulated board has an image of its own.
+    std::string path = firmwareImagePath;
+    if (path.empty() && IsSimPortName(PortDevice(comPort)))
+        path = SimulatorFirmwareImage();
+    if (path.empty()) {
+        const std::optional<std::string> chosen = Ui().AskFileName(FileRequest::FirmwareImage, false, "");
+        if (!chosen || chosen->empty()) {
+            ShowStatus(Translate(2043));
+            LastOutcome = CommandOutcome::Cancelled;
+            return;
+        }
+        path = *chosen;
+    }
     // The image is checked before anything goes to the board: a short or
     // oversized file would leave the board without usable firmware.
-    std::string tried;
-    const auto image = ReadFirmwareImage(firmwareImagePath, tried);
+    const auto image = ReadFirmwareImage(path);
     if (!image) {
-        ReportMessage(Format(2041, tried.c_str()));
+        ReportMessage(Format(2041, path.c_str()));
         return;
     }
     if (image->bytes.size() != kFirmwareImageSize) {
         ReportMessage(Format(2040, image->path.c_str(), static_cast<long long>(image->fileSize)));
         return;
     }
-    if (!HavePort(*this))
-        return;
+    const std::string imageText =
+        Format(2044, image->path.c_str(), static_cast<long long>(image->fileSize));
+    ShowStatus(imageText);
 
     // The board's own text when it could be read; after a version conflict
     // the "unknown version" text the read left behind.
@@ -475,7 +492,7 @@ void Controller::OnUpdateFirmware()
     }
     ReportMessage(Translate(1195));
     const std::string newVersion = FirmwareVersionOf(image->bytes);
-    if (!Ask(Format(2042, current.c_str(), newVersion.c_str()), true)) {
+    if (!Ask(imageText + "\n" + Format(2042, current.c_str(), newVersion.c_str()), true)) {
         LastOutcome = CommandOutcome::Cancelled;
         return;
     }

@@ -1,13 +1,11 @@
 #include "core/operations/FirmwareImage.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <system_error>
 
 #include "core/app/Messages.h"
@@ -15,50 +13,45 @@
 namespace zelko {
 namespace fs = std::filesystem;
 
-std::vector<std::string> FirmwareImageCandidates()
+namespace {
+
+std::mutex simulatorMutex;
+
+std::function<std::string()>& SimulatorLocator()
 {
-    std::vector<std::string> out;
-    if (const char* env = std::getenv("ZELKO_FIRMWARE"); env && *env)
-        out.emplace_back(env);
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        out.push_back((self.parent_path() / kFirmwareFileName).string());
-        out.push_back((self.parent_path() / ".." / "share" / "zelko" / kFirmwareFileName).string());
-    }
-#ifdef ZELKO_DATA_DIR
-    out.push_back((fs::path(ZELKO_DATA_DIR) / kFirmwareFileName).string());
-#endif
-    return out;
+    static std::function<std::string()> locate;
+    return locate;
 }
 
-std::optional<FirmwareImage> ReadFirmwareImage(const std::string& path, std::string& triedPath)
+}  // namespace
+
+void RegisterSimulatorFirmwareImage(std::function<std::string()> locate)
 {
-    std::string chosen = path;
-    if (chosen.empty()) {
-        const auto candidates = FirmwareImageCandidates();
-        for (const std::string& c : candidates) {
-            std::error_code ec;
-            if (fs::is_regular_file(c, ec)) {
-                chosen = c;
-                break;
-            }
-        }
-        if (chosen.empty()) {
-            triedPath = candidates.empty() ? kFirmwareFileName : candidates.back();
-            return std::nullopt;
-        }
+    std::lock_guard lock(simulatorMutex);
+    SimulatorLocator() = std::move(locate);
+}
+
+std::string SimulatorFirmwareImage()
+{
+    std::function<std::string()> locate;
+    {
+        std::lock_guard lock(simulatorMutex);
+        locate = SimulatorLocator();
     }
-    triedPath = chosen;
+    return locate ? locate() : std::string();
+}
+
+std::optional<FirmwareImage> ReadFirmwareImage(const std::string& path)
+{
     std::error_code ec;
-    if (!fs::is_regular_file(chosen, ec))
+    if (path.empty() || !fs::is_regular_file(path, ec))
         return std::nullopt;
-    FirmwareImage image{chosen, fs::file_size(chosen, ec), {}};
+    FirmwareImage image{path, fs::file_size(path, ec), {}};
     if (ec)
         return std::nullopt;
     if (image.fileSize != kFirmwareImageSize)
         return image;  // the wrong size is the caller's message, not a read error
-    std::ifstream in(chosen, std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     image.bytes.resize(kFirmwareImageSize);
     if (!in.read(reinterpret_cast<char*>(image.bytes.data()), kFirmwareImageSize))
         return std::nullopt;

@@ -1,7 +1,10 @@
-// The programmer board's firmware image, shipped as a file beside the program.
+// The programmer board's firmware image. This program carries none for a real
+// board: the user names the image supplied with the board. Only the simulator
+// brings its own image, for simulated ports.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,13 +12,14 @@
 namespace zelko {
 
 inline constexpr size_t kFirmwareImageSize = 12288;
-inline constexpr const char* kFirmwareFileName = "zi1-firmware.bin";
 // Shown as the new version when the image carries none we can read.
 inline constexpr const char* kDefaultFirmwareVersion = "10.15";
 
-// Where the image is looked for when no path is given, in order: $ZELKO_FIRMWARE,
-// the program's own directory, ../share/zelko beside it, the source tree's data.
-std::vector<std::string> FirmwareImageCandidates();
+// The simulator tells where its board's image lies; the update uses it only
+// for a simulated port, and only when the user names no image.
+void RegisterSimulatorFirmwareImage(std::function<std::string()> locate);
+// The registered simulator's image, or empty when there is none.
+std::string SimulatorFirmwareImage();
 
 struct FirmwareImage {
     std::string path;
@@ -23,10 +27,9 @@ struct FirmwareImage {
     std::vector<uint8_t> bytes;  // empty unless the file has the image's size
 };
 
-// Reads the image at `path` (or the first candidate that exists when empty).
-// nullopt when none is found or it cannot be read; `triedPath` names what was
-// tried. The size is checked by the caller.
-std::optional<FirmwareImage> ReadFirmwareImage(const std::string& path, std::string& triedPath);
+// Reads the image at `path`. nullopt when it is missing or cannot be read;
+// the size is checked by the caller.
+std::optional<FirmwareImage> ReadFirmwareImage(const std::string& path);
 
 // The version the image carries in its header (as "1.0c"), or
 // kDefaultFirmwareVersion when it has none.

@@ -35,6 +35,8 @@ FileDialogSpec FileDialogFor(FileRequest what, bool eeprom)
                  QStringLiteral("ZELKO Projects (*.zelko)")},
                 QStringLiteral("zk2"),
                 true};
+    case FileRequest::FirmwareImage:
+        return {QStringLiteral("Open"), {bin, all}, QStringLiteral("bin"), false};
     }
     return {};
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/app/Messages.h"
+#include "core/link/PortMap.h"
 #include "core/operations/FirmwareImage.h"
 #include "core/operations/SimBench.h"
 
@@ -16,25 +17,75 @@ bool Has(const std::vector<std::string>& texts, const std::string& t)
     return std::find(texts.begin(), texts.end(), t) != texts.end();
 }
 
-TEST(FirmwareUpdateTest, BoardInItsBootloaderGetsTheShippedImage)
-{
-    SimBench<> b("firmware=0,bootloader=1");
-    b.ui.answers = {true};
-    b.c.OnUpdateFirmware();
+const std::string kSimImage = std::string(ZELKO_DATA_DIR) + "/zi1-firmware.bin";
 
-    EXPECT_EQ(b.c.LastCommandResult, 0);
-    const auto questions = b.ui.Texts(UiEvent::YesNo);
+// A port of the map that names a real serial device (the bench's board is
+// still the simulator behind it).
+struct RealPortName {
+    explicit RealPortName(int port) : port_(port) { SetPortOverride(port, "/dev/ttyUSB7"); }
+    ~RealPortName() { SetPortOverride(port_, ""); }
+    int port_;
+};
+
+// The simulator's own image goes only to a simulated port.
+TEST(FirmwareUpdateTest, ASimulatedBoardGetsTheSimulatorsImage)
+{
+    sim::RegisterBuiltInSimulator();
+    RegisterSimulatorFirmwareImage([] { return kSimImage; });
+    sim::ResetSimBoards();
+    SetSleeper([](int) {});
+    const std::string port = "sim:ATmega8/8A,firmware=0,bootloader=1";
+    SetPortOverride(9, port);
+    test::RecordingUi ui;
+    ui.answers = {true};
+    Controller c(ui);
+    c.comPort = 9;
+    c.OnUpdateFirmware();
+    SetPortOverride(9, "");
+    SetSleeper(nullptr);
+
+    EXPECT_EQ(c.LastOutcome, CommandOutcome::Done);
+    EXPECT_EQ(ui.Count(UiEvent::FileName), 0);
+    const std::string shown = Format(2044, kSimImage.c_str(), 12288LL);
+    EXPECT_TRUE(Has(ui.Texts(UiEvent::Status), shown));
+    const auto questions = ui.Texts(UiEvent::YesNo);
     ASSERT_EQ(questions.size(), 1u);
-    EXPECT_EQ(questions[0], Format(2042, "ZI1 Bootloader", "1.0c"));
-    EXPECT_TRUE(Has(b.ui.Texts(UiEvent::Box), Translate(1195)));
-    const auto status = b.ui.Texts(UiEvent::Status);
-    EXPECT_TRUE(Has(status, Translate(1175)));
-    EXPECT_FALSE(Has(status, Translate(1176)));
-    EXPECT_FALSE(b.c.serialPort.IsOpen());
-    std::lock_guard lock(b.board->Mutex());
-    EXPECT_TRUE(b.board->HasFirmware());
-    EXPECT_FALSE(b.board->InBootloader());
-    EXPECT_EQ(b.board->FirmwareVersion(), "10c");
+    EXPECT_EQ(questions[0], shown + "\n" + Format(2042, "ZI1 Bootloader", "1.0c"));
+    EXPECT_TRUE(Has(ui.Texts(UiEvent::Box), Translate(1195)));
+    EXPECT_TRUE(Has(ui.Texts(UiEvent::Status), Translate(1175)));
+    const auto board = sim::FindSimBoard(port);
+    ASSERT_TRUE(board);
+    std::lock_guard lock(board->Mutex());
+    EXPECT_TRUE(board->HasFirmware());
+    EXPECT_EQ(board->FirmwareVersion(), "10c");
+    sim::ResetSimBoards();
+}
+
+// A real port gets only the image the user names: without one nothing is sent.
+TEST(FirmwareUpdateTest, ARealBoardGetsOnlyTheImageTheUserNames)
+{
+    RegisterSimulatorFirmwareImage([] { return kSimImage; });
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named);
+        SimBench<> b("firmware=0,bootloader=1");
+        RealPortName real(b.c.comPort);
+        b.ui.answers = {true};
+        if (named)
+            b.ui.fileNames = {kSimImage};
+        b.c.OnUpdateFirmware();
+        EXPECT_EQ(b.ui.Count(UiEvent::FileName), 1);
+        std::lock_guard lock(b.board->Mutex());
+        if (!named) {
+            EXPECT_EQ(b.ui.LastStatus(), Translate(2043));
+            EXPECT_EQ(b.c.LastOutcome, CommandOutcome::Cancelled);
+            EXPECT_TRUE(b.board->Trace().empty()) << "not even the board's version is read";
+            EXPECT_TRUE(b.board->UploadedImage().empty());
+        } else {
+            EXPECT_EQ(b.c.LastOutcome, CommandOutcome::Done);
+            EXPECT_TRUE(Has(b.ui.Texts(UiEvent::Status), Format(2044, kSimImage.c_str(), 12288LL)));
+            EXPECT_TRUE(b.board->HasFirmware());
+        }
+    }
 }
 
 TEST(FirmwareUpdateTest, NothingIsSentWithoutAWholeImage)
@@ -77,6 +128,7 @@ TEST(FirmwareUpdateTest, BoardOutcomes)
         SCOPED_TRACE(k.what);
         SimBench<> b(k.options);
         b.ui.answers = k.answers;
+        b.c.firmwareImagePath = kSimImage;
         b.c.OnUpdateFirmware();
         EXPECT_EQ(b.c.LastCommandResult, -1);
         EXPECT_FALSE(b.c.serialPort.IsOpen());
