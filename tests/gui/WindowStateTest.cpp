@@ -484,10 +484,14 @@ void WindowStateTest::guideFoundOrReported()
     QCOMPARE(t.boxes.boxes[0].title, Title(1025));
     QCOMPARE(t.boxes.boxes[0].icon, QMessageBox::Information);
 
-    // The installed places come first; the source tree's guide is the last resort.
-    t.w.SetGuideCandidates({(dir / "missing.htm").string(), RED1Ido::DefaultGuideCandidates().back()});
+    // The first candidate that can be opened is the one.
+    const std::string guide = std::string(ZELKO_SOURCE_DIR) + "/docs/help/zelko.htm";
+    t.w.SetGuideCandidates({(dir / "missing.htm").string(), guide});
     QVERIFY(t.w.ExecuteCommand(kIdGuide));
     QVERIFY(opened.endsWith("docs/help/zelko.htm"));
+    // The program itself looks only beside itself and in ../share/zelko.
+    for (const std::string& place : RED1Ido::DefaultGuideCandidates())
+        QVERIFY(place.find("/docs/help/") == std::string::npos);
     QCOMPARE(t.boxes.boxes.size(), 1);
 }
 

@@ -823,9 +823,6 @@ std::vector<std::string> RED1Ido::DefaultGuideCandidates()
         out.push_back((self.parent_path() / kGuideName).string());
         out.push_back((self.parent_path() / ".." / "share" / "zelko" / kGuideName).string());
     }
-#ifdef ZELKO_SOURCE_DIR
-    out.push_back((fs::path(ZELKO_SOURCE_DIR) / "docs" / kGuideName).string());
-#endif
     return out;
 }
 
