@@ -64,34 +64,17 @@ private:
     Controller& c_;
 };
 
-// Marks the controller as running an auto-program for the life of the object.
-class RunningScope {
+// Sets one of the controller's run flags for the life of the object and puts
+// its previous value back however the run ends.
+class FlagScope {
 public:
-    explicit RunningScope(Controller& c) : c_(c), saved_(c.autoProgramRunning)
-    {
-        c.autoProgramRunning = true;
-        c.chipMismatch.clear();
-    }
-    ~RunningScope() { c_.autoProgramRunning = saved_; }
-    RunningScope(const RunningScope&) = delete;
-    RunningScope& operator=(const RunningScope&) = delete;
+    FlagScope(bool& flag, bool value) : flag_(flag), saved_(flag) { flag = value; }
+    ~FlagScope() { flag_ = saved_; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
 
 private:
-    Controller& c_;
-    bool saved_;
-};
-
-// Keeps the controller quiet for a quiet run and puts the previous state back
-// however it ends.
-class QuietScope {
-public:
-    QuietScope(Controller& c, bool quiet) : c_(c), saved_(c.quietRun) { c.quietRun = saved_ || quiet; }
-    ~QuietScope() { c_.quietRun = saved_; }
-    QuietScope(const QuietScope&) = delete;
-    QuietScope& operator=(const QuietScope&) = delete;
-
-private:
-    Controller& c_;
+    bool& flag_;
     bool saved_;
 };
 
@@ -138,7 +121,7 @@ void Controller::RunAutoProgram(bool quiet)
 {
     LastOutcome = CommandOutcome::Failed;
     ProjectSettings& p = projectSettings;
-    QuietScope quietScope(*this, quiet);
+    FlagScope quietScope(quietRun, quietRun || quiet);
     autoProgramVerdict.clear();
     AppendLog("Autoprogram " + p.ProjectFile + " at " + LocalTimeStamp());
     // Declared before the outcome, so that its line is written once the
@@ -163,7 +146,8 @@ void Controller::RunAutoProgram(bool quiet)
 
     CounterFlagsGuard flagsGuard(p);
     UnattendedLoads unattended(*this);  // a Reload has nobody to ask
-    RunningScope running(*this);
+    FlagScope running(autoProgramRunning, true);
+    chipMismatch.clear();
 
     auto pause = [&] {
         ShowStatus(Translate(1180));
@@ -322,7 +306,7 @@ bool Controller::RunCommandLineAutoProgram(const std::string& project, bool quie
         quietLog = std::fopen("log.txt", "a");
         WriteQuietLog("ZELKO started in quietautoprogram mode.\n");
     }
-    QuietScope quietScope(*this, quiet);
+    FlagScope quietScope(quietRun, quietRun || quiet);
     UnattendedLoads unattended(*this);
     autoProgramOk = false;
     autoProgramVerdict.clear();

@@ -82,6 +82,16 @@ protected:
         return *board;
     }
 
+    // A fresh project for the selected device, wired to the buffers.
+    void ResetProject()
+    {
+        const int device = c.projectSettings.DeviceIndex;
+        c.projectSettings = ProjectSettings{};
+        c.projectSettings.FlashBuffer = &c.flashBuffer;
+        c.projectSettings.EepromBuffer = &c.eepromBuffer;
+        c.projectSettings.DeviceIndex = device;
+    }
+
     const LockFuseTable& Table() const
     {
         return LockFuseTableAt(c.SelectedDevice().lockFuseTableIndex);
@@ -437,10 +447,7 @@ TEST_F(SimFixture, FailureAtEachStep)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         Board("ATmega8/8A", k.options);
-        c.projectSettings = ProjectSettings{};
-        c.projectSettings.FlashBuffer = &c.flashBuffer;
-        c.projectSettings.EepromBuffer = &c.eepromBuffer;
-        c.projectSettings.DeviceIndex = FindByName("ATmega8/8A");
+        ResetProject();
         k.enable(c.projectSettings);
         Load(true, {1, 2, 3, 4}, "e.bin");
         Load(false, {5, 6, 7, 8}, "f.bin");
@@ -492,10 +499,7 @@ TEST_F(SimFixture, AStepWithNothingToWorkOnFailsTheRun)
         sim::SimBoard& b = Board("ATmega8/8A");
         c.CloseBuffer(c.flashBuffer);
         c.CloseBuffer(c.eepromBuffer);
-        c.projectSettings = ProjectSettings{};
-        c.projectSettings.FlashBuffer = &c.flashBuffer;
-        c.projectSettings.EepromBuffer = &c.eepromBuffer;
-        c.projectSettings.DeviceIndex = FindByName("ATmega8/8A");
+        ResetProject();
         c.projectSettings.AutoErase = true;
         k.setUp(c.projectSettings);
         ui.Clear();
@@ -529,11 +533,8 @@ TEST_F(SimFixture, AnotherChipEndsTheRun)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         Board("ATmega8/8A", k.options);
+        ResetProject();
         ProjectSettings& p = c.projectSettings;
-        p = ProjectSettings{};
-        p.FlashBuffer = &c.flashBuffer;
-        p.EepromBuffer = &c.eepromBuffer;
-        p.DeviceIndex = FindByName("ATmega8/8A");
         p.AutoErase = k.erase;
         p.CheckSign = k.checkSign;
         p.AutoFlashProgram = p.AutoFlashVerify = true;
@@ -763,9 +764,7 @@ TEST_F(QuietRunTest, NeverWaitsOnABox)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         Board("ATmega8/8A", k.options);
-        c.projectSettings = ProjectSettings{};
-        c.projectSettings.FlashBuffer = &c.flashBuffer;
-        c.projectSettings.EepromBuffer = &c.eepromBuffer;
+        ResetProject();
         c.CloseBuffer(c.flashBuffer);
         c.CloseBuffer(c.eepromBuffer);
         c.projectSettings.AutoErase = true;
