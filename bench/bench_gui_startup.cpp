@@ -110,11 +110,13 @@ int main(int argc, char** argv)
     const std::filesystem::path config =
         std::filesystem::temp_directory_path() / ("zelko-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(config / "ZELKO");
+    std::filesystem::permissions(config, std::filesystem::perms::owner_all);
     if (std::FILE* f = std::fopen((config / "ZELKO" / "zelko.conf").c_str(), "w")) {
         std::fputs("[Connect]\nCOM=1\n[Ports]\nCOM1=sim:ATmega8/8A\n", f);
         std::fclose(f);
     }
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", config.c_str(), 0);
 
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     // The sample project names its images relative to the source tree.
