@@ -70,6 +70,11 @@ int SelectDeviceFromChip(Controller& controller, CliUi& ui);
 int CheckChipBeforeWrite(const CliOptions& options, Controller& controller, CliUi& ui,
                          bool erasesFirst);
 
+// The check before a read or a verify: a locked chip answers with filler, not
+// its memory, and stops the command; another device than the selected one is
+// a warning. 0 to go on, else the exit status (after a message).
+int CheckChipBeforeRead(Controller& controller, CliUi& ui);
+
 class CliUi : public UserInterface {
 public:
     explicit CliUi(const CliOptions& options);

@@ -47,6 +47,7 @@ enum CliText : int {
     kForceToOverride = 2138,
     kAutoProgramTakesProject = 2139,
     kLogOnlyAutoProgram = 2172,
+    kChipLockedNoRead = 2173,
 
     // Help.
     kHelpHeader = 2140,

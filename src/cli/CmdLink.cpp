@@ -191,6 +191,31 @@ int CheckChipBeforeWrite(const CliOptions& options, Controller& c, CliUi& ui, bo
     return kExitFailed;
 }
 
+int CheckChipBeforeRead(Controller& c, CliUi& ui)
+{
+    if (ui.chipIdentified)
+        return kExitOk;
+    const int selected = c.CurrentDeviceIndex();
+    const DeviceRecord& device = DeviceAt(selected);
+    const bool read = ReadSignature(c, ui);
+    c.projectSettings.DeviceIndex = selected;
+    if (!read)
+        return kExitFailed;
+    const auto& s = c.lastSignature;
+    const std::string port = PortDescription(c);
+    if (IsLocked(s)) {
+        PrintError(Text(kChipLockedNoRead, port.c_str()));
+        return kExitFailed;
+    }
+    if (!SignatureBelongsTo(device, s[0], s[1], s[2])) {
+        const int found = FindBySignature(s[0], s[1], s[2]);
+        const std::string chip = found >= 0 ? DeviceAt(found).name : Translate(1081);
+        PrintWarning(Text(kWrongChip, port.c_str(), SignatureText(s).c_str(), chip.c_str(), device.name,
+                          SignatureText({device.signature[0], device.signature[1], device.signature[2]}).c_str()));
+    }
+    return kExitOk;
+}
+
 namespace {
 
 int SignatureCommand(CliOptions& options, const std::vector<std::string>& args)

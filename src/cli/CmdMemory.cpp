@@ -213,6 +213,8 @@ int ReadCommand(CliOptions& options, const std::vector<std::string>& args)
         PrintError(Text(kNoEeprom, d.name));
         return kExitFailed;
     }
+    if (const int status = CheckChipBeforeRead(c, s.ui); status != kExitOk)
+        return status;
     s.ui.stageBytes = TransferBytes(c, eeprom, true);
     s.ui.talkingToBoard = true;
     if (eeprom)
@@ -255,6 +257,8 @@ int VerifyCommand(CliOptions& options, const std::vector<std::string>& args)
         if (const int status = SelectDeviceFromChip(c, s.ui); status != kExitOk)
             return status;
     }
+    if (const int status = CheckChipBeforeRead(c, s.ui); status != kExitOk)
+        return status;
     return VerifyBuffer(c, s.ui, eeprom, file) ? kExitOk : kExitFailed;
 }
 

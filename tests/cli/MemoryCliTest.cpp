@@ -259,6 +259,18 @@ TEST(MemoryCli, ReadOutputs)
     r = RunCli(port + "--hex read eeprom " + ShellQuote((dir / "e.bin").string()));
     EXPECT_EQ(ReadFile(dir / "e.bin").substr(0, 1), ":");
 
+    // A locked chip answers filler: nothing is saved or compared.
+    r = RunCli("--port sim:ATmega8/8A,locked=1 --device ATmega8 read flash " + ShellQuote((dir / "l.bin").string()));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "zelko-cli: error: sim:ATmega8/8A,locked=1: the chip is locked (signature 00 01 02): "
+                                "what it answers is not its memory"))
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "l.bin"));
+    r = RunCli("--port sim:ATmega8/8A,locked=1 --device ATmega8 verify flash '" + kBlink + "'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "the chip is locked")) << r.err;
+    EXPECT_FALSE(Contains(r.out, "Verifying Flash")) << r.out;
+
     r = RunCli("--port sim:AT89S51 --device AT89S51 read eeprom " + ShellQuote((dir / "x.bin").string()));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "zelko-cli: error: AT89S51 has no EEPROM\n");

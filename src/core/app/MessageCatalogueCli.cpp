@@ -351,6 +351,9 @@ const CatalogueRow kCliRows[] = {
     {2172, "--log is for autoprogram: it records each chip of an auto-program run",
      "--log предназначен для autoprogram: он записывает каждую микросхему автопрограммирования"},
 
+    {2173, "%s: the chip is locked (signature 00 01 02): what it answers is not its memory; erase it first",
+     "%s: микросхема заблокирована (сигнатура 00 01 02): её ответы не являются содержимым памяти; сначала сотрите её"},
+
     // Files.
     {2175, "%s is a directory; give a file name", "%s является каталогом; укажите имя файла"},
     {2176, "cannot write %s: the folder %s does not exist", "не удаётся записать %s: папки %s нет"},
