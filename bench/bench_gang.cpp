@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "PacedSimulator.h"
 #include "core/app/Controller.h"
 #include "core/devices/DeviceTable.h"
 
@@ -39,41 +40,6 @@ struct SilentUi : zelko::UserInterface {
 };
 
 // A zi1sim serving a paced board on a pseudo-terminal, for the life of the object.
-class Simulator {
-public:
-    explicit Simulator(const std::string& bin)
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        std::string device = kDevice;
-        char* argv[] = {const_cast<char*>(bin.c_str()), const_cast<char*>("--device"), device.data(),
-                        const_cast<char*>("--pace"), nullptr};
-        if (posix_spawn(&pid_, bin.c_str(), &actions, nullptr, argv, environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            path += c;
-        close(fds[0]);
-    }
-    ~Simulator()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    std::string path;
-
-private:
-    pid_t pid_ = -1;
-};
 
 // The job: erase, program and verify the whole Flash and a serial number in
 // the EEPROM, at 921600 bit/s.
@@ -155,10 +121,10 @@ int main(int argc, char** argv)
     fs::create_directories(dir);
     const std::string job = WriteJob(dir);
 
-    std::vector<std::unique_ptr<Simulator>> sims;
+    std::vector<std::unique_ptr<PacedSimulator>> sims;
     std::vector<std::string> ports;
     for (int i = 0; i < 3; ++i) {
-        sims.push_back(std::make_unique<Simulator>(simBin));
+        sims.push_back(std::make_unique<PacedSimulator>(simBin, kDevice));
         if (sims.back()->path.empty()) {
             std::fprintf(stderr, "bench_gang: cannot start %s\n", simBin.c_str());
             return 1;

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "PacedSimulator.h"
 #include "core/app/Controller.h"
 #include "core/devices/DeviceTable.h"
 #include "core/link/Clock.h"
@@ -88,45 +89,10 @@ private:
     int baud_ = 19200;
 };
 
-class Simulator {
-public:
-    Simulator(const std::string& bin, const char* device)
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        std::string dev = device;
-        char* argv[] = {const_cast<char*>(bin.c_str()), const_cast<char*>("--device"), dev.data(),
-                        const_cast<char*>("--pace"), nullptr};
-        if (posix_spawn(&pid_, bin.c_str(), &actions, nullptr, argv, environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            path += c;
-        close(fds[0]);
-    }
-    ~Simulator()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    std::string path;
-
-private:
-    pid_t pid_ = -1;
-};
 
 void Run(const std::string& simBin, const char* device, int speedIndex)
 {
-    Simulator sim(simBin, device);
+    PacedSimulator sim(simBin, device);
     if (sim.path.empty()) {
         std::fprintf(stderr, "bench_link: cannot start %s\n", simBin.c_str());
         return;

@@ -10,11 +10,8 @@
 #include <vector>
 
 #include "cli/CliOutput.h"
+#include "core/app/Controller.h"
 #include "core/app/UserInterface.h"
-
-namespace zelko {
-class Controller;
-}
 
 namespace zelko::cli {
 
@@ -128,5 +125,23 @@ private:
     ProgressBar bar_;
     bool stageFailed_ = false;
 };
+
+// One command's front end and controller, wired together.
+struct CliSession {
+    explicit CliSession(const CliOptions& options) : ui(options), c(ui) { ui.controller = &c; }
+    CliUi ui;
+    Controller c;
+};
+
+// The image a command writes or compares.
+struct ImageArgument {
+    bool eeprom = false;
+    std::string file;
+};
+
+// PrepareController; then the image, when the command has one (a file that
+// cannot be read stops the command before the chip is touched); then, when
+// asked for, the device from the chip. 0, or the exit status after a message.
+int PrepareSession(const CliOptions& options, CliSession& s, const ImageArgument* image = nullptr);
 
 }  // namespace zelko::cli

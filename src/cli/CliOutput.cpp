@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -95,23 +94,14 @@ Verbosity CurrentVerbosity()
     return verbosity;
 }
 
-std::string Text(int id, ...)
-{
-    va_list args;
-    va_start(args, id);
-    std::string s = FormatTextV(Translate(id), args);
-    va_end(args);
-    return s;
-}
-
 void PrintError(const std::string& text)
 {
-    Line(stderr, Text(kErrorLine, OneLine(text).c_str()));
+    Line(stderr, Format(kErrorLine, OneLine(text).c_str()));
 }
 
 void PrintWarning(const std::string& text)
 {
-    Line(stderr, Text(kWarningLine, OneLine(text).c_str()));
+    Line(stderr, Format(kWarningLine, OneLine(text).c_str()));
 }
 
 void SendStatusToStandardError(bool on)
@@ -163,7 +153,7 @@ std::string ProgressBar::Line(const std::string& stage, int percent, int64_t tot
     const int s = static_cast<int>(seconds);
     char tail[96];
     std::snprintf(tail, sizeof tail, " %3d%% %s %d:%02d", percent,
-                  Text(kProgressBytes, done, static_cast<long long>(total)).c_str(), s / 60, s % 60);
+                  Format(kProgressBytes, done, static_cast<long long>(total)).c_str(), s / 60, s % 60);
     // The last column stays free: writing into it wraps some terminals.
     const int room = std::max(width - 1, 20);
     const int tailColumns = Columns(tail);

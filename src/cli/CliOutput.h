@@ -30,9 +30,6 @@ void PrintData(const std::string& text);
 // lines and results go to standard error instead.
 void SendStatusToStandardError(bool on);
 
-// "Cannot open ...: reason" and similar, from the catalogue: Text(id, ...).
-std::string Text(int id, ...);
-
 // The progress bar of one transfer stage, drawn on standard error when that is
 // a terminal and the output is not quiet: the stage, a bar fitted to the
 // terminal's width, bytes done of the total, and the time since the stage began.

@@ -172,7 +172,7 @@ bool CliUi::Ask(const std::string& text)
                 return true;
         return false;
     }
-    PrintWarning(Prefixed(Text(kAnsweredSafely, text.c_str())));
+    PrintWarning(Prefixed(Format(kAnsweredSafely, text.c_str())));
     return false;
 }
 

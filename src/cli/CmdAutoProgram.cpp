@@ -72,7 +72,7 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
 int AutoProgramCommand(CliOptions& options, const std::vector<std::string>& args)
 {
     if (args.size() != 1)
-        return UsageError("autoprogram", Text(kBadArguments, "autoprogram"));
+        return UsageError("autoprogram", Format(kBadArguments, "autoprogram"));
     if (options.project || options.device)
         return UsageError("autoprogram", Translate(kAutoProgramTakesProject));
     const std::string& project = args[0];
@@ -95,7 +95,7 @@ int AutoProgramCommand(CliOptions& options, const std::vector<std::string>& args
         if (!ok && !r.error.empty() && r.error != r.outcome)
             detail += detail.empty() ? r.error : " (" + r.error + ")";
         const std::string line =
-            Text(ok ? kGangBoardOk : kGangBoardFailed, r.port.c_str(), detail.c_str(), r.seconds);
+            Format(ok ? kGangBoardOk : kGangBoardFailed, r.port.c_str(), detail.c_str(), r.seconds);
         if (ok)
             PrintStatus(line);
         else
@@ -103,9 +103,9 @@ int AutoProgramCommand(CliOptions& options, const std::vector<std::string>& args
     }
     const int total = static_cast<int>(results.size());
     if (succeeded == total)
-        PrintStatus(Text(kGangAllOk, total));
+        PrintStatus(Format(kGangAllOk, total));
     else
-        PrintError(Text(kGangSomeFailed, total - succeeded, total));
+        PrintError(Format(kGangSomeFailed, total - succeeded, total));
     return succeeded == total ? kExitOk : kExitFailed;
 }
 

@@ -23,7 +23,7 @@ std::string HexTriple(const uint8_t* b)
 int ListDevices(CliOptions&, const std::vector<std::string>& args)
 {
     if (!args.empty())
-        return UsageError("devices", Text(kTakesNoArguments, "devices"));
+        return UsageError("devices", Format(kTakesNoArguments, "devices"));
     const auto table = DeviceTable();
     for (size_t i = 0; i < table.size(); ++i) {
         const DeviceRecord& d = table[i];

@@ -58,7 +58,7 @@ int ImageCommand(CliOptions& options, const std::vector<std::string>& args)
         return ImageInfo(options, args[1]);
     if (args.size() == 3 && args[0] == "convert")
         return ImageConvert(options, args[1], args[2]);
-    return UsageError("image", Text(kBadArguments, "image"));
+    return UsageError("image", Format(kBadArguments, "image"));
 }
 
 const CliCommandRegistrar kImage("image", kSummaryImage, kHelpImage, ImageCommand);

@@ -47,11 +47,11 @@ int ApplyDeviceName(const std::string& name, Controller& c)
         return kExitOk;
     }
     if (m.candidates.empty())
-        PrintError(Text(kUnknownDevice, name.c_str()));
+        PrintError(Format(kUnknownDevice, name.c_str()));
     else if (m.ambiguous)
-        PrintError(Text(kAmbiguousDevice, name.c_str(), DeviceList(m.candidates).c_str()));
+        PrintError(Format(kAmbiguousDevice, name.c_str(), DeviceList(m.candidates).c_str()));
     else
-        PrintError(Text(kUnknownDeviceNear, name.c_str(), DeviceList(m.candidates).c_str()));
+        PrintError(Format(kUnknownDeviceNear, name.c_str(), DeviceList(m.candidates).c_str()));
     return kExitUsage;
 }
 
@@ -63,6 +63,15 @@ std::string SignatureText(const std::array<int, 3>& s)
 bool IsLocked(const std::array<int, 3>& s)
 {
     return s[0] == 0x00 && s[1] == 0x01 && s[2] == 0x02;
+}
+
+// "PORT: the chip's signature 1E 95 0F (ATmega328/328P) is not that of DEVICE (1E 93 07)."
+std::string WrongChipText(const std::string& port, const std::array<int, 3>& s, const DeviceRecord& device)
+{
+    const int found = FindBySignature(s[0], s[1], s[2]);
+    const std::string chip = found >= 0 ? DeviceAt(found).name : Translate(1081);
+    return Format(kWrongChip, port.c_str(), SignatureText(s).c_str(), chip.c_str(), device.name,
+                  SignatureText({device.signature[0], device.signature[1], device.signature[2]}).c_str());
 }
 
 // Reads the signature with the selected device's instruction, as the
@@ -82,8 +91,8 @@ std::string PortDescription(const Controller& controller)
 {
     const std::string device = PortDevice(controller.comPort);
     if (controller.comPort >= kFirstCommandLinePort || device.empty())
-        return device.empty() ? Text(kPortNumber, controller.comPort) : device;
-    return Text(kPortNumberDevice, controller.comPort, device.c_str());
+        return device.empty() ? Format(kPortNumber, controller.comPort) : device;
+    return Format(kPortNumberDevice, controller.comPort, device.c_str());
 }
 
 bool DeviceFromChip(const CliOptions& options)
@@ -113,7 +122,7 @@ int PrepareController(const CliOptions& options, Controller& c, int portSlot)
         const long n = std::strtol(p.c_str(), &end, 10);
         if (!p.empty() && *end == '\0') {
             if (n < 1 || n >= kFirstCommandLinePort) {
-                PrintError(Text(kPortNumberRange, p.c_str(), kFirstCommandLinePort - 1));
+                PrintError(Format(kPortNumberRange, p.c_str(), kFirstCommandLinePort - 1));
                 return kExitUsage;
             }
             c.comPort = static_cast<int>(n);
@@ -144,14 +153,14 @@ int SelectDeviceFromChip(Controller& c, CliUi& ui)
     if (index >= 0) {
         c.projectSettings.DeviceIndex = index;
         ui.chipIdentified = true;
-        PrintStep(Text(kDeviceFromSignature, DeviceAt(index).name, SignatureText(s).c_str()));
+        PrintStep(Format(kDeviceFromSignature, DeviceAt(index).name, SignatureText(s).c_str()));
         return kExitOk;
     }
     const std::string port = PortDescription(c);
     if (IsLocked(s))
-        PrintError(Text(kLockedChipUnknown, port.c_str()));
+        PrintError(Format(kLockedChipUnknown, port.c_str()));
     else
-        PrintError(Text(kUnknownSignature, port.c_str(), SignatureText(s).c_str()));
+        PrintError(Format(kUnknownSignature, port.c_str(), SignatureText(s).c_str()));
     return kExitFailed;
 }
 
@@ -175,13 +184,9 @@ int CheckChipBeforeWrite(const CliOptions& options, Controller& c, CliUi& ui, bo
     if (IsLocked(s)) {
         if (erasesFirst)
             return kExitOk;  // the erase unlocks it, and checks the signature again
-        problem = Text(kChipLocked, port.c_str(), device.name);
+        problem = Format(kChipLocked, port.c_str(), device.name);
     } else {
-        const int found = FindBySignature(s[0], s[1], s[2]);
-        const std::string chip = found >= 0 ? DeviceAt(found).name : Translate(1081);
-        problem = Text(kWrongChip, port.c_str(), SignatureText(s).c_str(), chip.c_str(),
-                       device.name,
-                       SignatureText({device.signature[0], device.signature[1], device.signature[2]}).c_str());
+        problem = WrongChipText(port, s, device);
     }
     if (options.force) {
         PrintWarning(problem + " " + Translate(kGoingOnForced));
@@ -189,6 +194,17 @@ int CheckChipBeforeWrite(const CliOptions& options, Controller& c, CliUi& ui, bo
     }
     PrintError(problem + " " + Translate(kForceToOverride));
     return kExitFailed;
+}
+
+int PrepareSession(const CliOptions& options, CliSession& s, const ImageArgument* image)
+{
+    if (const int status = PrepareController(options, s.c); status != kExitOk)
+        return status;
+    if (image && s.c.LoadImageFile(s.c.Buffer(image->eeprom), image->file) != Controller::LoadOutcome::Read)
+        return kExitFailed;
+    if (DeviceFromChip(options))
+        return SelectDeviceFromChip(s.c, s.ui);
+    return kExitOk;
 }
 
 int CheckChipBeforeRead(Controller& c, CliUi& ui)
@@ -204,15 +220,11 @@ int CheckChipBeforeRead(Controller& c, CliUi& ui)
     const auto& s = c.lastSignature;
     const std::string port = PortDescription(c);
     if (IsLocked(s)) {
-        PrintError(Text(kChipLockedNoRead, port.c_str()));
+        PrintError(Format(kChipLockedNoRead, port.c_str()));
         return kExitFailed;
     }
-    if (!SignatureBelongsTo(device, s[0], s[1], s[2])) {
-        const int found = FindBySignature(s[0], s[1], s[2]);
-        const std::string chip = found >= 0 ? DeviceAt(found).name : Translate(1081);
-        PrintWarning(Text(kWrongChip, port.c_str(), SignatureText(s).c_str(), chip.c_str(), device.name,
-                          SignatureText({device.signature[0], device.signature[1], device.signature[2]}).c_str()));
-    }
+    if (!SignatureBelongsTo(device, s[0], s[1], s[2]))
+        PrintWarning(WrongChipText(port, s, device));
     return kExitOk;
 }
 
@@ -221,10 +233,10 @@ namespace {
 int SignatureCommand(CliOptions& options, const std::vector<std::string>& args)
 {
     if (!args.empty())
-        return UsageError("signature", Text(kTakesNoArguments, "signature"));
-    CliUi ui(options);
-    Controller c(ui);
-    ui.controller = &c;
+        return UsageError("signature", Format(kTakesNoArguments, "signature"));
+    CliSession session(options);
+    CliUi& ui = session.ui;
+    Controller& c = session.c;
     if (const int status = PrepareController(options, c); status != kExitOk)
         return status;
     const bool given = options.device && !DeviceFromChip(options);
@@ -234,19 +246,17 @@ int SignatureCommand(CliOptions& options, const std::vector<std::string>& args)
     const auto& s = c.lastSignature;
     const std::string port = PortDescription(c);
     if (IsLocked(s)) {
-        PrintError(Text(kLockedChipUnknown, port.c_str()));
+        PrintError(Format(kLockedChipUnknown, port.c_str()));
         return kExitFailed;
     }
     const int found = FindBySignature(s[0], s[1], s[2]);
     if (found < 0) {
-        PrintError(Text(kUnknownSignature, port.c_str(), SignatureText(s).c_str()));
+        PrintError(Format(kUnknownSignature, port.c_str(), SignatureText(s).c_str()));
         return kExitFailed;
     }
     const DeviceRecord& device = DeviceAt(selected);
     if (given && !SignatureBelongsTo(device, s[0], s[1], s[2])) {
-        PrintError(Text(kWrongChip, port.c_str(), SignatureText(s).c_str(), DeviceAt(found).name,
-                        device.name,
-                        SignatureText({device.signature[0], device.signature[1], device.signature[2]}).c_str()));
+        PrintError(WrongChipText(port, s, device));
         return kExitFailed;
     }
     return kExitOk;
@@ -255,19 +265,15 @@ int SignatureCommand(CliOptions& options, const std::vector<std::string>& args)
 int CalibrationCommand(CliOptions& options, const std::vector<std::string>& args)
 {
     if (!args.empty())
-        return UsageError("calibration", Text(kTakesNoArguments, "calibration"));
-    CliUi ui(options);
-    Controller c(ui);
-    ui.controller = &c;
-    if (const int status = PrepareController(options, c); status != kExitOk)
+        return UsageError("calibration", Format(kTakesNoArguments, "calibration"));
+    CliSession session(options);
+    CliUi& ui = session.ui;
+    Controller& c = session.c;
+    if (const int status = PrepareSession(options, session); status != kExitOk)
         return status;
-    if (DeviceFromChip(options)) {
-        if (const int status = SelectDeviceFromChip(c, ui); status != kExitOk)
-            return status;
-    }
     const DeviceRecord& d = c.SelectedDevice();
     if (d.calibrationCount <= 0) {
-        PrintError(Text(kNoCalibrationBytes, d.name));
+        PrintError(Format(kNoCalibrationBytes, d.name));
         return kExitFailed;
     }
     ui.boxesAreResults = true;
@@ -279,10 +285,10 @@ int CalibrationCommand(CliOptions& options, const std::vector<std::string>& args
 int InfoCommand(CliOptions& options, const std::vector<std::string>& args)
 {
     if (!args.empty())
-        return UsageError("info", Text(kTakesNoArguments, "info"));
-    CliUi ui(options);
-    Controller c(ui);
-    ui.controller = &c;
+        return UsageError("info", Format(kTakesNoArguments, "info"));
+    CliSession session(options);
+    CliUi& ui = session.ui;
+    Controller& c = session.c;
     if (const int status = PrepareController(options, c); status != kExitOk)
         return status;
     ui.boxesAreResults = true;

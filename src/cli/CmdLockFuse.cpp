@@ -79,14 +79,14 @@ bool ParseChanges(const DeviceRecord& device, const std::vector<std::string>& wo
         const std::string text = eq == std::string::npos ? "" : item.substr(eq + 1);
         const std::optional<long> value = ParseNumber(text);
         if (name.empty() || !value) {
-            PrintError(Text(kBadFuseState, item.c_str()));
+            PrintError(Format(kBadFuseState, item.c_str()));
             return false;
         }
         const bool byteValue = text.size() > 2 && text[0] == '0' && std::isalpha(static_cast<unsigned char>(text[1]));
         if (SameName(name, "lock")) {
             if (byteValue && avr) {
                 if (*value > 0xFF) {
-                    PrintError(Text(kBadFuseByte, item.c_str()));
+                    PrintError(Format(kBadFuseByte, item.c_str()));
                     return false;
                 }
                 changes.push_back({Change::LockByte, 0, static_cast<int>(*value)});
@@ -94,7 +94,7 @@ bool ParseChanges(const DeviceRecord& device, const std::vector<std::string>& wo
             }
             const int maxMode = avr ? 2 : 3;
             if (byteValue || *value > maxMode) {
-                PrintError(Text(kBadLockMode, device.name, maxMode));
+                PrintError(Format(kBadLockMode, device.name, maxMode));
                 return false;
             }
             changes.push_back({Change::LockMode, 0, static_cast<int>(*value)});
@@ -114,11 +114,11 @@ bool ParseChanges(const DeviceRecord& device, const std::vector<std::string>& wo
             if (!SameName(name, b.name))
                 continue;
             if (!b.present) {
-                PrintError(Text(kNoSuchFuseByte, device.name, b.name));
+                PrintError(Format(kNoSuchFuseByte, device.name, b.name));
                 return false;
             }
             if (*value > 0xFF) {
-                PrintError(Text(kBadFuseByte, item.c_str()));
+                PrintError(Format(kBadFuseByte, item.c_str()));
                 return false;
             }
             changes.push_back({Change::FuseByteValue, static_cast<int>(b.which), static_cast<int>(*value)});
@@ -127,7 +127,7 @@ bool ParseChanges(const DeviceRecord& device, const std::vector<std::string>& wo
         if (found)
             continue;
         if (*value > 1 || byteValue) {
-            PrintError(Text(kBadFuseBit, item.c_str()));
+            PrintError(Format(kBadFuseBit, item.c_str()));
             return false;
         }
         for (int i = 0; i < t.fuseCount && !found; ++i) {
@@ -144,7 +144,7 @@ bool ParseChanges(const DeviceRecord& device, const std::vector<std::string>& wo
             }
         }
         if (!found) {
-            PrintError(Text(kNoSuchFuseBit, device.name, name.c_str()));
+            PrintError(Format(kNoSuchFuseBit, device.name, name.c_str()));
             return false;
         }
     }
@@ -193,7 +193,7 @@ std::string BytesText(const DeviceRecord& device, const LockFuseSettings& s)
 {
     const LockFuseTable& t = LockFuseTableAt(device.lockFuseTableIndex);
     if (device.interfaceKind != kInterfaceAvr)
-        return Text(kLockModeShort, s.lockMode);
+        return Format(kLockModeShort, s.lockMode);
     std::string text;
     auto add = [&](const char* name, uint8_t value) {
         text += (text.empty() ? "" : ", ") + FormatText("%s 0x%02X", name, value);
@@ -220,7 +220,7 @@ void PrintSettings(const DeviceRecord& device, const LockFuseSettings& s)
 {
     const LockFuseTable& t = LockFuseTableAt(device.lockFuseTableIndex);
     const std::string mode = WithoutMnemonics(LockModeName(device.interfaceKind, s.lockMode));
-    PrintData(Text(kLockModeLine, s.lockMode, mode.c_str()));
+    PrintData(Format(kLockModeLine, s.lockMode, mode.c_str()));
     auto bit = [&](const char* name, bool programmed) {
         PrintData(FormatText("  %-16s %s", name, Translate(programmed ? kProgrammed : kUnprogrammed)));
     };
@@ -267,31 +267,27 @@ bool ReadChip(Controller& c, CliUi& ui, LockFuseSettings& s)
     c.ReadLockFuse(s);
     ui.talkingToBoard = false;
     if (c.LastOutcome == CommandOutcome::Unreadable)
-        PrintError(Text(kFusesNotReadable, c.SelectedDevice().name));
+        PrintError(Format(kFusesNotReadable, c.SelectedDevice().name));
     return c.LastOutcome == CommandOutcome::Done;
 }
 
 int FusesCommand(CliOptions& options, const std::vector<std::string>& args)
 {
     if (args.empty() || (args[0] != "read" && args[0] != "program" && args[0] != "verify"))
-        return UsageError("fuses", Text(kBadArguments, "fuses"));
+        return UsageError("fuses", Format(kBadArguments, "fuses"));
     const std::string what = args[0];
     const std::vector<std::string> words(args.begin() + 1, args.end());
     if (what == "read" && !words.empty())
-        return UsageError("fuses", Text(kBadArguments, "fuses"));
+        return UsageError("fuses", Format(kBadArguments, "fuses"));
 
-    CliUi ui(options);
-    Controller c(ui);
-    ui.controller = &c;
-    if (const int status = PrepareController(options, c); status != kExitOk)
+    CliSession session(options);
+    CliUi& ui = session.ui;
+    Controller& c = session.c;
+    if (const int status = PrepareSession(options, session); status != kExitOk)
         return status;
-    if (DeviceFromChip(options)) {
-        if (const int status = SelectDeviceFromChip(c, ui); status != kExitOk)
-            return status;
-    }
     const DeviceRecord& device = c.SelectedDevice();
     if (device.lockFuseTableIndex < 0) {
-        PrintError(Text(kNoFuses, device.name));
+        PrintError(Format(kNoFuses, device.name));
         return kExitFailed;
     }
     const LockFuseTable& t = LockFuseTableAt(device.lockFuseTableIndex);
@@ -319,7 +315,7 @@ int FusesCommand(CliOptions& options, const std::vector<std::string>& args)
         ui.talkingToBoard = true;
         c.VerifyLockFuse(s);
         if (c.LastOutcome == CommandOutcome::Unreadable)
-            PrintError(Text(kFusesNotReadable, device.name));
+            PrintError(Format(kFusesNotReadable, device.name));
         return c.LastOutcome == CommandOutcome::Done ? kExitOk : kExitFailed;
     }
 
@@ -335,14 +331,14 @@ int FusesCommand(CliOptions& options, const std::vector<std::string>& args)
     if (!fromProject && !chipRead) {
         if (t.lockReadable)
             return kExitFailed;  // reported
-        PrintError(Text(kFusesNeedProject, device.name));
+        PrintError(Format(kFusesNeedProject, device.name));
         return kExitFailed;
     }
     LockFuseSettings s = fromProject ? c.projectSettings.LockFuse : chip;
     ApplyChanges(device, changes, s);
     s.readable = chip.readable;
     if (chipRead && s == chip) {
-        PrintStatus(Text(kFusesUnchanged, device.name, BytesText(device, s).c_str()));
+        PrintStatus(Format(kFusesUnchanged, device.name, BytesText(device, s).c_str()));
         return kExitOk;
     }
 
@@ -365,18 +361,18 @@ int FusesCommand(CliOptions& options, const std::vector<std::string>& args)
         return kExitFailed;
 
     if (!t.lockReadable) {
-        PrintStatus(Text(kFusesProgrammedUnread, device.name, BytesText(device, s).c_str()));
+        PrintStatus(Format(kFusesProgrammedUnread, device.name, BytesText(device, s).c_str()));
         return kExitOk;
     }
     LockFuseSettings back;
     if (!ReadChip(c, ui, back))
         return kExitFailed;
     if (!(back == s)) {
-        PrintError(Text(kFusesReadBackDiffers, PortDescription(c).c_str(),
+        PrintError(Format(kFusesReadBackDiffers, PortDescription(c).c_str(),
                         WithoutMnemonics(LockFuseDifferenceText(device, s, back)).c_str()));
         return kExitFailed;
     }
-    PrintStatus(Text(kFusesProgrammed, device.name, BytesText(device, s).c_str()));
+    PrintStatus(Format(kFusesProgrammed, device.name, BytesText(device, s).c_str()));
     return kExitOk;
 }
 

@@ -39,18 +39,18 @@ bool CheckOutputPath(const std::string& path)
 {
     std::error_code ec;
     if (fs::is_directory(path, ec)) {
-        PrintError(Text(kOutputIsDirectory, path.c_str()));
+        PrintError(Format(kOutputIsDirectory, path.c_str()));
         return false;
     }
     fs::path dir = fs::path(path).parent_path();
     if (dir.empty())
         dir = ".";
     if (!fs::is_directory(dir, ec)) {
-        PrintError(Text(kOutputNoDirectory, path.c_str(), dir.c_str()));
+        PrintError(Format(kOutputNoDirectory, path.c_str(), dir.c_str()));
         return false;
     }
     if (access(dir.c_str(), W_OK | X_OK) != 0) {
-        PrintError(Text(kOutputNotWritable, path.c_str(), dir.c_str()));
+        PrintError(Format(kOutputNotWritable, path.c_str(), dir.c_str()));
         return false;
     }
     return true;
@@ -71,14 +71,14 @@ void ReportMismatches(Controller& c, bool eeprom, const std::string& file)
     const int total = c.LastVerifyMismatchCount;
     if (total <= 0)
         return;
-    PrintError(Text(eeprom ? kVerifyMismatchEeprom : kVerifyMismatchFlash,
+    PrintError(Format(eeprom ? kVerifyMismatchEeprom : kVerifyMismatchFlash,
                     PortDescription(c).c_str(), file.c_str(), total));
     for (const VerifyMismatch& m : c.LastVerifyMismatches)
         std::fprintf(stderr, "%s\n",
-                     Text(kVerifyMismatchLine, m.address, m.expected, m.actual).c_str());
+                     Format(kVerifyMismatchLine, m.address, m.expected, m.actual).c_str());
     if (total > static_cast<int>(c.LastVerifyMismatches.size()))
         std::fprintf(stderr, "%s\n",
-                     Text(kVerifyMismatchMore,
+                     Format(kVerifyMismatchMore,
                           total - static_cast<int>(c.LastVerifyMismatches.size())).c_str());
 }
 
@@ -106,34 +106,12 @@ bool Erase(Controller& c, CliUi& ui)
     return c.LastOutcome == CommandOutcome::Done;
 }
 
-// Loads the image to write or compare; false after the loader's message.
-bool LoadImage(Controller& c, bool eeprom, const std::string& file)
-{
-    return c.LoadImageFile(c.Buffer(eeprom), file) == Controller::LoadOutcome::Read;
-}
-
-struct Session {
-    explicit Session(CliOptions& options) : ui(options), c(ui) { ui.controller = &c; }
-    CliUi ui;
-    Controller c;
-};
-
-// Settings, options and, when asked for, the device from the chip.
-int Prepare(CliOptions& options, Session& s)
-{
-    if (const int status = PrepareController(options, s.c); status != kExitOk)
-        return status;
-    if (DeviceFromChip(options))
-        return SelectDeviceFromChip(s.c, s.ui);
-    return kExitOk;
-}
-
 int EraseCommand(CliOptions& options, const std::vector<std::string>& args)
 {
     if (!args.empty())
-        return UsageError("erase", Text(kTakesNoArguments, "erase"));
-    Session s(options);
-    if (const int status = Prepare(options, s); status != kExitOk)
+        return UsageError("erase", Format(kTakesNoArguments, "erase"));
+    CliSession s(options);
+    if (const int status = PrepareSession(options, s); status != kExitOk)
         return status;
     if (const int status = CheckChipBeforeWrite(options, s.c, s.ui, true); status != kExitOk)
         return status;
@@ -143,9 +121,9 @@ int EraseCommand(CliOptions& options, const std::vector<std::string>& args)
 int BlankCommand(CliOptions& options, const std::vector<std::string>& args)
 {
     if (!args.empty())
-        return UsageError("blank", Text(kTakesNoArguments, "blank"));
-    Session s(options);
-    if (const int status = Prepare(options, s); status != kExitOk)
+        return UsageError("blank", Format(kTakesNoArguments, "blank"));
+    CliSession s(options);
+    if (const int status = PrepareSession(options, s); status != kExitOk)
         return status;
     s.ui.stageBytes = s.c.SelectedDevice().flashSize;
     s.ui.talkingToBoard = true;
@@ -157,19 +135,13 @@ int ProgramCommand(CliOptions& options, const std::vector<std::string>& args)
 {
     bool eeprom = false;
     if (!MemoryArguments(args, eeprom))
-        return UsageError("program", Text(kBadArguments, "program"));
+        return UsageError("program", Format(kBadArguments, "program"));
     const std::string& file = args[1];
-    Session s(options);
+    CliSession s(options);
     Controller& c = s.c;
-    if (const int status = PrepareController(options, c); status != kExitOk)
+    const ImageArgument image{eeprom, file};
+    if (const int status = PrepareSession(options, s, &image); status != kExitOk)
         return status;
-    // The file first: nothing touches the chip for a file that cannot be read.
-    if (!LoadImage(c, eeprom, file))
-        return kExitFailed;
-    if (DeviceFromChip(options)) {
-        if (const int status = SelectDeviceFromChip(c, s.ui); status != kExitOk)
-            return status;
-    }
     const bool erase = !eeprom && !options.noErase;
     if (const int status = CheckChipBeforeWrite(options, c, s.ui, erase); status != kExitOk)
         return status;
@@ -197,20 +169,20 @@ int ReadCommand(CliOptions& options, const std::vector<std::string>& args)
 {
     bool eeprom = false;
     if (!MemoryArguments(args, eeprom))
-        return UsageError("read", Text(kBadArguments, "read"));
+        return UsageError("read", Format(kBadArguments, "read"));
     const std::string& file = args[1];
     const bool toStdout = file == "-";
     if (toStdout)
         SendStatusToStandardError(true);
     else if (!CheckOutputPath(file))
         return kExitFailed;
-    Session s(options);
+    CliSession s(options);
     Controller& c = s.c;
-    if (const int status = Prepare(options, s); status != kExitOk)
+    if (const int status = PrepareSession(options, s); status != kExitOk)
         return status;
     const DeviceRecord& d = c.SelectedDevice();
     if (eeprom && d.eepromSize == 0) {
-        PrintError(Text(kNoEeprom, d.name));
+        PrintError(Format(kNoEeprom, d.name));
         return kExitFailed;
     }
     if (const int status = CheckChipBeforeRead(c, s.ui); status != kExitOk)
@@ -245,18 +217,13 @@ int VerifyCommand(CliOptions& options, const std::vector<std::string>& args)
 {
     bool eeprom = false;
     if (!MemoryArguments(args, eeprom))
-        return UsageError("verify", Text(kBadArguments, "verify"));
+        return UsageError("verify", Format(kBadArguments, "verify"));
     const std::string& file = args[1];
-    Session s(options);
+    CliSession s(options);
     Controller& c = s.c;
-    if (const int status = PrepareController(options, c); status != kExitOk)
+    const ImageArgument image{eeprom, file};
+    if (const int status = PrepareSession(options, s, &image); status != kExitOk)
         return status;
-    if (!LoadImage(c, eeprom, file))
-        return kExitFailed;
-    if (DeviceFromChip(options)) {
-        if (const int status = SelectDeviceFromChip(c, s.ui); status != kExitOk)
-            return status;
-    }
     if (const int status = CheckChipBeforeRead(c, s.ui); status != kExitOk)
         return status;
     return VerifyBuffer(c, s.ui, eeprom, file) ? kExitOk : kExitFailed;
@@ -265,8 +232,8 @@ int VerifyCommand(CliOptions& options, const std::vector<std::string>& args)
 int UpdateFirmwareCommand(CliOptions& options, const std::vector<std::string>& args)
 {
     if (args.size() > 1)
-        return UsageError("update-firmware", Text(kBadArguments, "update-firmware"));
-    Session s(options);
+        return UsageError("update-firmware", Format(kBadArguments, "update-firmware"));
+    CliSession s(options);
     Controller& c = s.c;
     if (const int status = PrepareController(options, c); status != kExitOk)
         return status;

@@ -72,7 +72,7 @@ std::string AccessText(const std::string& devicePath)
 int ListPorts(CliOptions&, const std::vector<std::string>& args)
 {
     if (!args.empty())
-        return UsageError("ports", Text(kTakesNoArguments, "ports"));
+        return UsageError("ports", Format(kTakesNoArguments, "ports"));
 
     // Port N opens the settings value Ports/COM<N> when there is one, else the
     // N-th serial device present.
@@ -96,7 +96,7 @@ int ListPorts(CliOptions&, const std::vector<std::string>& args)
         const bool isSim = device == "sim" || device.rfind("sim:", 0) == 0;
         std::string line = FormatText("%4d  %s", n, device.c_str());
         if (fromSettings)
-            line += " " + Text(kPortSettingsValue, key.c_str());
+            line += " " + Format(kPortSettingsValue, key.c_str());
         if (!isSim)
             line += "  " + AccessText(device);
         PrintData(line);
@@ -110,7 +110,7 @@ int ListPorts(CliOptions&, const std::vector<std::string>& args)
                 if (!part->empty())
                     text += " " + *part;
             if (!usb->serial.empty())
-                text += Text(kPortUsbSerial, usb->serial.c_str());
+                text += Format(kPortUsbSerial, usb->serial.c_str());
             PrintData(text);
         }
     }

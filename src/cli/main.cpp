@@ -32,7 +32,7 @@ int UsageError(const std::string& command, const std::string& text)
     if (command.empty())
         std::fprintf(stderr, "%s\n", Translate(kSeeHelp));
     else
-        std::fprintf(stderr, "%s\n", Text(kSeeCommandHelp, command.c_str()).c_str());
+        std::fprintf(stderr, "%s\n", Format(kSeeCommandHelp, command.c_str()).c_str());
     return kExitUsage;
 }
 
@@ -148,7 +148,7 @@ bool Apply(const OptionSpec& o, const std::string& value, CommandLine& cl)
             const size_t comma = value.find(',', start);
             const std::string part = value.substr(start, comma - start);
             if (part.empty()) {
-                PrintError(Text(kBadPortValue, value.c_str()));
+                PrintError(Format(kBadPortValue, value.c_str()));
                 return false;
             }
             opt.ports.push_back(part);
@@ -165,7 +165,7 @@ bool Apply(const OptionSpec& o, const std::string& value, CommandLine& cl)
             opt.speed = *s;
             return true;
         }
-        PrintError(Text(kBadSpeed, value.c_str()));
+        PrintError(Format(kBadSpeed, value.c_str()));
         return false;
     case OptionId::Project:
         opt.project = value;
@@ -175,7 +175,7 @@ bool Apply(const OptionSpec& o, const std::string& value, CommandLine& cl)
         return true;
     case OptionId::Lang:
         if (value != "en" && value != "ru") {
-            PrintError(Text(kBadLanguage, value.c_str()));
+            PrintError(Format(kBadLanguage, value.c_str()));
             return false;
         }
         cl.lang = value;
@@ -226,8 +226,8 @@ bool Parse(int argc, char** argv, CommandLine& cl)
                     spec = &o;
             if (!spec) {
                 const std::string near = NearestOption(name);
-                PrintError(near.empty() ? Text(kUnknownOption, a.c_str())
-                                        : Text(kUnknownOptionNear, a.c_str(), near.c_str()));
+                PrintError(near.empty() ? Format(kUnknownOption, a.c_str())
+                                        : Format(kUnknownOptionNear, a.c_str(), near.c_str()));
                 return false;
             }
             std::string value;
@@ -237,11 +237,11 @@ bool Parse(int argc, char** argv, CommandLine& cl)
                 } else if (i + 1 < argc) {
                     value = argv[++i];
                 } else {
-                    PrintError(Text(kOptionNeedsValue, a.c_str()));
+                    PrintError(Format(kOptionNeedsValue, a.c_str()));
                     return false;
                 }
             } else if (eq != std::string::npos) {
-                PrintError(Text(kOptionTakesNoValue, a.substr(0, eq).c_str()));
+                PrintError(Format(kOptionTakesNoValue, a.substr(0, eq).c_str()));
                 return false;
             }
             if (!Apply(*spec, value, cl))
@@ -256,7 +256,7 @@ bool Parse(int argc, char** argv, CommandLine& cl)
                 if (o.letter == a[k])
                     spec = &o;
             if (!spec) {
-                PrintError(Text(kUnknownOption, ShortOption(a[k]).c_str()));
+                PrintError(Format(kUnknownOption, ShortOption(a[k]).c_str()));
                 return false;
             }
             std::string value;
@@ -266,7 +266,7 @@ bool Parse(int argc, char** argv, CommandLine& cl)
                 } else if (i + 1 < argc) {
                     value = argv[++i];
                 } else {
-                    PrintError(Text(kOptionNeedsValue, ShortOption(a[k]).c_str()));
+                    PrintError(Format(kOptionNeedsValue, ShortOption(a[k]).c_str()));
                     return false;
                 }
                 k = a.size();
@@ -303,8 +303,8 @@ void PrintCommandHelp(const CliCommand& c)
 int UnknownCommand(const std::string& name)
 {
     const std::string near = NearestCommand(name);
-    PrintError(near.empty() ? Text(kUnknownCommand, name.c_str())
-                            : Text(kUnknownCommandNear, name.c_str(), near.c_str()));
+    PrintError(near.empty() ? Format(kUnknownCommand, name.c_str())
+                            : Format(kUnknownCommandNear, name.c_str(), near.c_str()));
     std::fprintf(stderr, "%s\n", Translate(kSeeHelp));
     return kExitUsage;
 }
@@ -316,7 +316,7 @@ int HelpCommand(CliOptions&, const std::vector<std::string>& args)
         return kExitOk;
     }
     if (args.size() > 1)
-        return UsageError("help", Text(kTooManyArguments, "help"));
+        return UsageError("help", Format(kTooManyArguments, "help"));
     if (const CliCommand* c = FindCommand(args[0])) {
         PrintCommandHelp(*c);
         return kExitOk;

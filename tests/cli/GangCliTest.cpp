@@ -21,20 +21,6 @@ bool Has(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end - start));
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return lines;
-}
-
 // The CSV fields of one production-log line (no field of these tests holds a
 // quoted comma except the port, which comes second).
 std::vector<std::string> Fields(const std::string& line)
@@ -97,7 +83,7 @@ TEST(GangCli, TwoAndThreeBoardsAtOnceShareOneProductionLog)
         const CliResult r = RunCli(ports + " --log " + ShellQuote(log) + " autoprogram " + ShellQuote(job));
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_EQ(r.err, "");
-        const std::vector<std::string> out = Lines(r.out);
+        const std::vector<std::string> out = SplitLines(r.out);
         ASSERT_EQ(out.size(), static_cast<size_t>(boards + 1)) << r.out;
         for (int b = 0; b < boards; ++b) {
             EXPECT_TRUE(Has(out[b], SimPort(b + 10 * boards) + ": OK, " + Format(1066, 8, 4))) << out[b];
@@ -105,7 +91,7 @@ TEST(GangCli, TwoAndThreeBoardsAtOnceShareOneProductionLog)
         EXPECT_EQ(out.back(), "All " + std::to_string(boards) + " boards succeeded.");
     }
     // One header, then one line per chip, each naming its board.
-    const std::vector<std::string> lines = Lines(ReadFile(log));
+    const std::vector<std::string> lines = SplitLines(ReadFile(log));
     ASSERT_EQ(lines.size(), 6u) << ReadFile(log);
     EXPECT_EQ(lines[0], ProductionLogHeader());
     std::set<std::string> ports;
@@ -134,7 +120,7 @@ TEST(GangCli, SerialNumbersStayUniqueAcrossBoardsAndRuns)
         const CliResult r = RunCli(ports + " --log " + ShellQuote(log) + " autoprogram " + ShellQuote(job));
         ASSERT_EQ(r.status, 0) << r.out << r.err;
     }
-    const std::vector<std::string> lines = Lines(ReadFile(log));
+    const std::vector<std::string> lines = SplitLines(ReadFile(log));
     ASSERT_EQ(lines.size(), 6u) << ReadFile(log);
     std::set<std::string> numbers;
     for (size_t i = 1; i < lines.size(); ++i) {

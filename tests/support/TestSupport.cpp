@@ -163,6 +163,20 @@ std::string ReadFile(const std::filesystem::path& p)
     return s.str();
 }
 
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return lines;
+}
+
 void WriteFile(const std::filesystem::path& p, const std::string& content)
 {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);

@@ -80,6 +80,10 @@ private:
 
 std::string ReadFile(const std::filesystem::path& p);
 
+// The lines of a text, without their line ends (no empty last line for a
+// text that ends with one).
+std::vector<std::string> SplitLines(const std::string& text);
+
 // A word for the shell, in single quotes.
 std::string ShellQuote(const std::string& word);
 

@@ -17,21 +17,8 @@ namespace zelko {
 namespace {
 
 using test::ReadFile;
+using test::SplitLines;
 using test::TempDir;
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end - start));
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return lines;
-}
 
 ProductionRecord Record(const std::string& serialNumber)
 {
@@ -110,7 +97,7 @@ TEST(ProductionLog, ConcurrentAppendsFromSeveralProcesses)
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    const std::vector<std::string> lines = Lines(ReadFile(path));
+    const std::vector<std::string> lines = SplitLines(ReadFile(path));
     ASSERT_EQ(lines.size(), 1u + kProcesses * kLines);
     EXPECT_EQ(lines[0], ProductionLogHeader());
     std::set<std::string> numbers;

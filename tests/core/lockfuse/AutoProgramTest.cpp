@@ -29,20 +29,6 @@
 namespace zelko::test {
 namespace {
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = text.find('\n', start);
-        out.push_back(text.substr(start, end - start));
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return out;
-}
-
 // A controller wired to a simulated board; the protocol's pauses take no time.
 class SimFixture : public ::testing::Test {
 protected:
@@ -220,7 +206,7 @@ TEST_F(SimFixture, NothingEnabled)
     c.RunAutoProgram(false);
     EXPECT_EQ(Statuses(), (std::vector<std::string>{Translate(1121), Translate(1133)}));
     EXPECT_FALSE(c.autoProgramOk);
-    const std::vector<std::string> log = Lines(LogText());
+    const std::vector<std::string> log = SplitLines(LogText());
     ASSERT_EQ(log.size(), 3u);
     EXPECT_TRUE(std::regex_match(
         log[0], std::regex(R"(Autoprogram \[Unspecified\] at \d{4}/\d\d/\d\d \d\d:\d\d:\d\d)")))
@@ -234,7 +220,7 @@ TEST_F(SimFixture, NoBoardConfigured)
     c.projectSettings.AutoErase = true;
     c.projectSettings.ProgramFuse = true;
     c.RunAutoProgram(false);
-    const std::vector<std::string> log = Lines(LogText());
+    const std::vector<std::string> log = SplitLines(LogText());
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[1], Translate(1031));
     EXPECT_EQ(log[2], Translate(1032));
@@ -375,7 +361,7 @@ TEST_F(SimFixture, ProductionLogRecordsEachChip)
     c.RunAutoProgram(false);
     EXPECT_EQ(c.LastOutcome, CommandOutcome::Failed);
 
-    const std::vector<std::string> lines = Lines(ReadFile(dir / "line.csv"));
+    const std::vector<std::string> lines = SplitLines(ReadFile(dir / "line.csv"));
     ASSERT_EQ(lines.size(), 4u) << ReadFile(dir / "line.csv");
     EXPECT_EQ(lines[0], ProductionLogHeader());
     // time,port,board_serial,device,signature,calibration,flash,eeprom,serial_number,result,reason
@@ -718,7 +704,7 @@ TEST_F(QuietRunTest, WritesTheVerdictToLogTxt)
     Board("ATmega8/8A", "wrongreply=4:2");
     RecordingUi fuseUi;
     EXPECT_FALSE(RunSaved(true, fuseUi));
-    EXPECT_EQ(Lines(ReadFile(dir / "log.txt")).back(), "AUTOPROGRAM: Error");
+    EXPECT_EQ(SplitLines(ReadFile(dir / "log.txt")).back(), "AUTOPROGRAM: Error");
 }
 
 // Nobody is there to answer a quiet run: whatever would have been a box or a
@@ -778,7 +764,7 @@ TEST_F(QuietRunTest, NeverWaitsOnABox)
         EXPECT_EQ(quietUi.Count(UiEvent::Box), 0);
         EXPECT_EQ(quietUi.Count(UiEvent::YesNo), 0);
         EXPECT_EQ(quietUi.Count(UiEvent::OkCancel), 0);
-        const std::vector<std::string> log = Lines(ReadFile(dir / "log.txt"));
+        const std::vector<std::string> log = SplitLines(ReadFile(dir / "log.txt"));
         ASSERT_GE(log.size(), k.logTail.size());
         EXPECT_EQ(std::vector<std::string>(log.end() - static_cast<long>(k.logTail.size()),
                                            log.end()),
@@ -833,7 +819,7 @@ TEST_F(QuietRunTest, SerialNumbersGoOnFromRunToRun)
     RecordingUi runUi;
     EXPECT_FALSE(RunSaved(true, runUi));
     EXPECT_EQ(board->Chip().Eeprom()[0], 0xFF);
-    const std::vector<std::string> log = Lines(ReadFile(dir / "log.txt"));
+    const std::vector<std::string> log = SplitLines(ReadFile(dir / "log.txt"));
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[log.size() - 2],
               Format(2071, CounterStatePath(project).c_str(), "EEPROM", "0x0003", 4));
