@@ -85,6 +85,16 @@ bool ReadSignature(Controller& c, CliUi& ui)
     return c.LastOutcome == CommandOutcome::Done || c.LastOutcome == CommandOutcome::Locked;
 }
 
+// Reads the signature for a check: the read selects the device it
+// recognises, but the command goes on with the one it was given.
+bool ReadSignatureForCheck(Controller& c, CliUi& ui)
+{
+    const int selected = c.CurrentDeviceIndex();
+    const bool read = ReadSignature(c, ui);
+    c.projectSettings.DeviceIndex = selected;
+    return read;
+}
+
 }  // namespace
 
 std::string PortDescription(const Controller& controller)
@@ -168,13 +178,8 @@ int CheckChipBeforeWrite(const CliOptions& options, Controller& c, CliUi& ui, bo
 {
     if (ui.chipIdentified)
         return kExitOk;  // the device was taken from this very chip
-    const int selected = c.CurrentDeviceIndex();
-    const DeviceRecord& device = DeviceAt(selected);
-    const bool read = ReadSignature(c, ui);
-    // The read selects the device it recognises; the command goes on with
-    // the one it was given.
-    c.projectSettings.DeviceIndex = selected;
-    if (!read)
+    const DeviceRecord& device = c.SelectedDevice();
+    if (!ReadSignatureForCheck(c, ui))
         return kExitFailed;
     const auto& s = c.lastSignature;
     if (SignatureBelongsTo(device, s[0], s[1], s[2]))
@@ -211,11 +216,8 @@ int CheckChipBeforeRead(Controller& c, CliUi& ui)
 {
     if (ui.chipIdentified)
         return kExitOk;
-    const int selected = c.CurrentDeviceIndex();
-    const DeviceRecord& device = DeviceAt(selected);
-    const bool read = ReadSignature(c, ui);
-    c.projectSettings.DeviceIndex = selected;
-    if (!read)
+    const DeviceRecord& device = c.SelectedDevice();
+    if (!ReadSignatureForCheck(c, ui))
         return kExitFailed;
     const auto& s = c.lastSignature;
     const std::string port = PortDescription(c);
