@@ -100,6 +100,8 @@ public:
     // One board of a gang run: its status lines only with --verbose, no
     // progress bar.
     bool gangBoard = false;
+    // Nothing is shown (probing a board that may well not answer).
+    bool silent = false;
     // Boxes that carry the command's result (calibration, programmer info):
     // printed as data instead of as errors.
     bool boxesAreResults = false;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -126,6 +127,41 @@ void PrintData(const std::string& text)
     Line(statusToStderr ? stderr : stdout, text);
 }
 
+namespace {
+volatile std::sig_atomic_t interrupted = 0;
+extern "C" void OnInterrupt(int)
+{
+    interrupted = 1;
+}
+std::mutex interruptMutex;
+int scopes = 0;
+struct sigaction previousAction {};
+}  // namespace
+
+InterruptScope::InterruptScope()
+{
+    std::lock_guard lock(interruptMutex);
+    if (scopes++ == 0) {
+        interrupted = 0;
+        struct sigaction cancel {};
+        cancel.sa_handler = OnInterrupt;
+        sigemptyset(&cancel.sa_mask);
+        sigaction(SIGINT, &cancel, &previousAction);
+    }
+}
+
+InterruptScope::~InterruptScope()
+{
+    std::lock_guard lock(interruptMutex);
+    if (--scopes == 0)
+        sigaction(SIGINT, &previousAction, nullptr);
+}
+
+bool InterruptScope::Interrupted() const
+{
+    return interrupted != 0;
+}
+
 int TerminalWidth()
 {
     winsize ws{};
@@ -145,15 +181,13 @@ bool ProgressBar::Enabled()
     return terminal && verbosity != Verbosity::Quiet;
 }
 
-std::string ProgressBar::Line(const std::string& stage, int percent, int64_t total,
+std::string ProgressBar::Line(const std::string& stage, int percent, const std::string& figures,
                               double seconds, int width)
 {
     percent = std::clamp(percent, 0, 100);
-    const long long done = static_cast<long long>(total * percent / 100);
     const int s = static_cast<int>(seconds);
-    char tail[96];
-    std::snprintf(tail, sizeof tail, " %3d%% %s %d:%02d", percent,
-                  Format(kProgressBytes, done, static_cast<long long>(total)).c_str(), s / 60, s % 60);
+    char tail[128];
+    std::snprintf(tail, sizeof tail, " %3d%% %s %d:%02d", percent, figures.c_str(), s / 60, s % 60);
     // The last column stays free: writing into it wraps some terminals.
     const int room = std::max(width - 1, 20);
     const int tailColumns = Columns(tail);
@@ -181,8 +215,18 @@ void ProgressBar::Begin(const std::string& stage, int64_t totalBytes)
     stage_ = stage;
     total_ = totalBytes;
     percent_ = 0;
+    secondsLeft_ = -1;
     start_ = std::chrono::steady_clock::now();
     active_ = true;
+    Draw();
+}
+
+void ProgressBar::Countdown(int secondsLeft, int totalSeconds)
+{
+    if (!active_ || totalSeconds <= 0)
+        return;
+    secondsLeft_ = std::max(secondsLeft, 0);
+    percent_ = (totalSeconds - secondsLeft_) * 100 / totalSeconds;
     Draw();
 }
 
@@ -200,7 +244,12 @@ void ProgressBar::Draw()
         return;
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    const std::string text = Line(stage_, percent_, total_, seconds, TerminalWidth());
+    const std::string figures =
+        secondsLeft_ >= 0
+            ? Format(kSecondsLeft, secondsLeft_)
+            : Format(kProgressBytes, static_cast<long long>(total_ * std::clamp(percent_, 0, 100) / 100),
+                     static_cast<long long>(total_));
+    const std::string text = Line(stage_, percent_, figures, seconds, TerminalWidth());
     std::lock_guard lock(outputMutex);
     std::fflush(stdout);
     std::fputs("\r\033[K", stderr);
@@ -214,7 +263,8 @@ void ProgressBar::Complete()
     if (!active_)
         return;
     percent_ = 100;
-    Draw();
+    if (secondsLeft_ < 0)
+        Draw();  // a countdown ends where it stood
     Stop();
 }
 

@@ -40,14 +40,18 @@ public:
 
     void Begin(const std::string& stage, int64_t totalBytes);
     void Update(int percent);
+    // A countdown instead of bytes: the time left of the whole.
+    void Countdown(int secondsLeft, int totalSeconds);
     // Draws the stage as complete and ends the line.
     void Complete();
     // Ends the line where the stage stopped (cancelled, failed).
     void Stop();
     bool Active() const { return active_; }
 
-    // The line for a terminal `width` columns wide; exposed for the tests.
-    static std::string Line(const std::string& stage, int percent, int64_t total,
+    // The line for a terminal `width` columns wide: the stage, the bar, the
+    // percentage and `figures` (bytes done of the total, or the time left),
+    // and the time since the stage began.
+    static std::string Line(const std::string& stage, int percent, const std::string& figures,
                             double seconds, int width);
 
 private:
@@ -56,7 +60,20 @@ private:
     std::string stage_;
     int64_t total_ = 0;
     int percent_ = 0;
+    int secondsLeft_ = -1;  // a countdown when not negative
     std::chrono::steady_clock::time_point start_{};
+};
+
+// Ctrl-C while at least one scope lives (several in a gang run) sets a flag
+// instead of ending the program: a transfer stops between two blocks, a wait
+// ends. Outside every scope Ctrl-C ends the program as usual.
+class InterruptScope {
+public:
+    InterruptScope();
+    ~InterruptScope();
+    InterruptScope(const InterruptScope&) = delete;
+    InterruptScope& operator=(const InterruptScope&) = delete;
+    bool Interrupted() const;
 };
 
 // The width of the terminal on standard error (COLUMNS, else 80 when unknown).

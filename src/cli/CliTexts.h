@@ -48,6 +48,7 @@ enum CliText : int {
     kAutoProgramTakesProject = 2139,
     kLogOnlyAutoProgram = 2172,
     kChipLockedNoRead = 2173,
+    kSecondsLeft = 2174,
 
     // Help.
     kHelpHeader = 2140,
@@ -98,6 +99,12 @@ enum CliText : int {
     kPortsFootnote = 2188,
     kNoCalibrationBytes = 2189,
     kPortUsbSerial = 2190,
+
+    // update-firmware.
+    kPowerCycleRequest = 2191,
+    kWaitingForBootloader = 2192,
+    kBootloaderNotFound = 2193,
+    kBootloaderWaitCancelled = 2194,
 
     // Verify.
     kVerifyMismatchFlash = 2195,

@@ -1,6 +1,5 @@
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -89,6 +88,8 @@ std::string CliUi::Prefixed(const std::string& text) const
 void CliUi::ShowStatusLine(const std::string& text)
 {
     std::lock_guard lock(mutex_);
+    if (silent)
+        return;
     // The status line after an error box repeats it ("Connection error").
     if (!lastError.empty() && text == lastError)
         return;
@@ -110,6 +111,8 @@ void CliUi::ShowStatusLine(const std::string& text)
 void CliUi::ShowBox(const std::string& text, const std::string& /*title*/, BoxIcon icon)
 {
     std::lock_guard lock(mutex_);
+    if (silent)
+        return;
     const std::optional<Role> role = RoleOf(text);
     if (role == Role::Hidden)
         return;
@@ -201,52 +204,20 @@ void CliUi::ProgressPercent(int percent, const std::string& /*text*/)
     bar_.Update(percent);
 }
 
-namespace {
-volatile std::sig_atomic_t interrupted = 0;
-extern "C" void OnInterrupt(int)
-{
-    interrupted = 1;
-}
-
-// Ctrl-C cancels transfers while at least one runs (several in a gang run),
-// and ends the program as usual otherwise.
-std::mutex interruptMutex;
-int transfersRunning = 0;
-struct sigaction previousAction {};
-
-void TransferStarted()
-{
-    std::lock_guard lock(interruptMutex);
-    if (transfersRunning++ == 0) {
-        interrupted = 0;
-        struct sigaction cancel {};
-        cancel.sa_handler = OnInterrupt;
-        sigemptyset(&cancel.sa_mask);
-        sigaction(SIGINT, &cancel, &previousAction);
-    }
-}
-
-void TransferEnded()
-{
-    std::lock_guard lock(interruptMutex);
-    if (--transfersRunning == 0)
-        sigaction(SIGINT, &previousAction, nullptr);
-}
-}  // namespace
-
 void CliUi::RunOperation(OperationControl& op)
 {
     // While a transfer runs, Ctrl-C is the Cancel button: the chip is left
     // between two blocks, not in the middle of one, and the port is closed.
-    TransferStarted();
     bool cancelled = false;
-    while (!op.WaitFinished(100)) {
-        if (interrupted && !cancelled) {
-            cancelled = true;
-            op.RequestCancel();
+    {
+        InterruptScope interrupt;
+        while (!op.WaitFinished(100)) {
+            if (interrupt.Interrupted() && !cancelled) {
+                cancelled = true;
+                op.RequestCancel();
+            }
         }
     }
-    TransferEnded();
     std::lock_guard lock(mutex_);
     if (cancelled || stageFailed_)
         bar_.Stop();

@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -17,12 +20,16 @@
 #include "core/app/Controller.h"
 #include "core/app/Messages.h"
 #include "core/buffers/ImageFile.h"
+#include "core/link/PortMap.h"
+#include "core/operations/FirmwareImage.h"
 #include "core/link/SerialPort.h"
 
 namespace zelko::cli {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr int kBootloaderWaitSeconds = 60;
 
 // "flash" or "eeprom" and a file: true for EEPROM.
 bool MemoryArguments(const std::vector<std::string>& args, bool& eeprom)
@@ -229,6 +236,53 @@ int VerifyCommand(CliOptions& options, const std::vector<std::string>& args)
     return VerifyBuffer(c, s.ui, eeprom, file) ? kExitOk : kExitFailed;
 }
 
+// Whether the board answers as its bootloader now: its name says so, as the
+// user is asked to check. Nothing is shown: a board that is switched off does
+// not answer, which is what the wait expects.
+bool BootloaderAnswers(CliSession& s)
+{
+    s.ui.silent = true;
+    std::string name;
+    const bool read = s.c.ReadBoardInfo(&name, nullptr, true);
+    if (s.c.serialPort.IsOpen())
+        s.c.serialPort.Close();
+    s.ui.silent = false;
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    return read && name.find("bootloader") != std::string::npos;
+}
+
+// Asks the user to switch the board off and on and waits, with a countdown,
+// until it answers as its bootloader. False (after a message) when it does
+// not within the time, or on Ctrl-C.
+bool WaitForBootloader(CliSession& s)
+{
+    if (BootloaderAnswers(s))
+        return true;
+    PrintStatus(Format(kPowerCycleRequest, PortDescription(s.c).c_str(), kBootloaderWaitSeconds));
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto deadline = start + std::chrono::seconds(kBootloaderWaitSeconds);
+    ProgressBar bar;
+    bar.Begin(Translate(kWaitingForBootloader), 0);
+    InterruptScope interrupt;
+    while (Clock::now() < deadline && !interrupt.Interrupted()) {
+        const auto left = std::chrono::duration_cast<std::chrono::seconds>(deadline - Clock::now());
+        bar.Countdown(static_cast<int>(left.count()), kBootloaderWaitSeconds);
+        if (BootloaderAnswers(s)) {
+            bar.Complete();
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    bar.Stop();
+    if (interrupt.Interrupted())
+        PrintError(Translate(kBootloaderWaitCancelled));
+    else
+        PrintError(Format(kBootloaderNotFound, PortDescription(s.c).c_str(), kBootloaderWaitSeconds));
+    return false;
+}
+
 int UpdateFirmwareCommand(CliOptions& options, const std::vector<std::string>& args)
 {
     if (args.size() > 1)
@@ -239,6 +293,14 @@ int UpdateFirmwareCommand(CliOptions& options, const std::vector<std::string>& a
         return status;
     if (!args.empty())
         c.firmwareImagePath = args[0];
+    // A whole image first: the wait is for nothing when the update would
+    // refuse the file anyway (the update itself says why).
+    std::string path = c.firmwareImagePath;
+    if (path.empty() && IsSimPortName(PortDevice(c.comPort)))
+        path = SimulatorFirmwareImage();
+    const auto image = path.empty() ? std::nullopt : ReadFirmwareImage(path);
+    if (image && image->bytes.size() == kFirmwareImageSize && !WaitForBootloader(s))
+        return kExitFailed;
     s.ui.stageBytes = 12288;
     s.ui.talkingToBoard = true;
     c.OnUpdateFirmware();

@@ -276,6 +276,50 @@ TEST(MemoryCli, ReadOutputs)
     EXPECT_EQ(r.err, "zelko-cli: error: AT89S51 has no EEPROM\n");
 }
 
+// A board running its firmware: update-firmware asks for it to be switched
+// off and on and waits for its bootloader (here the power cycle is zi1sim's
+// SIGUSR2), then loads the image; Ctrl-C ends the wait.
+TEST(MemoryCli, FirmwareUpdateWaitsForTheBootloader)
+{
+    if (!Zi1simProcess::Available())
+        GTEST_SKIP() << "zi1sim is not built";
+    const std::string image = std::string(ZELKO_SOURCE_DIR) + "/src/sim/data/zi1-firmware.bin";
+    for (bool powerCycle : {true, false}) {
+        SCOPED_TRACE(powerCycle ? "switched off and on" : "Ctrl-C");
+        Zi1simProcess sim({"--device", "ATmega8/8A"});
+        ASSERT_FALSE(sim.Path().empty());
+        TempDir dir;
+        const auto out = dir / "out.txt";
+        const auto err = dir / "err.txt";
+        const std::string command = "exec " + ShellQuote(ZELKO_CLI) + " --yes --port " + ShellQuote(sim.Path()) +
+                                    " update-firmware " + ShellQuote(image) + " >" + ShellQuote(out.string()) +
+                                    " 2>" + ShellQuote(err.string()) + " </dev/null";
+        pid_t pid = -1;
+        const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+        ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+        for (int i = 0; i < 200 && !Contains(ReadFile(out), "switch the programmer off and on now"); ++i)
+            usleep(50 * 1000);
+        ASSERT_TRUE(Contains(ReadFile(out), sim.Path() + ": switch the programmer off and on now; waiting up to 60 s"))
+            << ReadFile(out) << ReadFile(err);
+        usleep(1500 * 1000);  // still waiting: the board runs its firmware
+        if (powerCycle)
+            sim.Signal(SIGUSR2);
+        else
+            kill(pid, SIGINT);
+        int raw = 0;
+        ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+        ASSERT_TRUE(WIFEXITED(raw));
+        if (powerCycle) {
+            EXPECT_EQ(WEXITSTATUS(raw), 0) << ReadFile(out) << ReadFile(err);
+            EXPECT_TRUE(Contains(ReadFile(out), "Version successfully updated")) << ReadFile(out);
+        } else {
+            EXPECT_EQ(WEXITSTATUS(raw), 1);
+            EXPECT_EQ(ReadFile(err), "zelko-cli: error: Waiting for the bootloader cancelled; the update was not "
+                                     "started.\n");
+        }
+    }
+}
+
 // zi1sim keeps its chip between the commands: program, verify and read back
 // the sample program through a pseudo-terminal.
 TEST(MemoryCli, ProgramVerifyReadThroughAPseudoTerminal)

@@ -354,6 +354,8 @@ const CatalogueRow kCliRows[] = {
     {2173, "%s: the chip is locked (signature 00 01 02): what it answers is not its memory; erase it first",
      "%s: микросхема заблокирована (сигнатура 00 01 02): её ответы не являются содержимым памяти; сначала сотрите её"},
 
+    {2174, "%d s left", "осталось %d с"},
+
     // Files.
     {2175, "%s is a directory; give a file name", "%s является каталогом; укажите имя файла"},
     {2176, "cannot write %s: the folder %s does not exist", "не удаётся записать %s: папки %s нет"},
@@ -370,6 +372,15 @@ const CatalogueRow kCliRows[] = {
     {2188, "Give the number or the device to --port.", "Укажите номер или устройство в --port."},
     {2189, "%s has no calibration bytes", "у %s нет калибровочных байт"},
     {2190, ", serial number %s", ", серийный номер %s"},
+
+    // update-firmware.
+    {2191, "%s: switch the programmer off and on now; waiting up to %d s for its bootloader",
+     "%s: выключите и включите программатор; ожидание его загрузчика до %d с"},
+    {2192, "Waiting for the bootloader", "Ожидание загрузчика"},
+    {2193, "%s: the programmer's bootloader did not answer within %d s; the update was not started. Switch the board off and on, and check that it shows \"Bootloader\".",
+     "%s: загрузчик программатора не ответил за %d с; обновление не начато. Выключите и включите плату и проверьте, что она показывает «Bootloader»."},
+    {2194, "Waiting for the bootloader cancelled; the update was not started.",
+     "Ожидание загрузчика прервано; обновление не начато."},
 
     // Verify.
     {2195, "%s: Flash differs from %s in %d bytes; the first:",
