@@ -40,15 +40,9 @@ CBoardAdvDlg::CBoardAdvDlg(const std::array<int, 4>& delays, QWidget* parent)
     }
     grid->setColumnStretch(3, 1);
 
-    auto* ok = WithId(new QPushButton(QStringLiteral("OK"), this), 1);
-    ok->setDefault(true);
-    auto* cancel = WithId(new QPushButton(QStringLiteral("Cancel"), this), 2);
-    connect(ok, &QPushButton::clicked, this, &CBoardAdvDlg::accept);
-    connect(cancel, &QPushButton::clicked, this, &CBoardAdvDlg::reject);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    AddOkCancel(this, buttons, QStringLiteral("OK"), QStringLiteral("Cancel"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(warning);

@@ -62,7 +62,7 @@ PortEnvironment PortEnvironment::System()
 }
 
 CBoardDlg::CBoardDlg(SettingsStore& settings, PortEnvironment environment, QWidget* parent)
-    : QDialog(parent), settings_(settings), env_(std::move(environment))
+    : SettingsDialog(parent), settings_(settings), env_(std::move(environment))
 {
     setObjectName(QStringLiteral("CBoardDlg"));
     setWindowTitle(QStringLiteral("Interface Settings"));
@@ -105,8 +105,7 @@ CBoardDlg::CBoardDlg(SettingsStore& settings, PortEnvironment environment, QWidg
     chooser_->setInsertPolicy(QComboBox::NoInsert);
     chooser_->setMinimumContentsLength(40);
     chooser_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    auto* rescan = WithId(new QPushButton(deviceGroup), kRescanButton);
-    rescan->setAutoDefault(false);
+    auto* rescan = DialogButton(deviceGroup, kRescanButton, QString());
     auto* chooserRow = new QHBoxLayout;
     chooserRow->addWidget(chooser_, 1);
     chooserRow->addWidget(rescan);
@@ -134,27 +133,14 @@ CBoardDlg::CBoardDlg(SettingsStore& settings, PortEnvironment environment, QWidg
     }
     speedLayout->addStretch(1);
 
-    auto* ok = WithId(new QPushButton(QStringLiteral("OK"), this), 1);
-    ok->setDefault(true);
-    auto* cancel = WithId(new QPushButton(QStringLiteral("Cancel"), this), 2);
-    connect(ok, &QPushButton::clicked, this, &CBoardDlg::accept);
-    connect(cancel, &QPushButton::clicked, this, &CBoardDlg::reject);
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(speeds);
     buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    AddOkCancel(this, buttons, QStringLiteral("OK"), QStringLiteral("Cancel"));
 
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(ports, 1);
     layout->addLayout(buttons);
-}
-
-void CBoardDlg::setVisible(bool visible)
-{
-    if (visible && !initialised_)
-        InitDialog();
-    QDialog::setVisible(visible);
 }
 
 void CBoardDlg::Retranslate()
@@ -167,16 +153,8 @@ void CBoardDlg::Retranslate()
     RefreshChooser();
 }
 
-void CBoardDlg::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::LanguageChange && initialised_)
-        Retranslate();
-    QDialog::changeEvent(event);
-}
-
 void CBoardDlg::InitDialog()
 {
-    initialised_ = true;
     present_ = env_.present();
     freePort_->setText(QString::number(kFreePortProposal));
     if (port <= 0) {
@@ -314,7 +292,7 @@ void CBoardDlg::FillChooser()
 
 void CBoardDlg::RefreshChooser()
 {
-    if (!initialised_)
+    if (!Initialised())
         return;
     const int n = ChosenPort();
     deviceGroup_->setEnabled(n >= 1);

@@ -10,7 +10,6 @@
 // user cannot open says why and what to do about it.
 #pragma once
 
-#include <QDialog>
 #include <QString>
 #include <array>
 #include <functional>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "core/link/DeviceAccess.h"
+#include "gui/dialogs/DialogKit.h"
 
 class QComboBox;
 class QLabel;
@@ -52,7 +52,7 @@ struct PortEnvironment {
     static PortEnvironment System();
 };
 
-class CBoardDlg : public QDialog {
+class CBoardDlg : public SettingsDialog {
     Q_OBJECT
 public:
     static constexpr int kDialogId = 130;
@@ -83,15 +83,13 @@ public:
     // Assigns a device to a port number (empty: back to the default device).
     void Assign(int portNumber, const std::string& device);
 
-    void setVisible(bool visible) override;
-    void Retranslate();
+    void Retranslate() override;
 
 protected:
     void accept() override;
-    void changeEvent(QEvent* event) override;
 
 private:
-    void InitDialog();
+    void InitDialog() override;
     // The port number the buttons choose now (13: the typed one).
     int ChosenPort() const;
     void RefreshPortLabels();
@@ -103,7 +101,6 @@ private:
 
     SettingsStore& settings_;
     PortEnvironment env_;
-    bool initialised_ = false;
     std::map<int, std::string> assigned_;  // made in this dialog, stored on OK
     std::vector<SerialDeviceChoice> present_;
     std::array<QRadioButton*, 13> portButtons_{};

@@ -41,20 +41,17 @@ const LockFuseTable& NoTable()
     return empty;
 }
 
+// Enter is the dialog's own key (OnOK), not a click on the focused button.
 QPushButton* Button(int id, const char* text, QWidget* parent)
 {
-    auto* b = WithId(new QPushButton(QString::fromUtf8(text), parent), id);
-    // Enter is the dialog's own key (OnOK), not a click on the focused button.
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
+    return DialogButton(parent, id, QString::fromUtf8(text));
 }
 
 }  // namespace
 
 CLockFuseDlg::CLockFuseDlg(Controller& mainWindow, int deviceIndex,
                            const LockFuseSettings& settings, QWidget* parent)
-    : QDialog(parent), initialSettings(settings), mainWindow_(mainWindow), deviceIndex_(deviceIndex)
+    : SettingsDialog(parent), initialSettings(settings), mainWindow_(mainWindow), deviceIndex_(deviceIndex)
 {
     setObjectName(QStringLiteral("CLockFuseDlg"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -165,17 +162,8 @@ const LockFuseTable& CLockFuseDlg::Table() const
     return t < 0 ? NoTable() : LockFuseTableAt(t);
 }
 
-void CLockFuseDlg::setVisible(bool visible)
-{
-    // Filled before the first show, so that the window is sized for the names.
-    if (visible && !initialised_)
-        InitDialog();
-    QDialog::setVisible(visible);
-}
-
 void CLockFuseDlg::InitDialog()
 {
-    initialised_ = true;
     eraseButton_->setEnabled(!autoProgramMode);
     saveButton_->setEnabled(autoProgramMode);
     RefreshControls();
@@ -202,13 +190,6 @@ void CLockFuseDlg::Retranslate()
         width = std::max(width, box->sizeHint().width());
     for (int col = 1; col <= 3; ++col)
         fuseGrid_->setColumnMinimumWidth(col, width);
-}
-
-void CLockFuseDlg::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::LanguageChange && initialised_)
-        Retranslate();
-    QDialog::changeEvent(event);
 }
 
 void CLockFuseDlg::RefreshControls()

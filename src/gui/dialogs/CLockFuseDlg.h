@@ -8,10 +8,10 @@
 // and save settings" (result kSaveResult); Chip Erase is not offered.
 #pragma once
 
-#include <QDialog>
 #include <array>
 
 #include "core/buffers/ProjectSettings.h"
+#include "gui/dialogs/DialogKit.h"
 
 class QAbstractButton;
 class QGridLayout;
@@ -27,7 +27,7 @@ struct LockFuseTable;
 
 namespace zelko::gui {
 
-class CLockFuseDlg : public QDialog {
+class CLockFuseDlg : public SettingsDialog {
     Q_OBJECT
 public:
     static constexpr int kDialogId = 140;
@@ -54,16 +54,14 @@ public:
     LockFuseSettings currentSettings;
 
     // Captions in the current language; the check states stay as they are.
-    void Retranslate();
+    void Retranslate() override;
 
-    void setVisible(bool visible) override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
-    void InitDialog();
+    void InitDialog() override;
     void RefreshControls();
     void UpdateByteValues();
     // The states the controls hold now.
@@ -84,7 +82,6 @@ private:
 
     Controller& mainWindow_;
     int deviceIndex_;
-    bool initialised_ = false;
     std::array<QRadioButton*, 4> lockRadios_{};
     std::array<QPushButton*, 24> fuseBoxes_{};
     std::array<QAbstractButton*, 4> bootLockBoxes_{};

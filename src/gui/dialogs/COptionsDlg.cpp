@@ -96,7 +96,7 @@ QGroupBox* Group(int id, const char* title, QWidget* parent)
 }  // namespace
 
 COptionsDlg::COptionsDlg(Controller& mainWindow, ProjectSettings& settings, QWidget* parent)
-    : QDialog(parent), mainWindow_(mainWindow), settings_(settings)
+    : SettingsDialog(parent), mainWindow_(mainWindow), settings_(settings)
 {
     setObjectName(QStringLiteral("COptionsDlg"));
     setWindowTitle(QStringLiteral("Project Settings"));
@@ -211,13 +211,9 @@ COptionsDlg::COptionsDlg(Controller& mainWindow, ProjectSettings& settings, QWid
     right->addLayout(lower);
     right->addStretch(1);
 
-    auto* ok = WithId(new QPushButton(QStringLiteral("OK"), this), 1);
-    ok->setDefault(true);
-    auto* cancel = WithId(new QPushButton(QStringLiteral("&Cancel"), this), 2);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    AddOkCancel(this, buttons, QStringLiteral("OK"), QStringLiteral("&Cancel"));
 
     auto* columns = new QHBoxLayout;
     columns->addLayout(left);
@@ -226,8 +222,6 @@ COptionsDlg::COptionsDlg(Controller& mainWindow, ProjectSettings& settings, QWid
     layout->addLayout(columns);
     layout->addLayout(buttons);
 
-    connect(ok, &QPushButton::clicked, this, &COptionsDlg::accept);
-    connect(cancel, &QPushButton::clicked, this, &COptionsDlg::reject);
     for (int id : {1067, 1070, 1140, 1141, 1147, 1149})
         connect(qobject_cast<QCheckBox*>(FindControl(this, id)), &QCheckBox::clicked, this,
                 [this] { ApplyEnableRules(); });
@@ -239,28 +233,13 @@ COptionsDlg::COptionsDlg(Controller& mainWindow, ProjectSettings& settings, QWid
             [this] { OnAutoprogramClicked(); });
 }
 
-void COptionsDlg::setVisible(bool visible)
-{
-    if (visible && !initialised_)
-        InitDialog();
-    QDialog::setVisible(visible);
-}
-
 void COptionsDlg::Retranslate()
 {
     TranslateWidgets(this, kDialogId);
 }
 
-void COptionsDlg::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::LanguageChange && initialised_)
-        Retranslate();
-    QDialog::changeEvent(event);
-}
-
 void COptionsDlg::InitDialog()
 {
-    initialised_ = true;
     Retranslate();
     WorkingLockFuse = settings_.LockFuse;
     for (const FlagBinding& f : kFlags)

@@ -8,10 +8,10 @@
 // whether the device's lock bits can be read.
 #pragma once
 
-#include <QDialog>
 #include <array>
 
 #include "core/buffers/ProjectSettings.h"
+#include "gui/dialogs/DialogKit.h"
 
 class QCheckBox;
 class QComboBox;
@@ -26,7 +26,7 @@ class Controller;
 
 namespace zelko::gui {
 
-class COptionsDlg : public QDialog {
+class COptionsDlg : public SettingsDialog {
     Q_OBJECT
 public:
     static constexpr int kDialogId = 138;
@@ -38,8 +38,7 @@ public:
     // The lock and fuse bits the auto-program would write, as edited so far.
     LockFuseSettings WorkingLockFuse;
 
-    void setVisible(bool visible) override;
-    void Retranslate();
+    void Retranslate() override;
 
     // Opens the lock and fuse bits dialog for the auto-program (button 3).
     // False when refused (another device chosen) or not saved.
@@ -47,10 +46,9 @@ public:
 
 protected:
     void accept() override;
-    void changeEvent(QEvent* event) override;
 
 private:
-    void InitDialog();
+    void InitDialog() override;
     void ApplyEnableRules();
     void UpdateStrobeLabel();
     void OnAutoprogramClicked();
@@ -60,7 +58,6 @@ private:
 
     Controller& mainWindow_;
     ProjectSettings& settings_;
-    bool initialised_ = false;
 
     QComboBox* deviceCombo_ = nullptr;
     QComboBox* sckCombo_ = nullptr;

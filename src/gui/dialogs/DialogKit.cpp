@@ -1,11 +1,48 @@
 #include "gui/dialogs/DialogKit.h"
 
+#include <QBoxLayout>
+#include <QEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "core/app/Messages.h"
 
 namespace zelko::gui {
+
+void SettingsDialog::setVisible(bool visible)
+{
+    if (visible && !initialised_) {
+        initialised_ = true;
+        InitDialog();
+    }
+    QDialog::setVisible(visible);
+}
+
+void SettingsDialog::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange && initialised_)
+        Retranslate();
+    QDialog::changeEvent(event);
+}
+
+QPushButton* DialogButton(QWidget* parent, int id, const QString& text, bool isDefault)
+{
+    auto* b = WithId(new QPushButton(text, parent), id);
+    b->setAutoDefault(isDefault);
+    b->setDefault(isDefault);
+    return b;
+}
+
+void AddOkCancel(QDialog* dialog, QBoxLayout* layout, const QString& ok, const QString& cancel)
+{
+    QPushButton* okButton = DialogButton(dialog, 1, ok, true);
+    QPushButton* cancelButton = DialogButton(dialog, 2, cancel);
+    QObject::connect(okButton, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(cancelButton, &QPushButton::clicked, dialog, &QDialog::reject);
+    layout->addWidget(okButton);
+    layout->addWidget(cancelButton);
+}
 
 void RejectField(QLineEdit* field, const QString& prompt)
 {
