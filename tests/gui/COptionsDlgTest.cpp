@@ -163,6 +163,21 @@ private slots:
         QCOMPARE(Caption(&dlg, 1144), QStringLiteral("Автопрограммирование"));
     }
 
+    void languageChangeRecaptionsAndKeepsWhatWasEntered()
+    {
+        Project pr;
+        COptionsDlg dlg(pr.c, pr.p);
+        dlg.show();
+        QCOMPARE(dlg.windowTitle(), QStringLiteral("Project Settings"));
+        Click(Box(&dlg, 1063));
+        LanguageScope russian(true);
+        QEvent change(QEvent::LanguageChange);
+        QApplication::sendEvent(&dlg, &change);
+        QCOMPARE(dlg.windowTitle(), QStringLiteral("Настройки проекта"));
+        QCOMPARE(Caption(&dlg, 1063), QStringLiteral("Стирание микросхемы"));
+        QVERIFY(Box(&dlg, 1063)->isChecked());
+    }
+
     void counterAddressesInHex()
     {
         Project pr;
