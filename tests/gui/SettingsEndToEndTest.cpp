@@ -17,6 +17,9 @@
 #include "gui/dialogs/CBoardDlg.h"
 #include "gui/dialogs/CLockFuseDlg.h"
 #include "gui/dialogs/COptionsDlg.h"
+#include "gui/dialogs/CSelfProgramSettings.h"
+#include "core/operations/FirmwareImage.h"
+#include "gui/app/OperationDialog.h"
 #include "sim/SimBoard.h"
 #include "sim/SimChip.h"
 #include "sim/SimTransport.h"
@@ -55,7 +58,8 @@ private slots:
             auto* dlg = qobject_cast<CLockFuseDlg*>(dialog);
             QVERIFY(dlg);
             QCOMPARE(dlg->windowTitle(), QString::fromUtf8(Translate(1193)));
-            // What the chip holds: 0x62 = CKDIV8, SUT1... as read.
+            // What the chip holds: 0x62 (CKDIV8, SUT0, CKSEL3, CKSEL2 and
+            // CKSEL0 programmed), 0xD9.
             QCOMPARE(Caption(dlg, 3201), QStringLiteral("0x62"));
             QCOMPARE(Caption(dlg, 3202), QStringLiteral("0xD9"));
             // All four CKSEL programmed: external clock only. No first, then Yes.
@@ -191,6 +195,83 @@ private slots:
         QVERIFY(w.ExecuteCommand(kIdReadSignature));
         QCOMPARE(c.LastOutcome, CommandOutcome::Done);
         QCOMPARE(w.StatusText(), QString::fromStdString(Format(1061, 0x1E, 0x93, 0x07, "ATmega8/8A")));
+    }
+
+    // Update firmware on a simulated board in its bootloader: the power-cycle
+    // prompt, both versions and the image, the upload with no way to cancel.
+    void firmwareUpdateOfTheSimulatedBoard()
+    {
+        const std::string image = std::string(ZELKO_SOURCE_DIR) + "/src/sim/data/zi1-firmware.bin";
+        RegisterSimulatorFirmwareImage([image] { return image; });
+        const std::string port = "sim:ATmega8/8A,firmware=0,bootloader=1";
+        ConfigScope config("[Connect]\nCOM=1\n[Ports]\nCOM1=" + port + "\n");
+        sim::ResetSimBoards();
+        Watchdog watchdog(120, "firmwareUpdateOfTheSimulatedBoard");
+        RED1Ido w;
+        BoxAnswerer boxes(w);
+        w.InitDialog({"zelko"});
+        bool asked = false;
+        w.SetFileNameProvider([&](FileRequest, bool, const std::string&) {
+            asked = true;
+            return std::nullopt;
+        });
+        w.show();
+
+        bool opened = false;
+        const auto modal = WhenModalOpens([&](QWidget* dialog) {
+            opened = true;
+            auto* dlg = qobject_cast<CSelfProgramSettings*>(dialog);
+            QVERIFY(dlg);
+            // The power-cycle prompt came first.
+            QCOMPARE(boxes.Texts().value(0), QString::fromUtf8(Translate(1195)));
+            QCOMPARE(dlg->windowTitle(), QStringLiteral("Self-Program Settings"));
+            QCOMPARE(Caption(dlg, 1155), QStringLiteral("ZI1 Bootloader"));
+            QCOMPARE(Caption(dlg, 1157), QStringLiteral("1.0c"));
+            QVERIFY(dlg->findChild<QLabel*>(QStringLiteral("image"))->text().contains(
+                QString::fromStdString(image)));
+            Click(ControlAs<QPushButton>(dlg, 1));
+        });
+        bool cancelHidden = false;
+        bool cancelShown = false;
+        connect(&w, &RED1Ido::operationDialogOpened, this, [&](OperationDialog* dialog) {
+            auto* poll = new QTimer(dialog);
+            connect(poll, &QTimer::timeout, dialog, [&, dialog] {
+                (dialog->CancelOffered() ? cancelShown : cancelHidden) = true;
+                QTest::keyClick(dialog, Qt::Key_Escape);  // must not stop it
+            });
+            poll->start(20);
+        });
+        QVERIFY(w.ExecuteCommand(kIdUpdateFirmware));
+        disconnect(&w, &RED1Ido::operationDialogOpened, this, nullptr);
+        QVERIFY(opened);
+        QVERIFY(!asked);
+        QVERIFY(cancelHidden);
+        Controller& c = w.Core();
+        QCOMPARE(c.LastOutcome, CommandOutcome::Done);
+        auto board = sim::FindSimBoard(port);
+        QVERIFY(board);
+        std::lock_guard lock(board->Mutex());
+        QVERIFY(board->HasFirmware());
+        QCOMPARE(board->FirmwareVersion(), std::string("10c"));
+    }
+
+    // A real board gets only an image the user names; without one nothing is sent.
+    void firmwareUpdateOfARealBoardAsksForTheImage()
+    {
+        ConfigScope config("[Connect]\nCOM=1\n[Ports]\nCOM1=/dev/ttyUSB97\n");
+        RED1Ido w;
+        BoxAnswerer boxes(w);
+        w.InitDialog({"zelko"});
+        std::optional<FileRequest> asked;
+        w.SetFileNameProvider([&](FileRequest what, bool, const std::string&) {
+            asked = what;
+            return std::nullopt;
+        });
+        QVERIFY(w.ExecuteCommand(kIdUpdateFirmware));
+        QCOMPARE(asked, std::optional<FileRequest>(FileRequest::FirmwareImage));
+        QCOMPARE(w.Core().LastOutcome, CommandOutcome::Cancelled);
+        QCOMPARE(w.StatusText(), QString::fromUtf8(Translate(2043)));
+        QVERIFY(boxes.boxes.isEmpty());
     }
 
     void rightDoubleClickOpensTheBoardDelays()

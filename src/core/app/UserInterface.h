@@ -83,6 +83,17 @@ public:
     // cancelled. `proposal` is shown first (in hexadecimal).
     virtual std::optional<long long> AskLoadAddress(int /*proposal*/) { return std::nullopt; }
 
+    // The firmware update's last question before anything is sent: the
+    // version the board reports, the version of the image and the image's
+    // name and size. nullopt when this front end has no dialog of its own;
+    // the core then asks a Yes/No question with the same facts.
+    virtual std::optional<bool> ConfirmFirmwareUpdate(const std::string& /*currentVersion*/,
+                                                      const std::string& /*newVersion*/,
+                                                      const std::string& /*imageText*/)
+    {
+        return std::nullopt;
+    }
+
     // Main-window refreshes the core asks for after it changed state. The GUI
     // re-reads the controller; other front ends ignore them.
     virtual void UpdateControls() {}

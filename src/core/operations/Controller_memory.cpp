@@ -492,7 +492,10 @@ void Controller::OnUpdateFirmware()
     }
     ReportMessage(Translate(1195));
     const std::string newVersion = FirmwareVersionOf(image->bytes);
-    if (!Ask(imageText + "\n" + Format(2042, current.c_str(), newVersion.c_str()), true)) {
+    std::optional<bool> confirmed = Ui().ConfirmFirmwareUpdate(current, newVersion, imageText);
+    if (!confirmed)
+        confirmed = Ask(imageText + "\n" + Format(2042, current.c_str(), newVersion.c_str()), true);
+    if (!*confirmed) {
         LastOutcome = CommandOutcome::Cancelled;
         return;
     }

@@ -36,6 +36,7 @@
 #include "gui/dialogs/CAboutDlg.h"
 #include "gui/dialogs/CLanguageDlg.h"
 #include "gui/dialogs/CLoadAddressDlg.h"
+#include "gui/dialogs/CSelfProgramSettings.h"
 #include "gui/dialogs/SettingsCommands.h"
 
 // The resources live in a static library: their registration must be
@@ -874,7 +875,25 @@ void RED1Ido::OnAdvancedBoardSettings()
 
 void RED1Ido::OnUpdateFirmware()
 {
-    // Firmware update's settings dialog: cancelled
+    controller_->OnUpdateFirmware();
+}
+
+std::optional<bool> RED1Ido::ConfirmFirmwareUpdate(const std::string& currentVersion,
+                                                   const std::string& newVersion,
+                                                   const std::string& imageText)
+{
+    // Nobody to ask: the board keeps the firmware it has.
+    if (unattended_)
+        return false;
+    bool update = false;
+    OnUiThread([&] {
+        CSelfProgramSettings dialog(this);
+        dialog.currentVersion = FromCore(currentVersion);
+        dialog.newVersion = FromCore(newVersion);
+        dialog.imageText = FromCore(imageText);
+        update = dialog.exec() == QDialog::Accepted;
+    });
+    return update;
 }
 
 // ---- Window events ------------------------------------------------------------

@@ -176,6 +176,9 @@ public:
     std::optional<std::string> AskFileName(FileRequest what, bool eeprom,
                                            const std::string& initial) override;
     std::optional<long long> AskLoadAddress(int proposal) override;
+    std::optional<bool> ConfirmFirmwareUpdate(const std::string& currentVersion,
+                                              const std::string& newVersion,
+                                              const std::string& imageText) override;
     void DeviceSelected(int deviceIndex) override;
     void InvertChanged(bool on) override;
     void IncrementChanged(bool on) override;

@@ -50,6 +50,8 @@ CSelfProgramSettings::CSelfProgramSettings(QWidget* parent) : SettingsDialog(par
     buttons->addStretch(1);
     AddOkCancel(this, buttons, QStringLiteral("Update"), QStringLiteral("Cancel"));
 
+    // Room for an image's path on one or two lines.
+    setMinimumWidth(fontMetrics().averageCharWidth() * 52);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addLayout(buttons);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/app/Messages.h"
+#include "core/operations/FirmwareImage.h"
 #include "gui/app/GuiKit.h"
 #include "gui/app/RED1Ido.h"
 #include "sim/SimTransport.h"
@@ -115,6 +116,20 @@ bool ShootDialogs(RED1Ido& window, const QString& out, const QString& lang)
                      shot("lockfuse-autoprogram")(d);
                      ClickControl(d, 2);
                  }});
+    // The firmware update up to its confirmation, on port 3's board, which is
+    // in its bootloader (after the power-cycle prompt, answered by the box
+    // handler below).
+    window.Core().comPort = 3;
+    window.SetFileNameProvider([](FileRequest, bool, const std::string&) { return std::nullopt; });
+    QObject::connect(&window, &RED1Ido::messageBoxOpened, &window, [](QMessageBox* box) {
+        QTimer::singleShot(100, box, [box] { box->accept(); });
+    });
+    WithDialogs(window, kIdUpdateFirmware, {[&](QWidget* d) {
+                    shot("self-program")(d);
+                    ClickControl(d, 2);
+                }});
+    QObject::disconnect(&window, &RED1Ido::messageBoxOpened, &window, nullptr);
+    window.Core().comPort = port;
     WithDialogs(window, kIdInterfaceSettings, {[&](QWidget* d) {
                     shot("interface-settings")(d);
                     ClickControl(d, 2);
@@ -165,12 +180,16 @@ int main(int argc, char** argv)
         std::FILE* f = std::fopen((config / "ZELKO" / "zelko.conf").c_str(), "w");
         std::fprintf(f,
                      "[Connect]\nCOM=1\n[Ports]\nCOM1=sim:ATmega8/8A\n"
-                     "COM2=sim:ATmega8/8A,lfuse=0xE1,hfuse=0xD9\n[Language]\nRussian=%d\n",
+                     "COM2=sim:ATmega8/8A,lfuse=0xE1,hfuse=0xD9\n"
+                     "COM3=sim:ATmega8/8A,bootloader=1\n[Language]\nRussian=%d\n",
                      russian ? 1 : 0);
         std::fclose(f);
     };
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     sim::RegisterBuiltInSimulator();
+    // This tool lives in the build tree's tests/, where no share/zelko is beside
+    // it; it runs from the source tree's root.
+    RegisterSimulatorFirmwareImage([] { return std::string("src/sim/data/zi1-firmware.bin"); });
 
     bool ok = true;
     for (const bool russian : {false, true}) {
