@@ -49,6 +49,8 @@ enum CliText : int {
     kLogOnlyAutoProgram = 2172,
     kChipLockedNoRead = 2173,
     kSecondsLeft = 2174,
+    kBoardDidNotAnswer = 2179,
+    kBoardAnsweredOtherwise = 2199,
 
     // Help.
     kHelpHeader = 2140,

@@ -1,6 +1,8 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <cstring>
 #include <iostream>
 
@@ -54,6 +56,10 @@ constexpr MessageRole kRoles[] = {
     {1159, Role::Note},     // Lock&Fuse bits verify: OK
     {1190, Role::Note},     // AUTOPROGRAM: OK
 };
+
+// Messages that say the link failed: the error line adds whether the board
+// did not answer or answered something else than expected.
+constexpr int kLinkFailures[] = {1027, 1033, 1035, 1047, 1078, 1093, 1104, 1105, 1120, 1140, 1168};
 
 // Whether `text` is message `id` in the current language, with any arguments:
 // the literal text before the message's first conversion must match.
@@ -142,6 +148,10 @@ void CliUi::ShowBox(const std::string& text, const std::string& /*title*/, BoxIc
             line = Format(2020, port.DeviceName().c_str(), port.LastError().c_str());
         else if ((port.IsOpen() || !readsFilesToo) && !gangBoard)  // a gang run's lines begin with the port
             line = PortDescription(*controller) + ": " + text;
+        const bool linkFailure = std::any_of(std::begin(kLinkFailures), std::end(kLinkFailures),
+                                             [&](int id) { return IsMessage(text, id); });
+        if (linkFailure && port.LastError().empty())
+            line += Translate(port.ReplyMissed() ? kBoardDidNotAnswer : kBoardAnsweredOtherwise);
     }
     if (bar_.Active())
         stageFailed_ = true;

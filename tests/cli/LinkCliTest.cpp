@@ -113,11 +113,15 @@ TEST(LinkCli, PortsThatFailSayWhichDeviceAndWhy)
     EXPECT_TRUE(Has(noPort.err, "zelko-cli: error: no programmer port")) << noPort.err;
     EXPECT_EQ(noPort.out, "");
 
-    // A board that stops answering.
-    const CliResult silent = RunCli("--port sim:ATmega8/8A,noreply=5:2 signature");
+    // A board that stops answering, and one that answers something else.
+    const CliResult silent = RunCli("--port sim:ATmega8/8A,noreply=5:2 --device m8 signature");
     EXPECT_EQ(silent.status, 1);
-    EXPECT_TRUE(Has(silent.err, "zelko-cli: error: sim:ATmega8/8A,noreply=5:2: ")) << silent.err;
-    ExpectErrorLines(silent.err);
+    EXPECT_EQ(silent.err, "zelko-cli: error: sim:ATmega8/8A,noreply=5:2: " + std::string(Translate(1078)) +
+                              " (the board did not answer)\n");
+    const CliResult wrong = RunCli("--port sim:ATmega8/8A,wrongreply=Q:1 --device m8 signature");
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_EQ(wrong.err, "zelko-cli: error: sim:ATmega8/8A,wrongreply=Q:1: " + std::string(Translate(1027)) +
+                             " (the board answered, but not as expected)\n");
 }
 
 TEST(LinkCli, CalibrationAndBoardInfo)

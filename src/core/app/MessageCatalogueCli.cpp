@@ -361,6 +361,7 @@ const CatalogueRow kCliRows[] = {
     {2176, "cannot write %s: the folder %s does not exist", "не удаётся записать %s: папки %s нет"},
     {2177, "cannot write %s: no permission to write in %s", "не удаётся записать %s: нет права записи в %s"},
     {2178, "%s has no EEPROM", "у %s нет EEPROM"},
+    {2179, " (the board did not answer)", " (программатор не ответил)"},
 
     // devices, ports.
     {2180, "cannot write to standard output", "не удаётся писать в стандартный вывод"},
@@ -389,6 +390,7 @@ const CatalogueRow kCliRows[] = {
      "%s: EEPROM отличается от %s в байтах (%d); первые:"},
     {2197, "  0x%05X: expected 0x%02X, chip 0x%02X", "  0x%05X: ожидалось 0x%02X, в микросхеме 0x%02X"},
     {2198, "  ... and %d more", "  ... и ещё %d"},
+    {2199, " (the board answered, but not as expected)", " (программатор ответил не так, как ожидалось)"},
 
     // Lock and fuse bits.
     {2200, "'%s' is not a STATE: give NAME=1 or NAME=0 (1 = programmed), lock=MODE, or low|high|ext|lock=0xHH",

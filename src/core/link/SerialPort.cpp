@@ -33,6 +33,7 @@ bool SerialPort::Open(int portIndex, int baudRate)
     portIndex_ = portIndex;
     baudRate_ = baudRate;
     lastError_.clear();
+    replyMissed_ = false;
     const int portNumber = portIndex + 1;
     deviceName_ = "COM" + std::to_string(portNumber);
     std::unique_ptr<Transport> t;
@@ -86,8 +87,10 @@ const uint8_t* SerialPort::Receive(size_t n)
     size_t got = 0;
     for (;;) {
         const long r = transport_->Read(receiveBuffer_.data() + got, n - got, kTimeoutMs);
-        if (r <= 0)
+        if (r <= 0) {
+            replyMissed_ = true;
             return nullptr;  // a whole wait without a byte, or the peer hung up
+        }
         got += static_cast<size_t>(r);
         if (got >= n)
             return receiveBuffer_.data();
@@ -99,7 +102,10 @@ int SerialPort::ReceiveByte()
     if (!isOpen_)
         return 0;
     uint8_t b = 0;
-    return transport_->Read(&b, 1, kTimeoutMs) == 1 ? b : -1;
+    if (transport_->Read(&b, 1, kTimeoutMs) == 1)
+        return b;
+    replyMissed_ = true;
+    return -1;
 }
 
 }  // namespace zelko

@@ -50,6 +50,9 @@ public:
     // open failed.
     const std::string& DeviceName() const { return deviceName_; }
     const std::string& LastError() const { return lastError_; }
+    // Whether a read since the last open waited in vain: a board that stopped
+    // answering, rather than one that answered something unexpected.
+    bool ReplyMissed() const { return replyMissed_; }
 
 private:
     TransportFactory factory_;
@@ -59,6 +62,7 @@ private:
     int baudRate_ = 19200;
     std::string deviceName_;
     std::string lastError_;
+    bool replyMissed_ = false;
     std::vector<uint8_t> receiveBuffer_;
 };
 
