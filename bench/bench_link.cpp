@@ -105,7 +105,7 @@ void Run(const std::string& simBin, const char* device, int speedIndex)
     c.boardDelays = {0, 0, 0, 0};
     LineCount line;
     const std::string path = sim.path;
-    c.serialPort.SetTransportFactory([&line, path](int, std::string& name) {
+    c.session.serialPort.SetTransportFactory([&line, path](int, std::string& name) {
         name = path;
         std::string error;
         auto inner = zelko::MakePortTransport(path, 0, error);

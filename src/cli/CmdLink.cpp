@@ -158,7 +158,7 @@ int SelectDeviceFromChip(Controller& c, CliUi& ui)
 {
     if (!ReadSignature(c, ui))
         return kExitFailed;
-    const auto& s = c.lastSignature;
+    const auto& s = c.session.lastSignature;
     const int index = FindBySignature(s[0], s[1], s[2]);
     if (index >= 0) {
         c.projectSettings.DeviceIndex = index;
@@ -181,7 +181,7 @@ int CheckChipBeforeWrite(const CliOptions& options, Controller& c, CliUi& ui, bo
     const DeviceRecord& device = c.SelectedDevice();
     if (!ReadSignatureForCheck(c, ui))
         return kExitFailed;
-    const auto& s = c.lastSignature;
+    const auto& s = c.session.lastSignature;
     if (SignatureBelongsTo(device, s[0], s[1], s[2]))
         return kExitOk;
     const std::string port = PortDescription(c);
@@ -219,7 +219,7 @@ int CheckChipBeforeRead(Controller& c, CliUi& ui)
     const DeviceRecord& device = c.SelectedDevice();
     if (!ReadSignatureForCheck(c, ui))
         return kExitFailed;
-    const auto& s = c.lastSignature;
+    const auto& s = c.session.lastSignature;
     const std::string port = PortDescription(c);
     if (IsLocked(s)) {
         PrintError(Format(kChipLockedNoRead, port.c_str()));
@@ -245,7 +245,7 @@ int SignatureCommand(CliOptions& options, const std::vector<std::string>& args)
     const int selected = c.CurrentDeviceIndex();
     if (!ReadSignature(c, ui))
         return kExitFailed;
-    const auto& s = c.lastSignature;
+    const auto& s = c.session.lastSignature;
     const std::string port = PortDescription(c);
     if (IsLocked(s)) {
         PrintError(Format(kLockedChipUnknown, port.c_str()));

@@ -243,9 +243,9 @@ bool BootloaderAnswers(CliSession& s)
 {
     s.ui.silent = true;
     std::string name;
-    const bool read = s.c.ReadBoardInfo(&name, nullptr, true);
-    if (s.c.serialPort.IsOpen())
-        s.c.serialPort.Close();
+    const bool read = s.c.session.ReadBoardInfo(s.c.comPort, &name, nullptr, true);
+    if (s.c.session.serialPort.IsOpen())
+        s.c.session.serialPort.Close();
     s.ui.silent = false;
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });

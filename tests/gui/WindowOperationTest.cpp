@@ -107,7 +107,7 @@ void WindowOperationTest::escapeCancelsEnterDoesNothing()
 {
     Window t;
     Watchdog watchdog(60, "escapeCancelsEnterDoesNothing");
-    LoopingOperation op(t.w.Core(), &t.w.Core().projectSettings);
+    LoopingOperation op(t.w.Core().WorkerContextFor(&t.w.Core().projectSettings));
     bool checked = false;
     connect(&t.w, &RED1Ido::operationDialogOpened, this, [&](OperationDialog* dialog) {
         QTimer::singleShot(100, dialog, [&, dialog] {
@@ -135,7 +135,7 @@ void WindowOperationTest::escapeCancelsEnterDoesNothing()
     QVERIFY(!t.w.CurrentOperationDialog());
 
     // Escape alone stops a fresh run too.
-    LoopingOperation op2(t.w.Core(), &t.w.Core().projectSettings);
+    LoopingOperation op2(t.w.Core().WorkerContextFor(&t.w.Core().projectSettings));
     disconnect(&t.w, &RED1Ido::operationDialogOpened, this, nullptr);
     connect(&t.w, &RED1Ido::operationDialogOpened, this, [&](OperationDialog* dialog) {
         QTimer::singleShot(50, dialog, [dialog] { QTest::keyClick(dialog, Qt::Key_Escape); });
@@ -144,7 +144,7 @@ void WindowOperationTest::escapeCancelsEnterDoesNothing()
     QVERIFY(op2.UserCancelled());
 
     // Once Cancel is hidden nothing asks the worker to stop.
-    LoopingOperation op3(t.w.Core(), &t.w.Core().projectSettings);
+    LoopingOperation op3(t.w.Core().WorkerContextFor(&t.w.Core().projectSettings));
     disconnect(&t.w, &RED1Ido::operationDialogOpened, this, nullptr);
     connect(&t.w, &RED1Ido::operationDialogOpened, this, [&](OperationDialog* dialog) {
         QTimer::singleShot(50, dialog, [&op3, dialog] {
@@ -168,7 +168,7 @@ void WindowOperationTest::closesSoonAfterTheWorkerEnds()
     constexpr int kSlackMs = 100;
     long worst = 0;
     for (int workMs : {230, 300, 370}) {
-        TimedOperation op(t.w.Core(), &t.w.Core().projectSettings);
+        TimedOperation op(t.w.Core().WorkerContextFor(&t.w.Core().projectSettings));
         op.workMs = workMs;
         bool shown = false;
         const auto c = connect(&t.w, &RED1Ido::operationDialogOpened, this,

@@ -1,9 +1,16 @@
 // The core of the main window: it owns every piece of long-lived state (the two
 // buffers, the project settings, the board connection settings, the recent
-// projects) and carries out the commands. The GUI's main window owns one
-// Controller and delegates to it; zelko-cli and the tests drive it directly.
+// projects, the message operations and the link to the board) and carries out
+// the commands. The GUI's main window, RED1Ido, owns one Controller and
+// delegates its menu commands and buttons to the handlers below; zelko-cli and
+// the tests drive it directly.
 //
-// Each area implements its part of this class in its own Controller_*.cpp.
+// It lives on the UI thread. An operation's worker never sees it: it gets a
+// WorkerContext (operations/CProgressDlg.h) with the link, the message
+// operations and the front end, while the handler that started it waits.
+//
+// Every command handler leaves how it ended in LastOutcome. Each area
+// implements its part of this class in its own Controller_*.cpp.
 #pragma once
 
 #include <array>
@@ -14,12 +21,14 @@
 #include <vector>
 
 #include "core/app/CommandOutcome.h"
+#include "core/app/MessageOperations.h"
 #include "core/app/SettingsStore.h"
 #include "core/app/UserInterface.h"
 #include "core/buffers/MemoryBuffer.h"
 #include "core/buffers/ProjectSettings.h"
 #include "core/devices/DeviceTable.h"
-#include "core/link/SerialPort.h"
+#include "core/link/LinkSession.h"
+#include "core/operations/CProgressDlg.h"
 
 namespace zelko {
 
@@ -37,30 +46,25 @@ public:
 
     UserInterface& Ui() { return ui_; }
 
-    // ---- Reporting (Controller_report.cpp) -------------------------------
-    // Appends one line to the project's log file, when the project names one.
-    void AppendLog(const std::string& text);
-    // Log line and status line.
-    void ShowStatus(const std::string& text);
-    // Log line and an information box titled "Programmer ZKxx series".
-    void ReportMessage(const std::string& text);
-    // The same without an icon.
-    void ReportPlainMessage(const std::string& text);
-    // An error box titled "ZELKO Program 11.68"; not logged.
-    void ErrorBox(const std::string& text);
-    // A Yes/No question titled "ZELKO Program 11.68"; not logged.
-    bool Ask(const std::string& text, bool defaultYes = true);
-    // An OK/Cancel question titled `title`; not logged.
-    bool AskOkCancel(const std::string& text, const std::string& title);
-    // Every message box of the core goes through here.
-    void ShowBox(const std::string& text, const std::string& title, BoxIcon icon);
-    // Writes a line to log.txt of a quiet auto-program run, when it is open.
-    void WriteQuietLog(const std::string& text);
-    // A quiet unattended run has nobody to answer a box: while `quietRun` is
-    // set, a box's text goes to log.txt and the status line instead, and a
-    // question gets the safe answer (No, Cancel) without being shown; the
-    // question and the answer are written to log.txt.
-    bool quietRun = false;
+    // ---- Reporting: the message operations (see MessageOperations.h) -----
+    void AppendLog(const std::string& text) { messages.AppendLog(text); }
+    void ShowStatus(const std::string& text) { messages.ShowStatus(text); }
+    void ReportMessage(const std::string& text) { messages.ReportMessage(text); }
+    void ReportPlainMessage(const std::string& text) { messages.ReportPlainMessage(text); }
+    void ErrorBox(const std::string& text) { messages.ErrorBox(text); }
+    bool Ask(const std::string& text, bool defaultYes = true)
+    {
+        return messages.Ask(text, defaultYes);
+    }
+    void ShowBox(const std::string& text, const std::string& title, BoxIcon icon)
+    {
+        messages.ShowBox(text, title, icon);
+    }
+    bool AskOkCancel(const std::string& text, const std::string& title)
+    {
+        return messages.AskOkCancel(text, title);
+    }
+    void WriteQuietLog(const std::string& text) { messages.WriteQuietLog(text); }
 
     // ---- State ------------------------------------------------------------
     MemoryBuffer flashBuffer{false};
@@ -80,8 +84,6 @@ public:
     int comPort = 0;     // 1-based; 0 = no board configured
     int baudIndex = 0;   // 0..4
     std::array<int, 4> boardDelays{};  // pre-read, page read, page write, post-send (ms)
-    std::array<int, 3> lastSignature{0xFF, 0xFF, 0xFF};
-    std::array<char, 3> boardVersion{};
     bool autoProgramOk = false;
     // The last message of the latest auto-program run: its DONE line or why it
     // stopped.
@@ -96,9 +98,6 @@ public:
     // The production log a front end asks for (zelko-cli --log), ahead of the
     // project's ProductionLog.
     std::string productionLogPath;
-    // The last reported message, for the production log's reason of a failure.
-    std::string lastErrorText;
-    std::FILE* quietLog = nullptr;
 
     // How the last command handler ended; every handler (On*, the lock and
     // fuse commands, the auto-program) sets it on every path. Front ends decide
@@ -202,32 +201,25 @@ public:
     void OnProjectSaveAs();
     void OnProjectClose();
 
-    // ---- Link session (link/Controller_link.cpp) --------------------------
-    SerialPort serialPort;
-    // Gives serialPort the program's port map (link/PortMap.cpp).
-    void InstallPortMap();
-    const DeviceRecord* CurrentDevice = nullptr;  // device of the session that started last
-    bool bootloaderDetected = false;
-    bool versionConflict = false;
-
-    bool EnterProgrammingMode(int port, int speedIndex);
-    bool LeaveProgrammingMode();
-    bool ConnectAndIdentify(int port, bool openOnly, bool checkVersion, bool quiet,
-                            bool quietVersionCheck);
-    bool CloseWithEscape();
-    bool CheckFirmwareVersion(const std::array<char, 3>& version, bool quiet);
-    void AbortSession();
-    // The SPI code of the project's SPI period, bit 2 added for the AT89S8253.
-    uint8_t SpiCode() const;
+    // ---- The message operations and the link to the board ------------------
+    // Declared after projectSettings, which both use.
+    MessageOperations messages;
+    // The serial port, the session state (device, board version, signature
+    // read last) and the board protocol.
+    LinkSession session;
 
     // ---- Identification (link/Controller_identify.cpp) --------------------
-    bool ReadSignatureBytes();
-    // 0 matches the selection, 1 another or unknown device, 2 locked, -1 read failed.
-    int CheckTargetSignature();
     void OnReadSignature();
     void OnReadCalibration();
-    bool ReadBoardInfo(std::string* nameOut, std::array<uint8_t, 5>* serialOut, bool updateMode);
     void OnProgrammerInfo();
+
+    // What an operation's worker gets (see CProgressDlg.h): the link, the
+    // message operations, the front end, `project` (null for the firmware
+    // upload) and the board delays.
+    WorkerContext WorkerContextFor(const ProjectSettings* project)
+    {
+        return WorkerContext{session, messages, ui_, project, boardDelays};
+    }
 
     // ---- Memory commands (operations/Controller_memory.cpp) ---------------
     void OnChipErase();
@@ -262,7 +254,6 @@ public:
 
 private:
     UserInterface& ui_;
-    std::string lastQuietLine_;  // the latest text written to log.txt
 };
 
 }  // namespace zelko

@@ -1,10 +1,22 @@
 // The one seam through which the core talks to the user. The GUI, zelko-cli and
 // the tests each implement it.
 //
-// Threading: the core calls these from the UI thread and, while an operation
-// runs, from its worker thread. A front end must carry out a worker's call on its
-// own thread and return only when it is done (for a question: when answered).
-// The core never calls from two threads at once.
+// Threads. Commands run on the UI thread, and most calls arrive there. While an
+// operation runs (RunOperation below), its worker thread makes these calls,
+// and only these:
+//   ProgressBegin, ProgressPercent, ProgressHideCancel  (the progress view)
+//   ShowStatusLine, ShowBox      (the message operations: "Connection error"
+//                                 and the like, the firmware upload's status)
+//   AskOkCancel                  (programming an image longer than the chip)
+// A front end carries out such a call on its own UI thread while the worker
+// waits, and returns when it is done; for a question, when it is answered. The
+// progress calls may instead be queued, as long as they are shown in order.
+// The UI thread is inside RunOperation meanwhile, so it must keep carrying out
+// these calls there (its modal loop) or the worker waits for ever; a call that
+// arrives on the UI thread itself is carried out directly (a blocking hand-over
+// to its own thread would deadlock). A front end never calls back into the core
+// from these calls. Every other call arrives on the UI thread only. The core
+// never calls from two threads at once.
 #pragma once
 
 #include <optional>
@@ -39,10 +51,11 @@ class UserInterface {
 public:
     virtual ~UserInterface() = default;
 
-    // The one-line status display of the main window.
+    // The one-line status display of the main window. (Also from the worker.)
     virtual void ShowStatusLine(const std::string& text) = 0;
 
-    // A message box with an OK button.
+    // A message box with an OK button; returns when it is closed. (Also from
+    // the worker.)
     virtual void ShowBox(const std::string& text, const std::string& title, BoxIcon icon) = 0;
 
     // A Yes/No question; `defaultYes` chooses the default button. True = Yes.
@@ -51,20 +64,25 @@ public:
     virtual bool AskYesNo(const std::string& text, const std::string& title, BoxIcon icon,
                           bool defaultYes) = 0;
 
-    // An OK/Cancel question. True = OK.
+    // An OK/Cancel question. True = OK. (Also from the worker: a Cancel given
+    // here cancels the operation.)
     virtual bool AskOkCancel(const std::string& text, const std::string& title) = 0;
 
     // The wait cursor, shown while a command talks to the board.
     virtual void SetWaitCursor(bool /*busy*/) {}
 
-    // Progress view of a running operation (see operations/CProgressDlg.h).
+    // Progress view of a running operation (see operations/CProgressDlg.h),
+    // from the worker: a new stage (dialog title and stage text), the
+    // percentage reached (only when it changed), and hiding the Cancel button
+    // of a transfer that must not be interrupted (the firmware upload).
     virtual void ProgressBegin(const std::string& /*caption*/, const std::string& /*text*/) {}
     virtual void ProgressPercent(int /*percent*/, const std::string& /*text*/) {}
     virtual void ProgressHideCancel() {}
 
     // Called on the UI thread while an operation's worker runs; returns only
-    // when op.Finished(). The GUI runs its modal progress dialog here and calls
-    // op.RequestCancel() on Cancel or Escape; this default just waits.
+    // when op.Finished(), carrying out the worker's calls meanwhile. The GUI
+    // runs its modal progress dialog here and calls op.RequestCancel() on
+    // Cancel, Escape or closing the dialog; this default just waits.
     virtual void RunOperation(OperationControl& op)
     {
         while (!op.WaitFinished(150)) {
@@ -101,7 +119,6 @@ public:
     virtual void InvertChanged(bool /*on*/) {}
     virtual void IncrementChanged(bool /*on*/) {}
     virtual void RecentProjectsChanged() {}
-    virtual void Beep() {}
 };
 
 // Shows the wait cursor from construction until Restore() or destruction, so

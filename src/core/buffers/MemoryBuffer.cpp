@@ -4,6 +4,12 @@
 
 namespace zelko {
 
+std::mutex& BufferContentMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
 void MemoryBuffer::RefreshPreview()
 {
     if (Preview)

@@ -49,6 +49,12 @@ int FindBySignature(int s0, int s1, int s2);
 // Whether three signature bytes are the record's signature A or B.
 bool SignatureBelongsTo(const DeviceRecord& record, int s0, int s1, int s2);
 
+// Whether three signature bytes are what a locked chip answers (00 01 02).
+constexpr bool IsLockedSignature(int s0, int s1, int s2)
+{
+    return s0 == 0x00 && s1 == 0x01 && s2 == 0x02;
+}
+
 // The first record with this device number; 0 when none has it.
 int FindByDeviceNo(int deviceNo);
 

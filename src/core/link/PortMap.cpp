@@ -5,7 +5,6 @@
 #include <map>
 #include <mutex>
 
-#include "core/app/Controller.h"
 #include "core/app/Messages.h"
 #include "core/app/SettingsStore.h"
 #include "core/link/PosixSerialTransport.h"
@@ -140,19 +139,18 @@ std::unique_ptr<Transport> MakePortTransport(const std::string& device, int sele
     return std::make_unique<PosixSerialTransport>(device);
 }
 
-void Controller::InstallPortMap()
+std::unique_ptr<Transport> MakeMappedTransport(int portNumber, int selectedDevice,
+                                               std::string& deviceName)
 {
-    serialPort.SetTransportFactory([this](int portNumber, std::string& deviceName) {
-        const std::string device = PortDevice(portNumber);
-        if (device.empty())
-            return std::unique_ptr<Transport>();
-        deviceName = device;
-        std::string error;
-        std::unique_ptr<Transport> t = MakePortTransport(device, CurrentDeviceIndex(), error);
-        if (!t)
-            t = std::make_unique<UnavailableTransport>(error);
-        return t;
-    });
+    const std::string device = PortDevice(portNumber);
+    if (device.empty())
+        return nullptr;
+    deviceName = device;
+    std::string error;
+    std::unique_ptr<Transport> t = MakePortTransport(device, selectedDevice, error);
+    if (!t)
+        t = std::make_unique<UnavailableTransport>(error);
+    return t;
 }
 
 }  // namespace zelko

@@ -42,4 +42,10 @@ bool IsSimPortName(const std::string& device);
 std::unique_ptr<Transport> MakePortTransport(const std::string& device, int selectedDevice,
                                              std::string& error);
 
+// What port N opens, for SerialPort's transport factory: nullptr when the map
+// names no device for it, else the device's transport, or one whose open fails
+// with the reason it cannot be made. `deviceName` receives the device.
+std::unique_ptr<Transport> MakeMappedTransport(int portNumber, int selectedDevice,
+                                               std::string& deviceName);
+
 }  // namespace zelko

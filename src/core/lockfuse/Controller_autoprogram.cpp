@@ -121,7 +121,7 @@ void Controller::RunAutoProgram(bool quiet)
 {
     LastOutcome = CommandOutcome::Failed;
     ProjectSettings& p = projectSettings;
-    FlagScope quietScope(quietRun, quietRun || quiet);
+    FlagScope quietScope(messages.quietRun, messages.quietRun || quiet);
     autoProgramVerdict.clear();
     AppendLog("Autoprogram " + p.ProjectFile + " at " + LocalTimeStamp());
     // Declared before the outcome, so that its line is written once the
@@ -302,11 +302,11 @@ void Controller::RunAutoProgram(bool quiet)
 bool Controller::RunCommandLineAutoProgram(const std::string& project, bool quiet)
 {
     // log.txt is opened first, so that the project loader's boxes land in it too.
-    if (quiet && !quietLog) {
-        quietLog = std::fopen("log.txt", "a");
+    if (quiet && !messages.QuietLogOpen()) {
+        messages.OpenQuietLog("log.txt");
         WriteQuietLog("ZELKO started in quietautoprogram mode.\n");
     }
-    FlagScope quietScope(quietRun, quietRun || quiet);
+    FlagScope quietScope(messages.quietRun, messages.quietRun || quiet);
     UnattendedLoads unattended(*this);
     autoProgramOk = false;
     autoProgramVerdict.clear();
@@ -327,7 +327,7 @@ bool Controller::RunCommandLineAutoProgram(const std::string& project, bool quie
     if (quiet) {
         // The line before the verdict says why a run failed.
         if (!autoProgramOk && !autoProgramVerdict.empty() &&
-            lastQuietLine_ != autoProgramVerdict + "\n")
+            messages.LastQuietLine() != autoProgramVerdict + "\n")
             WriteQuietLog(autoProgramVerdict + "\n");
         WriteQuietLog(std::string(Translate(autoProgramOk ? 1190 : 1191)) + "\n");
     } else if (autoProgramOk) {

@@ -13,10 +13,6 @@
 namespace zelko {
 namespace {
 
-constexpr uint8_t kAck = 0x0D;
-constexpr uint8_t kCmdWrite = '4';  // four-byte instruction, acknowledged
-constexpr uint8_t kCmdRead = '5';   // three-byte instruction, the chip's fourth byte back
-
 constexpr int kLockWriteWaitMs = 40;
 constexpr int kAt89sLevelWaitMs = 250;
 
@@ -40,30 +36,15 @@ bool BitIsOne(uint8_t value, int32_t position)
 
 int ClampLockMode(int mode) { return std::clamp(mode, 0, 3); }
 
-bool IsAt89s8253(const DeviceRecord& d) { return std::strcmp(d.name, "AT89S8253") == 0; }
-
-// Sends a board command with its instruction bytes as one write.
-bool SendCommand(SerialPort& port, uint8_t command, const uint8_t* bytes, size_t n)
-{
-    uint8_t frame[5] = {command, 0, 0, 0, 0};
-    std::memcpy(frame + 1, bytes, std::min<size_t>(n, 4));
-    return port.SendBytes(n + 1, frame);
-}
-
-// -1 when no reply arrived.
-int ReceiveOne(SerialPort& port)
-{
-    const uint8_t* r = port.Receive(1);
-    return r ? r[0] : -1;
-}
+bool IsAt89s8253(const DeviceRecord& d) { return d.interfaceKind == kInterfaceAt89s8253; }
 
 // Opens the session at the base speed. A session that failed half-way may
 // have left the port open; nothing more is sent on it, so it is closed here.
 bool OpenSession(Controller& c)
 {
-    if (c.EnterProgrammingMode(c.comPort, 0))
+    if (c.session.EnterProgrammingMode(c.comPort, 0))
         return true;
-    c.serialPort.Close();
+    c.session.serialPort.Close();
     return false;
 }
 
@@ -197,16 +178,16 @@ bool Controller::ReadLockFuse(LockFuseSettings& result)
     // Reads the signature inside the open session; on a mismatch the user
     // decides. False (with the session closed and reported) ends the read.
     auto checkSignature = [&](WaitCursor& cursor, int readFailureMessage) {
-        if (!ReadSignatureBytes()) {
+        if (!session.ReadSignatureBytes()) {
             cursor.Restore();
-            LeaveProgrammingMode();
+            session.LeaveProgrammingMode();
             ReportMessage(Translate(readFailureMessage));
             return false;
         }
-        const auto& sig = lastSignature;
+        const auto& sig = session.lastSignature;
         if (!SignatureBelongsTo(dev, sig[0], sig[1], sig[2]) && !Ask(Translate(1049))) {
             cursor.Restore();
-            LeaveProgrammingMode();
+            session.LeaveProgrammingMode();
             ShowStatus(Translate(1106));
             LastOutcome = CommandOutcome::Cancelled;
             return false;
@@ -223,7 +204,7 @@ bool Controller::ReadLockFuse(LockFuseSettings& result)
             if (!checkSignature(cursor, 1027))
                 return false;
             cursor.Restore();
-            if (!LeaveProgrammingMode())
+            if (!session.LeaveProgrammingMode())
                 ReportMessage(Translate(1026));
         }
         ReportMessage(Translate(1059));
@@ -238,21 +219,19 @@ bool Controller::ReadLockFuse(LockFuseSettings& result)
 
     auto connectionError = [&] {
         cursor.Restore();
-        LeaveProgrammingMode();
+        session.LeaveProgrammingMode();
         ReportMessage(Translate(1027));
         return false;
     };
-    // Sends a read instruction; -1 when it could not be sent or no byte came.
-    auto readByte = [&](const uint8_t* instruction) {
-        if (!SendCommand(serialPort, kCmdRead, instruction, 3))
-            return -1;
-        return ReceiveOne(serialPort);
+    // Sends a read instruction; negative when it could not be sent or no byte came.
+    auto readByte = [&](const auto& instruction) {
+        return session.ChipQuery(instruction[0], instruction[1], instruction[2]);
     };
 
     if (avr) {
         if (!checkSignature(cursor, 1105))
             return false;
-        const int lock = readByte(t.lockReadInstruction.data());
+        const int lock = readByte(t.lockReadInstruction);
         if (lock < 0)
             return connectionError();
         bool unrecognized = false;
@@ -262,7 +241,7 @@ bool Controller::ReadLockFuse(LockFuseSettings& result)
         DecodeBootLocks(t, static_cast<uint8_t>(lock), result);
 
         if (t.fuseCount > 0) {
-            const int low = readByte(t.lowReadInstruction.data());
+            const int low = readByte(t.lowReadInstruction);
             if (low < 0)
                 return connectionError();
             DecodeFuseByte(t, FuseByte::Low, static_cast<uint8_t>(low), result);
@@ -271,19 +250,19 @@ bool Controller::ReadLockFuse(LockFuseSettings& result)
             for (const auto& [desc, which] : upper) {
                 if (!desc->present)
                     continue;
-                const int value = readByte(desc->readInstruction.data());
+                const int value = readByte(desc->readInstruction);
                 if (value < 0)
                     return connectionError();
                 DecodeFuseByte(t, which, static_cast<uint8_t>(value), result);
             }
         }
     } else {
-        const int lock = readByte(t.lockReadInstruction.data());
+        const int lock = readByte(t.lockReadInstruction);
         if (lock < 0)
             return connectionError();
         result.lockMode = DecodeAt89sLockMode(IsAt89s8253(dev), static_cast<uint8_t>(lock));
         if (t.lowReadable) {
-            const int fuses = readByte(t.lowReadInstruction.data());
+            const int fuses = readByte(t.lowReadInstruction);
             if (fuses < 0)
                 return connectionError();
             DecodeFuseByte(t, FuseByte::Low, static_cast<uint8_t>(fuses), result);
@@ -291,7 +270,7 @@ bool Controller::ReadLockFuse(LockFuseSettings& result)
     }
 
     cursor.Restore();
-    if (!LeaveProgrammingMode())
+    if (!session.LeaveProgrammingMode())
         ReportMessage(Translate(1026));
     LastOutcome = CommandOutcome::Done;
     return true;
@@ -308,7 +287,7 @@ LockFuseProgramOutcome ProgramLockFuseDetailed(Controller& c, const LockFuseSett
         return out;
     }
     const LockFuseTable& t = LockFuseTableAt(dev.lockFuseTableIndex);
-    SerialPort& port = c.serialPort;
+    LinkSession& session = c.session;
     WaitCursor cursor(c.Ui());
 
     auto error = [&](int id) {
@@ -316,17 +295,16 @@ LockFuseProgramOutcome ProgramLockFuseDetailed(Controller& c, const LockFuseSett
         out.errorReported = true;
     };
     auto closeSession = [&] {
-        if (!c.LeaveProgrammingMode())
+        if (!session.LeaveProgrammingMode())
             c.ReportMessage(Translate(1026));
     };
     // Sends a write instruction and takes its one-byte reply, after `waitMs`.
     // 0 acknowledged, 1 not sent, 2 no or a wrong reply.
     auto write = [&](const std::array<uint8_t, 4>& instr, int waitMs) {
-        if (!SendCommand(port, kCmdWrite, instr.data(), 4))
+        const int reply = session.Instruction(instr, waitMs);
+        if (reply == LinkSession::kNotSent)
             return 1;
-        if (waitMs > 0)
-            SleepMs(waitMs);
-        return ReceiveOne(port) == kAck ? 0 : 2;
+        return reply == board::kAck ? 0 : 2;
     };
 
     if (c.comPort == 0) {
@@ -398,10 +376,11 @@ LockFuseProgramOutcome ProgramLockFuseDetailed(Controller& c, const LockFuseSett
             for (int level = 1; level <= ClampLockMode(settings.lockMode); ++level) {
                 const std::array<uint8_t, 4> instr = {
                     base[0], static_cast<uint8_t>(base[1] | level), base[2], 0xFF};
-                if (!SendCommand(port, kCmdWrite, instr.data(), 4)) {
+                const int reply = session.Instruction(instr);
+                if (reply == LinkSession::kNotSent) {
                     error(1027);
                     failed = true;
-                } else if (ReceiveOne(port) != kAck) {
+                } else if (reply != board::kAck) {
                     failed = true;
                 }
                 SleepMs(kAt89sLevelWaitMs);

@@ -29,43 +29,43 @@ ProductionRun::ProductionRun(Controller& c) : c_(c)
     record_.time = IsoTimeNow();
     record_.port = PortDevice(c.comPort);
     record_.device = c.SelectedDevice().name;
-    c.lastErrorText.clear();
+    c.messages.ClearLastReport();
     if (c.comPort != 0)
         ReadIdentities();
     // The device the port opened, as the serial layer named it.
-    if (!c.serialPort.DeviceName().empty())
-        record_.port = c.serialPort.DeviceName();
+    if (!c.session.serialPort.DeviceName().empty())
+        record_.port = c.session.serialPort.DeviceName();
 }
 
 void ProductionRun::ReadIdentities()
 {
     std::array<uint8_t, 5> serial{};
-    if (c_.ReadBoardInfo(nullptr, &serial, false))
+    if (c_.session.ReadBoardInfo(c_.comPort, nullptr, &serial, false))
         record_.boardSerial = HexBytes(serial.data(), serial.size());
 
     // The chip as it is before the run: its signature and calibration bytes,
     // in one session at the base speed.
-    if (!c_.EnterProgrammingMode(c_.comPort, 0)) {
-        c_.serialPort.Close();
+    if (!c_.session.EnterProgrammingMode(c_.comPort, 0)) {
+        c_.session.serialPort.Close();
         return;
     }
-    if (c_.ReadSignatureBytes()) {
-        const uint8_t s[3] = {static_cast<uint8_t>(c_.lastSignature[0]),
-                              static_cast<uint8_t>(c_.lastSignature[1]),
-                              static_cast<uint8_t>(c_.lastSignature[2])};
+    if (c_.session.ReadSignatureBytes()) {
+        const auto& sig = c_.session.lastSignature;
+        const uint8_t s[3] = {static_cast<uint8_t>(sig[0]), static_cast<uint8_t>(sig[1]),
+                              static_cast<uint8_t>(sig[2])};
         record_.signature = HexBytes(s, 3);
     }
     std::vector<uint8_t> calibration;
     const int count = std::clamp(c_.SelectedDevice().calibrationCount, 0, 4);
     for (int j = 0; j < count; ++j) {
-        const uint8_t cmd[4] = {'5', 0x38, 0x00, static_cast<uint8_t>(j)};
-        const uint8_t* r = c_.serialPort.SendBytes(4, cmd) ? c_.serialPort.Receive(1) : nullptr;
-        if (!r)
+        const int b =
+            c_.session.ChipQuery(board::kReadCalibrationByte, 0x00, static_cast<uint8_t>(j));
+        if (b < 0)
             break;
-        calibration.push_back(r[0]);
+        calibration.push_back(static_cast<uint8_t>(b));
     }
     record_.calibration = HexBytes(calibration.data(), calibration.size());
-    c_.LeaveProgrammingMode();
+    c_.session.LeaveProgrammingMode();
 }
 
 void ProductionRun::NoteProgrammed(const MemoryBuffer& buffer, bool eeprom, int32_t counterAddress)
@@ -93,8 +93,8 @@ ProductionRun::~ProductionRun()
     record_.result = ok ? "OK" : "FAILED";
     if (!ok) {
         record_.reason = c_.autoProgramVerdict;
-        if (!c_.lastErrorText.empty() && c_.lastErrorText != c_.autoProgramVerdict)
-            record_.reason += (record_.reason.empty() ? "" : ": ") + c_.lastErrorText;
+        if (!c_.messages.LastReport().empty() && c_.messages.LastReport() != c_.autoProgramVerdict)
+            record_.reason += (record_.reason.empty() ? "" : ": ") + c_.messages.LastReport();
     }
     std::string error;
     if (!AppendProductionRecord(path_, record_, error)) {

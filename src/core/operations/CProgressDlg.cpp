@@ -4,13 +4,16 @@
 #include <system_error>
 #include <thread>
 
-#include "core/app/Controller.h"
 #include "core/app/Messages.h"
 
 namespace zelko {
 
-CProgressDlg::CProgressDlg(Controller& owner, ProjectSettings* settings)
-    : owner_(owner), settings_(settings)
+CProgressDlg::CProgressDlg(const WorkerContext& context)
+    : link_(context.link),
+      messages_(context.messages),
+      ui_(context.ui),
+      settings_(context.settings),
+      boardDelays_(context.boardDelays)
 {
 }
 
@@ -24,7 +27,7 @@ int CProgressDlg::DoModal()
     } catch (const std::system_error&) {
         return kOpNoThread;
     }
-    owner_.Ui().RunOperation(*this);
+    ui_.RunOperation(*this);
     // The front end returns only after the worker finished; joining guards
     // against one that returns early, so Run never outlives this object.
     worker.join();
@@ -69,7 +72,7 @@ void CProgressDlg::BeginStage(int total, const std::string& caption, const std::
 {
     total_ = total;
     lastPercent_ = 0;
-    owner_.Ui().ProgressBegin(caption, text);
+    ui_.ProgressBegin(caption, text);
 }
 
 void CProgressDlg::ReportProgress(int done)
@@ -83,12 +86,12 @@ void CProgressDlg::ReportProgress(int done)
     std::string text = Format(1151, percent);
     if (text != lastPercentText_)
         lastPercentText_ = text;
-    owner_.Ui().ProgressPercent(percent, lastPercentText_);
+    ui_.ProgressPercent(percent, lastPercentText_);
 }
 
 void CProgressDlg::HideCancel()
 {
-    owner_.Ui().ProgressHideCancel();
+    ui_.ProgressHideCancel();
 }
 
 }  // namespace zelko

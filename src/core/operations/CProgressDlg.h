@@ -3,6 +3,7 @@
 // progress and offers Cancel. Each operation overrides Run().
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -12,8 +13,28 @@
 
 namespace zelko {
 
-class Controller;
+class LinkSession;
+class MessageOperations;
 struct ProjectSettings;
+
+// Everything an operation's worker may touch while it runs. The command that
+// starts the operation has opened the link; the worker exchanges bytes through
+// the link's protocol helpers but never opens or closes a session (the
+// firmware upload, on a board-only connection, may end it with its escape).
+// It reports through the message operations and the front end's progress and
+// question calls, which the front end carries out on its own thread (see
+// UserInterface.h). The buffer it works on is its own field; the rest of the
+// program's state stays with the UI thread, which waits until the worker ends.
+struct WorkerContext {
+    LinkSession& link;
+    MessageOperations& messages;
+    UserInterface& ui;
+    // The project settings of the run (device, delay overrides); null for the
+    // firmware upload, which works without a chip.
+    const ProjectSettings* settings = nullptr;
+    // The board delays in ms: pre-read, page read, page write, post-send.
+    std::array<int, 4> boardDelays{};
+};
 
 // Result codes of Run() and DoModal().
 enum OperationResult : int {
@@ -27,8 +48,7 @@ enum OperationResult : int {
 
 class CProgressDlg : public OperationControl {
 public:
-    // `settings` may be null (the firmware upload works without a project).
-    CProgressDlg(Controller& owner, ProjectSettings* settings);
+    explicit CProgressDlg(const WorkerContext& context);
     ~CProgressDlg() override;
     CProgressDlg(const CProgressDlg&) = delete;
     CProgressDlg& operator=(const CProgressDlg&) = delete;
@@ -57,8 +77,11 @@ protected:
     void MarkUserCancelled() { userCancelled_.store(true, std::memory_order_release); }
     bool CancelRequested() const { return cancelRequested_.load(std::memory_order_acquire); }
 
-    Controller& owner_;
-    ProjectSettings* settings_;
+    LinkSession& link_;
+    MessageOperations& messages_;
+    UserInterface& ui_;
+    const ProjectSettings* settings_;
+    const std::array<int, 4> boardDelays_;
 
 private:
     void WorkerMain();

@@ -26,16 +26,16 @@ bool HavePort(Controller& c)
 
 bool OpenSession(Controller& c, int speedIndex)
 {
-    if (c.EnterProgrammingMode(c.comPort, speedIndex))
+    if (c.session.EnterProgrammingMode(c.comPort, speedIndex))
         return true;
-    if (c.serialPort.IsOpen())
-        c.LeaveProgrammingMode();
+    if (c.session.serialPort.IsOpen())
+        c.session.LeaveProgrammingMode();
     return false;
 }
 
 void CloseSession(Controller& c)
 {
-    if (!c.LeaveProgrammingMode())
+    if (!c.session.LeaveProgrammingMode())
         c.ReportMessage(Translate(1026));
 }
 
@@ -84,10 +84,10 @@ void ProgramBuffer(Controller& c, bool eeprom, WaitCursor& cursor)
         }
     }
 
-    ZI1ProgramData op(c, &c.projectSettings);
+    ZI1ProgramData op(c.WorkerContextFor(&c.projectSettings));
     op.buffer = &b;
     op.isFlash = !eeprom;
-    op.writeCommand = eeprom ? kCmdWriteEeprom : kCmdWriteFlash;
+    op.writeCommand = eeprom ? board::kWriteEeprom : board::kWriteFlash;
     op.limit = limit;
     const int r = RunOnBuffer(b, op);
 
@@ -124,10 +124,10 @@ void ReadBuffer(Controller& c, bool eeprom)
     if (!OpenSession(c, c.baudIndex))
         return;
 
-    ZI1ReadData op(c, &c.projectSettings);
+    ZI1ReadData op(c.WorkerContextFor(&c.projectSettings));
     op.buffer = &b;
     op.isFlash = !eeprom;
-    op.readCommand = eeprom ? kCmdReadEeprom : kCmdReadFlash;
+    op.readCommand = eeprom ? board::kReadEeprom : board::kReadFlash;
     const int r = RunOnBuffer(b, op);
     if (r != 0 && op.UserCancelled()) {
         c.ShowStatus(Translate(eeprom ? 1097 : 1086));
@@ -164,10 +164,10 @@ void VerifyBuffer(Controller& c, bool eeprom)
         return;
 
     const int limit = eeprom ? d.eepromSize : d.flashSize;
-    ZI1VerifyData op(c, &c.projectSettings);
+    ZI1VerifyData op(c.WorkerContextFor(&c.projectSettings));
     op.buffer = &b;
     op.isFlash = !eeprom;
-    op.readCommand = eeprom ? kCmdReadEeprom : kCmdReadFlash;
+    op.readCommand = eeprom ? board::kReadEeprom : board::kReadFlash;
     op.limit = limit;
     op.matches = true;
     c.FirstMismatch = -1;
@@ -215,20 +215,20 @@ void Controller::OnProgramFlash()
 
     const DeviceRecord& d = SelectedDevice();
     if (projectSettings.CheckSign) {
-        const int check = CheckTargetSignature();
+        const int check = session.CheckTargetSignature();
         bool proceed = true;
         if (check == -1) {
             ShowStatus(Translate(1047));
             ReportMessage(Translate(1047));
-            LeaveProgrammingMode();
+            session.LeaveProgrammingMode();
             return;
         }
         if (check == 1 && d.interfaceKind == kInterfaceAvr) {
             if (autoProgramRunning) {
                 // Nobody programs a run's image into another chip.
-                chipMismatch = ChipMismatchText(lastSignature);
+                chipMismatch = ChipMismatchText(session.lastSignature);
                 ShowStatus(chipMismatch);
-                LeaveProgrammingMode();
+                session.LeaveProgrammingMode();
                 return;
             }
             proceed = Ask(Translate(1048), true);
@@ -236,18 +236,8 @@ void Controller::OnProgramFlash()
         if (check == 2) {
             proceed = Ask(Translate(1050), false);
             if (proceed) {
-                const bool avr = d.interfaceKind == kInterfaceAvr;
-                const uint8_t avrErase[] = {'4', 0xAC, 0x80, 0x04, 0x00};
-                const uint8_t otherErase[] = {'3', 0xAC, 0x04, 0x00, 0x00};
-                bool ok = serialPort.SendBytes(5, avr ? avrErase : otherErase);
-                if (ok) {
-                    // The chip needs its erase time before it takes data.
-                    SleepMs(10);
-                    const uint8_t* reply = serialPort.Receive(1);
-                    ok = reply && reply[0] == 0x0D;
-                }
-                if (!ok) {
-                    LeaveProgrammingMode();
+                if (!session.EraseChip(d.interfaceKind == kInterfaceAvr)) {
+                    session.LeaveProgrammingMode();
                     ReportMessage(Translate(1027));
                     cursor.Restore();
                     ShowStatus(Translate(1027));
@@ -259,7 +249,7 @@ void Controller::OnProgramFlash()
         if (!proceed) {
             LastCommandResult = -1;
             LastOutcome = CommandOutcome::Cancelled;
-            LeaveProgrammingMode();
+            session.LeaveProgrammingMode();
             ShowStatus(Translate(1083));
             return;
         }
@@ -325,32 +315,26 @@ void Controller::OnChipErase()
         return;
 
     const DeviceRecord& d = SelectedDevice();
-    const uint8_t erase[] = {'4', 0xAC, 0x80, 0x04, 0x00};
     bool ok = true;
     if (std::string_view(d.name) == "ATtiny26") {
         // This chip erases only after its first Flash byte has been written.
-        const uint8_t writeLow[] = {'4', 0x40, 0x00, 0x00, 0xFF};
-        const uint8_t* r = nullptr;
-        ok = serialPort.SendBytes(5, erase) && (r = serialPort.Receive(1)) && r[0] == 0x0D;
+        ok = session.Instruction(board::kChipErase) == board::kAck;
         if (ok)
             SleepMs(7);
-        ok = ok && serialPort.SendBytes(5, writeLow) && (r = serialPort.Receive(1)) && r[0] == 0x0D;
+        ok = ok && session.Instruction({board::kLoadProgramMemoryLow, 0x00, 0x00, 0xFF}) ==
+                       board::kAck;
     }
-    ok = ok && serialPort.SendBytes(5, erase);
-    if (ok) {
-        SleepMs(10);
-        const uint8_t* r = serialPort.Receive(1);
-        ok = r && r[0] == 0x0D;
-    }
+    // Every chip kind takes the AVR's erase instruction here.
+    ok = ok && session.EraseChip(true);
     if (!ok) {
-        LeaveProgrammingMode();
+        session.LeaveProgrammingMode();
         ReportMessage(Translate(1027));
         cursor.Restore();
         ShowStatus(Translate(1027));
         return;
     }
     SleepMs(15);
-    LeaveProgrammingMode();
+    session.LeaveProgrammingMode();
 
     if (d.interfaceKind != kInterfaceAvr) {
         ShowStatus(Translate(1046));
@@ -364,12 +348,12 @@ void Controller::OnChipErase()
     if (!OpenSession(*this, 0))
         return;
     bool locked = false;
-    bool signatureRead = ReadSignatureBytes();
+    bool signatureRead = session.ReadSignatureBytes();
     if (!signatureRead) {
         ReportMessage(Translate(1078));
     } else {
         CloseSession(*this);
-        const std::array<int, 3> s = lastSignature;
+        const std::array<int, 3> s = session.lastSignature;
         std::string name;
         const int index = FindBySignature(s[0], s[1], s[2]);
         const bool selected = SignatureBelongsTo(d, s[0], s[1], s[2]);
@@ -380,7 +364,7 @@ void Controller::OnChipErase()
             name = DeviceAt(index).name;
         } else if (s[0] == 0x1E) {
             name = Translate(1079);
-        } else if (s[0] == 0x00 && s[1] == 0x01 && s[2] == 0x02) {
+        } else if (IsLockedSignature(s[0], s[1], s[2])) {
             locked = true;
         } else {
             name = Translate(1081);
@@ -410,7 +394,7 @@ void Controller::OnChipErase()
         // The erase was acknowledged, but without the signature nobody saw it.
         ShowStatus(Translate(signatureRead ? 1046 : 1042));
     }
-    if (serialPort.IsOpen())
+    if (session.serialPort.IsOpen())
         CloseSession(*this);
 }
 
@@ -423,7 +407,7 @@ void Controller::OnBlankCheck()
     if (!HavePort(*this) || !OpenSession(*this, baudIndex))
         return;
 
-    ZI1BlankCheck op(*this, &projectSettings);
+    ZI1BlankCheck op(WorkerContextFor(&projectSettings));
     const int r = op.DoModal();
     if (r == kOpBoardCondition) {
         LastCommandResult = 1;
@@ -484,10 +468,10 @@ void Controller::OnUpdateFirmware()
     // The board's own text when it could be read; after a version conflict
     // the "unknown version" text the read left behind.
     std::string current;
-    if (!ReadBoardInfo(&current, nullptr, true)) {
-        if (bootloaderDetected)
+    if (!session.ReadBoardInfo(comPort, &current, nullptr, true)) {
+        if (session.bootloaderDetected)
             current = Translate(1189);
-        else if (!versionConflict)
+        else if (!session.versionConflict)
             current.clear();
     }
     ReportMessage(Translate(1195));
@@ -501,17 +485,17 @@ void Controller::OnUpdateFirmware()
     }
 
     WaitCursor cursor(Ui());
-    if (!ConnectAndIdentify(comPort, true, false, false, false)) {
-        serialPort.Close();
+    if (!session.ConnectAndIdentify(comPort, true, false, false, false)) {
+        session.serialPort.Close();
         return;
     }
-    ZI1SelfProgram op(*this, nullptr);
+    ZI1SelfProgram op(WorkerContextFor(nullptr));
     op.image = &image->bytes;
     const int r = op.DoModal();
-    CloseWithEscape();
+    session.CloseWithEscape();
     if (r == 0) {
         ShowStatus(Translate(1175));
-        if (!ReadBoardInfo(nullptr, nullptr, true)) {
+        if (!session.ReadBoardInfo(comPort, nullptr, nullptr, true)) {
             ShowStatus(Translate(1176));
         } else {
             LastCommandResult = 0;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/link/BoardProtocol.h"
 #include "core/buffers/MemoryBuffer.h"
 #include "core/operations/CProgressDlg.h"
 
@@ -16,32 +17,19 @@ namespace zelko {
 class MemoryBuffer;
 struct DeviceRecord;
 
-// Board command bytes of the memory transfers.
-inline constexpr uint8_t kCmdWriteFlash = 0x7B;   // '{'
-inline constexpr uint8_t kCmdWriteEeprom = 0x3E;  // '>'
-inline constexpr uint8_t kCmdReadFlash = 0x7D;    // '}'
-inline constexpr uint8_t kCmdReadEeprom = 0x3C;   // '<'
-
 // The board's byte delay code for a pause of ms milliseconds.
 constexpr uint8_t DelayCode(int ms) { return static_cast<uint8_t>((255 - 7 * ms) & 0xFF); }
 
-// Helpers shared by the transfers: the selected device, the serial link and
-// the "Connection error" exit.
+// Helpers shared by the transfers: the project's device, its delays and the
+// "Connection error" exit. The bytes go through the link's protocol helpers.
 class ZI1Transfer : public CProgressDlg {
 public:
     using CProgressDlg::CProgressDlg;
 
 protected:
     const DeviceRecord& Device() const;
-    bool Send(std::initializer_list<uint8_t> bytes);
-    bool SendBlock(const uint8_t* data, size_t n);
-    int ReceiveByte();  // -1 when none arrived
     // Reports "Connection error" from the worker; returns the result -1.
     int LinkError();
-    // "W" with a delay code, acknowledged by 0x0D.
-    bool SendDelayCode(uint8_t code);
-    // Load Extended Address byte for offset o; the reply is read and ignored.
-    bool SendExtendedAddress(int offset);
     // The read delay code of the Flash or EEPROM with the project's override.
     uint8_t ReadDelayCode(bool isFlash) const;
     // The AT89S per-byte pause: the override when set, else `fallbackMs`.
@@ -58,7 +46,7 @@ public:
     using ZI1Transfer::ZI1Transfer;
     MemoryBuffer* buffer = nullptr;
     bool isFlash = true;
-    uint8_t writeCommand = kCmdWriteFlash;
+    uint8_t writeCommand = board::kWriteFlash;
     int limit = 0;
 
 protected:
@@ -75,7 +63,7 @@ public:
     using ZI1Transfer::ZI1Transfer;
     MemoryBuffer* buffer = nullptr;
     bool isFlash = true;
-    uint8_t readCommand = kCmdReadFlash;
+    uint8_t readCommand = board::kReadFlash;
 
 protected:
     int Run() override;
@@ -86,7 +74,7 @@ public:
     using ZI1Transfer::ZI1Transfer;
     MemoryBuffer* buffer = nullptr;
     bool isFlash = true;
-    uint8_t readCommand = kCmdReadFlash;
+    uint8_t readCommand = board::kReadFlash;
     int limit = 0;
     bool matches = true;
     // The offset of the first difference, -1 while none; read after DoModal.

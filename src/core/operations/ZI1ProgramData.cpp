@@ -3,10 +3,12 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/app/Controller.h"
+#include "core/app/MessageOperations.h"
 #include "core/app/Messages.h"
+#include "core/buffers/MemoryBuffer.h"
 #include "core/devices/DeviceTable.h"
 #include "core/link/Clock.h"
+#include "core/link/LinkSession.h"
 #include "core/operations/ZI1Operations.h"
 
 namespace zelko {
@@ -29,7 +31,7 @@ int ZI1ProgramData::Run()
 
     if (length > limit) {
         const std::string q = Format(1028, limit, isFlash ? "Flash" : "Eeprom");
-        if (!owner_.AskOkCancel(q, Translate(1025))) {
+        if (!messages_.AskOkCancel(q, Translate(1025))) {
             // Nothing has been sent: a cancel, not a success of 0 bytes.
             MarkUserCancelled();
             return kOpCancelled;
@@ -47,7 +49,7 @@ int ZI1ProgramData::Run()
     else
         code = p.DelayByte2 ? DelayCode(p.DelayByteValue2)
                             : static_cast<uint8_t>(d.eepromWriteDelayCode);
-    if (!SendDelayCode(code))
+    if (!link_.SetTiming(code))
         return LinkError();
 
     if (isFlash && d.pageWords != 0)
@@ -65,14 +67,9 @@ int ZI1ProgramData::RunPages(int count)
     const int pageWriteMs = p.DelayPage ? p.DelayPageValue : d.pageWriteMs;
 
     BeginStage(count / pageBytes, Translate(1071), Translate(1072));
-    // The address pointer is set one byte at a time, as the board expects.
-    for (uint8_t c : {uint8_t(':'), uint8_t(0), uint8_t(0)})
-        if (!Send({c}))
-            return LinkError();
-    if (ReceiveByte() != 0x0D)
+    if (!link_.CommandBytewise({board::kSetAddress, 0x00, 0x00}))
         return LinkError();
 
-    std::array<uint8_t, 2 + 256> packet{};
     std::array<uint8_t, 256> page{};
     const int pages = (count + pageBytes - 1) / pageBytes;
     for (int j = 0; j < pages; ++j) {
@@ -85,31 +82,29 @@ int ZI1ProgramData::RunPages(int count)
 
         if (!erased || p.NoSynchronization) {
             for (int k = 0; k < 4; ++k) {
-                packet[0] = writeCommand;
-                packet[1] = static_cast<uint8_t>(quarter);
-                std::memcpy(packet.data() + 2, page.data() + k * quarter, quarter);
-                if (!SendBlock(packet.data(), quarter + 2))
-                    return LinkError();
-                const int reply = ReceiveByte();
-                if (reply != 0x0D) {
+                const auto reply = link_.WriteBlock(writeCommand, page.data() + k * quarter,
+                                                    static_cast<size_t>(quarter));
+                if (reply != LinkSession::BlockReply::Acknowledged) {
                     LinkError();
-                    return reply == 0x1B ? kOpBoardCondition : kOpLinkError;
+                    return reply == LinkSession::BlockReply::PollingFailed ? kOpBoardCondition
+                                                                           : kOpLinkError;
                 }
             }
-            if (!SendExtendedAddress(o))
+            if (!link_.LoadExtendedAddress(o))
                 return LinkError();
-            if (!Send({'4', 0x4C, static_cast<uint8_t>((o >> 9) & 0xFF),
-                       static_cast<uint8_t>((o >> 1) & 0xFF), 0x00}))
+            const int reply = link_.Instruction({board::kWriteProgramMemoryPage,
+                                                 static_cast<uint8_t>((o >> 9) & 0xFF),
+                                                 static_cast<uint8_t>((o >> 1) & 0xFF), 0x00});
+            if (reply == LinkSession::kNotSent)
                 return LinkError();
-            const int reply = ReceiveByte();
             SleepMs(pageWriteMs);
-            if (reply != 0x0D)
+            if (reply != board::kAck)
                 return LinkError();
         }
         SetStates(b, o, n, Programmed);
         if (CancelRequested())
             return kOpCancelled;
-        SleepMs(owner_.boardDelays[2]);
+        SleepMs(boardDelays_[2]);
         ReportProgress(j);
     }
     return kOpDone;
@@ -119,25 +114,19 @@ int ZI1ProgramData::RunBlocks(int count)
 {
     MemoryBuffer& b = *buffer;
     BeginStage(count / 64, Translate(1071), Translate(isFlash ? 1072 : 1073));
-    std::array<uint8_t, 2 + 64> packet{};
     const int blocks = (count + 63) / 64;
     for (int i = 0; i < blocks; ++i) {
         const int o = 64 * i;
         const int n = std::min(64, count - o);
-        packet[0] = writeCommand;
-        packet[1] = static_cast<uint8_t>(n);
-        std::memcpy(packet.data() + 2, b.Data.data() + o, n);
-        if (!SendBlock(packet.data(), n + 2))
-            return LinkError();
-        const int reply = ReceiveByte();
-        if (reply == 0x1B)
+        const auto reply = link_.WriteBlock(writeCommand, b.Data.data() + o, static_cast<size_t>(n));
+        if (reply == LinkSession::BlockReply::PollingFailed)
             return kOpBoardCondition;  // the command reports the polling failure
-        if (reply != 0x0D)
+        if (reply != LinkSession::BlockReply::Acknowledged)
             return LinkError();
         SetStates(b, o, n, Programmed);
         if (CancelRequested())
             return kOpCancelled;
-        SleepMs(owner_.boardDelays[2]);
+        SleepMs(boardDelays_[2]);
         ReportProgress(i);
     }
     return kOpDone;
@@ -148,12 +137,10 @@ int ZI1ProgramData::RunAt89sBytes(int count)
     MemoryBuffer& b = *buffer;
     BeginStage(count, Translate(1071), Translate(isFlash ? 1072 : 1073));
     const int pause = BytePauseMs(isFlash, 12);
-    const uint8_t instruction = isFlash ? 0x40 : 0xC0;
+    const uint8_t instruction = isFlash ? board::kAt89sWriteFlash : board::kAt89sWriteEeprom;
     for (int a = 0; a < count; ++a) {
-        if (!Send({'4', instruction, static_cast<uint8_t>((a >> 8) & 0xFF),
-                   static_cast<uint8_t>(a & 0xFF), b.Data[a]}))
-            return LinkError();
-        if (ReceiveByte() < 0)
+        if (link_.Instruction({instruction, static_cast<uint8_t>((a >> 8) & 0xFF),
+                               static_cast<uint8_t>(a & 0xFF), b.Data[a]}) < 0)
             return LinkError();
         SetStates(b, a, 1, Programmed);
         if (CancelRequested())

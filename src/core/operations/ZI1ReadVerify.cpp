@@ -5,10 +5,12 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/app/Controller.h"
+#include "core/app/MessageOperations.h"
 #include "core/app/Messages.h"
+#include "core/buffers/MemoryBuffer.h"
 #include "core/devices/DeviceTable.h"
 #include "core/link/Clock.h"
+#include "core/link/LinkSession.h"
 #include "core/operations/ZI1Operations.h"
 
 namespace zelko {
@@ -23,12 +25,10 @@ int ZI1ReadData::Run()
 
     if (d.interfaceKind == kInterfaceAt89s) {
         const int pause = BytePauseMs(isFlash, 5);
-        const uint8_t instruction = isFlash ? 0x20 : 0xA0;
+        const uint8_t instruction = isFlash ? board::kAt89sReadFlash : board::kAt89sReadEeprom;
         for (int a = 0; a < length; ++a) {
-            if (!Send({'5', instruction, static_cast<uint8_t>((a >> 8) & 0xFF),
-                       static_cast<uint8_t>(a & 0xFF)}))
-                return LinkError();
-            const int v = ReceiveByte();
+            const int v = link_.ChipQuery(instruction, static_cast<uint8_t>((a >> 8) & 0xFF),
+                                          static_cast<uint8_t>(a & 0xFF));
             if (v < 0)
                 return LinkError();
             {
@@ -54,23 +54,21 @@ int ZI1ReadData::Run()
 int ZI1Transfer::ReadBlocks(bool isFlash, uint8_t readCommand, int count,
                             const std::function<void(const uint8_t*, int, int)>& take)
 {
-    if (!SendDelayCode(ReadDelayCode(isFlash)))
+    if (!link_.SetTiming(ReadDelayCode(isFlash)))
         return LinkError();
     const int blocks = (count + 63) / 64;
     for (int i = 0; i < blocks; ++i) {
         const int o = 64 * i;
         const int n = std::min(64, count - o);
-        if (!SendExtendedAddress(o))
+        if (!link_.LoadExtendedAddress(o))
             return LinkError();
-        if (!Send({readCommand, static_cast<uint8_t>(n)}))
-            return LinkError();
-        const uint8_t* got = owner_.serialPort.Receive(n);
+        const uint8_t* got = link_.Query({readCommand, static_cast<uint8_t>(n)}, static_cast<size_t>(n));
         if (!got)
             return LinkError();
         take(got, o, n);
         if (CancelRequested())
             return kOpCancelled;
-        SleepMs(owner_.boardDelays[1]);
+        SleepMs(boardDelays_[1]);
         ReportProgress(i);
     }
     return kOpDone;
@@ -111,12 +109,10 @@ int ZI1VerifyData::Run()
     if (d.interfaceKind == kInterfaceAt89s) {
         matches = true;
         const int pause = BytePauseMs(isFlash, 5);
-        const uint8_t instruction = isFlash ? 0x20 : 0xA0;
+        const uint8_t instruction = isFlash ? board::kAt89sReadFlash : board::kAt89sReadEeprom;
         for (int a = 0; a < count; ++a) {
-            if (!Send({'5', instruction, static_cast<uint8_t>((a >> 8) & 0xFF),
-                       static_cast<uint8_t>(a & 0xFF)}))
-                return LinkError();
-            const int v = ReceiveByte();
+            const int v = link_.ChipQuery(instruction, static_cast<uint8_t>((a >> 8) & 0xFF),
+                                          static_cast<uint8_t>(a & 0xFF));
             if (v < 0)
                 return LinkError();
             const uint8_t got = static_cast<uint8_t>(v);
@@ -142,10 +138,8 @@ int ZI1BlankCheck::Run()
 
     if (d.interfaceKind == kInterfaceAt89s) {
         for (int a = 0; a < size; ++a) {
-            if (!Send({'5', 0x20, static_cast<uint8_t>((a >> 8) & 0xFF),
-                       static_cast<uint8_t>(a & 0xFF)}))
-                return LinkError();
-            const int v = ReceiveByte();
+            const int v = link_.ChipQuery(board::kAt89sReadFlash, static_cast<uint8_t>((a >> 8) & 0xFF),
+                                          static_cast<uint8_t>(a & 0xFF));
             if (v < 0)
                 return LinkError();
             if (v != 0xFF)
@@ -157,7 +151,7 @@ int ZI1BlankCheck::Run()
         return kOpDone;
     }
 
-    if (!SendDelayCode(ReadDelayCode(true)))
+    if (!link_.SetTiming(ReadDelayCode(true)))
         return LinkError();
     const int blocks = size / 64;
     for (int i = 0; i < blocks; ++i) {
@@ -165,18 +159,17 @@ int ZI1BlankCheck::Run()
         const int n = std::min(64, size - o);
         // Without the extended address a chip above 128 KiB would have its
         // lower half read twice and its upper half never.
-        if (!SendExtendedAddress(o))
+        if (!link_.LoadExtendedAddress(o))
             return LinkError();
-        if (!Send({kCmdReadFlash, static_cast<uint8_t>(n)}))
-            return LinkError();
-        const uint8_t* got = owner_.serialPort.Receive(n);
+        const uint8_t* got =
+            link_.Query({board::kReadFlash, static_cast<uint8_t>(n)}, static_cast<size_t>(n));
         if (!got)
             return LinkError();
         if (!std::all_of(got, got + n, [](uint8_t v) { return v == 0xFF; }))
             return kOpBoardCondition;
         if (CancelRequested())
             return kOpCancelled;
-        SleepMs(owner_.boardDelays[1]);
+        SleepMs(boardDelays_[1]);
         ReportProgress(i);
     }
     return kOpDone;
@@ -184,9 +177,9 @@ int ZI1BlankCheck::Run()
 
 int ZI1SelfProgram::FailAndClose(int messageId)
 {
-    owner_.CloseWithEscape();
-    owner_.ReportMessage(Translate(messageId));
-    owner_.ShowStatus(Translate(messageId));
+    link_.CloseWithEscape();
+    messages_.ReportMessage(Translate(messageId));
+    messages_.ShowStatus(Translate(messageId));
     return kOpLinkError;
 }
 
@@ -196,14 +189,14 @@ int ZI1SelfProgram::Run()
     HideCancel();  // a half-written firmware is worse than a slow one
 
     SleepMs(100);
-    if (!Send({'^'}))
+    if (!link_.Send({board::kStartUpload}))
         return LinkError();
     SleepMs(100);
-    const int ready = ReceiveByte();
+    const int ready = link_.ReceiveReply();
     if (ready < 0)
         return LinkError();
-    if (ready != '+') {
-        owner_.ReportMessage(Translate(1196));
+    if (ready != board::kReady) {
+        messages_.ReportMessage(Translate(1196));
         return kOpLinkError;
     }
     if (!image || image->size() != kImageSize)
@@ -211,11 +204,11 @@ int ZI1SelfProgram::Run()
 
     for (int g = 0; g < 3072; ++g) {
         for (int k = 0; k < 4; ++k)
-            if (!Send({(*image)[4 * g + k]}))
+            if (!link_.Send({(*image)[4 * g + k]}))
                 return LinkError();
         if (g % 32 == 31)
             SleepMs(15);  // the bootloader writes 128 bytes
-        if (ReceiveByte() < 0)
+        if (link_.ReceiveReply() < 0)
             return LinkError();
         ReportProgress(g);
     }
@@ -226,20 +219,20 @@ int ZI1SelfProgram::Run()
     constexpr int kDrainLimitBytes = 1024;
     constexpr auto kDrainLimitTime = std::chrono::milliseconds(3000);
     const auto drainStart = std::chrono::steady_clock::now();
-    for (int drained = 0; ReceiveByte() >= 0; ++drained) {
+    for (int drained = 0; link_.ReceiveReply() >= 0; ++drained) {
         if (drained >= kDrainLimitBytes ||
             std::chrono::steady_clock::now() - drainStart > kDrainLimitTime)
             return FailAndClose(1027);
     }
 
     SleepMs(150);
-    if (!Send({'%'}))
+    if (!link_.Send({board::kSync}))
         return FailAndClose(1027);
     SleepMs(50);
-    const int r = ReceiveByte();
-    if (r == '+' || r == '*')
+    const int r = link_.ReceiveReply();
+    if (r == board::kReady || r == board::kReadyAlt)
         return kOpDone;
-    return FailAndClose(r == '-' ? 1198 : 1027);
+    return FailAndClose(r == board::kNoFirmware ? 1198 : 1027);
 }
 
 }  // namespace zelko

@@ -183,7 +183,8 @@ public:
     void InvertChanged(bool on) override;
     void IncrementChanged(bool on) override;
     void RecentProjectsChanged() override;
-    void Beep() override;
+    // The system's beep (a file dropped where no buffer is).
+    void Beep();
 
 signals:
     // A progress window opened for an operation (tests drive it from here).

@@ -31,7 +31,7 @@ TEST_F(IdentifyTest, RecognisedChipIsSelected)
     EXPECT_EQ(ui.LastStatus(), "Signature: 1E 93 07 - ATmega8/8A");
     EXPECT_EQ(c.CurrentDeviceIndex(), FindByName("ATmega8/8A"));
     EXPECT_TRUE(c.projectSettings.Modified);
-    EXPECT_EQ(c.lastSignature, (std::array<int, 3>{0x1E, 0x93, 0x07}));
+    EXPECT_EQ(c.session.lastSignature, (std::array<int, 3>{0x1E, 0x93, 0x07}));
     EXPECT_TRUE(Sent("tx 35 30 00 00"));
     EXPECT_TRUE(Sent("tx 35 30 00 02"));
     EXPECT_TRUE(Boxes().empty());
@@ -60,8 +60,8 @@ TEST_F(IdentifyTest, ChipSharingTheSelectedRecordsSignatureKeepsTheSelection)
 
     line->trace.clear();
     line->OnWrites({"\x1E", "\x93", "\x0A"});
-    c.serialPort.Open(0, 19200);
-    EXPECT_EQ(c.CheckTargetSignature(), 0);
+    c.session.serialPort.Open(0, 19200);
+    EXPECT_EQ(c.session.CheckTargetSignature(), 0);
 }
 
 TEST_F(IdentifyTest, UnknownAndLockedChips)
@@ -121,7 +121,7 @@ TEST_F(IdentifyTest, IncompleteSignatureIsReported)
     EXPECT_TRUE(Sent("tx 2D"));
     EXPECT_EQ(ui.LastStatus(), T(1078));
     EXPECT_EQ(Boxes(), (std::vector<std::string>{T(1078)}));
-    EXPECT_EQ(c.lastSignature[2], 0xFF);
+    EXPECT_EQ(c.session.lastSignature[2], 0xFF);
     EXPECT_EQ(ui.waitCursorDepth, 0);
 }
 
@@ -137,16 +137,16 @@ TEST_F(IdentifyTest, NoPortConfigured)
 
 TEST_F(IdentifyTest, CheckTargetSignatureOutcomes)
 {
-    ASSERT_TRUE(c.serialPort.Open(0, 19200));
+    ASSERT_TRUE(c.session.serialPort.Open(0, 19200));
     line->OnWrites({"\x1E", "\x93", "\x07"});
-    EXPECT_EQ(c.CheckTargetSignature(), 0);
+    EXPECT_EQ(c.session.CheckTargetSignature(), 0);
     line->OnWrites({"\x1E", "\x90", "\x07"});
-    EXPECT_EQ(c.CheckTargetSignature(), 1);
+    EXPECT_EQ(c.session.CheckTargetSignature(), 1);
     line->OnWrites({"\0"s, "\x01", "\x02"});
-    EXPECT_EQ(c.CheckTargetSignature(), 2);
+    EXPECT_EQ(c.session.CheckTargetSignature(), 2);
     EXPECT_TRUE(Boxes().empty());
     line->OnWrites({"\x1E"});
-    EXPECT_EQ(c.CheckTargetSignature(), -1);
+    EXPECT_EQ(c.session.CheckTargetSignature(), -1);
     EXPECT_EQ(Boxes(), (std::vector<std::string>{T(1120)}));
 }
 
@@ -163,7 +163,7 @@ TEST_F(IdentifyTest, CalibrationBytesOfATwoByteChip)
     EXPECT_TRUE(Sent("tx 35 38 00 01"));
     EXPECT_EQ(Boxes(), (std::vector<std::string>{"Calibration bytes:\n\n    1 MHz: 0x5A\n    2 MHz: 0x4F"}));
     EXPECT_EQ(ui.LastStatus(), "Calibration bytes: 5A 4F");
-    EXPECT_FALSE(c.serialPort.IsOpen());
+    EXPECT_FALSE(c.session.serialPort.IsOpen());
     EXPECT_EQ(ui.waitCursorDepth, 0);
 }
 
@@ -187,7 +187,7 @@ TEST_F(IdentifyTest, MissingCalibrationByte)
     c.OnReadCalibration();
     EXPECT_EQ(ui.LastStatus(), T(1140));
     EXPECT_EQ(Boxes(), (std::vector<std::string>{T(1027)}));
-    EXPECT_FALSE(c.serialPort.IsOpen());
+    EXPECT_FALSE(c.session.serialPort.IsOpen());
     EXPECT_EQ(ui.waitCursorDepth, 0);
 }
 
@@ -200,7 +200,7 @@ TEST_F(IdentifyTest, ProgrammerInfoWithAFullLengthName)
     EXPECT_EQ(Boxes(), (std::vector<std::string>{
                            name + "\nVoltage: 3.3 ... 5.0 V\nSerial number: 01 02 03 04 05"}));
     EXPECT_EQ(line->Bytes(), (Trace{"tx 25", "tx 40", "tx 3F", "tx 4E", "tx 1B"}));
-    EXPECT_FALSE(c.serialPort.IsOpen());
+    EXPECT_FALSE(c.session.serialPort.IsOpen());
     EXPECT_EQ(ui.waitCursorDepth, 0);
 }
 
@@ -227,7 +227,7 @@ TEST_F(IdentifyTest, BoardInfoFailures)
         line->perWrite.clear();
         line->OnWrites(k.answers);
         std::string name;
-        EXPECT_FALSE(c.ReadBoardInfo(&name, nullptr, false));
+        EXPECT_FALSE(c.session.ReadBoardInfo(c.comPort, &name, nullptr, false));
         EXPECT_EQ(Boxes(), k.boxes);
         EXPECT_EQ(Sent("tx 1B"), k.escSent);
         EXPECT_EQ(name, T(1029));
@@ -253,7 +253,7 @@ TEST_F(IdentifyTest, BoardInfoInUpdateModeAcceptsTheBootloader)
     line->OnWrites({"\x0A" "Bootloader\r", "\x01\x02\x03\x04\x05\r", ""});
     std::string name;
     std::array<uint8_t, 5> serial{};
-    ASSERT_TRUE(c.ReadBoardInfo(&name, &serial, true));
+    ASSERT_TRUE(c.session.ReadBoardInfo(c.comPort, &name, &serial, true));
     EXPECT_EQ(name, "Bootloader");
     EXPECT_EQ(serial, (std::array<uint8_t, 5>{1, 2, 3, 4, 5}));
     EXPECT_EQ(line->Bytes(), (Trace{"tx 3F", "tx 4E", "tx 1B"}));

@@ -21,7 +21,7 @@ class LinkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        line->Attach(c.serialPort);
+        line->Attach(c.session.serialPort);
         c.comPort = 1;
         Select("ATmega8/8A");
     }

@@ -120,7 +120,7 @@ public:
     void Connect(Controller& c) const
     {
         const std::string p = path;
-        c.serialPort.SetTransportFactory([p](int, std::string& name) {
+        c.session.serialPort.SetTransportFactory([p](int, std::string& name) {
             name = p;
             return std::unique_ptr<Transport>(new PosixSerialTransport(p));
         });

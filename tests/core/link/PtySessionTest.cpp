@@ -50,10 +50,10 @@ TEST_F(PtySession, AvrSessionAtHighSpeedKeepsItsPauses)
     SimSession s("ATmega8/8A", "");
     ASSERT_TRUE(s.sim.Ok());
     s.c.projectSettings.ResetStrobeLength = 50;
-    ASSERT_TRUE(s.c.EnterProgrammingMode(1, 2)) << s.ui.LastStatus();
+    ASSERT_TRUE(s.c.session.EnterProgrammingMode(1, 2)) << s.ui.LastStatus();
     EXPECT_EQ(s.sim.Baud(), 230400);  // really re-opened at the new speed
     EXPECT_EQ(s.ui.LastStatus(), Translate(1040));
-    ASSERT_TRUE(s.c.LeaveProgrammingMode());
+    ASSERT_TRUE(s.c.session.LeaveProgrammingMode());
     s.sim.Stop();
 
     EXPECT_EQ(s.sim.HostBytes(),
@@ -70,21 +70,21 @@ TEST_F(PtySession, SynchronisationVariants)
 {
     {
         SimSession s("ATmega8/8A", "star=1");
-        EXPECT_TRUE(s.c.EnterProgrammingMode(1, 0));
-        EXPECT_TRUE(s.c.LeaveProgrammingMode());
+        EXPECT_TRUE(s.c.session.EnterProgrammingMode(1, 0));
+        EXPECT_TRUE(s.c.session.LeaveProgrammingMode());
     }
     {
         SimSession s("ATmega8/8A", "garbage=00");
-        EXPECT_TRUE(s.c.EnterProgrammingMode(1, 0)) << s.ui.LastStatus();
-        EXPECT_TRUE(s.c.LeaveProgrammingMode());
+        EXPECT_TRUE(s.c.session.EnterProgrammingMode(1, 0)) << s.ui.LastStatus();
+        EXPECT_TRUE(s.c.session.LeaveProgrammingMode());
         s.sim.Stop();
         EXPECT_EQ(s.sim.HostBytes().rfind("25 25 40 ", 0), 0u) << s.sim.HostBytes();
     }
     {
         SimSession s("ATmega8/8A", "firmware=0");
-        EXPECT_FALSE(s.c.EnterProgrammingMode(1, 0));
+        EXPECT_FALSE(s.c.session.EnterProgrammingMode(1, 0));
         EXPECT_EQ(s.Boxes(), (std::vector<std::string>{Translate(1197)}));
-        s.c.serialPort.Close();
+        s.c.session.serialPort.Close();
         s.sim.Stop();
         EXPECT_EQ(s.sim.HostBytes(), "25 ");  // nothing more sent
     }
@@ -101,11 +101,11 @@ TEST_F(PtySession, FirmwareVersions)
     for (const auto& [version, box] : cases) {
         SCOPED_TRACE(version);
         SimSession s("ATmega8/8A", std::string("version=") + version);
-        EXPECT_FALSE(s.c.EnterProgrammingMode(1, 0));
+        EXPECT_FALSE(s.c.session.EnterProgrammingMode(1, 0));
         EXPECT_EQ(s.Boxes(), (std::vector<std::string>{box}));
-        EXPECT_EQ(s.c.bootloaderDetected, std::string(version) == "ld2");
-        EXPECT_EQ(s.c.versionConflict, std::string(version) == "10b");
-        EXPECT_FALSE(s.c.serialPort.IsOpen());
+        EXPECT_EQ(s.c.session.bootloaderDetected, std::string(version) == "ld2");
+        EXPECT_EQ(s.c.session.versionConflict, std::string(version) == "10b");
+        EXPECT_FALSE(s.c.session.serialPort.IsOpen());
         s.sim.Stop();
         EXPECT_EQ(s.sim.HostBytes().substr(0, 9), "25 40 2D ");
     }
@@ -115,8 +115,8 @@ TEST_F(PtySession, At89s8253GetsItsSpiCodeAndPreparation)
 {
     SimSession s("AT89S8253", "");
     s.c.projectSettings.SPIPeriod = 4;
-    ASSERT_TRUE(s.c.EnterProgrammingMode(1, 0));
-    EXPECT_TRUE(s.c.LeaveProgrammingMode());
+    ASSERT_TRUE(s.c.session.EnterProgrammingMode(1, 0));
+    EXPECT_TRUE(s.c.session.LeaveProgrammingMode());
     s.sim.Stop();
     EXPECT_EQ(s.sim.HostBytes(),
               "25 40 26 0C 3A 00 00 23 00 86 00 2B 34 AC 53 00 00 2D 23 00 86 00 ");
@@ -162,7 +162,7 @@ TEST_F(PtySession, CalibrationAndBoardInfo)
         SimSession s("ATmega8/8A", "namelen=255,serial=0102030405");
         std::string name;
         std::array<uint8_t, 5> serial{};
-        ASSERT_TRUE(s.c.ReadBoardInfo(&name, &serial, false));
+        ASSERT_TRUE(s.c.session.ReadBoardInfo(s.c.comPort, &name, &serial, false));
         EXPECT_EQ(name.size(), 255u);
         EXPECT_EQ(serial, (std::array<uint8_t, 5>{1, 2, 3, 4, 5}));
     }

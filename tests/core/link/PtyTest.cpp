@@ -115,14 +115,14 @@ TEST_F(PtyPortTest, PortHeldByAnotherProcessCannotBeOpened)
     RecordingUi ui;
     Controller c(ui);
     const std::string path = pty.path;
-    c.serialPort.SetTransportFactory([path](int, std::string& name) {
+    c.session.serialPort.SetTransportFactory([path](int, std::string& name) {
         name = path;
         return std::unique_ptr<Transport>(new PosixSerialTransport(path));
     });
     TempDir dir;
     c.projectSettings.Log = (dir / "log.txt").string();
     SetSleeper([](int) {});
-    EXPECT_FALSE(c.EnterProgrammingMode(1, 0));
+    EXPECT_FALSE(c.session.EnterProgrammingMode(1, 0));
     SetSleeper(nullptr);
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);

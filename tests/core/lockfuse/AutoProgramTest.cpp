@@ -42,7 +42,7 @@ protected:
     void TearDown() override
     {
         SetSleeper(nullptr);
-        EXPECT_FALSE(c.serialPort.IsOpen());
+        EXPECT_FALSE(c.session.serialPort.IsOpen());
         EXPECT_EQ(ui.waitCursorDepth, 0);
         sim::ResetSimBoards();
     }
@@ -58,7 +58,7 @@ protected:
             spec += "," + options;
         c.projectSettings.DeviceIndex = FindByName(device);
         EXPECT_GE(c.projectSettings.DeviceIndex, 0) << device;
-        c.serialPort.SetTransportFactory([this](int, std::string& name) {
+        c.session.serialPort.SetTransportFactory([this](int, std::string& name) {
             name = spec;
             return sim::MakeSimTransport(spec, c.CurrentDeviceIndex());
         });
@@ -446,7 +446,7 @@ TEST_F(SimFixture, FailureAtEachStep)
         EXPECT_FALSE(c.autoProgramOk);
         EXPECT_TRUE(c.projectSettings.AutoIncrement);
         EXPECT_TRUE(c.projectSettings.AutoIncrementFlash);
-        EXPECT_FALSE(c.serialPort.IsOpen());
+        EXPECT_FALSE(c.session.serialPort.IsOpen());
     }
 }
 
@@ -651,13 +651,13 @@ protected:
         c.SaveProject((dir / "job.zelko").string());
         Controller run(ui2);
         run.comPort = fresh.comPort;
-        run.serialPort.SetTransportFactory([this, &run](int, std::string& name) {
+        run.session.serialPort.SetTransportFactory([this, &run](int, std::string& name) {
             name = spec;
             return sim::MakeSimTransport(spec, run.CurrentDeviceIndex());
         });
         const bool ok = run.RunCommandLineAutoProgram(project, quiet);
         EXPECT_EQ(ok, run.autoProgramOk);
-        EXPECT_FALSE(run.serialPort.IsOpen());
+        EXPECT_FALSE(run.session.serialPort.IsOpen());
         lastOutcome = run.LastOutcome;
         return ok;
     }
@@ -932,7 +932,7 @@ TEST_F(SimFixture, EveryDroppedReplyOfAWholeRun)
             c.autoProgramOk = false;
             c.RunAutoProgram(false);
             ++runs;
-            EXPECT_FALSE(c.serialPort.IsOpen());
+            EXPECT_FALSE(c.session.serialPort.IsOpen());
             EXPECT_EQ(ui.waitCursorDepth, 0);
             const std::string last = Statuses().back();
             bool stepFailed = last == Translate(1132);

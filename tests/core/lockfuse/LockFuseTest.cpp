@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         c.comPort = 1;
-        c.serialPort.SetTransportFactory([this](int, std::string& name) {
+        c.session.serialPort.SetTransportFactory([this](int, std::string& name) {
             name = "fake";
             return std::make_unique<FakeTransport>(*active);
         });
@@ -37,7 +37,7 @@ protected:
     {
         SetSleeper(nullptr);
         // Every path leaves the port closed and the cursor as it found it.
-        EXPECT_FALSE(c.serialPort.IsOpen());
+        EXPECT_FALSE(c.session.serialPort.IsOpen());
         EXPECT_EQ(ui.waitCursorDepth, 0);
     }
 
@@ -243,8 +243,8 @@ TEST_F(LockFuseTest, NoBoardConfigured)
     EXPECT_TRUE(Boxes().empty());
 
     // Quiet with log.txt open: the reason goes there.
-    c.quietLog = std::fopen((dir / "log.txt").c_str(), "a");
-    ASSERT_NE(c.quietLog, nullptr);
+    c.messages.OpenQuietLog((dir / "log.txt").string());
+    ASSERT_TRUE(c.messages.QuietLogOpen());
     ui.Clear();
     EXPECT_TRUE(c.ProgramLockFuse(LockFuseSettings{}, true));
     EXPECT_TRUE(Boxes().empty());
@@ -571,7 +571,7 @@ TEST_F(LockFuseTest, EveryDroppedReplyEndsCleanly)
             board.dropReply = dropped.reply;
             ui.Clear();
             programAndRead();
-            EXPECT_FALSE(c.serialPort.IsOpen());
+            EXPECT_FALSE(c.session.serialPort.IsOpen());
             EXPECT_EQ(board.opens, board.closes);
             EXPECT_EQ(ui.waitCursorDepth, 0);
             // At most a few serial time-outs were waited.

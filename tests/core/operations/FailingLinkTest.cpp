@@ -58,7 +58,7 @@ TEST(FailingLinkTest, EachLostReplyOfAProgramFlash)
             EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
             ++runs;
 
-            EXPECT_FALSE(b.c.serialPort.IsOpen());
+            EXPECT_FALSE(b.c.session.serialPort.IsOpen());
             EXPECT_FALSE(b.c.flashBuffer.Busy);
             EXPECT_EQ(b.ui.waitCursorDepth, 0);
             const auto boxes = b.ui.Texts(UiEvent::Box);

@@ -131,7 +131,7 @@ TEST(FirmwareUpdateTest, BoardOutcomes)
         b.c.firmwareImagePath = kSimImage;
         b.c.OnUpdateFirmware();
         EXPECT_EQ(b.c.LastCommandResult, -1);
-        EXPECT_FALSE(b.c.serialPort.IsOpen());
+        EXPECT_FALSE(b.c.session.serialPort.IsOpen());
         std::lock_guard lock(b.board->Mutex());
         if (k.answers.front()) {
             EXPECT_EQ(b.ui.LastStatus(), Translate(1176));

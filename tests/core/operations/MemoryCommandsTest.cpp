@@ -207,7 +207,7 @@ TEST(MemoryCommandsTest, LengthQuestion)
             EXPECT_EQ(b.board->CommandCount('>'), 0);
             EXPECT_EQ(b.board->CommandCount('W'), 0);
         }
-        EXPECT_FALSE(b.c.serialPort.IsOpen());
+        EXPECT_FALSE(b.c.session.serialPort.IsOpen());
         EXPECT_FALSE(b.c.eepromBuffer.Busy);
     }
 }
@@ -263,7 +263,7 @@ TEST(MemoryCommandsTest, ChipErase)
             EXPECT_NE(std::string(expectedDevice), "ATmega8/8A");
         }
         EXPECT_STREQ(b.c.SelectedDevice().name, expectedDevice);
-        EXPECT_FALSE(b.c.serialPort.IsOpen());
+        EXPECT_FALSE(b.c.session.serialPort.IsOpen());
         EXPECT_EQ(b.ui.waitCursorDepth, 0);
     }
 }
@@ -330,7 +330,7 @@ TEST(MemoryCommandsTest, ProgramFlashChecksTheSignature)
         if (!k.programmed && !k.answers.empty()) {
             EXPECT_EQ(b.ui.LastStatus(), Translate(1083));
         }
-        EXPECT_FALSE(b.c.serialPort.IsOpen());
+        EXPECT_FALSE(b.c.session.serialPort.IsOpen());
     }
 }
 
@@ -399,7 +399,7 @@ TEST(MemoryCommandsTest, BlankCheckOnAFailingLink)
     EXPECT_EQ(b.ui.Texts(UiEvent::Box),
               (std::vector<std::string>{Translate(1027), Translate(1117)}));
     EXPECT_EQ(b.ui.LastStatus(), Translate(1118));
-    EXPECT_FALSE(b.c.serialPort.IsOpen());
+    EXPECT_FALSE(b.c.session.serialPort.IsOpen());
 }
 
 // Presses Cancel as soon as the progress view shows.
@@ -437,7 +437,7 @@ TEST(MemoryCommandsTest, CancelledCommandsSaySo)
         EXPECT_EQ(b.c.LastOutcome, CommandOutcome::Cancelled);
         EXPECT_NE(b.c.LastCommandResult, 0);
         EXPECT_EQ(b.ui.Count(UiEvent::Box), 0);
-        EXPECT_FALSE(b.c.serialPort.IsOpen());
+        EXPECT_FALSE(b.c.session.serialPort.IsOpen());
     }
 }
 

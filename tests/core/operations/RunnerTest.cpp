@@ -111,11 +111,11 @@ class Bench {
 public:
     Bench()
     {
-        link = std::make_unique<test::FakeBoardLink>(c.serialPort);
-        c.serialPort.Open(0, 19200);
+        link = std::make_unique<test::FakeBoardLink>(c.session.serialPort);
+        c.session.serialPort.Open(0, 19200);
         c.projectSettings.DeviceIndex = FindByName("ATmega8/8A");
     }
-    ~Bench() { c.serialPort.Close(); }
+    ~Bench() { c.session.serialPort.Close(); }
     FakeBoard& Board() { return *link->board; }
 
     Ui ui;
@@ -127,10 +127,10 @@ TEST(RunnerTest, CancelIsHonouredAfterTheBlockInTransfer)
 {
     Bench<test::RecordingUi> b;
     b.c.eepromBuffer.SetContents(std::vector<uint8_t>(512, 0x33), Loaded);
-    ZI1ProgramData op(b.c, &b.c.projectSettings);
+    ZI1ProgramData op(b.c.WorkerContextFor(&b.c.projectSettings));
     op.buffer = &b.c.eepromBuffer;
     op.isFlash = false;
-    op.writeCommand = kCmdWriteEeprom;
+    op.writeCommand = board::kWriteEeprom;
     op.limit = 512;
     // The user cancels while the third block is on its way.
     b.Board().hook = [&op](const std::vector<uint8_t>& cmd, int, std::vector<uint8_t>&) {
@@ -149,7 +149,7 @@ TEST(RunnerTest, CancelIsHonouredAfterTheBlockInTransfer)
 TEST(RunnerTest, CancelAfterTheWorkerStoredItsResultGivesThree)
 {
     Bench<LateCancelUi> b;
-    ZI1BlankCheck op(b.c, &b.c.projectSettings);
+    ZI1BlankCheck op(b.c.WorkerContextFor(&b.c.projectSettings));
     EXPECT_EQ(op.DoModal(), kOpCancelledAfterEnd);
     EXPECT_TRUE(op.UserCancelled());
 }
@@ -168,10 +168,10 @@ TEST(RunnerTest, WorkerCallsCanBeCarriedOutOnTheUiThread)
             reply.clear();  // the sixth block goes unanswered
         }
     };
-    ZI1ProgramData op(b.c, &b.c.projectSettings);
+    ZI1ProgramData op(b.c.WorkerContextFor(&b.c.projectSettings));
     op.buffer = &b.c.eepromBuffer;
     op.isFlash = false;
-    op.writeCommand = kCmdWriteEeprom;
+    op.writeCommand = board::kWriteEeprom;
     op.limit = 512;
     EXPECT_EQ(op.DoModal(), kOpLinkError);
     EXPECT_EQ(b.ui.Count(UiEvent::OkCancel), 1);
@@ -202,7 +202,7 @@ protected:
 TEST(RunnerTest, ProgressShowsEachPercentOnceAndNothingWithoutATotal)
 {
     Bench<test::RecordingUi> b;
-    ProgressScript op(b.c, nullptr);
+    ProgressScript op(b.c.WorkerContextFor(nullptr));
     op.stages = {
         {0, {0, 1, 2}},            // no total: nothing is shown
         {3, {0, 1, 2}},            // 0 % is where the bar starts; the last block shows 66 %
@@ -228,7 +228,7 @@ protected:
 TEST(RunnerTest, AnExceptionInTheWorkerIsAFailureNotACrash)
 {
     Bench<test::RecordingUi> b;
-    ThrowingOperation op(b.c, nullptr);
+    ThrowingOperation op(b.c.WorkerContextFor(nullptr));
     EXPECT_EQ(op.DoModal(), kOpLinkError);
     EXPECT_FALSE(op.UserCancelled());
 }
@@ -258,14 +258,14 @@ TEST(RunnerTest, BufferCanBePaintedWhileTheWorkerFillsIt)
     b.Board().flash.assign(8192, 0x42);
     b.c.flashBuffer.CreateBuffer(8192);
     {
-        ZI1ReadData op(b.c, &b.c.projectSettings);
+        ZI1ReadData op(b.c.WorkerContextFor(&b.c.projectSettings));
         op.buffer = &b.c.flashBuffer;
         ASSERT_EQ(op.DoModal(), kOpDone);
     }
     EXPECT_EQ(b.c.flashBuffer.Data, std::vector<uint8_t>(8192, 0x42));
     // The verify reads on from the board's pointer (all 0xFF there): it writes
     // Failed states while the view paints.
-    ZI1VerifyData op(b.c, &b.c.projectSettings);
+    ZI1VerifyData op(b.c.WorkerContextFor(&b.c.projectSettings));
     op.buffer = &b.c.flashBuffer;
     op.limit = 8192;
     ASSERT_EQ(op.DoModal(), kOpDone);
@@ -298,7 +298,7 @@ UploadRun Upload(std::function<void(FakeBoard&)> script, bool cancelMidway = fal
     b.c.projectSettings.DeviceIndex = 0;
     script(b.Board());
     const auto image = Image();
-    ZI1SelfProgram op(b.c, nullptr);
+    ZI1SelfProgram op(b.c.WorkerContextFor(nullptr));
     op.image = &image;
     if (cancelMidway) {
         auto previous = b.Board().hook;

@@ -58,7 +58,7 @@ private:
     {
         board = std::make_shared<sim::SimBoard>(config);
         auto b = board;
-        c.serialPort.SetTransportFactory([b](int, std::string& name) {
+        c.session.serialPort.SetTransportFactory([b](int, std::string& name) {
             name = "sim";
             return std::make_unique<sim::SimTransport>(b);
         });

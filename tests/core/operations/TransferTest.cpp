@@ -26,12 +26,12 @@ protected:
         NewBoard();
         c.boardDelays = {0, 3, 4, 0};  // page read 3 ms, page write 4 ms
     }
-    void TearDown() override { c.serialPort.Close(); }
+    void TearDown() override { c.session.serialPort.Close(); }
     void NewBoard()
     {
         link.reset();
-        link = std::make_unique<test::FakeBoardLink>(c.serialPort);
-        ASSERT_TRUE(c.serialPort.Open(0, 19200));
+        link = std::make_unique<test::FakeBoardLink>(c.session.serialPort);
+        ASSERT_TRUE(c.session.serialPort.Open(0, 19200));
     }
 
     void Select(const char* name)
@@ -44,10 +44,10 @@ protected:
 
     int Program(MemoryBuffer& b, bool flash, int limit)
     {
-        ZI1ProgramData op(c, &c.projectSettings);
+        ZI1ProgramData op(c.WorkerContextFor(&c.projectSettings));
         op.buffer = &b;
         op.isFlash = flash;
-        op.writeCommand = flash ? kCmdWriteFlash : kCmdWriteEeprom;
+        op.writeCommand = flash ? board::kWriteFlash : board::kWriteEeprom;
         op.limit = limit;
         const int r = op.DoModal();
         userCancelled = op.UserCancelled();
@@ -300,7 +300,7 @@ TEST_F(TransferTest, ReadFollowsThePointerWithTheExtendedAddressBeforeEachBlock)
     for (size_t i = 0; i < Board().flash.size(); ++i)
         Board().flash[i] = static_cast<uint8_t>(i * 7);
     c.flashBuffer.CreateBuffer(100);
-    ZI1ReadData op(c, &c.projectSettings);
+    ZI1ReadData op(c.WorkerContextFor(&c.projectSettings));
     op.buffer = &c.flashBuffer;
     ASSERT_EQ(op.DoModal(), kOpDone);
     EXPECT_EQ(Board().Log(), (std::vector<std::string>{"57 DC", "34 4D 00 00 00", "7D 40", "sleep 3",
@@ -323,7 +323,7 @@ TEST_F(TransferTest, ReadThatStopsHalfwayKeepsWhatArrived)
         }
     };
     c.flashBuffer.CreateBuffer(256);
-    ZI1ReadData op(c, &c.projectSettings);
+    ZI1ReadData op(c.WorkerContextFor(&c.projectSettings));
     op.buffer = &c.flashBuffer;
     EXPECT_EQ(op.DoModal(), kOpLinkError);
     EXPECT_EQ(ui.Texts(UiEvent::Box), std::vector<std::string>{Translate(1027)});
@@ -337,7 +337,7 @@ TEST_F(TransferTest, At89sReadAndVerifyGoByteByByte)
     Board().flash = {0x10, 0x20, 0x30};
     c.flashBuffer.CreateBuffer(3);
     {
-        ZI1ReadData op(c, &c.projectSettings);
+        ZI1ReadData op(c.WorkerContextFor(&c.projectSettings));
         op.buffer = &c.flashBuffer;
         ASSERT_EQ(op.DoModal(), kOpDone);
     }
@@ -346,7 +346,7 @@ TEST_F(TransferTest, At89sReadAndVerifyGoByteByByte)
     EXPECT_EQ(c.flashBuffer.Data, (std::vector<uint8_t>{0x10, 0x20, 0x30}));
 
     c.flashBuffer.SetContents({0x10, 0x21, 0x30, 0x99}, Loaded);
-    ZI1VerifyData v(c, &c.projectSettings);
+    ZI1VerifyData v(c.WorkerContextFor(&c.projectSettings));
     v.buffer = &c.flashBuffer;
     v.limit = 3;
     ASSERT_EQ(v.DoModal(), kOpDone);
@@ -366,7 +366,7 @@ TEST_F(TransferTest, VerifyComparesTheWholeRangeAndKeepsTheFirstDifference)
     expected[700] = 0;
     expected[999] = 0;
     c.flashBuffer.SetContents(expected, Loaded);
-    ZI1VerifyData op(c, &c.projectSettings);
+    ZI1VerifyData op(c.WorkerContextFor(&c.projectSettings));
     op.buffer = &c.flashBuffer;
     op.limit = 1000;
     ASSERT_EQ(op.DoModal(), kOpDone);
@@ -383,7 +383,7 @@ TEST_F(TransferTest, BlankCheckAddressesEveryBlockAndStopsAtData)
     Select("ATmega8/8A");
     Board().flash.assign(8192, 0xFF);
     Board().flash[130] = 0x00;
-    ZI1BlankCheck op(c, &c.projectSettings);
+    ZI1BlankCheck op(c.WorkerContextFor(&c.projectSettings));
     ASSERT_EQ(op.DoModal(), kOpBoardCondition);
     EXPECT_EQ(Board().CommandLog(),
               (std::vector<std::string>{"57 DC", "34 4D 00 00 00", "7D 40", "34 4D 00 00 00",
@@ -395,7 +395,7 @@ TEST_F(TransferTest, BlankCheckOfAnAt89sReadsEveryByteWithoutPauses)
 {
     Select("AT89S51");
     Board().flash.assign(4096, 0xFF);
-    ZI1BlankCheck op(c, &c.projectSettings);
+    ZI1BlankCheck op(c.WorkerContextFor(&c.projectSettings));
     ASSERT_EQ(op.DoModal(), kOpDone);
     EXPECT_EQ(Board().Commands().size(), 4096u);
     EXPECT_TRUE(Board().Sleeps().empty());

@@ -1,0 +1,109 @@
+#include "core/app/MessageOperations.h"
+
+#include "core/app/Messages.h"
+#include "core/app/UserInterface.h"
+#include "core/buffers/ProjectSettings.h"
+
+namespace zelko {
+
+MessageOperations::MessageOperations(UserInterface& ui, ProjectSettings& project)
+    : ui_(ui), project_(project)
+{
+}
+
+MessageOperations::~MessageOperations()
+{
+    CloseQuietLog();
+}
+
+void MessageOperations::AppendLog(const std::string& text)
+{
+    ProjectSettings& p = project_;
+    if (p.Log.empty())
+        return;
+    std::FILE* f = std::fopen(p.Log.c_str(), p.OverwriteLog ? "w" : "a");
+    if (!f)
+        return;  // the log fails silently
+    p.OverwriteLog = false;
+    std::fprintf(f, "%s\n", text.c_str());
+    std::fclose(f);
+}
+
+void MessageOperations::ShowStatus(const std::string& text)
+{
+    AppendLog(text);
+    ui_.ShowStatusLine(text);
+}
+
+void MessageOperations::ReportMessage(const std::string& text)
+{
+    lastReport_ = text;
+    AppendLog(text);
+    ShowBox(text, Translate(1025), BoxIcon::Information);
+}
+
+void MessageOperations::ReportPlainMessage(const std::string& text)
+{
+    AppendLog(text);
+    ShowBox(text, Translate(1025), BoxIcon::None);
+}
+
+void MessageOperations::ErrorBox(const std::string& text)
+{
+    ShowBox(text, Translate(1016), BoxIcon::Error);
+}
+
+void MessageOperations::ShowBox(const std::string& text, const std::string& title, BoxIcon icon)
+{
+    if (!quietRun) {
+        ui_.ShowBox(text, title, icon);
+        return;
+    }
+    WriteQuietLog(text + "\n");
+    ui_.ShowStatusLine(text);
+}
+
+bool MessageOperations::Ask(const std::string& text, bool defaultYes)
+{
+    if (!quietRun)
+        return ui_.AskYesNo(text, Translate(1016), BoxIcon::Question, defaultYes);
+    WriteQuietLog(text + "\n" + Translate(2062) + "\n");
+    ui_.ShowStatusLine(text);
+    ui_.ShowStatusLine(Translate(2062));
+    return false;
+}
+
+bool MessageOperations::AskOkCancel(const std::string& text, const std::string& title)
+{
+    if (!quietRun)
+        return ui_.AskOkCancel(text, title);
+    WriteQuietLog(text + "\n" + Translate(2063) + "\n");
+    ui_.ShowStatusLine(text);
+    ui_.ShowStatusLine(Translate(2063));
+    return false;
+}
+
+void MessageOperations::OpenQuietLog(const std::string& path)
+{
+    if (!quietLog_)
+        quietLog_ = std::fopen(path.c_str(), "a");
+}
+
+void MessageOperations::CloseQuietLog()
+{
+    if (quietLog_) {
+        std::fclose(quietLog_);
+        quietLog_ = nullptr;
+    }
+}
+
+void MessageOperations::WriteQuietLog(const std::string& text)
+{
+    if (!quietLog_)
+        return;
+    lastQuietLine_ = text;
+    std::fputs(text.c_str(), quietLog_);
+    std::fflush(quietLog_);
+}
+
+}  // namespace zelko

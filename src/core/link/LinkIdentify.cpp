@@ -1,0 +1,123 @@
+// Asking the hardware who it is, over the link: the chip's signature bytes and
+// the board's name and serial number.
+#include <algorithm>
+#include <cctype>
+
+#include "core/app/MessageOperations.h"
+#include "core/app/Messages.h"
+#include "core/app/UserInterface.h"
+#include "core/buffers/ProjectSettings.h"
+#include "core/devices/DeviceTable.h"
+#include "core/link/Clock.h"
+#include "core/link/LinkSession.h"
+
+namespace zelko {
+namespace {
+
+bool ContainsBootloader(const std::string& name)
+{
+    std::string lower(name.size(), '\0');
+    std::transform(name.begin(), name.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower.find("bootloader") != std::string::npos;
+}
+
+}  // namespace
+
+bool LinkSession::ReadSignatureBytes()
+{
+    lastSignature = {0xFF, 0xFF, 0xFF};
+    for (int i = 0; i < 3; ++i) {
+        const int b = ChipQuery(board::kReadSignatureByte, 0x00, static_cast<uint8_t>(i));
+        if (b < 0)
+            return false;
+        lastSignature[i] = b;
+    }
+    return true;
+}
+
+int LinkSession::CheckTargetSignature()
+{
+    if (!ReadSignatureBytes()) {
+        messages_.ReportMessage(Translate(1120));
+        return -1;
+    }
+    if (IsLockedSignature(lastSignature[0], lastSignature[1], lastSignature[2]))
+        return 2;
+    // Several records share a signature (the ATA parts and the ATmega they are
+    // built on): the chip matches when it carries the selected record's own
+    // signature, whichever record the table lists first.
+    const auto& s = lastSignature;
+    return SignatureBelongsTo(ProjectDevice(), s[0], s[1], s[2]) ? 0 : 1;
+}
+
+bool LinkSession::ReadBoardInfo(int port, std::string* nameOut, std::array<uint8_t, 5>* serialOut,
+                                bool updateMode, bool* serialRead)
+{
+    if (serialRead)
+        *serialRead = false;
+    if (nameOut)
+        *nameOut = Translate(1029);
+    messages_.ShowStatus(Translate(1030));
+    if (port == 0) {
+        messages_.ShowStatus(Translate(1031));
+        messages_.ReportMessage(Translate(1032));
+        return false;
+    }
+    WaitCursor cursor(ui_);
+    if (!ConnectAndIdentify(port, updateMode, true, false, updateMode))
+        return false;
+
+    std::string serialText;
+    if (!Send({board::kBoardName})) {
+        messages_.ShowStatus(Translate(1027));
+        messages_.ReportMessage(Translate(1027));
+        return false;
+    }
+    SleepMs(50);
+    const uint8_t* r = serialPort.Receive(1);
+    if (!r || r[0] == 0) {
+        messages_.ShowStatus(Translate(1033));
+        messages_.ReportMessage(Translate(1033));
+        return false;
+    }
+    const size_t length = r[0];
+    SleepMs(50);
+    r = serialPort.Receive(length + 1);
+    if (!r || r[length] != board::kAck) {
+        messages_.ShowStatus(Translate(1033));
+        messages_.ReportMessage(Translate(1033));
+        CloseWithEscape();
+        return false;
+    }
+    const std::string name(reinterpret_cast<const char*>(r), length);
+    if (!updateMode && ContainsBootloader(name)) {
+        messages_.ReportMessage(Translate(1197));
+        CloseWithEscape();
+        return false;
+    }
+
+    if (!Send({board::kBoardSerial})) {
+        messages_.ReportMessage(Translate(1035));
+    } else {
+        r = serialPort.Receive(6);
+        if (!r || r[5] != board::kAck) {
+            messages_.ReportMessage(Translate(1035));
+            CloseWithEscape();
+            return false;
+        }
+        if (serialOut)
+            std::copy(r, r + 5, serialOut->begin());
+        if (serialRead)
+            *serialRead = true;
+        serialText = Format(1036, r[0], r[1], r[2], r[3], r[4]);
+    }
+    if (!CloseWithEscape())
+        messages_.ReportMessage(Translate(1026));
+    messages_.ShowStatus(FormatText("%s%s", name.c_str(), serialText.c_str()));
+    if (nameOut)
+        *nameOut = name;
+    return true;
+}
+
+}  // namespace zelko

@@ -1,0 +1,425 @@
+// The link session: opening and closing a programming session, the board-only
+// connection, the firmware-version rules, and the protocol helpers.
+#include "core/link/LinkSession.h"
+
+#include <chrono>
+#include <cstring>
+
+#include "core/app/MessageOperations.h"
+#include "core/app/Messages.h"
+#include "core/buffers/ProjectSettings.h"
+#include "core/devices/DeviceTable.h"
+#include "core/link/Clock.h"
+#include "core/link/PortMap.h"
+
+namespace zelko {
+namespace {
+
+constexpr std::array<char, 3> kRequiredVersion{'1', '0', 'c'};
+
+// SPI clock codes by the project's SPI period index (0.5 us ... 150 us).
+constexpr std::array<uint8_t, 7> kSpiCodes{0x80, 0x00, 0x81, 0x01, 0x82, 0x02, 0x03};
+
+// A peer that keeps talking after the resynchronisation is not drained for
+// ever: past these limits the link counts as failed.
+constexpr int kDrainLimitMs = 3000;
+constexpr int kDrainLimitBytes = 4096;
+
+}  // namespace
+
+LinkSession::LinkSession(MessageOperations& messages, UserInterface& ui,
+                         const ProjectSettings& project)
+    : messages_(messages), ui_(ui), project_(project)
+{
+}
+
+void LinkSession::InstallPortMap()
+{
+    serialPort.SetTransportFactory([this](int portNumber, std::string& deviceName) {
+        return MakeMappedTransport(portNumber, project_.DeviceIndex, deviceName);
+    });
+}
+
+const DeviceRecord& LinkSession::ProjectDevice() const
+{
+    return DeviceAt(project_.DeviceIndex);
+}
+
+// ---- Protocol helpers -------------------------------------------------------
+
+bool LinkSession::Send(std::initializer_list<uint8_t> bytes)
+{
+    return serialPort.SendBytes(bytes.size(), bytes.begin());
+}
+
+bool LinkSession::Send(const uint8_t* data, size_t n)
+{
+    return serialPort.SendBytes(n, data);
+}
+
+int LinkSession::ReceiveReply()
+{
+    const uint8_t* r = serialPort.Receive(1);
+    return r ? r[0] : kNoReply;
+}
+
+bool LinkSession::Command(std::initializer_list<uint8_t> bytes, int waitMs)
+{
+    if (!Send(bytes))
+        return false;
+    if (waitMs > 0)
+        SleepMs(waitMs);
+    return ReceiveReply() == board::kAck;
+}
+
+bool LinkSession::CommandBytewise(std::initializer_list<uint8_t> bytes)
+{
+    for (uint8_t b : bytes)
+        if (!serialPort.SendByte(b))
+            return false;
+    return ReceiveReply() == board::kAck;
+}
+
+const uint8_t* LinkSession::Query(std::initializer_list<uint8_t> bytes, size_t n)
+{
+    if (!Send(bytes))
+        return nullptr;
+    return serialPort.Receive(n);
+}
+
+int LinkSession::Instruction(const board::Instruction& instruction, int waitMs)
+{
+    const uint8_t frame[5] = {board::kInstruction, instruction[0], instruction[1], instruction[2],
+                              instruction[3]};
+    if (!Send(frame, sizeof frame))
+        return kNotSent;
+    if (waitMs > 0)
+        SleepMs(waitMs);
+    return ReceiveReply();
+}
+
+int LinkSession::ChipQuery(uint8_t b1, uint8_t b2, uint8_t b3)
+{
+    if (!Send({board::kChipQuery, b1, b2, b3}))
+        return kNotSent;
+    return ReceiveReply();
+}
+
+bool LinkSession::LoadExtendedAddress(int offset)
+{
+    const int reply = Instruction(
+        {board::kLoadExtendedAddress, 0x00, static_cast<uint8_t>((offset >> 17) & 0xFF), 0x00});
+    return reply != kNotSent;  // the chip's echo carries nothing we need
+}
+
+bool LinkSession::SetTiming(uint8_t code)
+{
+    return Command({board::kTiming, code});
+}
+
+LinkSession::BlockReply LinkSession::WriteBlock(uint8_t writeCommand, const uint8_t* data,
+                                                size_t n)
+{
+    std::array<uint8_t, 2 + 255> packet{};
+    if (n > 255)
+        return BlockReply::Failed;
+    packet[0] = writeCommand;
+    packet[1] = static_cast<uint8_t>(n);
+    std::memcpy(packet.data() + 2, data, n);
+    if (!Send(packet.data(), n + 2))
+        return BlockReply::Failed;
+    const int reply = ReceiveReply();
+    if (reply == board::kAck)
+        return BlockReply::Acknowledged;
+    return reply == board::kPollFailed ? BlockReply::PollingFailed : BlockReply::Failed;
+}
+
+bool LinkSession::EraseChip(bool avr)
+{
+    const board::Instruction& erase = avr ? board::kChipErase : board::kNonAvrChipEraseInstruction;
+    const uint8_t command = avr ? board::kInstruction : board::kNonAvrChipErase;
+    const uint8_t frame[5] = {command, erase[0], erase[1], erase[2], erase[3]};
+    if (!Send(frame, sizeof frame))
+        return false;
+    // The chip needs its erase time before it answers.
+    SleepMs(10);
+    return ReceiveReply() == board::kAck;
+}
+
+// ---- Sessions ---------------------------------------------------------------
+
+uint8_t LinkSession::SpiCode() const
+{
+    const int i = project_.SPIPeriod;
+    // An index no list offers (a hand-edited project) gets the slowest clock,
+    // which every chip follows.
+    uint8_t code = (i >= 0 && i < static_cast<int>(kSpiCodes.size())) ? kSpiCodes[i] : kSpiCodes.back();
+    if (ProjectDevice().interfaceKind == kInterfaceAt89s8253)
+        code |= 0x04;
+    return code;
+}
+
+void LinkSession::ReportOpenFailure(bool boxFirst)
+{
+    if (boxFirst) {
+        messages_.ReportMessage(Translate(1173));
+        messages_.ShowStatus(Translate(1027));
+    } else {
+        messages_.ShowStatus(Translate(1027));
+        messages_.ReportMessage(Translate(1173));
+    }
+    // Which device failed to open, and why.
+    messages_.ShowStatus(
+        Format(2020, serialPort.DeviceName().c_str(), serialPort.LastError().c_str()));
+}
+
+bool LinkSession::OpenAtBaseSpeed(int port, bool report)
+{
+    if (serialPort.Open(port - 1, 19200))
+        return true;
+    if (report)
+        ReportOpenFailure(false);
+    return false;
+}
+
+bool LinkSession::Synchronise()
+{
+    if (!Send({board::kSync})) {
+        AbortSession();
+        return false;
+    }
+    const uint8_t* reply = serialPort.Receive(1);
+    if (!reply) {
+        messages_.ReportMessage(Translate(1027));
+        messages_.ShowStatus(Translate(1027));
+        return false;
+    }
+    int r = reply[0];
+    auto isReady = [](int answer) { return answer == board::kReady || answer == board::kReadyAlt; };
+    if (!isReady(r) && r != board::kNoFirmware) {
+        SleepMs(150);
+        if (!Send({board::kSync})) {
+            AbortSession();
+            return false;
+        }
+        r = ReceiveReply();
+        // Discard whatever else the board has to say, but not for ever.
+        const auto start = std::chrono::steady_clock::now();
+        int drained = 0;
+        while (serialPort.Receive(1)) {
+            ++drained;
+            const auto elapsed = std::chrono::steady_clock::now() - start;
+            if (drained >= kDrainLimitBytes || elapsed >= std::chrono::milliseconds(kDrainLimitMs)) {
+                messages_.ReportMessage(Translate(1027));
+                messages_.ShowStatus(Translate(1027));
+                messages_.ShowStatus(Translate(2026));
+                return false;
+            }
+        }
+        if (r == kNoReply) {
+            messages_.ReportMessage(Translate(1027));
+            messages_.ShowStatus(Translate(1027));
+            return false;
+        }
+    }
+    if (!isReady(r)) {
+        messages_.ReportMessage(Translate(1197));
+        messages_.ShowStatus(Translate(1027));
+        return false;
+    }
+    return true;
+}
+
+bool LinkSession::ModePacket(int speedIndex, int waitMs)
+{
+    return Command({board::kMode, static_cast<uint8_t>(speedIndex), SpiCode(),
+                    static_cast<uint8_t>(project_.Polling ? 1 : 0)},
+                   waitMs);
+}
+
+bool LinkSession::EnterProgrammingMode(int port, int speedIndex)
+{
+    bootloaderDetected = false;
+    versionConflict = false;
+    CurrentDevice = &ProjectDevice();
+    const DeviceRecord& device = *CurrentDevice;
+
+    if (!OpenAtBaseSpeed(port, true))
+        return false;
+    SleepMs(50);
+    if (!Synchronise())
+        return false;
+
+    SleepMs(50);
+    const uint8_t* v = Query({board::kVersion}, 3);
+    if (!v) {
+        AbortSession();
+        return false;
+    }
+    const std::array<char, 3> version{static_cast<char>(v[0]), static_cast<char>(v[1]),
+                                      static_cast<char>(v[2])};
+    if (!CheckFirmwareVersion(version, false)) {
+        LeaveProgrammingMode();
+        return false;
+    }
+
+    if (!CommandBytewise({board::kSelectDevice, static_cast<uint8_t>(device.deviceCode)}) ||
+        !CommandBytewise({board::kSetAddress, 0x00, 0x00})) {
+        AbortSession();
+        return false;
+    }
+    if (!ModePacket(speedIndex, 50)) {
+        AbortSession();
+        return false;
+    }
+    SleepMs(50);
+
+    if (speedIndex != 0) {
+        // The board now listens at the new speed.
+        serialPort.Close();
+        SleepMs(45);
+        if (!serialPort.Open(port - 1, SerialPort::BaudForIndex(speedIndex))) {
+            ReportOpenFailure(true);
+            return false;
+        }
+        SleepMs(45);
+    }
+
+    if (device.interfaceKind == kInterfaceAt89s || device.interfaceKind == kInterfaceAt89s8253) {
+        if (!Query({board::kAt89sPrepare}, 1)) {
+            AbortSession();
+            return false;
+        }
+        // An AT89S answers the enable instruction differently by type; the
+        // board has already prepared it, so the answer is not judged.
+        Instruction(board::kProgrammingEnable);
+    } else {
+        const int strobe = project_.ResetStrobeLength;
+        messages_.ShowStatus(Format(1039, strobe));
+        bool ok = Command({board::kResetPrepare}) && Command({board::kResetLow});
+        if (ok) {
+            SleepMs(strobe);
+            ok = Command({board::kResetHigh});
+        }
+        if (ok) {
+            SleepMs(strobe);
+            ok = Command({board::kResetLow});
+        }
+        if (!ok) {
+            messages_.ShowStatus(Translate(1027));
+            LeaveProgrammingMode();
+            messages_.ReportMessage(Translate(1027));
+            return false;
+        }
+        SleepMs(10);
+        if (Instruction(board::kProgrammingEnable) < 0) {
+            AbortSession();
+            return false;
+        }
+    }
+
+    messages_.ShowStatus(Translate(1040));
+    return true;
+}
+
+bool LinkSession::LeaveProgrammingMode()
+{
+    SleepMs(150);
+    if (!Command({board::kLeave})) {
+        serialPort.Close();
+        return false;
+    }
+    SleepMs(150);
+    // Back to 19200 bit/s, the speed every session starts with.
+    const bool ok = ModePacket(0, 0);
+    serialPort.Close();
+    return ok;
+}
+
+bool LinkSession::ConnectAndIdentify(int port, bool openOnly, bool checkVersion, bool quiet,
+                                     bool quietVersionCheck)
+{
+    bootloaderDetected = false;
+    versionConflict = false;
+    if (!OpenAtBaseSpeed(port, !quiet))
+        return false;
+    SleepMs(50);
+    if (openOnly)
+        return true;
+
+    SleepMs(50);
+    if (!Synchronise())
+        return false;
+
+    auto fail = [&] {
+        if (quiet)
+            return false;
+        CloseWithEscape();
+        messages_.ShowStatus(Translate(1027));
+        messages_.ReportMessage(Translate(1027));
+        return false;
+    };
+    SleepMs(50);
+    if (!Send({board::kVersion}))
+        return fail();
+    SleepMs(50);
+    const uint8_t* v = serialPort.Receive(3);
+    if (!v) {
+        boardVersion = {0, 0, 0};
+        return fail();
+    }
+    boardVersion = {static_cast<char>(v[0]), static_cast<char>(v[1]), static_cast<char>(v[2])};
+    if (checkVersion && !CheckFirmwareVersion(boardVersion, quietVersionCheck)) {
+        CloseWithEscape();
+        return false;
+    }
+    return true;
+}
+
+bool LinkSession::CloseWithEscape()
+{
+    const bool sent = Send({board::kEscape});
+    serialPort.Close();
+    return sent;
+}
+
+bool LinkSession::CheckFirmwareVersion(const std::array<char, 3>& version, bool quiet)
+{
+    bootloaderDetected = false;
+    versionConflict = false;
+    auto is = [&version](const char* text) { return std::memcmp(version.data(), text, 3) == 0; };
+    if (is("err")) {
+        if (!quiet) {
+            messages_.ReportMessage(Translate(1168));
+            messages_.ShowStatus(Translate(1027));
+        }
+        return false;
+    }
+    if (is("ldr") || is("ld2")) {
+        bootloaderDetected = true;
+        if (!quiet) {
+            messages_.ReportMessage(Translate(1179));
+            messages_.ShowStatus(Translate(1174));
+        }
+        return false;
+    }
+    if (version == kRequiredVersion)
+        return true;
+    versionConflict = true;
+    if (!quiet) {
+        messages_.ReportMessage(Format(1038, version[0], version[1], version[2],
+                                       kRequiredVersion[0], kRequiredVersion[1],
+                                       kRequiredVersion[2]));
+        messages_.ShowStatus(Translate(1174));
+    }
+    return false;
+}
+
+void LinkSession::AbortSession()
+{
+    LeaveProgrammingMode();
+    messages_.ReportMessage(Translate(1027));
+    messages_.ShowStatus(Translate(1027));
+}
+
+}  // namespace zelko

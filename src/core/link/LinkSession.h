@@ -1,0 +1,132 @@
+// The one connection to the programmer board. It owns the serial port and the
+// state of the running session (the device it was opened for, the board's
+// version and the version flags), opens and closes programming sessions and
+// board-only connections, and carries the protocol helpers through which every
+// exchange with the board goes: no other file spells a command byte or the
+// acknowledge.
+//
+// Threads: the UI thread opens and closes sessions; while an operation runs,
+// its worker thread alone uses the helpers (and never opens or closes).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+#include "core/link/BoardProtocol.h"
+#include "core/link/SerialPort.h"
+
+namespace zelko {
+
+class MessageOperations;
+class UserInterface;
+struct DeviceRecord;
+struct ProjectSettings;
+
+class LinkSession {
+public:
+    // `project` gives the device, SPI period, polling flag and reset strobe of
+    // the sessions; `messages` and `ui` tell the user what went wrong.
+    LinkSession(MessageOperations& messages, UserInterface& ui, const ProjectSettings& project);
+    LinkSession(const LinkSession&) = delete;
+    LinkSession& operator=(const LinkSession&) = delete;
+
+    SerialPort serialPort;
+
+    // The device the running session was opened for.
+    const DeviceRecord* CurrentDevice = nullptr;
+    // The version ConnectAndIdentify read last.
+    std::array<char, 3> boardVersion{};
+    // Set by the version check: the board runs its bootloader / another version.
+    bool bootloaderDetected = false;
+    bool versionConflict = false;
+    // The chip's signature as ReadSignatureBytes (or Read Signature) left it.
+    std::array<int, 3> lastSignature{0xFF, 0xFF, 0xFF};
+
+    // Makes port N open the device the port map names for it (see PortMap.h).
+    void InstallPortMap();
+
+    // ---- Sessions -----------------------------------------------------------
+    // Opens a session on port `port` (1-based) and puts the project's chip into
+    // programming mode at the speed of `speedIndex`. False after telling the user.
+    bool EnterProgrammingMode(int port, int speedIndex);
+    // Ends a session; the port is closed in any case. False when the board did
+    // not confirm (the caller warns).
+    bool LeaveProgrammingMode();
+    // A board-only connection at 19200 bit/s: synchronises and reads the
+    // version into boardVersion (with `openOnly` only opens the port). On true
+    // the port stays open; the caller ends it with CloseWithEscape.
+    bool ConnectAndIdentify(int port, bool openOnly, bool checkVersion, bool quiet,
+                            bool quietVersionCheck);
+    bool CloseWithEscape();
+    bool CheckFirmwareVersion(const std::array<char, 3>& version, bool quiet);
+    // The common failure path: leave programming mode, say "Connection error".
+    void AbortSession();
+    // The SPI code of the project's SPI period (bit 2 added for the AT89S8253).
+    uint8_t SpiCode() const;
+
+    // ---- Identification, inside an open session ---------------------------
+    // The three AVR signature bytes into lastSignature.
+    bool ReadSignatureBytes();
+    // 0 the chip is the project's device, 1 another or an unknown one, 2 it is
+    // locked, -1 the signature could not be read (reported).
+    int CheckTargetSignature();
+    // The board's name and serial number over a board-only connection of its
+    // own on `port`; `updateMode` (the firmware update) neither synchronises
+    // nor checks the version and accepts a bootloader's name. `serialRead`
+    // tells whether the serial number came.
+    bool ReadBoardInfo(int port, std::string* nameOut, std::array<uint8_t, 5>* serialOut,
+                       bool updateMode, bool* serialRead = nullptr);
+
+    // ---- Protocol helpers ---------------------------------------------------
+    // Reply values besides a byte 0..255.
+    static constexpr int kNoReply = -1;
+    static constexpr int kNotSent = -2;
+
+    // Writes the bytes as one write.
+    bool Send(std::initializer_list<uint8_t> bytes);
+    bool Send(const uint8_t* data, size_t n);
+    // One reply byte, or kNoReply.
+    int ReceiveReply();
+    // Sends a command as one write, waits `waitMs`, and expects the acknowledge.
+    bool Command(std::initializer_list<uint8_t> bytes, int waitMs = 0);
+    // The same with each byte written on its own, as the board takes the
+    // device selection and the address.
+    bool CommandBytewise(std::initializer_list<uint8_t> bytes);
+    // Sends a command and reads its n reply bytes; nullptr unless all came.
+    const uint8_t* Query(std::initializer_list<uint8_t> bytes, size_t n);
+    // Passes a four-byte serial-programming instruction to the chip, waits
+    // `waitMs`, and returns the board's reply byte (kNoReply, kNotSent).
+    int Instruction(const board::Instruction& instruction, int waitMs = 0);
+    // A three-byte instruction whose fourth byte the chip answers: the answer
+    // (kNoReply, kNotSent).
+    int ChipQuery(uint8_t b1, uint8_t b2, uint8_t b3);
+    // Load Extended Address for the byte offset (chips above 128 KiB); the
+    // reply carries nothing and is not judged.
+    bool LoadExtendedAddress(int offset);
+    // The transfer timing code, acknowledged.
+    bool SetTiming(uint8_t code);
+    // Writes one block of Flash or EEPROM data with `writeCommand`.
+    enum class BlockReply { Acknowledged, PollingFailed, Failed };
+    BlockReply WriteBlock(uint8_t writeCommand, const uint8_t* data, size_t n);
+    // Erases the chip: the erase instruction (through the board's non-AVR
+    // erase command unless `avr`), the chip's erase time, the acknowledge.
+    bool EraseChip(bool avr);
+
+private:
+    const DeviceRecord& ProjectDevice() const;
+    bool OpenAtBaseSpeed(int port, bool report);
+    void ReportOpenFailure(bool boxFirst);
+    // After a '%' went out: takes the board's answer, resynchronises once on
+    // an unexpected byte and reports a failure itself.
+    bool Synchronise();
+    bool ModePacket(int speedIndex, int waitMs);
+
+    MessageOperations& messages_;
+    UserInterface& ui_;
+    const ProjectSettings& project_;
+};
+
+}  // namespace zelko
