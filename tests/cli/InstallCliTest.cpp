@@ -40,7 +40,7 @@ TEST(InstallCli, InstallsProgramsManPagesAndCompletion)
     ASSERT_EQ(status, 0) << log;
     for (const char* file : {"bin/zelko-cli", "bin/zi1sim", "share/man/man1/zelko-cli.1",
                              "share/man/man1/zi1sim.1", "share/bash-completion/completions/zelko-cli",
-                             "share/bash-completion/completions/zi1sim"})
+                             "share/bash-completion/completions/zi1sim", "share/zelko/zi1-firmware.bin"})
         EXPECT_TRUE(std::filesystem::exists(prefix / file)) << file << "\n" << log;
 
     // The installed program runs from there, without the build or source tree.
@@ -49,6 +49,11 @@ TEST(InstallCli, InstallsProgramsManPagesAndCompletion)
     const std::string signature = Shell(cli + " --port sim:ATmega8/8A signature", &status);
     EXPECT_EQ(status, 0) << signature;
     EXPECT_TRUE(Has(signature, "Signature: 1E 93 07 - ATmega8/8A")) << signature;
+    // The simulator's board finds its firmware image under the prefix.
+    const std::string update =
+        Shell(cli + " --yes --port sim:ATmega8/8A,firmware=0,bootloader=1 update-firmware", &status);
+    EXPECT_EQ(status, 0) << update;
+    EXPECT_TRUE(Has(update, (prefix / "share" / "zelko" / "zi1-firmware.bin").string())) << update;
 }
 
 TEST(InstallCli, BashCompletion)
