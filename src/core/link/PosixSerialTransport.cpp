@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "core/app/Messages.h"
+#include "core/link/SerialPort.h"
 
 namespace zelko {
 namespace {
@@ -173,7 +174,7 @@ void PosixSerialTransport::Drain()
     // may take: a wedged adapter must not hang the program here (the write
     // that follows then fails on its own time-out). tcdrain() alone has no
     // limit.
-    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(2800);
+    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(SerialPort::kTimeoutMs);
     for (;;) {
         int pending = 0;
         if (::ioctl(fd_, TIOCOUTQ, &pending) != 0)

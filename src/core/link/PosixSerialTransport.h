@@ -30,7 +30,6 @@ public:
     long Read(uint8_t* data, size_t n, int timeoutMs) override;
 
     const std::string& Path() const { return path_; }
-    int Fd() const { return fd_; }
 
     // The termios speed constant for a line speed; 0 when unsupported.
     static unsigned SpeedConstant(int baud);

@@ -30,7 +30,6 @@ int SerialPort::BaudForIndex(int index)
 bool SerialPort::Open(int portIndex, int baudRate)
 {
     Close();
-    portIndex_ = portIndex;
     baudRate_ = baudRate;
     lastError_.clear();
     replyMissed_ = false;

@@ -44,7 +44,6 @@ public:
     static int BaudForIndex(int index);
 
     bool IsOpen() const { return isOpen_; }
-    int PortIndex() const { return portIndex_; }
     int BaudRate() const { return baudRate_; }
     // The device behind the last open request, and the system's reason when the
     // open failed.
@@ -57,7 +56,6 @@ public:
 private:
     TransportFactory factory_;
     std::unique_ptr<Transport> transport_;
-    int portIndex_ = 0;
     bool isOpen_ = false;
     int baudRate_ = 19200;
     std::string deviceName_;
