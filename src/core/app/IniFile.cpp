@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <system_error>
 
+#include "core/app/FileWrite.h"
+
 namespace zelko {
 namespace {
 
@@ -38,22 +40,6 @@ char Lower(char c)
 bool HasLineBreak(std::string_view s)
 {
     return s.find_first_of("\r\n") != std::string_view::npos;
-}
-
-// Writes the whole buffer, retrying short writes and interruptions.
-bool WriteAll(int fd, const std::string& data)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace

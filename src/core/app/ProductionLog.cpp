@@ -9,6 +9,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/app/FileWrite.h"
+
 namespace zelko {
 namespace {
 
@@ -24,21 +26,6 @@ std::string CsvField(const std::string& text)
         quoted += (c == '\r' || c == '\n') ? ' ' : c;
     }
     return quoted + "\"";
-}
-
-bool WriteWhole(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -85,7 +72,7 @@ bool AppendProductionRecord(const std::string& path, const ProductionRecord& rec
         text = std::string(ProductionLogHeader()) + "\n";
     text += ProductionLogLine(record) + "\n";
     // One write for the whole text, so that a reader never sees half a line.
-    bool ok = WriteWhole(fd, text);
+    bool ok = WriteAll(fd, text);
     if (!ok)
         error = std::strerror(errno);
     if (ok && ::fdatasync(fd) != 0) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/app/Controller.h"
+#include "core/app/FileWrite.h"
 #include "core/app/Messages.h"
 #include "core/buffers/ImageFile.h"
 
@@ -62,21 +63,6 @@ ReadResult ReadFileBytes(const std::string& path, size_t limit, std::vector<uint
 bool IsUnspecified(const std::string& name)
 {
     return name.empty() || name == kUnspecified;
-}
-
-bool WriteAll(int fd, const char* p, size_t n)
-{
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
 }
 
 // Creates a new file beside `target` that nobody else uses.
@@ -325,7 +311,7 @@ bool Controller::SaveFile(MemoryBuffer& buffer, const std::string& path,
             WriteIntelHex(buffer.Data.data(), length, text);
             ok = WriteAll(fd, text.data(), text.size());
         } else {
-            ok = WriteAll(fd, reinterpret_cast<const char*>(buffer.Data.data()), length);
+            ok = WriteAll(fd, buffer.Data.data(), length);
         }
     } catch (const std::bad_alloc&) {
         ok = false;
