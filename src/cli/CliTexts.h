@@ -137,6 +137,7 @@ enum CliText : int {
     kFusesProgrammedUnread = 2219,
     kFusesReadBackDiffers = 2220,
     kForceToProgramFuses = 2221,
+    kFusesRisky = 2222,
 
     // Several boards at once.
     kGangBoardOk = 2230,

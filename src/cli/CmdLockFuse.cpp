@@ -216,6 +216,35 @@ std::string WithoutMnemonics(std::string text)
     return text;
 }
 
+// The window's warning box lists the risky settings one per line between a
+// heading and a question; an error line wants them as "A; B".
+std::string RisksOneLine(std::string box)
+{
+    if (box.empty())
+        return {};
+    for (const int id : {1001, 1004}) {
+        const std::string part = Translate(id);
+        if (const size_t at = box.find(part); at != std::string::npos)
+            box.erase(at, part.size());
+    }
+    std::string out;
+    size_t start = 0;
+    while (start <= box.size()) {
+        size_t end = box.find('\n', start);
+        if (end == std::string::npos)
+            end = box.size();
+        std::string item = box.substr(start, end - start);
+        const size_t first = item.find_first_not_of(" -\t");
+        item = first == std::string::npos ? std::string() : item.substr(first);
+        while (!item.empty() && (item.back() == ' ' || item.back() == '.'))
+            item.pop_back();
+        if (!item.empty())
+            out += (out.empty() ? "" : "; ") + item;
+        start = end + 1;
+    }
+    return out;
+}
+
 void PrintSettings(const DeviceRecord& device, const LockFuseSettings& s)
 {
     const LockFuseTable& t = LockFuseTableAt(device.lockFuseTableIndex);
@@ -342,16 +371,14 @@ int FusesCommand(CliOptions& options, const std::vector<std::string>& args)
         return kExitOk;
     }
 
-    std::string warning = LockFuseSafetyWarning(t, s);
-    if (!warning.empty()) {
-        const std::string ask = Translate(1004);
-        if (warning.size() >= ask.size() && warning.compare(warning.size() - ask.size(), ask.size(), ask) == 0)
-            warning.erase(warning.size() - ask.size());
+    const std::string risks = RisksOneLine(LockFuseSafetyWarning(t, s));
+    if (!risks.empty()) {
+        const std::string warning = Format(kFusesRisky, device.name, risks.c_str());
         if (!options.force) {
-            PrintError(device.name + std::string(": ") + warning + " " + Translate(kForceToProgramFuses));
+            PrintError(warning + " " + Translate(kForceToProgramFuses));
             return kExitFailed;
         }
-        PrintWarning(device.name + std::string(": ") + warning);
+        PrintWarning(warning);
     }
 
     ui.talkingToBoard = true;

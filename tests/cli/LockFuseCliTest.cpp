@@ -72,9 +72,13 @@ TEST_F(LockFuseCli, ProgramRefusesBitsThatLockOutTheProgrammer)
 
     const CliResult risky = Fuses(port, device, "program CKSEL1=1 RSTDISBL=1");
     EXPECT_EQ(risky.status, 1);
-    EXPECT_TRUE(Has(risky.err, "zelko-cli: error: ATmega328/328P: " + std::string(Translate(1001)))) << risky.err;
-    EXPECT_TRUE(Has(risky.err, "RSTDISBL should be unprogrammed")) << risky.err;
-    EXPECT_TRUE(Has(risky.err, "--force programs them anyway.\n")) << risky.err;
+    // One error line naming every risky setting, without the window's
+    // heading and question.
+    EXPECT_EQ(risky.err,
+              "zelko-cli: error: ATmega328/328P: these settings can make the chip unreachable for a serial "
+              "programmer: RSTDISBL should be unprogrammed; CKSELx: The clock selection fuses settings will allow "
+              "the device to operate only with external clock source. Crystal resonator will not work. "
+              "Not programmed; --force programs them anyway.\n");
     EXPECT_EQ(Fuses(port, device, "read").out, before.out);  // nothing was written
 
     const CliResult forced = RunCli("--force --port '" + port + "' --device '" + device +

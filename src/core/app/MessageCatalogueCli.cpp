@@ -423,6 +423,8 @@ const CatalogueRow kCliRows[] = {
      "%s: прочитанные биты блокировки и fuse отличаются от записанных: %s"},
     {2221, "Not programmed; --force programs them anyway.",
      "Не записано; с --force биты будут записаны несмотря на это."},
+    {2222, "%s: these settings can make the chip unreachable for a serial programmer: %s.",
+     "%s: с такими настройками микросхема может стать недоступной для последовательного программатора: %s."},
 
     // Several boards at once.
     {2230, "%s: OK, %s (%.1f s)", "%s: ГОТОВО, %s (%.1f с)"},
