@@ -105,14 +105,28 @@ void HoldersByDescriptors(const std::string& canonical, std::vector<DeviceHolder
     }
 }
 
-// The group that owns the device, and whether the user's account lists it
-// (then only this login session lacks it).
-std::string PermissionAdvice(const struct stat& st)
+}  // namespace
+
+std::string PermissionAdvice(const std::string& devicePath)
 {
+    struct stat st {};
+    if (::stat(devicePath.c_str(), &st) != 0)
+        return Format(2021, "dialout", "dialout");
     std::string group = "dialout";
-    bool listed = false;
-    if (const struct group* g = ::getgrgid(st.st_gid); g && g->gr_name) {
+    const struct group* g = ::getgrgid(st.st_gid);
+    if (g && g->gr_name)
         group = g->gr_name;
+    // A device its group may not read and write (mode 0600) opens only for
+    // its owner: joining the group would not help.
+    if ((st.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP)) {
+        const struct passwd* owner = ::getpwuid(st.st_uid);
+        const std::string ownerName = owner && owner->pw_name ? owner->pw_name : std::to_string(st.st_uid);
+        return Format(2234, ownerName.c_str());
+    }
+    // Whether the user's account lists the group (then only this login
+    // session lacks it).
+    bool listed = false;
+    if (g && g->gr_name) {
         const struct passwd* pw = ::getpwuid(::getuid());
         if (pw && pw->pw_name) {
             listed = pw->pw_gid == st.st_gid;
@@ -124,8 +138,6 @@ std::string PermissionAdvice(const struct stat& st)
         return Format(2031, group.c_str());
     return Format(2021, group.c_str(), group.c_str());
 }
-
-}  // namespace
 
 std::vector<DeviceHolder> FindDeviceHolders(const std::string& devicePath)
 {
@@ -167,7 +179,7 @@ DeviceAccess CheckDeviceAccess(const std::string& device)
     }
     if (::access(device.c_str(), R_OK | W_OK) != 0) {
         a.state = DeviceAccessState::NoPermission;
-        a.reason = std::string(std::strerror(errno == 0 ? EACCES : errno)) + ". " + PermissionAdvice(st);
+        a.reason = std::string(std::strerror(errno == 0 ? EACCES : errno)) + ". " + PermissionAdvice(device);
         return a;
     }
     const std::vector<DeviceHolder> holders = FindDeviceHolders(device);

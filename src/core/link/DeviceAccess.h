@@ -42,6 +42,11 @@ struct DeviceAccess {
 // Checks a device name as a port value holds it: a path, "sim" or "sim:...".
 DeviceAccess CheckDeviceAccess(const std::string& device);
 
+// What a user refused a device can do about it: join the group that owns it,
+// log in again when the account is in the group already, or, for a device
+// only its owner may open, have its mode changed.
+std::string PermissionAdvice(const std::string& devicePath);
+
 // The /dev/serial/by-id link that leads to `devicePath` (full path), or empty.
 // Such a name stays the same when the adapter is plugged into another socket.
 std::string SerialByIdLink(const std::string& devicePath);

@@ -1,7 +1,6 @@
 #include "core/link/PosixSerialTransport.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #ifdef __linux__
 #include <linux/serial.h>
 #endif
@@ -18,6 +17,7 @@
 #include <cstring>
 
 #include "core/app/Messages.h"
+#include "core/link/DeviceAccess.h"
 #include "core/link/SerialPort.h"
 
 namespace zelko {
@@ -33,19 +33,13 @@ int RemainingMs(SteadyClock::time_point deadline)
 }
 
 // The system's reason for a failed open, with what the user can do about a
-// permission problem: join the group that owns the device.
+// permission problem (see PermissionAdvice).
 std::string OpenErrorText(const std::string& path, int err)
 {
     std::string text = std::strerror(err);
     if (err == EACCES || err == EPERM) {
-        std::string group = "dialout";
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0) {
-            if (const struct group* g = ::getgrgid(st.st_gid); g && g->gr_name)
-                group = g->gr_name;
-        }
         text += ". ";
-        text += Format(2021, group.c_str(), group.c_str());
+        text += PermissionAdvice(path);
     } else if (err == EBUSY || err == EWOULDBLOCK) {
         text += ". ";
         text += Translate(2022);

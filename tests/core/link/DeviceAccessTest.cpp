@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +34,30 @@ TEST(DeviceAccess, NamesWhatIsWrong)
     EXPECT_EQ(CheckDeviceAccess((dir / "plain").string()).state, DeviceAccessState::NotSerial);
 
     EXPECT_EQ(CheckDeviceAccess("sim:ATmega8/8A").state, DeviceAccessState::Simulated);
+}
+
+// The advice for a refused device fits its mode and group: joining the group
+// helps only when the group may read and write it.
+TEST(DeviceAccess, PermissionAdviceFitsTheDevice)
+{
+    TempDir dir;
+    const std::string path = (dir / "tty").string();
+    WriteFile(dir / "tty", "");
+    const struct passwd* me = ::getpwuid(::getuid());
+    ASSERT_NE(me, nullptr);
+
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    EXPECT_EQ(PermissionAdvice(path), Format(2234, me->pw_name));
+
+    ASSERT_EQ(::chmod(path.c_str(), 0660), 0);
+    const struct group* mine = ::getgrgid(::getgid());
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(PermissionAdvice(path), Format(2031, mine->gr_name));  // the account's own group
+
+    const struct group* other = ::getgrnam("nogroup");
+    if (other && other->gr_gid != ::getgid() && ::chown(path.c_str(), static_cast<uid_t>(-1), other->gr_gid) == 0) {
+        EXPECT_EQ(PermissionAdvice(path), Format(2021, "nogroup", "nogroup"));
+    }
 }
 
 TEST(DeviceAccess, AFreePseudoTerminalIsAvailable)

@@ -161,10 +161,10 @@ TEST_F(PtyPortTest, LockTakenByAnyProgramKeepsUsOut)
 TEST_F(PtyPortTest, PermissionProblemNamesTheGroupAndTheRemedy)
 {
     // The open is tried by a child that is not allowed to use the device: as
-    // root it becomes "nobody"; otherwise the device is made unreadable.
-    if (::geteuid() != 0) {
-        ASSERT_EQ(::chmod(pty.path.c_str(), 0), 0);
-    }
+    // root it becomes "nobody", outside the device's group, which may read and
+    // write it; otherwise the device is made unreadable even for its owner.
+    const bool asRoot = ::geteuid() == 0;
+    ASSERT_EQ(::chmod(pty.path.c_str(), asRoot ? 0660 : 0), 0);
     int result[2];
     ASSERT_EQ(::pipe(result), 0);
     const pid_t child = ::fork();
@@ -195,9 +195,14 @@ TEST_F(PtyPortTest, PermissionProblemNamesTheGroupAndTheRemedy)
     const struct group* g = ::getgrgid(st.st_gid);
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(error.rfind("Permission denied", 0), 0u) << error;
-    EXPECT_NE(error.find(std::string("sudo usermod -aG ") + g->gr_name + " $USER"),
-              std::string::npos)
-        << error;
+    if (asRoot) {
+        EXPECT_NE(error.find(std::string("sudo usermod -aG ") + g->gr_name + " $USER"), std::string::npos)
+            << error;
+    } else {
+        // Joining the group would not help a device its group may not use.
+        EXPECT_EQ(error.find("usermod"), std::string::npos) << error;
+        EXPECT_NE(error.find("udev"), std::string::npos) << error;
+    }
 }
 
 TEST(PtyPortMissing, MissingDeviceAndNotASerialDevice)
