@@ -64,7 +64,7 @@ const CatalogueRow kExtraRows[] = {
      "Порт занят программой %s (процесс %d): закройте её или выберите другой порт."},
     {2031, "You are in the group \"%s\" that owns the device, but this login session is not yet: log out and log in again.",
      "Вы входите в группу «%s», которой принадлежит устройство, но текущий сеанс ещё нет: выйдите из системы и войдите снова."},
-    {2234, "Only its owner \"%s\" may open the device: a udev rule can give it to a group you join, e.g. GROUP=\"dialout\", MODE=\"0660\".",
+    {2032, "Only its owner \"%s\" may open the device: a udev rule can give it to a group you join, e.g. GROUP=\"dialout\", MODE=\"0660\".",
      "Открыть устройство может только его владелец «%s»: правило udev может передать его группе, в которую вы войдёте, например GROUP=\"dialout\", MODE=\"0660\"."},
     // Memory operations.
     {2040, "Firmware image %s is %lld bytes long instead of 12288; the update was not started.",

@@ -121,7 +121,7 @@ std::string PermissionAdvice(const std::string& devicePath)
     if ((st.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP)) {
         const struct passwd* owner = ::getpwuid(st.st_uid);
         const std::string ownerName = owner && owner->pw_name ? owner->pw_name : std::to_string(st.st_uid);
-        return Format(2234, ownerName.c_str());
+        return Format(2032, ownerName.c_str());
     }
     // Whether the user's account lists the group (then only this login
     // session lacks it).

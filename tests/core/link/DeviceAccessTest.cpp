@@ -47,7 +47,7 @@ TEST(DeviceAccess, PermissionAdviceFitsTheDevice)
     ASSERT_NE(me, nullptr);
 
     ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
-    EXPECT_EQ(PermissionAdvice(path), Format(2234, me->pw_name));
+    EXPECT_EQ(PermissionAdvice(path), Format(2032, me->pw_name));
 
     ASSERT_EQ(::chmod(path.c_str(), 0660), 0);
     const struct group* mine = ::getgrgid(::getgid());
