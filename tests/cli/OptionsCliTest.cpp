@@ -127,6 +127,11 @@ TEST(OptionsCli, RussianFromTheEnvironmentOrLang)
     const CliResult help = RunCli("--help", {}, "LANG=ru_RU.UTF-8");
     EXPECT_EQ(help.out.substr(0, std::string("Использование:").size()), "Использование:");
     EXPECT_FALSE(Has(help.out, "Usage")) << help.out;
+    // The system's reason for a failed open is Russian too.
+    const CliResult missing = RunCli("--lang ru --port /dev/ttyUSB97 signature");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(Has(missing.err, "zelko-cli: ошибка: Не удаётся открыть /dev/ttyUSB97: Нет такого файла или каталога"))
+        << missing.err;
     const CliResult typo = RunCli("--lang ru progam");
     EXPECT_TRUE(Has(typo.err, "zelko-cli: ошибка: неизвестная команда 'progam'; может быть, 'program'?"))
         << typo.err;

@@ -39,6 +39,14 @@ const CatalogueRow kExtraRows[] = {
      "Предупреждение: адрес счётчика %s 0x%X лежит вне образа (байт: %d); серийный номер не изменён"},
     {2012, "Autoprogram: ERROR loading the project's image files",
      "Автопрограммирование: ОШИБКА загрузки файлов образов проекта"},
+    // The system's reasons (SystemErrorText); English as the C library says them.
+    {2013, "No such file or directory", "Нет такого файла или каталога"},
+    {2014, "Permission denied", "Отказано в доступе"},
+    {2015, "Operation not permitted", "Операция не позволена"},
+    {2016, "Read-only file system", "Файловая система доступна только для чтения"},
+    {2017, "No space left on device", "На устройстве не осталось свободного места"},
+    {2018, "Is a directory", "Это каталог"},
+    {2019, "Not a directory", "Это не каталог"},
     // Serial link and identification.
     {2020, "Cannot open %s: %s",
      "Не удаётся открыть %s: %s"},
@@ -66,6 +74,13 @@ const CatalogueRow kExtraRows[] = {
      "Вы входите в группу «%s», которой принадлежит устройство, но текущий сеанс ещё нет: выйдите из системы и войдите снова."},
     {2032, "Only its owner \"%s\" may open the device: a udev rule can give it to a group you join, e.g. GROUP=\"dialout\", MODE=\"0660\".",
      "Открыть устройство может только его владелец «%s»: правило udev может передать его группе, в которую вы войдёте, например GROUP=\"dialout\", MODE=\"0660\"."},
+    {2033, "Device or resource busy", "Устройство или ресурс заняты"},
+    {2034, "Input/output error", "Ошибка ввода/вывода"},
+    {2035, "No such device", "Нет такого устройства"},
+    {2036, "No such device or address", "Нет такого устройства или адреса"},
+    {2037, "Resource temporarily unavailable", "Ресурс временно недоступен"},
+    {2038, "Inappropriate ioctl for device", "Неподходящий ioctl для устройства"},
+    {2039, "Invalid argument", "Недопустимый аргумент"},
     // Memory operations.
     {2040, "Firmware image %s is %lld bytes long instead of 12288; the update was not started.",
      "Образ микропрограммы %s имеет длину %lld байт вместо 12288; обновление не начато."},

@@ -1,7 +1,9 @@
 #include "core/app/Messages.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +27,23 @@ const char* Translate(int id)
             return russian ? row.russian : row.english;
     }
     return "NOT TRANSLATED";
+}
+
+std::string SystemErrorText(int err)
+{
+    static constexpr struct {
+        int err;
+        int id;
+    } kReasons[] = {
+        {ENOENT, 2013}, {EACCES, 2014}, {EPERM, 2015},  {EROFS, 2016},       {ENOSPC, 2017},
+        {EISDIR, 2018}, {ENOTDIR, 2019}, {EBUSY, 2033}, {EIO, 2034},         {ENODEV, 2035},
+        {ENXIO, 2036},  {EAGAIN, 2037}, {ENOTTY, 2038}, {EINVAL, 2039},
+    };
+    if (LanguageRussian.load(std::memory_order_relaxed))
+        for (const auto& r : kReasons)
+            if (r.err == err)
+                return Translate(r.id);
+    return std::strerror(err);
 }
 
 bool RussianFromEnvironment()

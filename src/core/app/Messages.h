@@ -34,6 +34,10 @@ bool RussianFromEnvironment();
 // The text of `id` in the current language; "NOT TRANSLATED" for an unknown id.
 const char* Translate(int id);
 
+// The system's reason for an error number (errno), in the current language:
+// the C library's text, or for Russian the catalogue's where it has the error.
+std::string SystemErrorText(int err);
+
 // printf-style formatting of an arbitrary format string.
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string FormatTextV(const char* format, va_list args);

@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "core/app/FileWrite.h"
+#include "core/app/Messages.h"
 
 namespace zelko {
 namespace {
@@ -54,14 +55,14 @@ bool AppendProductionRecord(const std::string& path, const ProductionRecord& rec
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
-        error = std::strerror(errno);
+        error = SystemErrorText(errno);
         return false;
     }
     // The lock makes "is the file empty, then write the header" one step for
     // all writers; O_APPEND puts every line at the end whoever wrote last.
     while (::flock(fd, LOCK_EX) != 0) {
         if (errno != EINTR) {
-            error = std::strerror(errno);
+            error = SystemErrorText(errno);
             ::close(fd);
             return false;
         }
@@ -74,14 +75,14 @@ bool AppendProductionRecord(const std::string& path, const ProductionRecord& rec
     // One write for the whole text, so that a reader never sees half a line.
     bool ok = WriteAll(fd, text);
     if (!ok)
-        error = std::strerror(errno);
+        error = SystemErrorText(errno);
     if (ok && ::fdatasync(fd) != 0) {
-        error = std::strerror(errno);
+        error = SystemErrorText(errno);
         ok = false;
     }
     ::flock(fd, LOCK_UN);
     if (::close(fd) != 0 && ok) {
-        error = std::strerror(errno);
+        error = SystemErrorText(errno);
         ok = false;
     }
     return ok;

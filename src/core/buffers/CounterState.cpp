@@ -142,7 +142,7 @@ TakenNumber TakeSerialNumber(const std::string& projectFile, const char* memoryN
     if (!lock.Acquire(lockWaitMs)) {
         out.error = lock.error() == EWOULDBLOCK
                         ? Format(2070, statePath.c_str())
-                        : Format(2069, statePath.c_str(), std::strerror(lock.error()));
+                        : Format(2069, statePath.c_str(), SystemErrorText(lock.error()).c_str());
         return out;
     }
 
@@ -150,7 +150,7 @@ TakenNumber TakeSerialNumber(const std::string& projectFile, const char* memoryN
     struct stat st {};
     const bool exists = ::stat(statePath.c_str(), &st) == 0;
     if (exists && !state.Load(statePath)) {
-        out.error = Format(2069, statePath.c_str(), std::strerror(errno ? errno : EIO));
+        out.error = Format(2069, statePath.c_str(), SystemErrorText(errno ? errno : EIO).c_str());
         return out;
     }
     if (!exists)
@@ -184,7 +184,7 @@ TakenNumber TakeSerialNumber(const std::string& projectFile, const char* memoryN
 
     errno = 0;
     if (!state.WriteString(memoryName, key, ToHex(next)) || !state.Save(statePath)) {
-        out.error = Format(2069, statePath.c_str(), std::strerror(errno ? errno : EIO));
+        out.error = Format(2069, statePath.c_str(), SystemErrorText(errno ? errno : EIO).c_str());
         return out;
     }
     SyncDirectoryOf(statePath);

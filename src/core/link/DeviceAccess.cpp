@@ -178,8 +178,11 @@ DeviceAccess CheckDeviceAccess(const std::string& device)
         return a;
     }
     if (::access(device.c_str(), R_OK | W_OK) != 0) {
+        const int err = errno == 0 ? EACCES : errno;
         a.state = DeviceAccessState::NoPermission;
-        a.reason = std::string(std::strerror(errno == 0 ? EACCES : errno)) + ". " + PermissionAdvice(device);
+        a.reason = SystemErrorText(err);
+        a.reason += ". ";
+        a.reason += PermissionAdvice(device);
         return a;
     }
     const std::vector<DeviceHolder> holders = FindDeviceHolders(device);

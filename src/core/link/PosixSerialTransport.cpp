@@ -36,7 +36,7 @@ int RemainingMs(SteadyClock::time_point deadline)
 // permission problem (see PermissionAdvice).
 std::string OpenErrorText(const std::string& path, int err)
 {
-    std::string text = std::strerror(err);
+    std::string text = SystemErrorText(err);
     if (err == EACCES || err == EPERM) {
         text += ". ";
         text += PermissionAdvice(path);
@@ -97,7 +97,7 @@ bool PosixSerialTransport::Open(int baud, std::string& error)
     Close();
     const speed_t speed = SpeedConstant(baud);
     if (speed == 0) {
-        error = std::strerror(EINVAL);
+        error = SystemErrorText(EINVAL);
         return false;
     }
     const int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -303,6 +304,22 @@ TEST(Translate, UnknownIdsAreNotTranslatedInEitherLanguage)
         for (int id : {1152, 1167, 1000, 1200, 0, -1, 99999})
             EXPECT_STREQ(Translate(id), "NOT TRANSLATED") << id << (russian ? " ru" : " en");
     }
+}
+
+// The system's reasons follow the language: a Russian message must not end
+// in the C library's English words where the catalogue has the error.
+TEST(Translate, SystemErrorsInTheCurrentLanguage)
+{
+    {
+        LanguageScope english(false);
+        EXPECT_EQ(SystemErrorText(ENOENT), std::strerror(ENOENT));
+        EXPECT_EQ(SystemErrorText(EACCES), std::strerror(EACCES));
+    }
+    LanguageScope russian(true);
+    EXPECT_EQ(SystemErrorText(ENOENT), "Нет такого файла или каталога");
+    EXPECT_EQ(SystemErrorText(EBUSY), "Устройство или ресурс заняты");
+    EXPECT_EQ(SystemErrorText(EWOULDBLOCK), "Ресурс временно недоступен");
+    EXPECT_EQ(SystemErrorText(EXDEV), std::strerror(EXDEV));  // not in the catalogue
 }
 
 TEST(Translate, FormatsWithTheCurrentLanguage)
