@@ -63,9 +63,10 @@ int SelectDeviceFromChip(Controller& controller, CliUi& ui);
 // The check before anything is written or erased: the chip must be the
 // selected device. A locked chip (00 01 02) passes only when the command
 // erases it first. --force turns a refusal into a warning. 0 to go on, else
-// the exit status (after a message).
+// the exit status (after a message). `refusal`, when given, gets why the chip
+// was refused, for a production log (empty when the chip did not answer).
 int CheckChipBeforeWrite(const CliOptions& options, Controller& controller, CliUi& ui,
-                         bool erasesFirst);
+                         bool erasesFirst, std::string* refusal = nullptr);
 
 // The check before a read or a verify: a locked chip answers with filler, not
 // its memory, and stops the command; another device than the selected one is

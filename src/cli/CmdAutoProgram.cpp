@@ -14,6 +14,7 @@
 #include "core/app/Controller.h"
 #include "core/app/IniFile.h"
 #include "core/buffers/ProjectFile.h"
+#include "core/lockfuse/ProductionRun.h"
 #include "core/app/Messages.h"
 
 namespace zelko::cli {
@@ -54,7 +55,17 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
         IniFile ini;
         if (ini.Load(project)) {
             ReadProjectKeys(ini, c.projectSettings);
-            result.status = CheckChipBeforeWrite(own, c, ui, c.projectSettings.AutoErase);
+            c.projectSettings.ProductionLog =
+                ResolveProjectPath(project, ini.ReadString("Files", "ProductionLog", ""));
+            std::string refusal;
+            result.status = CheckChipBeforeWrite(own, c, ui, c.projectSettings.AutoErase, &refusal);
+            if (!refusal.empty()) {
+                // A refused chip is a unit that failed: the production log
+                // gets its line too, with the chip's signature.
+                c.autoProgramVerdict = refusal;
+                c.LastOutcome = CommandOutcome::Failed;
+                ProductionRun record(c);
+            }
         }
         if (result.status == kExitOk) {
             ui.talkingToBoard = true;

@@ -19,6 +19,9 @@
 namespace zelko::cli {
 namespace {
 
+// The verdict an auto-program run gives a chip of another device.
+constexpr int kAutoProgramWrongChip = 2068;
+
 bool SameText(const std::string& a, const char* b)
 {
     const std::string s(b);
@@ -174,7 +177,8 @@ int SelectDeviceFromChip(Controller& c, CliUi& ui)
     return kExitFailed;
 }
 
-int CheckChipBeforeWrite(const CliOptions& options, Controller& c, CliUi& ui, bool erasesFirst)
+int CheckChipBeforeWrite(const CliOptions& options, Controller& c, CliUi& ui, bool erasesFirst,
+                         std::string* refusal)
 {
     if (ui.chipIdentified)
         return kExitOk;  // the device was taken from this very chip
@@ -198,6 +202,15 @@ int CheckChipBeforeWrite(const CliOptions& options, Controller& c, CliUi& ui, bo
         return kExitOk;
     }
     PrintError(problem + " " + Translate(kForceToOverride));
+    if (refusal) {
+        if (IsLocked(s)) {
+            *refusal = problem;
+        } else {
+            const int found = FindBySignature(s[0], s[1], s[2]);
+            *refusal = Format(kAutoProgramWrongChip, s[0], s[1], s[2],
+                              found >= 0 ? DeviceAt(found).name : Translate(1081), device.name);
+        }
+    }
     return kExitFailed;
 }
 

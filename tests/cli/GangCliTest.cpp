@@ -147,6 +147,38 @@ TEST(GangCli, OneFailingBoardFailsTheRunAndSaysWhich)
     EXPECT_TRUE(Has(r.err, "zelko-cli: error: 1 of 3 boards failed.\n")) << r.err;
 }
 
+// A board holding another chip is refused before anything is written; the
+// shared log still gets that unit's line, with the chip's signature and why.
+TEST(GangCli, AWrongChipIsRefusedAndLogged)
+{
+    TempDir dir;
+    const std::string job = SaveJob(dir);
+    const std::string log = (dir / "line.csv").string();
+    const std::string wrong = SimPort(2, ",signature=1E9514");
+    const CliResult r = RunCli("--port " + ShellQuote(SimPort(1)) + " --port " + ShellQuote(wrong) + " --log " +
+                               ShellQuote(log) + " autoprogram " + ShellQuote(job));
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    const std::string verdict = Format(2068, 0x1E, 0x95, 0x14, "ATmega328/328P", "ATmega8/8A");
+    EXPECT_TRUE(Has(r.err, "zelko-cli: error: " + wrong + ": FAILED, " + verdict)) << r.err;
+
+    const std::vector<std::string> lines = SplitLines(ReadFile(log));
+    ASSERT_EQ(lines.size(), 3u) << ReadFile(log);
+    int failed = 0;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::vector<std::string> f = Fields(lines[i]);
+        ASSERT_EQ(f.size(), 11u) << lines[i];
+        if (f[1] != wrong)
+            continue;
+        ++failed;
+        EXPECT_EQ(f[2], "00 00 00 00 12");  // the board
+        EXPECT_EQ(f[4], "1E 95 14");        // the chip found
+        EXPECT_EQ(f[8], "");                // no serial number given out
+        EXPECT_EQ(f[9], "FAILED");
+        EXPECT_EQ(f[10], verdict);
+    }
+    EXPECT_EQ(failed, 1);
+}
+
 TEST(GangCli, ThreeBoardsThroughPseudoTerminals)
 {
     if (!Zi1simProcess::Available())
