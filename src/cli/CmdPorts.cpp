@@ -96,9 +96,9 @@ int ListPorts(CliOptions&, const std::vector<std::string>& args)
         const bool isSim = device == "sim" || device.rfind("sim:", 0) == 0;
         std::string line = FormatText("%4d  %s", n, device.c_str());
         if (fromSettings)
-            line += " " + Format(kPortSettingsValue, key.c_str());
+            line.append(" ").append(Format(kPortSettingsValue, key.c_str()));
         if (!isSim)
-            line += "  " + AccessText(device);
+            line.append("  ").append(AccessText(device));
         PrintData(line);
         if (isSim)
             continue;

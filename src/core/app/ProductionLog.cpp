@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 #include "core/app/FileWrite.h"
 #include "core/app/Messages.h"
@@ -93,12 +94,20 @@ std::string IsoTimeNow()
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
     localtime_r(&now, &tm);
-    char text[40];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &tm);
+    char date[32];
+    char zone[16];
+    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &tm);
+    std::strftime(zone, sizeof zone, "%z", &tm);
+    std::string s = date;
     // %z gives +0100; ISO 8601's extended form writes +01:00.
-    std::string s = text;
-    if (s.size() >= 5 && (s[s.size() - 5] == '+' || s[s.size() - 5] == '-'))
-        s.insert(s.size() - 2, ":");
+    const std::string_view z = zone;
+    if (z.size() == 5 && (z[0] == '+' || z[0] == '-')) {
+        s.append(z.substr(0, 3));
+        s.push_back(':');
+        s.append(z.substr(3));
+    } else {
+        s.append(z);
+    }
     return s;
 }
 
