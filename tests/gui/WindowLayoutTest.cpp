@@ -102,6 +102,13 @@ void WindowLayoutTest::controlsFollowTheEdges()
                        1014, 1012, 1008};
     for (int id : ids)
         before[id] = t.Geometry(id);
+    // Help stands at the right end of the menu bar, Advanced at the left.
+    QMenuBar* bar = t.w.menuBar();
+    auto helpGap = [bar] {
+        return bar->width() - bar->actionGeometry(TopLevelMenus(bar).last()).right();
+    };
+    QVERIFY2(helpGap() < 20, qPrintable(QString("gap %1").arg(helpGap())));
+    QVERIFY(bar->actionGeometry(TopLevelMenus(bar)[4]).right() < bar->width() / 2);
 
     const int dx = 120, dy = 80;
     t.w.resize(start + QSize(dx, dy));
@@ -128,6 +135,7 @@ void WindowLayoutTest::controlsFollowTheEdges()
     // The hex views cover their areas.
     QCOMPARE(t.w.FlashPreview()->geometry(), t.Geometry(kIdPlaceholderFlash));
     QCOMPARE(t.w.EepromPreview()->geometry(), t.Geometry(kIdPlaceholderEeprom));
+    QVERIFY2(helpGap() < 20, qPrintable(QString("gap %1").arg(helpGap())));
 
     // Back to the start size: every control is back where it was.
     t.w.resize(start);

@@ -259,7 +259,7 @@ void WindowStateTest::russianSwitchSurvivesMenuRebuild()
         QCOMPARE(Button(&t.w, kIdFlashProgram)->text(), QString::fromUtf8("Программир. Flash"));
         QCOMPARE(qobject_cast<QGroupBox*>(FindControl(&t.w, kIdDeviceGroup))->title(),
                  QString::fromUtf8("Микросхема"));
-        const QList<QAction*> top = t.w.menuBar()->actions();
+        const QList<QAction*> top = TopLevelMenus(t.w.menuBar());
         QCOMPARE(top[0]->text(), QString::fromUtf8("Проект"));
         QCOMPARE(top[1]->text(), QString("&Flash"));
         QCOMPARE(top[2]->text(), QString("&Eeprom"));

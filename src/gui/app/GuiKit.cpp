@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
+#include <QCoreApplication>
 #include <QVariant>
 #include <QWidget>
 
@@ -123,9 +125,46 @@ QAction* FindAction(QMenuBar* bar, int id)
     return bar ? FindActionIn(bar->actions(), id) : nullptr;
 }
 
+namespace {
+
+// A menu bar lays out the menus after a separator at its right end when the
+// style asks it to; only some styles do.
+class RightAlignedMenusStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_DrawMenuBarSeparator)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+}  // namespace
+
+QList<QAction*> TopLevelMenus(QMenuBar* bar)
+{
+    QList<QAction*> menus;
+    for (QAction* a : bar->actions())
+        if (!a->isSeparator())
+            menus << a;
+    return menus;
+}
+
+void RightAlignMenusAfterSeparator(QMenuBar* bar)
+{
+    // One style for every bar of the program; the application deletes it last.
+    static RightAlignedMenusStyle* style = [] {
+        auto* s = new RightAlignedMenusStyle;
+        s->setParent(QCoreApplication::instance());
+        return s;
+    }();
+    bar->setStyle(style);
+}
+
 void TranslateMenuBar(QMenuBar* bar)
 {
-    const QList<QAction*> top = bar->actions();
+    const QList<QAction*> top = TopLevelMenus(bar);
     for (const MenuTranslation& row : MenuTranslations()) {
         const QString text = FromCore(CurrentText(row));
         if (IsTopLevelMenuCode(row.code)) {

@@ -49,6 +49,14 @@ int CommandId(const QAction* action);
 // The first action with `id` in the menu bar's menus (searched depth first).
 QAction* FindAction(QMenuBar* bar, int id);
 
+// The menus of a menu bar in their order, without the separator that puts the
+// last ones at its right end.
+QList<QAction*> TopLevelMenus(QMenuBar* bar);
+
+// Makes the menus after the bar's separator (Help) stand at its right end,
+// whatever the style would do with a separator in a menu bar.
+void RightAlignMenusAfterSeparator(QMenuBar* bar);
+
 // Applies the menu translation table to a menu bar built like the main
 // window's: rows with a command id re-caption that action (rows whose action is
 // absent change nothing), rows of a top-level position re-caption that menu.

@@ -376,6 +376,9 @@ void RED1Ido::RebuildMenu()
     advanced->addSeparator();
     AddCommand(advanced, kIdProgrammerInfo, QStringLiteral("&Programmer Info..."));
 
+    // Help stands at the right end of the bar.
+    bar->addSeparator();
+    RightAlignMenusAfterSeparator(bar);
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     AddCommand(help, kIdGuide, QStringLiteral("&Guide"));
     help->addSeparator();
