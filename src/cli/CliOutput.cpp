@@ -1,9 +1,12 @@
 #include "cli/CliOutput.h"
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -103,6 +106,24 @@ void PrintError(const std::string& text)
 void PrintWarning(const std::string& text)
 {
     Line(stderr, Format(kWarningLine, OneLine(text).c_str()));
+}
+
+bool CheckReadableFile(const std::string& path)
+{
+    int err = 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        err = errno;
+    } else {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
+            err = EISDIR;
+        ::close(fd);
+    }
+    if (err == 0)
+        return true;
+    PrintError(Format(kCannotReadInput, path.c_str(), SystemErrorText(err).c_str()));
+    return false;
 }
 
 void SendStatusToStandardError(bool on)

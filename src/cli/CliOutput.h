@@ -26,6 +26,9 @@ void PrintStatus(const std::string& text);
 void PrintStep(const std::string& text);
 // What the user asked for (a listing, bytes read): always on standard output.
 void PrintData(const std::string& text);
+// A file the command is about to read: false, after an error naming the file
+// and the system's reason (no such file, permission, a folder), when it cannot.
+bool CheckReadableFile(const std::string& path);
 // While a command writes its data to standard output (read ... -), status
 // lines and results go to standard error instead.
 void SendStatusToStandardError(bool on);

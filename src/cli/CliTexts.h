@@ -94,6 +94,7 @@ enum CliText : int {
 
     // devices, ports.
     kCannotWriteOutput = 2180,
+    kCannotReadInput = 2184,
     kPortsHeader = 2181,
     kPortsNone = 2182,
     kPortAccessOk = 2183,

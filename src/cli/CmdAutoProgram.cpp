@@ -87,6 +87,8 @@ int AutoProgramCommand(CliOptions& options, const std::vector<std::string>& args
     if (options.project || options.device)
         return UsageError("autoprogram", Translate(kAutoProgramTakesProject));
     const std::string& project = args[0];
+    if (!CheckReadableFile(project))
+        return kExitFailed;
     if (options.ports.size() <= 1)
         return RunOneBoard(options, project, 0, false).status;
 

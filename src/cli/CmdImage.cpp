@@ -26,7 +26,7 @@ int ImageInfo(CliOptions& options, const std::string& file)
     Controller controller(ui);
     ApplyImageOptions(options, controller);
     MemoryBuffer& buffer = controller.Buffer(options.eeprom);
-    if (controller.LoadImageFile(buffer, file) != Controller::LoadOutcome::Read)
+    if (!CheckReadableFile(file) || controller.LoadImageFile(buffer, file) != Controller::LoadOutcome::Read)
         return kExitFailed;
     controller.ReportLength(buffer);
     return kExitOk;
@@ -43,7 +43,7 @@ int ImageConvert(CliOptions& options, const std::string& in, const std::string& 
     MemoryBuffer buffer(true);
     buffer.Project = &controller.projectSettings;
     buffer.Owner = controller.Buffer(options.eeprom).Owner;
-    if (controller.LoadImageFile(buffer, in) != Controller::LoadOutcome::Read)
+    if (!CheckReadableFile(in) || controller.LoadImageFile(buffer, in) != Controller::LoadOutcome::Read)
         return kExitFailed;
     if (!controller.SaveFile(buffer, out, options.hexFormat))
         return kExitFailed;

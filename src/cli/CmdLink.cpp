@@ -218,7 +218,8 @@ int PrepareSession(const CliOptions& options, CliSession& s, const ImageArgument
 {
     if (const int status = PrepareController(options, s.c); status != kExitOk)
         return status;
-    if (image && s.c.LoadImageFile(s.c.Buffer(image->eeprom), image->file) != Controller::LoadOutcome::Read)
+    if (image && (!CheckReadableFile(image->file) ||
+                  s.c.LoadImageFile(s.c.Buffer(image->eeprom), image->file) != Controller::LoadOutcome::Read))
         return kExitFailed;
     if (DeviceFromChip(options))
         return SelectDeviceFromChip(s.c, s.ui);

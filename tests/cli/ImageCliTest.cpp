@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -111,6 +113,33 @@ TEST(ImageCli, FilesOfOtherToolsAndABadChecksum)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "zelko-cli: error: " + zelko::Format(2001, bad.c_str(), 3, zelko::Translate(2007)) + "\n");
     EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// A file that cannot be read stops the command before the board is touched,
+// with the file and the system's reason.
+TEST(ImageCli, UnreadableFilesSayWhy)
+{
+    TempDir dir;
+    const std::string missing = (dir / "missing.hex").string();
+    const std::string folder = dir.path().string();
+    struct Case {
+        std::string args;
+        std::string file;
+        int err;
+    } cases[] = {
+        {"image info " + ShellQuote(missing), missing, ENOENT},
+        {"image convert " + ShellQuote(folder) + " " + ShellQuote((dir / "out.bin").string()), folder, EISDIR},
+        {"--port sim --device ATmega8 program flash " + ShellQuote(missing), missing, ENOENT},
+        {"--port sim verify eeprom " + ShellQuote(folder), folder, EISDIR},
+        {"--port sim autoprogram " + ShellQuote(missing), missing, ENOENT},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.args);
+        const CliResult r = RunCli(k.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "zelko-cli: error: cannot read " + k.file + ": " + std::strerror(k.err) + "\n");
+        EXPECT_EQ(r.out, "");  // nothing was asked of the board
+    }
 }
 
 TEST(ImageCli, QuestionsAndFailures)

@@ -369,6 +369,7 @@ const CatalogueRow kCliRows[] = {
     {2182, "No serial devices are present, and the settings name no ports (section Ports).",
      "Последовательных устройств нет, и в настройках не заданы порты (раздел Ports)."},
     {2183, "ready", "готов"},
+    {2184, "cannot read %s: %s", "не удаётся прочитать %s: %s"},
     {2187, "(settings value Ports/%s)", "(параметр настроек Ports/%s)"},
     {2188, "Give the number or the device to --port.", "Укажите номер или устройство в --port."},
     {2189, "%s has no calibration bytes", "у %s нет калибровочных байт"},
