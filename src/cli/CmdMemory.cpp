@@ -298,7 +298,12 @@ int UpdateFirmwareCommand(CliOptions& options, const std::vector<std::string>& a
     std::string path = c.firmwareImagePath;
     if (path.empty() && IsSimPortName(PortDevice(c.comPort)))
         path = SimulatorFirmwareImage();
-    const auto image = path.empty() ? std::nullopt : ReadFirmwareImage(path);
+    if (path.empty()) {
+        // Nobody can pick a file here: the image must be named on the command line.
+        PrintError(Translate(2043));
+        return kExitFailed;
+    }
+    const auto image = ReadFirmwareImage(path);
     if (image && image->bytes.size() == kFirmwareImageSize && !WaitForBootloader(s))
         return kExitFailed;
     s.ui.stageBytes = 12288;

@@ -136,7 +136,8 @@ TEST(MemoryCli, FirmwareUpdateOfARealPortNeedsTheImageNamed)
     ASSERT_FALSE(sim.Path().empty());
     CliResult r = RunCli("--port " + sim.Path() + " --yes update-firmware");
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(Contains(r.out, Translate(2043))) << r.out;
+    EXPECT_TRUE(Contains(r.err, std::string("zelko-cli: error: ") + Translate(2043))) << r.err;
+    EXPECT_FALSE(Contains(r.out, Translate(2043))) << r.out;
     EXPECT_FALSE(Contains(r.out, Translate(1175)));
 
     const std::string image = std::string(ZELKO_DATA_DIR) + "/zi1-firmware.bin";
