@@ -164,24 +164,34 @@ void WindowOperationTest::closesSoonAfterTheWorkerEnds()
 {
     Window t;
     Watchdog watchdog(60, "closesSoonAfterTheWorkerEnds");
-    // The dialog polls every 150 ms; the slack allows for a busy machine.
-    constexpr int kSlackMs = 100;
+    // The dialog looks at the worker every 150 ms and closes at the first look
+    // that finds it finished, so it is gone within 150 ms of the worker's end.
+    // Counting the looks keeps the test honest on a busy machine; the time is
+    // only printed.
     long worst = 0;
     for (int workMs : {230, 300, 370}) {
         TimedOperation op(t.w.Core().WorkerContextFor(&t.w.Core().projectSettings));
         op.workMs = workMs;
-        bool shown = false;
+        int looks = 0;
+        int looksAfterTheEnd = 0;
         const auto c = connect(&t.w, &RED1Ido::operationDialogOpened, this,
-                               [&shown](OperationDialog*) { shown = true; });
+                               [&](OperationDialog* dialog) {
+                                   connect(dialog, &OperationDialog::polled, dialog,
+                                           [&](bool finished) {
+                                               ++looks;
+                                               looksAfterTheEnd += finished ? 1 : 0;
+                                           });
+                               });
         QCOMPARE(op.DoModal(), int(kOpDone));
         disconnect(c);
         const long lateMs =
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - op.finished).count();
         worst = std::max(worst, lateMs);
-        QVERIFY(shown);
+        QVERIFY(looks >= 1);
+        QCOMPARE(looksAfterTheEnd, 1);
+        QVERIFY(!t.w.CurrentOperationDialog());
     }
     qInfo("the dialog closed at worst %ld ms after its worker ended", worst);
-    QVERIFY2(worst <= OperationDialog::kPollMs + kSlackMs, qPrintable(QString::number(worst)));
 }
 
 void WindowOperationTest::neverShowsAHundredPercent()

@@ -176,7 +176,9 @@ bool OperationDialog::CancelOffered() const
 
 void OperationDialog::PollFinished()
 {
-    if (operation_.Finished()) {
+    const bool finished = operation_.Finished();
+    emit polled(finished);
+    if (finished) {
         poll_.stop();
         QDialog::done(QDialog::Accepted);
     }

@@ -64,6 +64,8 @@ signals:
     void cancelRequested();
     // The bar shows a new value.
     void percentShown(int percent);
+    // The timer looked at the worker: `finished` tells whether it had ended.
+    void polled(bool finished);
 
 public slots:
     void accept() override;

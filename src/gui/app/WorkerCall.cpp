@@ -62,15 +62,22 @@ void CallReceiver::Run(const std::function<void()>& call)
 
 bool CallReceiver::event(QEvent* e)
 {
-    if (e->type() != kCallEvent)
-        return QObject::event(e);
-    auto* callEvent = static_cast<CallEvent*>(e);
+    // A call event was made by the worker under the lock; look at it under the
+    // lock too. The post-event queue hands it over with Qt's own locking,
+    // which ThreadSanitizer cannot see.
+    bool isCall = false;
     Pending* pending = nullptr;
     {
         std::lock_guard lock(CallMutex());
-        pending = callEvent->pending;
-        callEvent->pending = nullptr;
+        if (e->type() == kCallEvent) {
+            isCall = true;
+            auto* callEvent = static_cast<CallEvent*>(e);
+            pending = callEvent->pending;
+            callEvent->pending = nullptr;
+        }
     }
+    if (!isCall)
+        return QObject::event(e);
     if (!pending)
         return true;
     // Whatever way the call ends, the worker goes on.
