@@ -11,6 +11,7 @@
 #include <thread>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,13 +32,12 @@ namespace fs = std::filesystem;
 
 constexpr int kBootloaderWaitSeconds = 60;
 
-// "flash" or "eeprom" and a file: true for EEPROM.
-bool MemoryArguments(const std::vector<std::string>& args, bool& eeprom)
+// "flash" or "eeprom" and a file; nothing when the words are not that.
+std::optional<ImageArgument> MemoryArguments(const std::vector<std::string>& args)
 {
     if (args.size() != 2 || (args[0] != "flash" && args[0] != "eeprom"))
-        return false;
-    eeprom = args[0] == "eeprom";
-    return true;
+        return std::nullopt;
+    return ImageArgument{args[0] == "eeprom", args[1]};
 }
 
 // Whether a file can be written at `path`, checked before the chip is read
@@ -140,14 +140,13 @@ int BlankCommand(CliOptions& options, const std::vector<std::string>& args)
 
 int ProgramCommand(CliOptions& options, const std::vector<std::string>& args)
 {
-    bool eeprom = false;
-    if (!MemoryArguments(args, eeprom))
+    const std::optional<ImageArgument> image = MemoryArguments(args);
+    if (!image)
         return UsageError("program", Format(kBadArguments, "program"));
-    const std::string& file = args[1];
+    const auto& [eeprom, file] = *image;
     CliSession s(options);
     Controller& c = s.c;
-    const ImageArgument image{eeprom, file};
-    if (const int status = PrepareSession(options, s, &image); status != kExitOk)
+    if (const int status = PrepareSession(options, s, &*image); status != kExitOk)
         return status;
     const bool erase = !eeprom && !options.noErase;
     if (const int status = CheckChipBeforeWrite(options, c, s.ui, erase); status != kExitOk)
@@ -174,10 +173,10 @@ int ProgramCommand(CliOptions& options, const std::vector<std::string>& args)
 
 int ReadCommand(CliOptions& options, const std::vector<std::string>& args)
 {
-    bool eeprom = false;
-    if (!MemoryArguments(args, eeprom))
+    const std::optional<ImageArgument> image = MemoryArguments(args);
+    if (!image)
         return UsageError("read", Format(kBadArguments, "read"));
-    const std::string& file = args[1];
+    const auto& [eeprom, file] = *image;
     const bool toStdout = file == "-";
     if (toStdout)
         SendStatusToStandardError(true);
@@ -222,14 +221,13 @@ int ReadCommand(CliOptions& options, const std::vector<std::string>& args)
 
 int VerifyCommand(CliOptions& options, const std::vector<std::string>& args)
 {
-    bool eeprom = false;
-    if (!MemoryArguments(args, eeprom))
+    const std::optional<ImageArgument> image = MemoryArguments(args);
+    if (!image)
         return UsageError("verify", Format(kBadArguments, "verify"));
-    const std::string& file = args[1];
+    const auto& [eeprom, file] = *image;
     CliSession s(options);
     Controller& c = s.c;
-    const ImageArgument image{eeprom, file};
-    if (const int status = PrepareSession(options, s, &image); status != kExitOk)
+    if (const int status = PrepareSession(options, s, &*image); status != kExitOk)
         return status;
     if (const int status = CheckChipBeforeRead(c, s.ui); status != kExitOk)
         return status;
