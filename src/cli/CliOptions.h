@@ -48,6 +48,10 @@ int PrepareController(const CliOptions& options, Controller& controller, int por
 // file that is not valid Intel HEX fails the command, unless --raw was given.
 void ApplyImageOptions(const CliOptions& options, Controller& controller);
 
+// Whether a word typed on the command line is `b` but for case ("Auto",
+// "LOCK"). False when `b` is null.
+bool SameText(const std::string& a, const char* b);
+
 // The device a port number or --port value opens, for messages: "/dev/ttyUSB0".
 std::string PortDescription(const Controller& controller);
 

@@ -1,9 +1,12 @@
 // What every board command shares (settings, --port, --device, --speed,
 // --project; the chip's identity before a write), and the identification
 // commands: signature, calibration, info.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/CliCommands.h"
@@ -21,17 +24,6 @@ namespace {
 
 // The verdict an auto-program run gives a chip of another device.
 constexpr int kAutoProgramWrongChip = 2068;
-
-bool SameText(const std::string& a, const char* b)
-{
-    const std::string s(b);
-    if (a.size() != s.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(s[i])))
-            return false;
-    return true;
-}
 
 std::string DeviceList(const std::vector<int>& indices)
 {
@@ -99,6 +91,18 @@ bool ReadSignatureForCheck(Controller& c, CliUi& ui)
 }
 
 }  // namespace
+
+bool SameText(const std::string& a, const char* b)
+{
+    if (!b)
+        return false;
+    const std::string_view s(b);
+    return a.size() == s.size() &&
+           std::equal(a.begin(), a.end(), s.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
 
 std::string PortDescription(const Controller& controller)
 {

@@ -20,18 +20,6 @@
 namespace zelko::cli {
 namespace {
 
-bool SameName(const std::string& a, const char* b)
-{
-    if (!b)
-        return false;
-    const std::string s(b);
-    return a.size() == s.size() &&
-           std::equal(a.begin(), a.end(), s.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 bool IsFuseName(const char* n)
 {
     return n && std::string(n) != "_EMPTY_" && *n;
@@ -83,7 +71,7 @@ bool ParseChanges(const DeviceRecord& device, const std::vector<std::string>& wo
             return false;
         }
         const bool byteValue = text.size() > 2 && text[0] == '0' && std::isalpha(static_cast<unsigned char>(text[1]));
-        if (SameName(name, "lock")) {
+        if (SameText(name, "lock")) {
             if (byteValue && avr) {
                 if (*value > 0xFF) {
                     PrintError(Format(kBadFuseByte, item.c_str()));
@@ -111,7 +99,7 @@ bool ParseChanges(const DeviceRecord& device, const std::vector<std::string>& wo
         };
         bool found = false;
         for (const ByteName& b : bytes) {
-            if (!SameName(name, b.name))
+            if (!SameText(name, b.name))
                 continue;
             if (!b.present) {
                 PrintError(Format(kNoSuchFuseByte, device.name, b.name));
@@ -132,13 +120,13 @@ bool ParseChanges(const DeviceRecord& device, const std::vector<std::string>& wo
         }
         for (int i = 0; i < t.fuseCount && !found; ++i) {
             const char* n = t.fuseNames[static_cast<size_t>(i)];
-            if (IsFuseName(n) && SameName(name, n)) {
+            if (IsFuseName(n) && SameText(name, n)) {
                 changes.push_back({Change::Fuse, i, static_cast<int>(*value)});
                 found = true;
             }
         }
         for (int j = 0; j < t.bootLockCount && !found; ++j) {
-            if (SameName(name, t.bootLockNames[static_cast<size_t>(j)])) {
+            if (SameText(name, t.bootLockNames[static_cast<size_t>(j)])) {
                 changes.push_back({Change::BootLock, j, static_cast<int>(*value)});
                 found = true;
             }
