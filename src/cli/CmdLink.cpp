@@ -60,12 +60,33 @@ bool IsLocked(const std::array<int, 3>& s)
     return s[0] == 0x00 && s[1] == 0x01 && s[2] == 0x02;
 }
 
+// The name of the device a signature belongs to, or "Unknown device".
+std::string ChipName(const std::array<int, 3>& s)
+{
+    const int found = FindBySignature(s[0], s[1], s[2]);
+    return found >= 0 ? DeviceAt(found).name : Translate(1081);
+}
+
+// The device the signature just read names; -1, after an error naming the
+// port, when none does (a locked chip, or an unknown one).
+int DeviceOfSignature(const Controller& c)
+{
+    const auto& s = c.session.lastSignature;
+    const int index = FindBySignature(s[0], s[1], s[2]);
+    if (index >= 0)
+        return index;
+    const std::string port = PortDescription(c);
+    if (IsLocked(s))
+        PrintError(Format(kLockedChipUnknown, port.c_str()));
+    else
+        PrintError(Format(kUnknownSignature, port.c_str(), SignatureText(s).c_str()));
+    return -1;
+}
+
 // "PORT: the chip's signature 1E 95 0F (ATmega328/328P) is not that of DEVICE (1E 93 07)."
 std::string WrongChipText(const std::string& port, const std::array<int, 3>& s, const DeviceRecord& device)
 {
-    const int found = FindBySignature(s[0], s[1], s[2]);
-    const std::string chip = found >= 0 ? DeviceAt(found).name : Translate(1081);
-    return Format(kWrongChip, port.c_str(), SignatureText(s).c_str(), chip.c_str(), device.name,
+    return Format(kWrongChip, port.c_str(), SignatureText(s).c_str(), ChipName(s).c_str(), device.name,
                   SignatureText({device.signature[0], device.signature[1], device.signature[2]}).c_str());
 }
 
@@ -165,20 +186,14 @@ int SelectDeviceFromChip(Controller& c, CliUi& ui)
 {
     if (!ReadSignature(c, ui))
         return kExitFailed;
-    const auto& s = c.session.lastSignature;
-    const int index = FindBySignature(s[0], s[1], s[2]);
-    if (index >= 0) {
-        c.projectSettings.DeviceIndex = index;
-        ui.chipIdentified = true;
-        PrintStep(Format(kDeviceFromSignature, DeviceAt(index).name, SignatureText(s).c_str()));
-        return kExitOk;
-    }
-    const std::string port = PortDescription(c);
-    if (IsLocked(s))
-        PrintError(Format(kLockedChipUnknown, port.c_str()));
-    else
-        PrintError(Format(kUnknownSignature, port.c_str(), SignatureText(s).c_str()));
-    return kExitFailed;
+    const int index = DeviceOfSignature(c);
+    if (index < 0)
+        return kExitFailed;
+    c.projectSettings.DeviceIndex = index;
+    ui.chipIdentified = true;
+    PrintStep(Format(kDeviceFromSignature, DeviceAt(index).name,
+                     SignatureText(c.session.lastSignature).c_str()));
+    return kExitOk;
 }
 
 int CheckChipBeforeWrite(const CliOptions& options, Controller& c, CliUi& ui, bool erasesFirst,
@@ -210,9 +225,7 @@ int CheckChipBeforeWrite(const CliOptions& options, Controller& c, CliUi& ui, bo
         if (IsLocked(s)) {
             *refusal = problem;
         } else {
-            const int found = FindBySignature(s[0], s[1], s[2]);
-            *refusal = Format(kAutoProgramWrongChip, s[0], s[1], s[2],
-                              found >= 0 ? DeviceAt(found).name : Translate(1081), device.name);
+            *refusal = Format(kAutoProgramWrongChip, s[0], s[1], s[2], ChipName(s).c_str(), device.name);
         }
     }
     return kExitFailed;
@@ -261,22 +274,12 @@ int SignatureCommand(CliOptions& options, const std::vector<std::string>& args)
         return status;
     const bool given = options.device && !DeviceFromChip(options);
     const int selected = c.CurrentDeviceIndex();
-    if (!ReadSignature(c, ui))
+    if (!ReadSignature(c, ui) || DeviceOfSignature(c) < 0)
         return kExitFailed;
     const auto& s = c.session.lastSignature;
-    const std::string port = PortDescription(c);
-    if (IsLocked(s)) {
-        PrintError(Format(kLockedChipUnknown, port.c_str()));
-        return kExitFailed;
-    }
-    const int found = FindBySignature(s[0], s[1], s[2]);
-    if (found < 0) {
-        PrintError(Format(kUnknownSignature, port.c_str(), SignatureText(s).c_str()));
-        return kExitFailed;
-    }
     const DeviceRecord& device = DeviceAt(selected);
     if (given && !SignatureBelongsTo(device, s[0], s[1], s[2])) {
-        PrintError(WrongChipText(port, s, device));
+        PrintError(WrongChipText(PortDescription(c), s, device));
         return kExitFailed;
     }
     return kExitOk;
