@@ -1,18 +1,16 @@
 // What every board command shares (settings, --port, --device, --speed,
 // --project; the chip's identity before a write), and the identification
 // commands: signature, calibration, info.
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "cli/CliCommands.h"
 #include "cli/CliOptions.h"
 #include "cli/CliTexts.h"
 #include "core/app/Controller.h"
+#include "core/app/IniFile.h"
 #include "core/app/Messages.h"
 #include "core/devices/DeviceNames.h"
 #include "core/devices/DeviceTable.h"
@@ -115,14 +113,7 @@ bool ReadSignatureForCheck(Controller& c, CliUi& ui)
 
 bool SameText(const std::string& a, const char* b)
 {
-    if (!b)
-        return false;
-    const std::string_view s(b);
-    return a.size() == s.size() &&
-           std::equal(a.begin(), a.end(), s.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
+    return b && IniFile::NamesEqual(a, b);
 }
 
 std::string PortDescription(const Controller& controller)
