@@ -37,9 +37,9 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
     CliOptions own = options;
     if (!options.ports.empty())
         own.ports = {options.ports[static_cast<size_t>(slot)]};
-    CliUi ui(own);
-    Controller c(ui);
-    ui.controller = &c;
+    CliSession session(own);
+    CliUi& ui = session.ui;
+    Controller& c = session.c;
     if (options.log)
         c.productionLogPath = *options.log;
     ui.gangBoard = gang;
