@@ -15,6 +15,7 @@
 #include "cli/CliCommands.h"
 #include "cli/CliOptions.h"
 #include "cli/CliTexts.h"
+#include "core/app/IniFile.h"
 #include "core/app/Messages.h"
 #include "core/app/SettingsStore.h"
 #include "core/link/DeviceAccess.h"
@@ -77,7 +78,9 @@ int ListPorts(CliOptions&, const std::vector<std::string>& args)
     // Port N opens the settings value Ports/COM<N> when there is one, else the
     // N-th serial device present.
     const std::vector<std::string> present = DefaultSerialDevices();
-    const SettingsStore settings;
+    // Read once: the lookups below would each read the file again.
+    IniFile settings;
+    settings.Load(SettingsStore::DefaultPath());
     int last = static_cast<int>(present.size());
     for (int n = 1; n <= kMaxSettingsPort; ++n)
         if (!settings.ReadString("Ports", "COM" + std::to_string(n), "").empty())
@@ -93,7 +96,7 @@ int ListPorts(CliOptions&, const std::vector<std::string>& args)
             continue;
         const std::string key = "COM" + std::to_string(n);
         const bool fromSettings = !settings.ReadString("Ports", key, "").empty();
-        const bool isSim = device == "sim" || device.rfind("sim:", 0) == 0;
+        const bool isSim = IsSimPortName(device);
         std::string line = FormatText("%4d  %s", n, device.c_str());
         if (fromSettings)
             line.append(" ").append(Format(kPortSettingsValue, key.c_str()));
