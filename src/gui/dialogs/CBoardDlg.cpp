@@ -36,6 +36,14 @@ std::string PortKey(int portNumber)
     return "COM" + std::to_string(portNumber);
 }
 
+// A device the user cannot open is named in red.
+void ShowAccess(QLabel* label, const DeviceAccess& access, const QColor& normal)
+{
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, access.reason.empty() ? normal : QColor(0xB0, 0x20, 0x20));
+    label->setPalette(pal);
+}
+
 }  // namespace
 
 PortEnvironment PortEnvironment::System()
@@ -119,7 +127,7 @@ CBoardDlg::CBoardDlg(SettingsStore& settings, PortEnvironment environment, QWidg
     connect(chooser_, &QComboBox::activated, this, [this](int row) { OnChooserActivated(row); });
     connect(chooser_->lineEdit(), &QLineEdit::editingFinished, this, [this] { OnChooserTyped(); });
     connect(rescan, &QPushButton::clicked, this, [this] {
-        present_ = env_.present();
+        ScanDevices();
         RefreshPortLabels();
         RefreshChooser();
     });
@@ -153,9 +161,15 @@ void CBoardDlg::Retranslate()
     RefreshChooser();
 }
 
-void CBoardDlg::InitDialog()
+void CBoardDlg::ScanDevices()
 {
     present_ = env_.present();
+    defaults_ = env_.defaults();
+}
+
+void CBoardDlg::InitDialog()
+{
+    ScanDevices();
     freePort_->setText(QString::number(kFreePortProposal));
     if (port <= 0) {
         portButtons_[0]->setChecked(true);
@@ -184,22 +198,31 @@ int CBoardDlg::ChosenPort() const
     return 0;
 }
 
+std::string CBoardDlg::SetDeviceOf(int portNumber) const
+{
+    if (auto it = assigned_.find(portNumber); it != assigned_.end())
+        return it->second;
+    return settings_.ReadString("Ports", PortKey(portNumber), "");
+}
+
+std::string CBoardDlg::DefaultDeviceOf(int portNumber) const
+{
+    if (portNumber >= 1 && static_cast<size_t>(portNumber) <= defaults_.size())
+        return defaults_[static_cast<size_t>(portNumber) - 1];
+    return {};
+}
+
 std::string CBoardDlg::DeviceOf(int portNumber) const
 {
     if (portNumber < 1)
         return {};
-    if (auto it = assigned_.find(portNumber); it != assigned_.end()) {
-        if (!it->second.empty())
-            return it->second;
-    } else {
-        std::string stored = settings_.ReadString("Ports", PortKey(portNumber), "");
-        if (!stored.empty())
-            return stored;
-    }
-    const std::vector<std::string> defaults = env_.defaults();
-    if (static_cast<size_t>(portNumber) <= defaults.size())
-        return defaults[static_cast<size_t>(portNumber) - 1];
-    return {};
+    std::string set = SetDeviceOf(portNumber);
+    return set.empty() ? DefaultDeviceOf(portNumber) : set;
+}
+
+DeviceAccess CBoardDlg::AccessOf(const std::string& device) const
+{
+    return device.empty() ? DeviceAccess{} : env_.access(device);
 }
 
 void CBoardDlg::Assign(int portNumber, const std::string& device)
@@ -250,20 +273,14 @@ void CBoardDlg::RefreshPortLabels()
                 number = 0;
         }
         const std::string device = DeviceOf(number);
-        const bool explicitlySet =
-            assigned_.count(number) ? !assigned_.at(number).empty()
-                                    : !settings_.ReadString("Ports", PortKey(number), "").empty();
         QString text = DeviceText(device);
-        if (!device.empty() && !explicitlySet)
+        if (!device.empty() && SetDeviceOf(number).empty())
             text = FromCore(Format(2085, text.toUtf8().constData()));
-        const DeviceAccess access = device.empty() ? DeviceAccess{} : env_.access(device);
+        const DeviceAccess access = AccessOf(device);
         label->setText(text);
         label->setToolTip(FromCore(access.reason));
         label->setEnabled(!device.empty());
-        QPalette pal = label->palette();
-        pal.setColor(QPalette::WindowText, access.reason.empty() ? palette().color(QPalette::WindowText)
-                                                                 : QColor(0xB0, 0x20, 0x20));
-        label->setPalette(pal);
+        ShowAccess(label, access, palette().color(QPalette::WindowText));
     }
 }
 
@@ -272,12 +289,10 @@ void CBoardDlg::FillChooser()
     const QSignalBlocker quiet(chooser_);
     chooser_->clear();
     const int n = ChosenPort();
-    const std::vector<std::string> defaults = env_.defaults();
-    const QString automatic =
-        static_cast<size_t>(n) >= 1 && static_cast<size_t>(n) <= defaults.size()
-            ? FromCore(Format(2087, n)) + QStringLiteral(": ") +
-                  FromCore(defaults[static_cast<size_t>(n) - 1])
-            : FromCore(Format(2087, n));
+    const std::string byDefault = DefaultDeviceOf(n);
+    const QString automatic = byDefault.empty()
+                                  ? FromCore(Format(2087, n))
+                                  : FromCore(Format(2087, n)) + QStringLiteral(": ") + FromCore(byDefault);
     chooser_->addItem(automatic, QString());
     for (const SerialDeviceChoice& d : present_) {
         // A by-id name survives re-plugging the adapter into another socket.
@@ -301,9 +316,7 @@ void CBoardDlg::RefreshChooser()
     FillChooser();
     const QSignalBlocker quiet(chooser_);
     // The row of the current value; a value of no row is shown as typed.
-    const bool explicitlySet =
-        assigned_.count(n) ? !assigned_.at(n).empty()
-                           : !settings_.ReadString("Ports", PortKey(n), "").empty();
+    const bool explicitlySet = !SetDeviceOf(n).empty();
     const std::string device = DeviceOf(n);
     int row = explicitlySet ? chooser_->findData(FromCore(device)) : 0;
     if (explicitlySet && row < 0) {
@@ -320,17 +333,14 @@ void CBoardDlg::RefreshChooser()
         chooser_->setCurrentIndex(-1);
         chooser_->setEditText(FromCore(device));
     }
-    const DeviceAccess access = device.empty() ? DeviceAccess{} : env_.access(device);
+    const DeviceAccess access = AccessOf(device);
     if (device.empty())
         status_->setText(Tr(2086));
     else if (access.reason.empty())
         status_->setText(Tr(2088));
     else
         status_->setText(FromCore(access.reason));
-    QPalette pal = status_->palette();
-    pal.setColor(QPalette::WindowText, access.reason.empty() ? palette().color(QPalette::WindowText)
-                                                             : QColor(0xB0, 0x20, 0x20));
-    status_->setPalette(pal);
+    ShowAccess(status_, access, palette().color(QPalette::WindowText));
 }
 
 void CBoardDlg::OnChooserActivated(int row)

@@ -78,7 +78,8 @@ public:
     int speedIndex = 0;
 
     // The device a port number opens, as it would be with the assignments made
-    // so far in the dialog (empty when none).
+    // so far in the dialog and the devices found when it opened (empty when
+    // none).
     std::string DeviceOf(int portNumber) const;
     // Assigns a device to a port number (empty: back to the default device).
     void Assign(int portNumber, const std::string& device);
@@ -90,6 +91,14 @@ protected:
 
 private:
     void InitDialog() override;
+    // Looks at the machine's serial devices: when the dialog opens and on Rescan.
+    void ScanDevices();
+    // The device set for a port number in this dialog or in the settings;
+    // empty when the number stands for its default device.
+    std::string SetDeviceOf(int portNumber) const;
+    // The device a port number stands for when none is set (empty: none).
+    std::string DefaultDeviceOf(int portNumber) const;
+    DeviceAccess AccessOf(const std::string& device) const;
     // The port number the buttons choose now (13: the typed one).
     int ChosenPort() const;
     void RefreshPortLabels();
@@ -103,6 +112,7 @@ private:
     PortEnvironment env_;
     std::map<int, std::string> assigned_;  // made in this dialog, stored on OK
     std::vector<SerialDeviceChoice> present_;
+    std::vector<std::string> defaults_;  // env_.defaults() as last scanned
     std::array<QRadioButton*, 13> portButtons_{};
     std::array<QLabel*, 13> portLabels_{};
     std::array<QRadioButton*, 4> speedButtons_{};
