@@ -13,7 +13,7 @@
 namespace zelko::gui {
 
 CBoardAdvDlg::CBoardAdvDlg(const std::array<int, 4>& delays, QWidget* parent)
-    : QDialog(parent), initialDelays(delays), delays(delays)
+    : QDialog(parent), delays(delays)
 {
     setObjectName(QStringLiteral("CBoardAdvDlg"));
     setWindowTitle(QStringLiteral("Advanced Board Settings"));

@@ -19,7 +19,6 @@ public:
     // The delays in order: pre-read, page read, page write, post-send (ms).
     explicit CBoardAdvDlg(const std::array<int, 4>& delays, QWidget* parent = nullptr);
 
-    const std::array<int, 4> initialDelays;
     // The edited delays, valid after OK.
     std::array<int, 4> delays{};
 

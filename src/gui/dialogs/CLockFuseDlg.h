@@ -56,7 +56,6 @@ public:
     // Captions in the current language; the check states stay as they are.
     void Retranslate() override;
 
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
