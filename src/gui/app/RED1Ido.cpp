@@ -475,7 +475,6 @@ RED1Ido::StartMode RED1Ido::InitDialog(const std::vector<std::string>& tokens)
         // loads it (see RunStartupAutoProgram).
         if (mode == StartMode::Interactive)
             c.LoadProject(project);
-        SelectDevice(c.projectSettings.DeviceIndex);
     }
     startupProject_ = project;
     startupQuiet_ = mode == StartMode::QuietAutoProgram;
@@ -489,8 +488,7 @@ RED1Ido::StartMode RED1Ido::InitDialog(const std::vector<std::string>& tokens)
     setAcceptDrops(true);
     TranslateDialog();
     SelectDevice(c.projectSettings.DeviceIndex);
-    RefreshDeviceControls();
-    UpdateControls();
+    UpdateControls();  // the device controls too
     return mode;
 }
 
@@ -612,7 +610,6 @@ void RED1Ido::OnDeviceChanged()
         p.DeviceIndex = a;
         MarkProjectModified();
     }
-    RefreshDeviceControls();
     UpdateControls();
     ShowProjectSelection();
 }
@@ -858,11 +855,9 @@ void RED1Ido::OnProjectSettings()
         return;
     IncrementChanged(c.projectSettings.AutoIncrement);
     MarkProjectModified();
+    // The lists show the chosen device before OnDeviceChanged() takes it from
+    // them; the SCK list follows the project there too.
     SelectDevice(*device);
-    {
-        const QSignalBlocker block(sckCombo_);
-        sckCombo_->setCurrentIndex(c.projectSettings.SPIPeriod);
-    }
     OnDeviceChanged();
 }
 
