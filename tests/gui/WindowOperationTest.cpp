@@ -79,13 +79,17 @@ std::string Settings(const std::string& port)
     return "[Connect]\nCOM=1\n[Ports]\nCOM1=" + port + "\n";
 }
 
-// A Flash image of n bytes of a ramp, as if loaded from a file.
-void LoadRamp(MemoryBuffer& b, int n)
+// A Flash image of n bytes of a ramp in the window, as if loaded from the
+// file `name`.
+void LoadRamp(RED1Ido& w, int n, const char* name)
 {
     std::vector<uint8_t> data(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         data[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 7);
+    MemoryBuffer& b = w.Core().flashBuffer;
     b.SetContents(std::move(data), Loaded);
+    b.FileName = name;
+    w.UpdateControls();
 }
 
 }  // namespace
@@ -199,9 +203,7 @@ void WindowOperationTest::neverShowsAHundredPercent()
     Window t;
     Watchdog watchdog(120, "neverShowsAHundredPercent");
     Controller& c = t.w.Core();
-    LoadRamp(c.flashBuffer, 8192);
-    c.flashBuffer.FileName = "ramp.bin";
-    t.w.UpdateControls();
+    LoadRamp(t.w, 8192, "ramp.bin");
     QList<int> shown;
     QStringList texts;
     connect(&t.w, &RED1Ido::operationDialogOpened, this, [&](OperationDialog* dialog) {
@@ -227,9 +229,7 @@ void WindowOperationTest::cancelReleasesAPendingWorkerQuestion()
     Watchdog watchdog(60, "cancelReleasesAPendingWorkerQuestion");
     Controller& c = t.w.Core();
     // More than the ATmega8's Flash: the worker asks before it sends anything.
-    LoadRamp(c.flashBuffer, 9000);
-    c.flashBuffer.FileName = "big.bin";
-    t.w.UpdateControls();
+    LoadRamp(t.w, 9000, "big.bin");
     QPointer<OperationDialog> progress;
     QWidget* progressWindow = nullptr;
     connect(&t.w, &RED1Ido::operationDialogOpened, this, [&](OperationDialog* d) {
@@ -262,9 +262,7 @@ void WindowOperationTest::busyWindowRefusesToCloseAndToStartCommands()
     t.w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&t.w));
     Controller& c = t.w.Core();
-    LoadRamp(c.flashBuffer, 2048);
-    c.flashBuffer.FileName = "ramp.bin";
-    t.w.UpdateControls();
+    LoadRamp(t.w, 2048, "ramp.bin");
     bool tried = false;
     bool queuedRan = false;
     connect(&t.w, &RED1Ido::operationDialogOpened, this, [&](OperationDialog* dialog) {
