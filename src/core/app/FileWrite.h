@@ -1,7 +1,11 @@
-// Writing to a file descriptor until everything is written.
+// Writing files: all of a buffer to a descriptor, and replacing a file whole.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
+#include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace zelko {
@@ -11,5 +15,37 @@ namespace zelko {
 bool WriteAll(int fd, const void* data, size_t n);
 
 inline bool WriteAll(int fd, std::string_view text) { return WriteAll(fd, text.data(), text.size()); }
+
+// Replaces a file so that a reader, or the disk after a power cut, finds the
+// old contents or the new ones, never a mixture: the new contents go to a
+// hidden temporary file beside the target, which is synced and renamed over
+// it, and then the directory is synced. A symbolic link is followed (the file
+// it points to is replaced) and a replaced file keeps its permissions.
+// Destroyed without a successful Commit, it removes the temporary file and
+// leaves the target untouched.
+class FileReplacement {
+public:
+    FileReplacement() = default;
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    // Creates the temporary file for `target`; a new file gets `newFileMode`
+    // (less the umask). False when it cannot be created (errno says why).
+    bool Open(const std::filesystem::path& target, mode_t newFileMode = 0666);
+    // Writes the next part of the contents.
+    bool Write(const void* data, size_t n) { return WriteAll(fd_, data, n); }
+    bool Write(std::string_view text) { return WriteAll(fd_, text); }
+    // Puts the new file in the target's place. False when any step failed;
+    // the target is then as it was.
+    bool Commit();
+
+private:
+    void Discard();
+
+    int fd_ = -1;
+    std::filesystem::path target_;
+    std::string tempName_;
+};
 
 }  // namespace zelko

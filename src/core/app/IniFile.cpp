@@ -137,39 +137,13 @@ std::string IniFile::Text() const
 
 bool IniFile::Save(const std::filesystem::path& path) const
 {
-    std::error_code ec;
-    std::filesystem::path target = path;
-    if (std::filesystem::is_symlink(path, ec)) {
-        const std::filesystem::path resolved = std::filesystem::canonical(path, ec);
-        if (!ec)
-            target = resolved;
-    }
-    std::filesystem::path dir = target.parent_path();
-    if (dir.empty())
-        dir = ".";
-
-    mode_t mode = 0644;
+    // Something that is not a regular file (a directory, a device, a FIFO)
+    // is not replaced by one.
     struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode))
-            return false;
-        mode = st.st_mode & 07777;
-    }
-
-    std::string hidden(1, '.');
-    hidden.append(target.filename().string()).append(".XXXXXX");
-    std::string tmpl = (dir / hidden).string();
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0)
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
         return false;
-    bool ok = WriteAll(fd, Text());
-    ok = ok && ::fchmod(fd, mode) == 0;
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(tmpl.c_str(), target.c_str()) == 0;
-    if (!ok)
-        ::unlink(tmpl.c_str());
-    return ok;
+    FileReplacement file;
+    return file.Open(path, 0644) && file.Write(Text()) && file.Commit();
 }
 
 IniFile::Line IniFile::MakeLine(std::string text, std::string eol)

@@ -1,13 +1,9 @@
 // The buffer commands: loading, merging, saving, reloading and closing image
 // files.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <new>
 #include <string>
 #include <vector>
@@ -63,23 +59,6 @@ ReadResult ReadFileBytes(const std::string& path, size_t limit, std::vector<uint
 bool IsUnspecified(const std::string& name)
 {
     return name.empty() || name == kUnspecified;
-}
-
-// Creates a new file beside `target` that nobody else uses.
-int CreateTempBeside(const std::filesystem::path& target, std::string& tempName)
-{
-    static std::atomic<unsigned> serial{0};
-    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string hidden(1, '.');
-        hidden.append(target.filename().string()).append(".tmp").append(std::to_string(getpid()));
-        hidden.append(1, '-').append(std::to_string(serial++));
-        tempName = (dir / hidden).string();
-        const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
 }
 
 int HexFaultMessage(HexFault fault)
@@ -270,19 +249,8 @@ bool Controller::LoadFileAt(MemoryBuffer& buffer, const std::string& path)
 bool Controller::SaveFile(MemoryBuffer& buffer, const std::string& path,
                           std::optional<bool> hexFormat)
 {
-    namespace fs = std::filesystem;
-    fs::path target = path;
-    std::error_code ec;
-    // Replace the file a link points to, not the link.
-    if (fs::is_symlink(target, ec)) {
-        const fs::path resolved = fs::weakly_canonical(target, ec);
-        if (!ec)
-            target = resolved;
-    }
-
-    std::string tempName;
-    const int fd = CreateTempBeside(target, tempName);
-    if (fd < 0) {
+    FileReplacement file;
+    if (!file.Open(path)) {
         ErrorBox(Translate(1015));
         return false;
     }
@@ -309,22 +277,14 @@ bool Controller::SaveFile(MemoryBuffer& buffer, const std::string& path,
         if (hex) {
             std::string text;
             WriteIntelHex(buffer.Data.data(), length, text);
-            ok = WriteAll(fd, text.data(), text.size());
+            ok = file.Write(text);
         } else {
-            ok = WriteAll(fd, buffer.Data.data(), length);
+            ok = file.Write(buffer.Data.data(), length);
         }
     } catch (const std::bad_alloc&) {
         ok = false;
     }
-    // Keep the permissions of the file being replaced.
-    struct stat st {};
-    if (ok && ::stat(target.c_str(), &st) == 0)
-        ::fchmod(fd, st.st_mode & 07777);
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && std::rename(tempName.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(tempName.c_str());
+    if (!ok || !file.Commit()) {
         ErrorBox(Translate(1015));
         return false;
     }

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -104,20 +103,6 @@ std::optional<std::vector<uint8_t>> FromHex(const std::string& text, size_t n)
     return out;
 }
 
-// The directory entry of a renamed file survives a power cut only once the
-// directory itself is on disk.
-void SyncDirectoryOf(const std::string& path)
-{
-    std::filesystem::path dir = std::filesystem::path(path).parent_path();
-    if (dir.empty())
-        dir = ".";
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 }  // namespace
 
 std::string CounterStatePath(const std::string& projectFile)
@@ -187,7 +172,6 @@ TakenNumber TakeSerialNumber(const std::string& projectFile, const char* memoryN
         out.error = Format(2069, statePath.c_str(), SystemErrorText(errno ? errno : EIO).c_str());
         return out;
     }
-    SyncDirectoryOf(statePath);
 
     if (!std::equal(number.begin(), number.end(), first)) {
         std::copy(number.begin(), number.end(), first);
