@@ -304,7 +304,7 @@ int UpdateFirmwareCommand(CliOptions& options, const std::vector<std::string>& a
     const auto image = ReadFirmwareImage(path);
     if (image && image->bytes.size() == kFirmwareImageSize && !WaitForBootloader(s))
         return kExitFailed;
-    s.ui.stageBytes = 12288;
+    s.ui.stageBytes = kFirmwareImageSize;
     s.ui.talkingToBoard = true;
     c.OnUpdateFirmware();
     return c.LastOutcome == CommandOutcome::Done ? kExitOk : kExitFailed;
