@@ -346,8 +346,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", Translate(kSeeHelp));
         return kExitUsage;
     }
-    if (cl.options.quiet && cl.options.verbose)
-        cl.options.verbose = false;
     SetVerbosity(cl.options.quiet     ? Verbosity::Quiet
                  : cl.options.verbose ? Verbosity::Verbose
                                       : Verbosity::Normal);
