@@ -277,15 +277,22 @@ void PrintSettings(const DeviceRecord& device, const LockFuseSettings& s)
     }
 }
 
+// Whether the last read or verify of the bits went through; a chip whose
+// bits cannot be read is reported with the device's name.
+bool BitsCommandDone(const Controller& c)
+{
+    if (c.LastOutcome == CommandOutcome::Unreadable)
+        PrintError(Format(kFusesNotReadable, c.SelectedDevice().name));
+    return c.LastOutcome == CommandOutcome::Done;
+}
+
 // Reads the chip's bits; false after a message when they cannot be read.
 bool ReadChip(Controller& c, CliUi& ui, LockFuseSettings& s)
 {
     ui.talkingToBoard = true;
     c.ReadLockFuse(s);
     ui.talkingToBoard = false;
-    if (c.LastOutcome == CommandOutcome::Unreadable)
-        PrintError(Format(kFusesNotReadable, c.SelectedDevice().name));
-    return c.LastOutcome == CommandOutcome::Done;
+    return BitsCommandDone(c);
 }
 
 int FusesCommand(CliOptions& options, const std::vector<std::string>& args)
@@ -331,9 +338,7 @@ int FusesCommand(CliOptions& options, const std::vector<std::string>& args)
         ApplyChanges(device, changes, s);
         ui.talkingToBoard = true;
         c.VerifyLockFuse(s);
-        if (c.LastOutcome == CommandOutcome::Unreadable)
-            PrintError(Format(kFusesNotReadable, device.name));
-        return c.LastOutcome == CommandOutcome::Done ? kExitOk : kExitFailed;
+        return BitsCommandDone(c) ? kExitOk : kExitFailed;
     }
 
     if (const int status = CheckChipBeforeWrite(options, c, ui, false); status != kExitOk)
