@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "support/TestSupport.h"
+#include "CliTestSupport.h"
 
 namespace {
 
 using zelko::test::CliResult;
+using zelko::test::Has;
 using zelko::test::RunCli;
 using zelko::test::ShellQuote;
 using zelko::test::TempDir;
@@ -65,11 +67,6 @@ TEST(DevicesCli, HelpNamesTheCommandAndExtraWordsAreRefused)
     const CliResult extra = RunCli("devices ATmega8");
     EXPECT_EQ(extra.status, 2);
     EXPECT_EQ(extra.out, "");
-}
-
-bool Has(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
 }
 
 // --device takes what people type; a name that fits several devices or none

@@ -12,14 +12,10 @@
 #include "core/app/ProductionLog.h"
 #include "core/devices/DeviceTable.h"
 #include "support/TestSupport.h"
+#include "CliTestSupport.h"
 
 namespace zelko::test {
 namespace {
-
-bool Has(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
 
 // The CSV fields of one production-log line (no field of these tests holds a
 // quoted comma except the port, which comes second).

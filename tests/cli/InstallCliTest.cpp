@@ -10,14 +10,10 @@
 #include <string>
 
 #include "support/TestSupport.h"
+#include "CliTestSupport.h"
 
 namespace zelko::test {
 namespace {
-
-bool Has(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
 
 // Runs a shell command; its standard output.
 std::string Shell(const std::string& command, int* status = nullptr)

@@ -10,14 +10,10 @@
 
 #include "core/app/Messages.h"
 #include "support/TestSupport.h"
+#include "CliTestSupport.h"
 
 namespace zelko::test {
 namespace {
-
-bool Has(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
 
 // Every line of stderr is one message with the program's prefix.
 void ExpectErrorLines(const std::string& err)

@@ -16,14 +16,10 @@
 #include "core/app/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "support/TestSupport.h"
+#include "CliTestSupport.h"
 
 namespace zelko::test {
 namespace {
-
-bool Has(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
 
 class LockFuseCli : public ::testing::Test {
 protected:

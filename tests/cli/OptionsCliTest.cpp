@@ -6,14 +6,10 @@
 
 #include "core/app/Messages.h"
 #include "support/TestSupport.h"
+#include "CliTestSupport.h"
 
 namespace zelko::test {
 namespace {
-
-bool Has(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
 
 // The same request written every way the command line allows gives the same
 // result: options before or after the command, --opt=value, --opt value,

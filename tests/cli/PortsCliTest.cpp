@@ -8,14 +8,10 @@
 #include "core/link/DeviceAccess.h"
 #include "core/link/PortMap.h"
 #include "support/TestSupport.h"
+#include "CliTestSupport.h"
 
 namespace zelko::test {
 namespace {
-
-bool Has(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
 
 TEST(PortsCli, ListsEveryPortWithItsNumber)
 {

@@ -6,14 +6,10 @@
 #include <vector>
 
 #include "support/TestSupport.h"
+#include "CliTestSupport.h"
 
 namespace zelko::test {
 namespace {
-
-bool Has(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
 
 // The lines the terminal shows: each carriage return starts the line anew and
 // the "erase line" sequence is dropped.
