@@ -1,7 +1,8 @@
 // Takes the README's screenshots of the window: in English and in Russian with
 // the sample project loaded, and the Flash view after Program and Verify on the
-// simulated board; and of each settings dialog in both languages. Run it from the source tree's root under a display (the
-// script scripts/screenshots.sh runs it under Xvfb):
+// simulated board; and of each settings dialog in both languages. Run it from
+// the source tree's root under a display (the script scripts/screenshots.sh
+// runs it under Xvfb):
 //
 //   zelko-screenshots OUTPUT_DIR
 #include <QAbstractButton>
@@ -59,10 +60,11 @@ bool Save(QWidget* w, const QString& path)
     return ok;
 }
 
-// Runs a window command; the modal dialogs that open meanwhile are handed to
-// `steps` in turn. A step saves its dialog, then closes it or opens the next
-// one (from a fresh call, so that the watch goes on inside a nested dialog).
-void WithDialogs(RED1Ido& window, int command, std::vector<std::function<void(QWidget*)>> steps)
+// Runs `open`, which returns once the dialog it opens has closed; the modal
+// dialogs that open meanwhile are handed to `steps` in turn. A step saves its
+// dialog, then closes it or opens the next one (from a fresh call, so that the
+// watch goes on inside a nested dialog).
+void WithDialogs(const std::function<void()>& open, std::vector<std::function<void(QWidget*)>> steps)
 {
     QTimer timer;
     QSet<QWidget*> seen;
@@ -76,8 +78,18 @@ void WithDialogs(RED1Ido& window, int command, std::vector<std::function<void(QW
         QTimer::singleShot(0, modal, [step = steps[next++], modal] { step(modal); });
     });
     timer.start();
-    if (!window.ExecuteCommand(command))
-        std::printf("command %d did not run\n", command);
+    open();
+}
+
+// The same for a window command.
+void WithDialogs(RED1Ido& window, int command, std::vector<std::function<void(QWidget*)>> steps)
+{
+    WithDialogs(
+        [&window, command] {
+            if (!window.ExecuteCommand(command))
+                std::printf("command %d did not run\n", command);
+        },
+        std::move(steps));
 }
 
 void ClickControl(QWidget* dialog, int id)
@@ -135,27 +147,19 @@ bool ShootDialogs(RED1Ido& window, const QString& out, const QString& lang)
                     ClickControl(d, 2);
                 }});
     // The board delays come from a right double-click.
-    QTimer::singleShot(0, &window, [&] {
-        QMouseEvent press(QEvent::MouseButtonDblClick, QPointF(8, 8), window.mapToGlobal(QPointF(8, 8)),
-                          Qt::RightButton, Qt::RightButton, Qt::NoModifier);
-        QApplication::sendEvent(&window, &press);
-    });
-    QTimer watch;
     bool advanced = false;
-    watch.setInterval(50);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || advanced)
-            return;
-        advanced = true;
-        QTimer::singleShot(0, modal, [&, modal] {
-            shot("board-advanced")(modal);
-            ClickControl(modal, 2);
-        });
-    });
-    watch.start();
-    for (int i = 0; i < 100 && !advanced; ++i)
-        Settle();
+    WithDialogs(
+        [&window] {
+            QMouseEvent press(QEvent::MouseButtonDblClick, QPointF(8, 8),
+                              window.mapToGlobal(QPointF(8, 8)), Qt::RightButton, Qt::RightButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(&window, &press);
+        },
+        {[&](QWidget* d) {
+            advanced = true;
+            shot("board-advanced")(d);
+            ClickControl(d, 2);
+        }});
     Settle();
     return ok && advanced;
 }
