@@ -67,19 +67,22 @@ bool MessageOperations::Ask(const std::string& text, bool defaultYes)
 {
     if (!quietRun)
         return ui_.AskYesNo(text, Translate(1016), BoxIcon::Question, defaultYes);
-    WriteQuietLog(text + "\n" + Translate(2062) + "\n");
-    ui_.ShowStatusLine(text);
-    ui_.ShowStatusLine(Translate(2062));
-    return false;
+    return QuietAnswer(text, 2062);
 }
 
 bool MessageOperations::AskOkCancel(const std::string& text, const std::string& title)
 {
     if (!quietRun)
         return ui_.AskOkCancel(text, title);
-    WriteQuietLog(text + "\n" + Translate(2063) + "\n");
-    ui_.ShowStatusLine(text);
-    ui_.ShowStatusLine(Translate(2063));
+    return QuietAnswer(text, 2063);
+}
+
+bool MessageOperations::QuietAnswer(const std::string& question, int answerId)
+{
+    const std::string answer = Translate(answerId);
+    WriteQuietLog(question + "\n" + answer + "\n");
+    ui_.ShowStatusLine(question);
+    ui_.ShowStatusLine(answer);
     return false;
 }
 

@@ -63,6 +63,10 @@ public:
     void ClearLastReport() { lastReport_.clear(); }
 
 private:
+    // A question in a quiet run: logged and shown with the safe answer
+    // (`answerId`: No or Cancel), which it returns.
+    bool QuietAnswer(const std::string& question, int answerId);
+
     UserInterface& ui_;
     ProjectSettings& project_;
     std::FILE* quietLog_ = nullptr;
