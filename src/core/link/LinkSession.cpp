@@ -190,8 +190,7 @@ bool LinkSession::Synchronise()
     }
     const uint8_t* reply = serialPort.Receive(1);
     if (!reply) {
-        messages_.ReportMessage(Translate(1027));
-        messages_.ShowStatus(Translate(1027));
+        ReportConnectionError();
         return false;
     }
     int r = reply[0];
@@ -210,15 +209,13 @@ bool LinkSession::Synchronise()
             ++drained;
             const auto elapsed = std::chrono::steady_clock::now() - start;
             if (drained >= kDrainLimitBytes || elapsed >= std::chrono::milliseconds(kDrainLimitMs)) {
-                messages_.ReportMessage(Translate(1027));
-                messages_.ShowStatus(Translate(1027));
+                ReportConnectionError();
                 messages_.ShowStatus(Translate(2026));
                 return false;
             }
         }
         if (r == kNoReply) {
-            messages_.ReportMessage(Translate(1027));
-            messages_.ShowStatus(Translate(1027));
+            ReportConnectionError();
             return false;
         }
     }
@@ -418,6 +415,11 @@ bool LinkSession::CheckFirmwareVersion(const std::array<char, 3>& version, bool 
 void LinkSession::AbortSession()
 {
     LeaveProgrammingMode();
+    ReportConnectionError();
+}
+
+void LinkSession::ReportConnectionError()
+{
     messages_.ReportMessage(Translate(1027));
     messages_.ShowStatus(Translate(1027));
 }

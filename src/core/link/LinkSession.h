@@ -119,6 +119,8 @@ private:
     const DeviceRecord& ProjectDevice() const;
     bool OpenAtBaseSpeed(int port, bool report);
     void ReportOpenFailure(bool boxFirst);
+    // "Connection error" in a box, then on the status line.
+    void ReportConnectionError();
     // After a '%' went out: takes the board's answer, resynchronises once on
     // an unexpected byte and reports a failure itself.
     bool Synchronise();
