@@ -201,9 +201,8 @@ TEST_F(CounterStateTest, ProgramsRunningAtOnceNeverShareANumber)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
 
-    std::multiset<std::string> numbers;
-    for (size_t start = 0, end; (end = all.find('\n', start)) != std::string::npos; start = end + 1)
-        numbers.insert(all.substr(start, end - start));
+    const std::vector<std::string> lines = SplitLines(all);
+    const std::multiset<std::string> numbers(lines.begin(), lines.end());
     ASSERT_EQ(numbers.size(), static_cast<size_t>(kPrograms * kEach));
     std::set<std::string> expected;
     for (int i = 1; i <= kPrograms * kEach; ++i)
