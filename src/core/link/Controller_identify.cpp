@@ -1,8 +1,8 @@
 // The identification commands: Read Signature, Read Calibration Bytes and
 // Programmer Info.
-#include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "core/app/Controller.h"
 #include "core/app/Messages.h"
@@ -80,22 +80,18 @@ void Controller::OnReadCalibration()
     ShowStatus(Translate(1141));
     SleepMs(40);
 
-    const int count = std::clamp(SelectedDevice().calibrationCount, 0, 4);
-    std::array<uint8_t, 4> bytes{};
-    for (int j = 0; j < count; ++j) {
-        const int b = session.ChipQuery(board::kReadCalibrationByte, 0x00, static_cast<uint8_t>(j));
-        if (b < 0) {
-            if (b == LinkSession::kNotSent)
-                ShowStatus(Translate(1140));
-            session.LeaveProgrammingMode();
+    std::vector<uint8_t> bytes;
+    if (const int failed = session.ReadCalibrationBytes(bytes); failed != 0) {
+        if (failed == LinkSession::kNotSent)
             ShowStatus(Translate(1140));
-            cursor.Restore();
-            ReportMessage(Translate(1027));
-            return;
-        }
-        bytes[j] = static_cast<uint8_t>(b);
+        session.LeaveProgrammingMode();
+        ShowStatus(Translate(1140));
+        cursor.Restore();
+        ReportMessage(Translate(1027));
+        return;
     }
 
+    const int count = static_cast<int>(bytes.size());
     std::string box = Translate(count < 2 ? 1070 : 1169);
     std::string status = Translate(count < 2 ? 1181 : 1182);
     int mhz = 1;
@@ -104,7 +100,7 @@ void Controller::OnReadCalibration()
         status += FormatText(" %02X", bytes[j]);
         mhz *= 2;
     }
-    calibrationBytes.assign(bytes.begin(), bytes.begin() + count);
+    calibrationBytes = bytes;
     ShowStatus(status);
     ReportMessage(box);
     session.LeaveProgrammingMode();

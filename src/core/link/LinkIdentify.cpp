@@ -51,6 +51,19 @@ int LinkSession::CheckTargetSignature()
     return SignatureBelongsTo(ProjectDevice(), s[0], s[1], s[2]) ? 0 : 1;
 }
 
+int LinkSession::ReadCalibrationBytes(std::vector<uint8_t>& out)
+{
+    out.clear();
+    const int count = std::clamp(ProjectDevice().calibrationCount, 0, 4);
+    for (int j = 0; j < count; ++j) {
+        const int b = ChipQuery(board::kReadCalibrationByte, 0x00, static_cast<uint8_t>(j));
+        if (b < 0)
+            return b;
+        out.push_back(static_cast<uint8_t>(b));
+    }
+    return 0;
+}
+
 bool LinkSession::ReadBoardInfo(int port, std::string* nameOut, std::array<uint8_t, 5>* serialOut,
                                 bool updateMode, bool* serialRead)
 {

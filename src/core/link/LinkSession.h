@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "core/link/BoardProtocol.h"
 #include "core/link/SerialPort.h"
@@ -73,6 +74,10 @@ public:
     // 0 the chip is the project's device, 1 another or an unknown one, 2 it is
     // locked, -1 the signature could not be read (reported).
     int CheckTargetSignature();
+    // The project's device's calibration bytes (up to four) into `out`, as
+    // many as came: 0 when all came, else the reply that stopped the reading
+    // (kNoReply, kNotSent).
+    int ReadCalibrationBytes(std::vector<uint8_t>& out);
     // The board's name and serial number over a board-only connection of its
     // own on `port`; `updateMode` (the firmware update) neither synchronises
     // nor checks the version and accepts a bootloader's name. `serialRead`

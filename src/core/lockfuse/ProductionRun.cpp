@@ -56,14 +56,7 @@ void ProductionRun::ReadIdentities()
         record_.signature = HexBytes(s, 3);
     }
     std::vector<uint8_t> calibration;
-    const int count = std::clamp(c_.SelectedDevice().calibrationCount, 0, 4);
-    for (int j = 0; j < count; ++j) {
-        const int b =
-            c_.session.ChipQuery(board::kReadCalibrationByte, 0x00, static_cast<uint8_t>(j));
-        if (b < 0)
-            break;
-        calibration.push_back(static_cast<uint8_t>(b));
-    }
+    c_.session.ReadCalibrationBytes(calibration);  // what came, when not all did
     record_.calibration = HexBytes(calibration.data(), calibration.size());
     c_.session.LeaveProgrammingMode();
 }
