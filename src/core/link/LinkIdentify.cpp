@@ -82,7 +82,10 @@ bool LinkSession::ReadBoardInfo(int port, std::string* nameOut, std::array<uint8
         return false;
 
     std::string serialText;
+    // The two failures before a name came end without the escape byte, but
+    // the port never stays open.
     if (!Send({board::kBoardName})) {
+        serialPort.Close();
         messages_.ShowStatus(Translate(1027));
         messages_.ReportMessage(Translate(1027));
         return false;
@@ -90,6 +93,7 @@ bool LinkSession::ReadBoardInfo(int port, std::string* nameOut, std::array<uint8
     SleepMs(50);
     const uint8_t* r = serialPort.Receive(1);
     if (!r || r[0] == 0) {
+        serialPort.Close();
         messages_.ShowStatus(Translate(1033));
         messages_.ReportMessage(Translate(1033));
         return false;

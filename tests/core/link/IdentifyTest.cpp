@@ -230,6 +230,7 @@ TEST_F(IdentifyTest, BoardInfoFailures)
         EXPECT_FALSE(c.session.ReadBoardInfo(c.comPort, &name, nullptr, false));
         EXPECT_EQ(Boxes(), k.boxes);
         EXPECT_EQ(Sent("tx 1B"), k.escSent);
+        EXPECT_FALSE(c.session.serialPort.IsOpen());
         EXPECT_EQ(name, T(1029));
         EXPECT_EQ(ui.waitCursorDepth, 0);
     }
