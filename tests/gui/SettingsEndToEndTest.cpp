@@ -18,6 +18,7 @@
 #include "gui/dialogs/CLockFuseDlg.h"
 #include "gui/dialogs/COptionsDlg.h"
 #include "gui/dialogs/CSelfProgramSettings.h"
+#include "gui/dialogs/SettingsCommands.h"
 #include "core/operations/FirmwareImage.h"
 #include "gui/app/OperationDialog.h"
 #include "sim/SimBoard.h"
@@ -293,6 +294,25 @@ private slots:
         QTRY_VERIFY(opened);
         QCOMPARE(w.Core().boardDelays[2], 25);
         QCOMPARE(w.Core().settings.ReadInt("Connect", "Special3", -1), 25);
+    }
+
+    // A hand-edited delay beyond the dialog's range is shown, and kept, at the
+    // range's end, even when the dialog is cancelled.
+    void boardDelaysFromTheFileStayInRange()
+    {
+        ConfigScope config;
+        RED1Ido w;
+        BoxAnswerer boxes(w);
+        w.InitDialog({"zelko"});
+        QString shown;
+        const auto modal = WhenModalOpens([&](QWidget* dialog) {
+            shown = ControlAs<QLineEdit>(dialog, 1076)->text();
+            Click(ControlAs<QPushButton>(dialog, 2));
+        });
+        w.Core().settings.WriteInt("Connect", "Special1", 99999999);
+        RunAdvancedBoardSettings(w.Core(), &w);
+        QCOMPARE(shown, QStringLiteral("1000"));
+        QCOMPARE(w.Core().boardDelays[0], 1000);
     }
 };
 

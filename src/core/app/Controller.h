@@ -182,6 +182,10 @@ public:
     std::array<std::string, 8> recentProjects;
     SettingsStore settings;  // the per-user settings file
     void LoadSettings();   // Connect/COM, HighSpeed, Special1..4, Language/Russian
+    // The four board delays (Connect/Special1..4), each kept to what the
+    // board settings dialog takes; and writing them back.
+    void LoadBoardDelays();
+    void SaveBoardDelays();
     void SaveSettings();   // Connect/COM, HighSpeed, Language/Russian
     void LoadRecentProjects();
     void SaveRecentProjects();

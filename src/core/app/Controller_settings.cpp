@@ -68,8 +68,7 @@ void Controller::LoadSettings()
     // user's environment.
     const int russian = settings.ReadInt("Language", "Russian", -1);
     LanguageRussian = russian < 0 ? RussianFromEnvironment() : russian != 0;
-    for (int i = 0; i < 4; ++i)
-        boardDelays[static_cast<size_t>(i)] = settings.ReadInt("Connect", NumberedKey("Special", i + 1), 0);
+    LoadBoardDelays();
 
     // The values index tables and become sleeps: a hand-edited file must not
     // take them out of range.
@@ -77,9 +76,21 @@ void Controller::LoadSettings()
         baudIndex = 0;
     if (comPort < 0)
         comPort = 0;
-    // The board settings dialog takes 0 to 1000 ms for each delay.
-    for (int& d : boardDelays)
-        d = std::clamp(d, 0, 1000);
+}
+
+void Controller::LoadBoardDelays()
+{
+    // They become sleeps: a hand-edited file must not take them beyond what
+    // the board settings dialog takes.
+    for (int i = 0; i < 4; ++i)
+        boardDelays[static_cast<size_t>(i)] = std::clamp(
+            settings.ReadInt("Connect", NumberedKey("Special", i + 1), 0), 0, 1000);
+}
+
+void Controller::SaveBoardDelays()
+{
+    for (int i = 0; i < 4; ++i)
+        settings.WriteInt("Connect", NumberedKey("Special", i + 1), boardDelays[static_cast<size_t>(i)]);
 }
 
 void Controller::SaveSettings()

@@ -14,11 +14,6 @@ namespace {
 
 constexpr const char* kConnect = "Connect";
 
-std::string DelayKey(size_t i)
-{
-    return "Special" + std::to_string(i + 1);
-}
-
 }  // namespace
 
 bool RunInterfaceSettings(Controller& c, QWidget* parent, bool atStartup)
@@ -53,14 +48,12 @@ bool RunInterfaceSettings(Controller& c, QWidget* parent, bool atStartup,
 
 void RunAdvancedBoardSettings(Controller& c, QWidget* parent)
 {
-    for (size_t i = 0; i < c.boardDelays.size(); ++i)
-        c.boardDelays[i] = c.settings.ReadInt(kConnect, DelayKey(i), 0);
+    c.LoadBoardDelays();
     CBoardAdvDlg dlg(c.boardDelays, parent);
     if (dlg.exec() != QDialog::Accepted)
         return;
     c.boardDelays = dlg.delays;
-    for (size_t i = 0; i < c.boardDelays.size(); ++i)
-        c.settings.WriteInt(kConnect, DelayKey(i), c.boardDelays[i]);
+    c.SaveBoardDelays();
 }
 
 std::optional<int> RunProjectSettings(Controller& c, QWidget* parent)
