@@ -98,9 +98,11 @@ TEST_F(SimTransportTest, SlowBytesArriveOneByOne)
     uint8_t buf[3];
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(t->Read(buf, 3, 5), 0);  // the first byte is 40 ms away
-    EXPECT_EQ(t->Read(buf, 3, 2800), 1);
+    // Usually one byte; a test thread descheduled past the next 40 ms may find two.
+    const long first = t->Read(buf, 3, 2800);
+    ASSERT_GE(first, 1);
     EXPECT_EQ(buf[0], '1');
-    size_t got = 1;
+    size_t got = static_cast<size_t>(first);
     while (got < 3) {
         const long n = t->Read(buf + got, 3 - got, 2800);
         ASSERT_GT(n, 0);

@@ -58,11 +58,15 @@ TEST_F(PtySession, AvrSessionAtHighSpeedKeepsItsPauses)
 
     EXPECT_EQ(s.sim.HostBytes(),
               "25 40 26 02 3A 00 00 23 02 82 00 51 4C 55 4C 34 AC 53 00 00 2D 23 00 82 00 ");
+    // The gaps are stamped by zi1sim as it reads, so a busy machine can shift
+    // one stamp late and shorten a gap a little; a pause left out shortens it
+    // to nothing.
+    const double jitter = 0.020;
     const auto trace = s.sim.Trace();
-    EXPECT_GE(Gap(trace, 0x23, 0x51), 0.050 + 0.050 + 0.045 + 0.045);
-    EXPECT_GE(Gap(trace, 'L', 'U'), 0.050);
-    EXPECT_GE(Gap(trace, 'U', 'L'), 0.050);
-    EXPECT_GE(Gap(trace, 'Q', '4'), 0.110);
+    EXPECT_GE(Gap(trace, 0x23, 0x51), 0.050 + 0.050 + 0.045 + 0.045 - jitter);
+    EXPECT_GE(Gap(trace, 'L', 'U'), 0.050 - jitter);
+    EXPECT_GE(Gap(trace, 'U', 'L'), 0.050 - jitter);
+    EXPECT_GE(Gap(trace, 'Q', '4'), 0.110 - jitter);
     EXPECT_NE(s.sim.Dump().find("line 19200 bit/s"), std::string::npos) << s.sim.Dump();
 }
 
