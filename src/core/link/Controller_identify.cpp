@@ -24,24 +24,8 @@ void Controller::OnReadSignature()
         return;
 
     const DeviceRecord& device = SelectedDevice();
-    std::array<int, 3>& s = session.lastSignature;
-    bool complete = true;
-    if (device.interfaceKind == kInterfaceAt89s || device.interfaceKind == kInterfaceAt89s8253) {
-        // The AT89S8253 keeps its signature at other addresses.
-        const bool at89s8253 = device.interfaceKind == kInterfaceAt89s8253;
-        s = {0xFF, 0xFF, 0xFF};
-        for (int i = 0; i < 3 && complete; ++i) {
-            const uint8_t i8 = static_cast<uint8_t>(i);
-            const int b = at89s8253 ? session.ChipQuery(board::kAt89sReadSignature, 0x00,
-                                                        static_cast<uint8_t>(0x30 + i))
-                                    : session.ChipQuery(board::kAt89sReadSignature, i8, 0x00);
-            complete = b >= 0;
-            if (complete)
-                s[i] = b;
-        }
-    } else {
-        complete = session.ReadSignatureBytes();
-    }
+    const bool complete = session.ReadChipSignature();
+    const std::array<int, 3>& s = session.lastSignature;
     if (!complete) {
         session.LeaveProgrammingMode();
         ShowStatus(Translate(1078));

@@ -36,6 +36,27 @@ bool LinkSession::ReadSignatureBytes()
     return true;
 }
 
+bool LinkSession::ReadChipSignature()
+{
+    const int kind = ProjectDevice().interfaceKind;
+    if (kind != kInterfaceAt89s && kind != kInterfaceAt89s8253)
+        return ReadSignatureBytes();
+    // The AT89S chips have an instruction of their own; the AT89S8253 keeps
+    // its signature at other addresses.
+    const bool at89s8253 = kind == kInterfaceAt89s8253;
+    lastSignature = {0xFF, 0xFF, 0xFF};
+    for (int i = 0; i < 3; ++i) {
+        const uint8_t i8 = static_cast<uint8_t>(i);
+        const int b = at89s8253
+                          ? ChipQuery(board::kAt89sReadSignature, 0x00, static_cast<uint8_t>(0x30 + i))
+                          : ChipQuery(board::kAt89sReadSignature, i8, 0x00);
+        if (b < 0)
+            return false;
+        lastSignature[i] = b;
+    }
+    return true;
+}
+
 int LinkSession::CheckTargetSignature()
 {
     if (!ReadSignatureBytes()) {

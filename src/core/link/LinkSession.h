@@ -71,6 +71,9 @@ public:
     // ---- Identification, inside an open session ---------------------------
     // The three AVR signature bytes into lastSignature.
     bool ReadSignatureBytes();
+    // The project device's signature into lastSignature, read with the
+    // instruction of its family (AVR or AT89S).
+    bool ReadChipSignature();
     // 0 the chip is the project's device, 1 another or an unknown one, 2 it is
     // locked, -1 the signature could not be read (reported).
     int CheckTargetSignature();

@@ -49,7 +49,7 @@ void ProductionRun::ReadIdentities()
         c_.session.serialPort.Close();
         return;
     }
-    if (c_.session.ReadSignatureBytes()) {
+    if (c_.session.ReadChipSignature()) {
         const auto& sig = c_.session.lastSignature;
         const uint8_t s[3] = {static_cast<uint8_t>(sig[0]), static_cast<uint8_t>(sig[1]),
                               static_cast<uint8_t>(sig[2])};

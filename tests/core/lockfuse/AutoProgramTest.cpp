@@ -373,6 +373,30 @@ TEST_F(SimFixture, ProductionLogRecordsEachChip)
     EXPECT_TRUE(lines[3].find(Translate(1130)) != std::string::npos) << lines[3];
 }
 
+// The AT89S chips answer their signature only to their own instruction (the
+// AT89S8253 at other addresses); the record shows what the chip said.
+TEST_F(SimFixture, ProductionLogReadsAnAt89sSignatureAsItsFamilyDoes)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"AT89S51", ",AT89S51,1E 51 06,,"},
+        {"AT89S8253", ",AT89S8253,1E 73 FF,,"},
+    };
+    for (const auto& [device, expected] : cases) {
+        SCOPED_TRACE(device);
+        const std::filesystem::path log = dir / (std::string(device) + ".csv");
+        Board(device);
+        ResetProject();
+        c.projectSettings.ProductionLog = log.string();
+        c.projectSettings.AutoFlashProgram = c.projectSettings.AutoFlashVerify = true;
+        Load(false, {0x01, 0x02, 0x03, 0x04}, "app.bin");
+        c.RunAutoProgram(false);
+        EXPECT_EQ(c.LastOutcome, CommandOutcome::Done);
+        const std::vector<std::string> lines = SplitLines(ReadFile(log));
+        ASSERT_EQ(lines.size(), 2u) << ReadFile(log);
+        EXPECT_NE(lines[1].find(expected), std::string::npos) << lines[1];
+    }
+}
+
 TEST_F(SimFixture, CounterIsNotSteppedWhenVerifyFails)
 {
     Board("ATmega8/8A", "truncate=<:1");
