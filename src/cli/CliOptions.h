@@ -122,6 +122,8 @@ public:
     // result lines (what the user reads, never what decides the exit status).
     std::string lastStatus;
     std::string lastError;
+    // That error as it was printed (with the port's reason), for logs.
+    std::string lastErrorLine;
 
 private:
     bool Ask(const std::string& text);

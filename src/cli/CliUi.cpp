@@ -156,6 +156,7 @@ void CliUi::ShowBox(const std::string& text, const std::string& /*title*/, BoxIc
     if (bar_.Active())
         stageFailed_ = true;
     lastError = text;
+    lastErrorLine = line;
     PrintError(Prefixed(line));
 }
 

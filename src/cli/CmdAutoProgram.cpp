@@ -65,6 +65,13 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
                 c.autoProgramVerdict = refusal;
                 c.LastOutcome = CommandOutcome::Failed;
                 ProductionRun record(c);
+            } else if (result.status != kExitOk) {
+                // The board could not be reached or did not answer: the unit
+                // still failed, and the log says why.
+                c.autoProgramVerdict = ui.lastErrorLine;
+                c.LastOutcome = CommandOutcome::Failed;
+                { ProductionRun record(c, ProductionRun::Board::Unreachable); }
+                c.autoProgramVerdict.clear();  // the screen says it as before
             }
         }
         if (result.status == kExitOk) {

@@ -175,6 +175,36 @@ TEST(GangCli, AWrongChipIsRefusedAndLogged)
     EXPECT_EQ(failed, 1);
 }
 
+// A board that cannot be reached touched no chip, but the unit still failed:
+// its line says why, with nothing read from the board.
+TEST(GangCli, AnUnreachableBoardIsLogged)
+{
+    TempDir dir;
+    const std::string job = SaveJob(dir);
+    const std::string log = (dir / "line.csv").string();
+    const std::string missing = (dir / "ttyUSB9").string();
+    const CliResult r = RunCli("--port " + ShellQuote(SimPort(1)) + " --port " + ShellQuote(missing) +
+                               " --log " + ShellQuote(log) + " autoprogram " + ShellQuote(job));
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(Has(r.err, "zelko-cli: error: 1 of 2 boards failed.\n")) << r.err;
+
+    const std::vector<std::string> lines = SplitLines(ReadFile(log));
+    ASSERT_EQ(lines.size(), 3u) << ReadFile(log);
+    int failed = 0;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::vector<std::string> f = Fields(lines[i]);
+        ASSERT_EQ(f.size(), 11u) << lines[i];
+        if (f[9] != "FAILED")
+            continue;
+        ++failed;
+        EXPECT_EQ(f[1], missing);
+        EXPECT_EQ(f[2], "");  // no board serial, no chip
+        EXPECT_EQ(f[4], "");
+        EXPECT_TRUE(Has(f[10], missing)) << f[10];
+    }
+    EXPECT_EQ(failed, 1);
+}
+
 TEST(GangCli, ThreeBoardsThroughPseudoTerminals)
 {
     if (!Zi1simProcess::Available())

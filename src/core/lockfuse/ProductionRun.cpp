@@ -21,7 +21,9 @@ std::string HexBytes(const uint8_t* bytes, size_t n)
 
 }  // namespace
 
-ProductionRun::ProductionRun(Controller& c) : c_(c)
+ProductionRun::ProductionRun(Controller& c) : ProductionRun(c, Board::Ask) {}
+
+ProductionRun::ProductionRun(Controller& c, Board board) : c_(c)
 {
     path_ = !c.productionLogPath.empty() ? c.productionLogPath : c.projectSettings.ProductionLog;
     if (path_.empty())
@@ -30,7 +32,7 @@ ProductionRun::ProductionRun(Controller& c) : c_(c)
     record_.port = PortDevice(c.comPort);
     record_.device = c.SelectedDevice().name;
     c.messages.ClearLastReport();
-    if (c.comPort != 0)
+    if (c.comPort != 0 && board == Board::Ask)
         ReadIdentities();
     // The device the port opened, as the serial layer named it.
     if (!c.session.serialPort.DeviceName().empty())

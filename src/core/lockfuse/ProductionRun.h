@@ -20,6 +20,10 @@ public:
     // else the project's). Reads the board's serial number and the chip's
     // signature and calibration bytes.
     explicit ProductionRun(Controller& c);
+    // For a unit whose board could not be reached: the line says so without
+    // asking the board again.
+    enum class Board { Ask, Unreachable };
+    ProductionRun(Controller& c, Board board);
     ~ProductionRun();
     ProductionRun(const ProductionRun&) = delete;
     ProductionRun& operator=(const ProductionRun&) = delete;
