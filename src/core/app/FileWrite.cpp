@@ -36,6 +36,15 @@ bool FileReplacement::Open(const std::filesystem::path& target, mode_t newFileMo
     namespace fs = std::filesystem;
     Discard();
     target_ = target;
+    inPlace_ = false;
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        // Renaming a file over a device or a pipe would put a plain file in
+        // its place and send nothing where the user meant it to go.
+        fd_ = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+        inPlace_ = fd_ >= 0;
+        return inPlace_;
+    }
     std::error_code ec;
     if (fs::is_symlink(target_, ec)) {
         const fs::path resolved = fs::weakly_canonical(target_, ec);
@@ -64,6 +73,12 @@ bool FileReplacement::Commit()
 {
     if (fd_ < 0)
         return false;
+    if (inPlace_) {
+        const bool closed = ::close(fd_) == 0;
+        fd_ = -1;
+        inPlace_ = false;
+        return closed;
+    }
     bool ok = true;
     struct stat st {};
     if (::stat(target_.c_str(), &st) == 0)
@@ -95,6 +110,7 @@ void FileReplacement::Discard()
         ::close(fd_);
         fd_ = -1;
     }
+    inPlace_ = false;
     if (!tempName_.empty()) {
         ::unlink(tempName_.c_str());
         tempName_.clear();

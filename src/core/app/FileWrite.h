@@ -20,7 +20,9 @@ inline bool WriteAll(int fd, std::string_view text) { return WriteAll(fd, text.d
 // old contents or the new ones, never a mixture: the new contents go to a
 // hidden temporary file beside the target, which is synced and renamed over
 // it, and then the directory is synced. A symbolic link is followed (the file
-// it points to is replaced) and a replaced file keeps its permissions.
+// it points to is replaced) and a replaced file keeps its permissions. A
+// target that is no regular file (a device such as /dev/null, a named pipe)
+// cannot be replaced: it is written in place, and stays what it is.
 // Destroyed without a successful Commit, it removes the temporary file and
 // leaves the target untouched.
 class FileReplacement {
@@ -44,6 +46,7 @@ private:
     void Discard();
 
     int fd_ = -1;
+    bool inPlace_ = false;
     std::filesystem::path target_;
     std::string tempName_;
 };
