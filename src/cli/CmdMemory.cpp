@@ -151,6 +151,17 @@ int ProgramCommand(CliOptions& options, const std::vector<std::string>& args)
     const bool erase = !eeprom && !options.noErase;
     if (const int status = CheckChipBeforeWrite(options, c, s.ui, erase); status != kExitOk)
         return status;
+    // An image longer than the chip is asked about before the erase: a No
+    // must leave the chip as it was, not erased and empty.
+    const DeviceRecord& d = c.SelectedDevice();
+    const int limit = eeprom ? d.eepromSize : d.flashSize;
+    if (c.Buffer(eeprom).Length > limit) {
+        if (!c.AskOkCancel(Format(1028, limit, eeprom ? "Eeprom" : "Flash"), Translate(1025))) {
+            c.ShowStatus(Translate(1083));
+            return kExitFailed;
+        }
+        s.ui.nextAnswer = true;  // the programming asks the same
+    }
     // The signature was checked above, with --force honoured; the program
     // command must not ask again.
     c.projectSettings.CheckSign = false;

@@ -355,6 +355,15 @@ TEST(MemoryCli, ProgramVerifyReadThroughAPseudoTerminal)
     EXPECT_EQ(r.status, 1);
     r = RunCli(port + "verify flash '" + kBlink + "'");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
+    // So does an image longer than the chip when nobody agrees to cut it:
+    // the question comes before the erase.
+    WriteFile(dir / "long.bin", std::string(8192 + 16, '\x55'));
+    r = RunCli(port + "program flash " + ShellQuote((dir / "long.bin").string()));
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(Contains(r.out, Translate(1083))) << r.out;
+    EXPECT_FALSE(Contains(r.out, "Device erased")) << r.out;
+    r = RunCli(port + "verify flash '" + kBlink + "'");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
     // The same program without the last line feed.
     r = RunCli(port + "verify flash '" + std::string(ZELKO_FIXTURES) + "/nofinallf.hex'");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
