@@ -133,7 +133,11 @@ void CliUi::ShowBox(const std::string& text, const std::string& /*title*/, BoxIc
             PrintStatus(Prefixed(text));
         return;
     }
-    if (boxesAreResults && icon != BoxIcon::Error) {
+    const bool linkFailure = std::any_of(std::begin(kLinkFailures), std::end(kLinkFailures),
+                                         [&](int id) { return IsMessage(text, id); });
+    // A command whose boxes are its results still reports a board that
+    // stopped answering in a box: that one is an error.
+    if (boxesAreResults && icon != BoxIcon::Error && !linkFailure) {
         PrintData(Prefixed(text));
         return;
     }
@@ -148,8 +152,6 @@ void CliUi::ShowBox(const std::string& text, const std::string& /*title*/, BoxIc
             line = Format(2020, port.DeviceName().c_str(), port.LastError().c_str());
         else if ((port.IsOpen() || !readsFilesToo) && !gangBoard)  // a gang run's lines begin with the port
             line = PortDescription(*controller) + ": " + text;
-        const bool linkFailure = std::any_of(std::begin(kLinkFailures), std::end(kLinkFailures),
-                                             [&](int id) { return IsMessage(text, id); });
         if (linkFailure && port.LastError().empty())
             line += Translate(port.ReplyMissed() ? kBoardDidNotAnswer : kBoardAnsweredOtherwise);
     }

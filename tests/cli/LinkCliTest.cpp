@@ -137,6 +137,19 @@ TEST(LinkCli, CalibrationAndBoardInfo)
     EXPECT_EQ(info.status, 0);
     EXPECT_TRUE(Has(info.out, "\nVoltage: 3.3 ... 5.0 V\nSerial number: ")) << info.out;
 
+    // A board that stops answering halfway is an error on standard error,
+    // also with -q, never a result on standard output.
+    for (const char* args : {"-q --port sim:ATmega8/8A,noreply=5:4 calibration",
+                             "-q --port sim:ATmega8/8A,noreply=N:1 info",
+                             "-q --port sim:ATmega8/8A,noreply=@:1 info"}) {
+        SCOPED_TRACE(args);
+        const CliResult failed = RunCli(args);
+        EXPECT_EQ(failed.status, 1);
+        EXPECT_EQ(failed.out, "");
+        EXPECT_TRUE(Has(failed.err, "zelko-cli: error: sim:ATmega8/8A,noreply=")) << failed.err;
+        EXPECT_TRUE(Has(failed.err, "(the board did not answer)\n")) << failed.err;
+    }
+
     const CliResult none = RunCli("--port sim --device AT89S52 calibration");
     EXPECT_EQ(none.status, 1);
     EXPECT_EQ(none.err, "zelko-cli: error: AT89S52 has no calibration bytes\n");
