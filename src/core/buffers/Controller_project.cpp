@@ -93,7 +93,8 @@ bool Controller::SaveProject(const std::string& path)
         std::error_code ec;
         ok = !std::filesystem::exists(path, ec) && !ec;
     }
-    ok = ok && WriteProjectKeys(ini, projectSettings, flashBuffer.FileName, eepromBuffer.FileName);
+    ok = ok && WriteProjectKeys(ini, projectSettings, ProjectRelativePath(path, flashBuffer.FileName),
+                                ProjectRelativePath(path, eepromBuffer.FileName));
     ok = ok && ini.Save(path);
     if (!ok) {
         // Saving the buffers may have settled the mark; the project itself is

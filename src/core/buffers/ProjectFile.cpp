@@ -43,12 +43,20 @@ private:
 
 }  // namespace
 
+// Names that stand for the same file wherever the project is: absolute ones
+// (also those written on Windows, C:\... and \\server\...), "[Unspecified]"
+// and the empty name.
+static bool KeptAsWritten(const std::string& name)
+{
+    const bool windowsAbsolute = (name.size() > 2 && name[1] == ':') || name.rfind("\\\\", 0) == 0;
+    return name.empty() || name == kUnspecified || std::filesystem::path(name).is_absolute() ||
+           windowsAbsolute;
+}
+
 std::string ResolveProjectPath(const std::string& projectFile, const std::string& name)
 {
     namespace fs = std::filesystem;
-    // A name written on Windows (C:\..., \\server\...) is kept as it is.
-    const bool windowsAbsolute = (name.size() > 2 && name[1] == ':') || name.rfind("\\\\", 0) == 0;
-    if (name.empty() || name == kUnspecified || fs::path(name).is_absolute() || windowsAbsolute)
+    if (KeptAsWritten(name))
         return name;
     const fs::path folder = fs::path(projectFile).parent_path();
     if (folder.empty())
@@ -58,6 +66,25 @@ std::string ResolveProjectPath(const std::string& projectFile, const std::string
     if (!fs::exists(beside, ec) && fs::exists(name, ec))
         return name;
     return beside.lexically_normal().string();
+}
+
+std::string ProjectRelativePath(const std::string& projectFile, const std::string& name)
+{
+    namespace fs = std::filesystem;
+    if (KeptAsWritten(name))
+        return name;
+    const fs::path folder = fs::path(projectFile).parent_path();
+    if (folder.empty())
+        return name;  // the project is in the current directory: nothing moves
+    std::error_code ec;
+    const fs::path file = fs::absolute(name, ec).lexically_normal();
+    if (ec)
+        return name;
+    const fs::path base = fs::absolute(folder, ec).lexically_normal();
+    if (ec)
+        return name;
+    const fs::path relative = file.lexically_relative(base);
+    return relative.empty() ? file.string() : relative.string();
 }
 
 bool OverwriteLogEnabled(std::string_view text)

@@ -33,6 +33,12 @@ void ReadProjectKeys(const IniFile& ini, ProjectSettings& project);
 // "[Unspecified]" are kept.
 std::string ResolveProjectPath(const std::string& projectFile, const std::string& name);
 
+// The other way: the name a project file at `projectFile` stores for a file
+// the program knows as `name`. A relative name (to the current directory) is
+// written relative to the project's folder, so that ResolveProjectPath finds
+// the same file from any directory; other names are kept.
+std::string ProjectRelativePath(const std::string& projectFile, const std::string& name);
+
 // The device a project file names: DeviceNo looked up in the device table (a
 // number no device has gives index 0; a missing or non-numeric key gives the
 // ATmega8/8A). DeviceName chooses between records sharing one number.

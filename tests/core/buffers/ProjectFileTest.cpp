@@ -601,3 +601,58 @@ TEST(ProjectPathsTest, RelativeNamesAreTakenFromTheProjectsFolder)
 
 }  // namespace
 }  // namespace zelko
+
+namespace zelko {
+namespace {
+
+// A project saved with images named relative to the current directory (as
+// they are after opening "sub/p.zk2") names them relative to its own folder,
+// so it opens from any directory afterwards.
+TEST(ProjectPathsTest, SavedNamesWorkFromAnyDirectory)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir / "w" / "sub");
+    std::filesystem::create_directories(dir / "w" / "other");
+    std::filesystem::create_directories(dir / "elsewhere");
+    WriteFile(dir / "w" / "sub" / "app.hex", kTinyHex);
+    struct Case {
+        std::string project;  // as given, relative to dir/w
+        std::string image;    // the buffer's name, relative to dir/w
+        std::string written;  // the Flash key afterwards
+    };
+    const std::string absImage = (dir / "w" / "sub" / "app.hex").string();
+    const Case cases[] = {
+        {"sub/p.zk2", "sub/app.hex", "app.hex"},
+        {"r.zk2", "sub/app.hex", "sub/app.hex"},
+        {"other/q.zk2", "sub/app.hex", "../sub/app.hex"},
+        {"./sub/../other/s.zk2", "./sub/app.hex", "../sub/app.hex"},
+        {(dir / "w" / "sub" / "t.zk2").string(), "sub/app.hex", "app.hex"},
+        {"sub/u.zk2", absImage, absImage},
+    };
+    for (const Case& k : cases) {
+        {
+            CurrentDirectory cd(dir / "w");
+            RecordingUi ui;
+            Controller c(ui);
+            ASSERT_TRUE(c.LoadFile(c.flashBuffer, k.image)) << k.project;
+            ASSERT_EQ(c.flashBuffer.Length, 2) << k.project;
+            ASSERT_TRUE(c.SaveProject(k.project)) << k.project;
+            c.projectSettings.ProjectFile = k.project;
+            EXPECT_EQ(c.flashBuffer.FileName, k.image) << "the buffer keeps its name";
+            IniFile ini;
+            ASSERT_TRUE(ini.Load(std::filesystem::path(k.project)));
+            EXPECT_EQ(ini.ReadString("Files", "Flash", ""), k.written) << k.project;
+        }
+        CurrentDirectory cd(dir / "elsewhere");
+        const std::filesystem::path project = std::filesystem::path(k.project).is_absolute()
+                                                  ? std::filesystem::path(k.project)
+                                                  : dir / "w" / k.project;
+        RecordingUi ui;
+        Controller c(ui);
+        ASSERT_TRUE(c.LoadProject(project.string()));
+        EXPECT_EQ(c.flashBuffer.Length, 2) << k.project;
+    }
+}
+
+}  // namespace
+}  // namespace zelko
