@@ -109,6 +109,35 @@ bool ReadSignatureForCheck(Controller& c, CliUi& ui)
     return read;
 }
 
+// Reads the signature to find out which chip is on the board. An AT89S chip
+// answers only its family's own instructions: when the first read names no
+// device, those are tried quietly, and one that names a device is read again
+// in the open so that the lines come as usual.
+bool ReadSignatureOfAnyChip(Controller& c, CliUi& ui)
+{
+    if (!ReadSignature(c, ui))
+        return false;
+    const std::array<int, 3> first = c.session.lastSignature;
+    if (FindBySignature(first[0], first[1], first[2]) >= 0 || IsLocked(first))
+        return true;
+    const int selected = c.CurrentDeviceIndex();
+    for (const char* family : {"AT89S51", "AT89S8253"}) {
+        const int probe = FindByName(family);
+        if (probe < 0 || DeviceAt(probe).interfaceKind == DeviceAt(selected).interfaceKind)
+            continue;
+        c.projectSettings.DeviceIndex = probe;
+        ui.silent = true;
+        const bool read = ReadSignature(c, ui);
+        ui.silent = false;
+        const auto& s = c.session.lastSignature;
+        if (read && FindBySignature(s[0], s[1], s[2]) >= 0)
+            return ReadSignature(c, ui);
+    }
+    c.projectSettings.DeviceIndex = selected;
+    c.session.lastSignature = first;
+    return true;
+}
+
 }  // namespace
 
 bool SameText(const std::string& a, const char* b)
@@ -175,7 +204,7 @@ int PrepareController(const CliOptions& options, Controller& c, int portSlot)
 
 int SelectDeviceFromChip(Controller& c, CliUi& ui)
 {
-    if (!ReadSignature(c, ui))
+    if (!ReadSignatureOfAnyChip(c, ui))
         return kExitFailed;
     const int index = DeviceOfSignature(c);
     if (index < 0)
@@ -265,7 +294,7 @@ int SignatureCommand(CliOptions& options, const std::vector<std::string>& args)
         return status;
     const bool given = options.device && !DeviceFromChip(options);
     const int selected = c.CurrentDeviceIndex();
-    if (!ReadSignature(c, ui) || DeviceOfSignature(c) < 0)
+    if (!(given ? ReadSignature(c, ui) : ReadSignatureOfAnyChip(c, ui)) || DeviceOfSignature(c) < 0)
         return kExitFailed;
     const auto& s = c.session.lastSignature;
     const DeviceRecord& device = DeviceAt(selected);

@@ -66,6 +66,11 @@ TEST(LinkCli, SignatureExitStatus)
         {"--port sim:ATmega8/8A,signature=000000 signature", 1, "Signature: 00 00 00 - Unknown device",
          "which is no device of the table"},
         {"--port sim:ATmega8/8A,locked=1 signature", 1, "Device is locked", "the chip is locked (signature 00 01 02)"},
+        // The AT89S chips answer only their own signature instructions.
+        {"--port sim:AT89S52 signature", 0, "Signature: 1E 52 06 - AT89S52", ""},
+        {"--port sim:AT89S8253 signature", 0, "Signature: 1E 73 FF - AT89S8253", ""},
+        {"--port sim:AT89S2051 program flash " + ShellQuote(std::string(ZELKO_FIXTURES) + "/blink.hex"), 0,
+         "Flash verify: OK (116 bytes verified)", ""},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.args);
