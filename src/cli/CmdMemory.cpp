@@ -155,7 +155,7 @@ int ProgramCommand(CliOptions& options, const std::vector<std::string>& args)
     // must leave the chip as it was, not erased and empty.
     const DeviceRecord& d = c.SelectedDevice();
     const int limit = eeprom ? d.eepromSize : d.flashSize;
-    if (c.Buffer(eeprom).Length > limit) {
+    if (limit > 0 && c.Buffer(eeprom).Length > limit) {
         if (!c.AskOkCancel(Format(1028, limit, eeprom ? "Eeprom" : "Flash"), Translate(1025))) {
             c.ShowStatus(Translate(1083));
             return kExitFailed;

@@ -48,6 +48,8 @@ TEST(MemoryCli, CommandsOnAFreshSimulatedChip)
         {"--port sim:ATmega8/8A,locked=1,stuck=1 --device ATmega8 erase", 1, "Chip not erased - device is locked"},
         {"--port sim:ATmega8/8A,noreply=}:1 verify flash '" + kBlink + "'", 1, "Verifying Flash"},
         {"--port sim:ATmega8/8A,noreply=}:1 --device ATmega8 blank", 1, Translate(1118)},
+        // A chip without EEPROM says so (not that it takes only 0 bytes).
+        {"--port sim:AT89S52 --yes program eeprom '" + kBlink + "'", 1, "This device doesn't have Eeprom on-chip"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.args);
