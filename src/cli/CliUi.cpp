@@ -49,6 +49,7 @@ constexpr MessageRole kRoles[] = {
     {1126, Role::Error}, {1127, Role::Error}, {1128, Role::Error}, {1129, Role::Error},
     {1130, Role::Error}, {1132, Role::Error}, {1133, Role::Error}, {2012, Role::Error},
     {2065, Role::Error}, {2066, Role::Error}, {2068, Role::Error},
+    {2079, Role::Error},  // Cannot write the production log %s: %s
     // Boxes that are not errors.
     {1026, Role::Warning},  // Warning: incorrect disconnection.
     {1158, Role::Warning},  // Warning: unrecognized combination of lock bits...

@@ -205,6 +205,25 @@ TEST(GangCli, AnUnreachableBoardIsLogged)
     EXPECT_EQ(failed, 1);
 }
 
+// A chip whose line cannot be written to the production log failed, and the
+// reason is shown also with -q, on one board or several.
+TEST(GangCli, AProductionLogThatCannotBeWrittenFailsTheBoard)
+{
+    TempDir dir;
+    const std::string job = SaveJob(dir);
+    const std::string log = (dir / "no such folder" / "line.csv").string();
+    for (const std::string& ports : {"--port " + ShellQuote(SimPort(1)),
+                                     "--port " + ShellQuote(SimPort(1)) + " --port " + ShellQuote(SimPort(2))}) {
+        for (const char* quiet : {"", "-q "}) {
+            SCOPED_TRACE(quiet + ports);
+            const CliResult r = RunCli(quiet + ports + " --log " + ShellQuote(log) + " autoprogram " + ShellQuote(job));
+            EXPECT_EQ(r.status, 1) << r.out << r.err;
+            EXPECT_FALSE(Has(r.out, "AUTOPROGRAM: OK")) << r.out;
+            EXPECT_TRUE(Has(r.err, "Cannot write the production log " + log)) << r.err;
+        }
+    }
+}
+
 TEST(GangCli, ThreeBoardsThroughPseudoTerminals)
 {
     if (!Zi1simProcess::Available())

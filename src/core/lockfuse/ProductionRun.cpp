@@ -95,7 +95,10 @@ ProductionRun::~ProductionRun()
     if (!AppendProductionRecord(path_, record_, error)) {
         // A chip without its record is not a finished unit on a line that
         // keeps one.
-        c_.ReportMessage(Format(kProductionLogWriteError, path_.c_str(), error.c_str()));
+        // The run's verdict says so too, so that it does not end "OK".
+        c_.autoProgramVerdict = Format(kProductionLogWriteError, path_.c_str(), error.c_str());
+        c_.autoProgramOk = false;
+        c_.ReportMessage(c_.autoProgramVerdict);
         c_.LastOutcome = CommandOutcome::Failed;
     }
 }

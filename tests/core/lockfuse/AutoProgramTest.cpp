@@ -731,6 +731,31 @@ TEST_F(QuietRunTest, WritesTheVerdictToLogTxt)
     EXPECT_EQ(SplitLines(ReadFile(dir / "log.txt")).back(), "AUTOPROGRAM: Error");
 }
 
+// A chip whose production record cannot be written is no finished unit: the
+// run does not end "AUTOPROGRAM: OK", in a window or in log.txt.
+TEST_F(QuietRunTest, AProductionLogThatCannotBeWrittenFailsTheRun)
+{
+    ProjectSettings& p = c.projectSettings;
+    p.AutoFlashProgram = p.AutoFlashVerify = true;
+    const std::string logPath = (dir / "no such folder" / "line.csv").string();
+    ASSERT_TRUE(IniWriteString(project, "Files", "ProductionLog", logPath));  // kept by the saves
+    Load(false, {0xDE, 0xAD, 0xBE, 0xEF}, "app.bin");
+    Board("ATmega8/8A");
+
+    RecordingUi ui2;
+    EXPECT_FALSE(RunSaved(false, ui2));
+    EXPECT_EQ(lastOutcome, CommandOutcome::Failed);
+    const auto boxes = ui2.Texts(UiEvent::Box);
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), Translate(1190)), 0);
+
+    RecordingUi quietUi;
+    EXPECT_FALSE(RunSaved(true, quietUi));
+    const std::vector<std::string> log = SplitLines(ReadFile(dir / "log.txt"));
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log.back(), "AUTOPROGRAM: Error");
+    EXPECT_NE(log[log.size() - 2].find(logPath), std::string::npos) << log[log.size() - 2];
+}
+
 // Nobody is there to answer a quiet run: whatever would have been a box or a
 // question goes to log.txt, and the line before the verdict says why the run
 // failed.
