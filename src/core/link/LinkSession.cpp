@@ -184,6 +184,16 @@ bool LinkSession::OpenAtBaseSpeed(int port, bool report)
 
 bool LinkSession::Synchronise()
 {
+    // A board that cannot be talked to leaves the port closed: nothing more
+    // goes to it, and another program may use the port meanwhile.
+    if (SynchroniseOnce())
+        return true;
+    serialPort.Close();
+    return false;
+}
+
+bool LinkSession::SynchroniseOnce()
+{
     if (!Send({board::kSync})) {
         AbortSession();
         return false;

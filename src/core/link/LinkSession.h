@@ -130,8 +130,10 @@ private:
     // "Connection error" in a box, then on the status line.
     void ReportConnectionError();
     // After a '%' went out: takes the board's answer, resynchronises once on
-    // an unexpected byte and reports a failure itself.
+    // an unexpected byte and reports a failure itself; the port is closed
+    // after a failure.
     bool Synchronise();
+    bool SynchroniseOnce();
     bool ModePacket(int speedIndex, int waitMs);
 
     MessageOperations& messages_;

@@ -105,7 +105,39 @@ TEST_F(LinkTest, NoFirmwareAnswerStopsAtOnce)
     EXPECT_EQ(line->Bytes(), (Trace{"tx 25"}));
     EXPECT_EQ(Boxes(), (std::vector<std::string>{T(1197)}));
     EXPECT_EQ(Statuses(), (std::vector<std::string>{T(1027)}));
-    EXPECT_TRUE(c.session.serialPort.IsOpen());  // the next open closes it
+}
+
+// A board that cannot be synchronised with leaves the port closed, so that
+// another program (or this one's Interface Settings) may use it.
+TEST_F(LinkTest, FailedSynchronisationClosesThePort)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> replies;
+        bool babble;
+    };
+    const Case cases[] = {
+        {"silent", {}, false},
+        {"no firmware", {"-"}, false},
+        {"second unexpected answer", {"\x07", "\x07"}, false},
+        {"no answer to the second '%'", {"\x07"}, false},
+        {"babbling", {"\0"s, "+"}, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ui.Clear();
+        line->trace.clear();
+        line->replies.clear();
+        line->perWrite.clear();
+        line->babble = k.babble;
+        line->perWrite.assign(k.replies.begin(), k.replies.end());
+        EXPECT_FALSE(c.session.EnterProgrammingMode(1, 0));
+        EXPECT_FALSE(c.session.serialPort.IsOpen());
+        line->replies.clear();
+        line->perWrite.assign(k.replies.begin(), k.replies.end());
+        EXPECT_FALSE(c.session.ConnectAndIdentify(1, false, true, false, false));
+        EXPECT_FALSE(c.session.serialPort.IsOpen());
+    }
 }
 
 TEST_F(LinkTest, SilentBoardIsAConnectionError)
