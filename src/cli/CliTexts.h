@@ -145,6 +145,9 @@ enum CliText : int {
     kGangBoardFailed = 2231,
     kGangAllOk = 2232,
     kGangSomeFailed = 2233,
+
+    // A verified image longer than the chip's memory.
+    kImageLongerThanChip = 2234,
 };
 
 }  // namespace zelko::cli

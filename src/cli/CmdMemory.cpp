@@ -242,7 +242,16 @@ int VerifyCommand(CliOptions& options, const std::vector<std::string>& args)
         return status;
     if (const int status = CheckChipBeforeRead(c, s.ui); status != kExitOk)
         return status;
-    return VerifyBuffer(c, s.ui, eeprom, file) ? kExitOk : kExitFailed;
+    if (!VerifyBuffer(c, s.ui, eeprom, file))
+        return kExitFailed;
+    // Only the bytes the chip has room for were compared.
+    const DeviceRecord& d = c.SelectedDevice();
+    const int limit = eeprom ? d.eepromSize : d.flashSize;
+    if (const int length = c.Buffer(eeprom).Length; limit > 0 && length > limit) {
+        PrintError(Format(kImageLongerThanChip, file.c_str(), length, limit, eeprom ? "EEPROM" : "Flash", d.name));
+        return kExitFailed;
+    }
+    return kExitOk;
 }
 
 // Whether the board answers as its bootloader now: its name says so, as the

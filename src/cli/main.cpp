@@ -3,6 +3,7 @@
 // the short forms avrdude users know (-P port, -p device, -b speed, -F, -q, -v,
 // -y, -D, -V).
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <iterator>
 #include <optional>
@@ -333,6 +334,9 @@ int main(int argc, char** argv)
 {
     using namespace zelko;
     using namespace zelko::cli;
+    // A file larger than the process may write fails the write (EFBIG), as a
+    // full disk does, instead of killing the program halfway through a save.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The language before anything is printed: the settings' choice, else the
     // environment's; --lang wins over both (applied once it is parsed).
     const int stored = SettingsStore().ReadInt("Language", "Russian", -1);

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -231,6 +232,16 @@ TEST(MemoryCli, VerifyFailuresShowTheBytes)
                                     "  0x00001: expected 0xC0, chip 0xFF\n"))
         << r.err;
     EXPECT_TRUE(Contains(r.err, "  ... and 105 more\n")) << r.err;
+
+    // An image with bytes past the end of the chip's memory: the chip holds
+    // the bytes it has room for, but not the image.
+    TempDir dir;
+    WriteFile(dir / "beyond.bin", std::string(8192, '\xFF') + "\x77\x77");
+    const std::string beyond = (dir / "beyond.bin").string();
+    const CliResult longer = RunCli("--port sim:ATmega8/8A verify flash " + ShellQuote(beyond));
+    EXPECT_EQ(longer.status, 1) << longer.out << longer.err;
+    EXPECT_TRUE(Contains(longer.err, "zelko-cli: error: " + beyond + " holds 8194 bytes, more than the 8192 bytes"))
+        << longer.err;
 }
 
 // read: the output is checked before the chip is read, '-' is standard
@@ -277,6 +288,23 @@ TEST(MemoryCli, ReadOutputs)
     r = RunCli("--port sim:AT89S51 --device AT89S51 read eeprom " + ShellQuote((dir / "x.bin").string()));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "zelko-cli: error: AT89S51 has no EEPROM\n");
+
+    // No room for the new file (here the process's file size limit): the
+    // file already there stays whole, nothing is left beside it, and the
+    // program says so instead of being killed halfway.
+    WriteFile(dir / "keep.hex", "KEEP\n");
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    r = RunCli(port + "read flash " + ShellQuote((dir / "keep.hex").string()));
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(Contains(r.err, "zelko-cli: error: ")) << r.err;
+    EXPECT_EQ(ReadFile(dir / "keep.hex"), "KEEP\n");
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_NE(e.path().filename().string().rfind(".keep.hex", 0), 0u) << e.path();
 }
 
 // A board running its firmware: update-firmware asks for it to be switched
