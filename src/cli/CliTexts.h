@@ -148,6 +148,8 @@ enum CliText : int {
 
     // A verified image longer than the chip's memory.
     kImageLongerThanChip = 2234,
+    // An image file without any byte in it.
+    kImageEmpty = 2235,
 };
 
 }  // namespace zelko::cli

@@ -258,6 +258,12 @@ int PrepareSession(const CliOptions& options, CliSession& s, const ImageArgument
     if (image && (!CheckReadableFile(image->file) ||
                   s.c.LoadImageFile(s.c.Buffer(image->eeprom), image->file) != Controller::LoadOutcome::Read))
         return kExitFailed;
+    // An empty file is refused before the board is asked anything: a program
+    // would erase the chip and then have nothing to write.
+    if (image && !s.c.Buffer(image->eeprom).HasData()) {
+        PrintError(Format(kImageEmpty, image->file.c_str()));
+        return kExitFailed;
+    }
     if (DeviceFromChip(options))
         return SelectDeviceFromChip(s.c, s.ui);
     return kExitOk;

@@ -385,6 +385,21 @@ TEST(MemoryCli, ProgramVerifyReadThroughAPseudoTerminal)
     EXPECT_EQ(r.status, 1);
     r = RunCli(port + "verify flash '" + kBlink + "'");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
+    // So does an image file without any byte in it: nothing to write is no
+    // reason to erase.
+    WriteFile(dir / "empty.bin", "");
+    WriteFile(dir / "eof.hex", ":00000001FF\n");
+    for (const char* name : {"empty.bin", "eof.hex"}) {
+        const std::string empty = (dir / name).string();
+        for (const char* command : {"program flash ", "verify flash "}) {
+            r = RunCli(port + command + ShellQuote(empty));
+            EXPECT_EQ(r.status, 1) << r.out << r.err;
+            EXPECT_EQ(r.out, "") << r.out;
+            EXPECT_EQ(r.err, "zelko-cli: error: " + empty + " holds no data: nothing was written or compared\n");
+        }
+    }
+    r = RunCli(port + "verify flash '" + kBlink + "'");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
     // So does an image longer than the chip when nobody agrees to cut it:
     // the question comes before the erase.
     WriteFile(dir / "long.bin", std::string(8192 + 16, '\x55'));
