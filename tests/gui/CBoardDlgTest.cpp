@@ -275,6 +275,49 @@ private slots:
         QCOMPARE(s.c.settings.ReadString("Ports", "COM3", "unset"), std::string());
     }
 
+    // A settings file that cannot be written: a device given to a port would
+    // be lost at once (the port's device is looked up in the file), so OK says
+    // why and the dialog stays; a port number alone holds for this run, and
+    // the user is told it was not stored.
+    void settingsThatCannotBeSaved()
+    {
+        Setup s;
+        WriteFile(s.dir / "file", "not a folder");
+        s.c.settings = SettingsStore(s.dir / "file" / "zelko.conf");
+        const QString why =
+            QString::fromStdString(Format(2092, (s.dir / "file" / "zelko.conf").string().c_str()));
+        {
+            MessageBoxCatcher boxes;
+            const bool ok = RunCommand(s, false, [&](CBoardDlg* dlg) {
+                Click(PortButton(dlg, 4));
+                Choose(dlg, QStringLiteral("sim"));
+                PressOk(dlg);
+                QTRY_COMPARE(boxes.Texts(), QStringList{why});
+                QVERIFY(dlg->isVisible());
+            });
+            QVERIFY(!ok);
+            QCOMPARE(s.c.comPort, 0);
+        }
+        s.ui.Clear();
+        const bool ok = RunCommand(s, false, [&](CBoardDlg* dlg) {
+            Click(PortButton(dlg, 2));
+            PressOk(dlg);
+        });
+        QVERIFY(ok);
+        QCOMPARE(s.c.comPort, 2);
+        QCOMPARE(s.ui.Texts(UiEvent::Box), std::vector<std::string>{why.toStdString()});
+
+        // The board delays hold for this run too, and the same is said.
+        s.ui.Clear();
+        const auto modal = WhenModalOpens([&](QWidget* w) {
+            ControlAs<QLineEdit>(w, CBoardAdvDlg::kDelayIds[2])->setText(QStringLiteral("30"));
+            PressOk(w);
+        });
+        gui::RunAdvancedBoardSettings(s.c, nullptr);
+        QCOMPARE(s.c.boardDelays[2], 30);
+        QCOMPARE(s.ui.Texts(UiEvent::Box), std::vector<std::string>{why.toStdString()});
+    }
+
     void russianCaptions()
     {
         LanguageScope russian(true);

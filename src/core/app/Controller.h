@@ -183,9 +183,10 @@ public:
     SettingsStore settings;  // the per-user settings file
     void LoadSettings();   // Connect/COM, HighSpeed, Special1..4, Language/Russian
     // The four board delays (Connect/Special1..4), each kept to what the
-    // board settings dialog takes; and writing them back.
+    // board settings dialog takes; and writing them back (false when the
+    // settings file cannot be written).
     void LoadBoardDelays();
-    void SaveBoardDelays();
+    bool SaveBoardDelays();
     void SaveSettings();   // Connect/COM, HighSpeed, Language/Russian
     void LoadRecentProjects();
     void SaveRecentProjects();

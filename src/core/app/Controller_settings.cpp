@@ -87,10 +87,13 @@ void Controller::LoadBoardDelays()
             settings.ReadInt("Connect", NumberedKey("Special", i + 1), 0), 0, 1000);
 }
 
-void Controller::SaveBoardDelays()
+bool Controller::SaveBoardDelays()
 {
+    std::vector<std::pair<std::string, std::string>> values;
     for (int i = 0; i < 4; ++i)
-        settings.WriteInt("Connect", NumberedKey("Special", i + 1), boardDelays[static_cast<size_t>(i)]);
+        values.emplace_back(NumberedKey("Special", i + 1),
+                            std::to_string(boardDelays[static_cast<size_t>(i)]));
+    return settings.WriteStrings("Connect", values);
 }
 
 void Controller::SaveSettings()

@@ -150,6 +150,8 @@ const CatalogueRow kExtraRows[] = {
      "Обновить список"},
     {2091, "Simulated board (%s)",
      "Симулятор программатора (%s)"},
+    {2092, "Cannot save the settings in '%s'.",
+     "Не удаётся сохранить настройки в '%s'."},
 };
 
 }  // namespace

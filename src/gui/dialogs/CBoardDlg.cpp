@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -376,8 +377,13 @@ void CBoardDlg::accept()
     std::vector<std::pair<std::string, std::string>> values;
     for (const auto& [number, device] : assigned_)
         values.emplace_back(PortKey(number), device);
-    if (!values.empty())
-        settings_.WriteStrings("Ports", values);
+    // The device of a port is looked up in the settings file: one that cannot
+    // be stored would be gone at once, so the dialog stays with the reason.
+    if (!values.empty() && !settings_.WriteStrings("Ports", values)) {
+        QMessageBox::warning(this, Tr(1016),
+                             FromCore(Format(2092, settings_.Path().string().c_str())));
+        return;
+    }
     QDialog::accept();
 }
 

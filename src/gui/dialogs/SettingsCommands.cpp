@@ -40,8 +40,12 @@ bool RunInterfaceSettings(Controller& c, QWidget* parent, bool atStartup,
     c.comPort = dlg.port;
     c.baudIndex = dlg.speedIndex;
     if (!atStartup) {
-        c.settings.WriteInt(kConnect, "COM", c.comPort);
-        c.settings.WriteInt(kConnect, "HighSpeed", c.baudIndex);
+        // The choice holds for this run in any case; the user learns that the
+        // next start will not know it.
+        const bool stored = c.settings.WriteInt(kConnect, "COM", c.comPort) &&
+                            c.settings.WriteInt(kConnect, "HighSpeed", c.baudIndex);
+        if (!stored)
+            c.ErrorBox(Format(2092, c.settings.Path().string().c_str()));
     }
     return true;
 }
@@ -53,7 +57,8 @@ void RunAdvancedBoardSettings(Controller& c, QWidget* parent)
     if (dlg.exec() != QDialog::Accepted)
         return;
     c.boardDelays = dlg.delays;
-    c.SaveBoardDelays();
+    if (!c.SaveBoardDelays())
+        c.ErrorBox(Format(2092, c.settings.Path().string().c_str()));
 }
 
 std::optional<int> RunProjectSettings(Controller& c, QWidget* parent)
