@@ -72,6 +72,12 @@ int SelectDeviceFromChip(Controller& controller, CliUi& ui);
 int CheckChipBeforeWrite(const CliOptions& options, Controller& controller, CliUi& ui,
                          bool erasesFirst, std::string* refusal = nullptr);
 
+// The check after an erase opened a chip that was locked: the chip, which
+// the erase selected, must be device `selected` after all (--force turns a
+// refusal into a warning). Selects `selected` again. 0 to go on, else the
+// exit status (after a message).
+int CheckChipOpenedByErase(const CliOptions& options, Controller& controller, int selected);
+
 // The check before a read or a verify: a locked chip answers with filler, not
 // its memory, and stops the command; another device than the selected one is
 // a warning. 0 to go on, else the exit status (after a message).

@@ -251,6 +251,22 @@ int CheckChipBeforeWrite(const CliOptions& options, Controller& c, CliUi& ui, bo
     return kExitFailed;
 }
 
+int CheckChipOpenedByErase(const CliOptions& options, Controller& c, int selected)
+{
+    const DeviceRecord& device = DeviceAt(selected);
+    c.projectSettings.DeviceIndex = selected;
+    const auto& s = c.session.lastSignature;
+    if (SignatureBelongsTo(device, s[0], s[1], s[2]))
+        return kExitOk;
+    const std::string problem = WrongChipText(PortDescription(c), s, device);
+    if (options.force) {
+        PrintWarning(problem + " " + Translate(kGoingOnForced));
+        return kExitOk;
+    }
+    PrintError(problem + " " + Translate(kForceToOverride));
+    return kExitFailed;
+}
+
 int PrepareSession(const CliOptions& options, CliSession& s, const ImageArgument* image)
 {
     if (const int status = PrepareController(options, s.c); status != kExitOk)

@@ -165,8 +165,17 @@ int ProgramCommand(CliOptions& options, const std::vector<std::string>& args)
     // The signature was checked above, with --force honoured; the program
     // command must not ask again.
     c.projectSettings.CheckSign = false;
+    // A locked chip could not be checked: the erase opens it, and then it
+    // tells which device it is (the erase selects that one).
+    const auto& before = c.session.lastSignature;
+    const bool lockedBefore =
+        erase && !s.ui.chipIdentified && IsLockedSignature(before[0], before[1], before[2]);
+    const int selected = c.CurrentDeviceIndex();
     if (erase && !Erase(c, s.ui))
         return kExitFailed;
+    if (lockedBefore)
+        if (const int status = CheckChipOpenedByErase(options, c, selected); status != kExitOk)
+            return status;
 
     s.ui.stageBytes = TransferBytes(c, eeprom, false);
     s.ui.talkingToBoard = true;

@@ -218,6 +218,18 @@ TEST(MemoryCli, SignatureCheckedBeforeEveryWrite)
             EXPECT_FALSE(Contains(r.out, "Programming")) << r.out;
         }
     }
+
+    // A locked chip is erased first; once open it tells which it is, and a
+    // chip of another device than the one named gets nothing written.
+    const CliResult opened = RunCli("--port sim:ATmega328/328P,locked=1 --device ATmega8 program" + image);
+    EXPECT_EQ(opened.status, 1) << opened.out << opened.err;
+    EXPECT_TRUE(Contains(opened.err, "the chip's signature 1E 95 14 (ATmega328/328P) is not that of ATmega8/8A"))
+        << opened.err;
+    EXPECT_FALSE(Contains(opened.out, "Programming Flash")) << opened.out;
+    const CliResult forced = RunCli("--force --port sim:ATmega328/328P,locked=1 --device ATmega8 program" + image);
+    EXPECT_EQ(forced.status, 0) << forced.out << forced.err;
+    EXPECT_TRUE(Contains(forced.err, "Going on (--force).")) << forced.err;
+    EXPECT_TRUE(Contains(forced.out, "Flash verify: OK (116 bytes verified)")) << forced.out;
 }
 
 // A failed verify lists the first differing bytes, expected and read, and how
