@@ -103,6 +103,9 @@ void CliUi::ShowStatusLine(const std::string& text)
     const std::optional<Role> role = RoleOf(text);
     if (role == Role::Hidden)
         return;
+    // A verdict that ends a run may be set again as the run ends: one line.
+    if (role == Role::Error && text == lastStatus)
+        return;
     if (role != Role::Step)
         lastStatus = text;
     if (role == Role::Error && !gangBoard) {

@@ -175,6 +175,20 @@ TEST(GangCli, AWrongChipIsRefusedAndLogged)
     EXPECT_EQ(failed, 1);
 }
 
+// A locked chip is erased by the job and only then found to be another
+// device: the run fails and says so once.
+TEST(GangCli, ALockedWrongChipIsFoundAfterTheErase)
+{
+    TempDir dir;
+    const std::string job = SaveJob(dir);
+    const CliResult r = RunCli("--port sim:ATmega328/328P,locked=1 autoprogram " + ShellQuote(job));
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    const std::string verdict = Format(2068, 0x1E, 0x95, 0x14, "ATmega328/328P", "ATmega8/8A");
+    const std::string line = "zelko-cli: error: sim:ATmega328/328P,locked=1: " + verdict + "\n";
+    EXPECT_EQ(r.err, line);
+    EXPECT_FALSE(Has(r.out, "Programming")) << r.out;
+}
+
 // A board that cannot be reached touched no chip, but the unit still failed:
 // its line says why, with nothing read from the board.
 TEST(GangCli, AnUnreachableBoardIsLogged)
