@@ -51,6 +51,10 @@ bool FileReplacement::Open(const std::filesystem::path& target, mode_t newFileMo
         if (!ec)
             target_ = resolved;
     }
+    // A file made read-only is kept: the rename below would replace it
+    // without asking for write permission on it.
+    if (::access(target_.c_str(), F_OK) == 0 && ::access(target_.c_str(), W_OK) != 0)
+        return false;
     // A name nobody else uses, also when several threads or programs save
     // the same file at once.
     static std::atomic<unsigned> serial{0};

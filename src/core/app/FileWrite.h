@@ -22,7 +22,8 @@ inline bool WriteAll(int fd, std::string_view text) { return WriteAll(fd, text.d
 // it, and then the directory is synced. A symbolic link is followed (the file
 // it points to is replaced) and a replaced file keeps its permissions. A
 // target that is no regular file (a device such as /dev/null, a named pipe)
-// cannot be replaced: it is written in place, and stays what it is.
+// cannot be replaced: it is written in place, and stays what it is. A file
+// the user may not write (made read-only) is not replaced either.
 // Destroyed without a successful Commit, it removes the temporary file and
 // leaves the target untouched.
 class FileReplacement {

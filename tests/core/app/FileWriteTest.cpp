@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -43,6 +44,37 @@ TEST(FileReplacementTest, ANamedPipeIsWrittenInPlace)
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
         ++entries;
     EXPECT_EQ(entries, 1u);
+}
+
+// A file its owner made read-only (a released image, say) is not replaced
+// behind their back: renaming over it would need no write permission on it.
+TEST(FileReplacementTest, AWriteProtectedFileIsKept)
+{
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0777);
+    const auto golden = dir / "golden.hex";
+    test::WriteFile(golden, "GOLDEN\n");
+    ::chmod(golden.c_str(), 0444);
+    auto replace = [&] {
+        FileReplacement file;
+        return file.Open(golden) && file.Write(std::string_view("new\n")) && file.Commit();
+    };
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(replace());
+    } else {
+        // root may write anything: the check is made as another user.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+            ::_exit(!dropped ? 2 : replace() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+    }
+    EXPECT_EQ(test::ReadFile(golden), "GOLDEN\n");
 }
 
 }  // namespace
