@@ -17,6 +17,16 @@ bool IsRealPath(const std::string& path)
     return !path.empty() && path != kUnspecified;
 }
 
+// The image a project names for a buffer: its file, or, while it is empty
+// because that file could not be read, the file it is missing (a project
+// opened before its image was built must not lose the name when saved).
+std::string ProjectImageName(const MemoryBuffer& b)
+{
+    if (!b.HasData() && !IsRealPath(b.FileName) && !b.LastLoadAttempt.empty())
+        return b.LastLoadAttempt;
+    return b.FileName;
+}
+
 }  // namespace
 
 void Controller::ResetToDefaults()
@@ -93,8 +103,9 @@ bool Controller::SaveProject(const std::string& path)
         std::error_code ec;
         ok = !std::filesystem::exists(path, ec) && !ec;
     }
-    ok = ok && WriteProjectKeys(ini, projectSettings, ProjectRelativePath(path, flashBuffer.FileName),
-                                ProjectRelativePath(path, eepromBuffer.FileName));
+    ok = ok && WriteProjectKeys(ini, projectSettings,
+                                ProjectRelativePath(path, ProjectImageName(flashBuffer)),
+                                ProjectRelativePath(path, ProjectImageName(eepromBuffer)));
     ok = ok && ini.Save(path);
     if (!ok) {
         // Saving the buffers may have settled the mark; the project itself is

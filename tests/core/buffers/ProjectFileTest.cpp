@@ -656,3 +656,48 @@ TEST(ProjectPathsTest, SavedNamesWorkFromAnyDirectory)
 
 }  // namespace
 }  // namespace zelko
+
+namespace zelko {
+namespace {
+
+// An image the project names but that cannot be read when the project opens
+// (not built yet, a drive not mounted) stays named in the project when it is
+// saved; closing the buffer on purpose drops the name.
+TEST(ProjectPathsTest, SaveKeepsTheNameOfAnImageThatWasMissing)
+{
+    TempDir dir;
+    WriteFile(dir / "p.zk2", "[Files]\nFlash=app.hex\nEeprom=data.eep\n");
+    WriteFile(dir / "data.eep", kTinyHex);
+    const std::string project = (dir / "p.zk2").string();
+    const std::string missing = (dir / "app.hex").string();
+    {
+        RecordingUi ui;
+        Controller c(ui);
+        ASSERT_TRUE(c.LoadProject(project));
+        EXPECT_FALSE(c.flashBuffer.HasData());
+        EXPECT_EQ(ui.Texts(UiEvent::Box), std::vector<std::string>{Format(1144, missing.c_str())});
+        ASSERT_TRUE(c.SaveProject(project));
+        IniFile ini;
+        ASSERT_TRUE(ini.Load(dir / "p.zk2"));
+        EXPECT_EQ(ini.ReadString("Files", "Flash", ""), missing);
+        EXPECT_EQ(ini.ReadString("Files", "Eeprom", ""), (dir / "data.eep").string());
+    }
+    // Once the image is there the project loads it.
+    WriteFile(dir / "app.hex", kTinyHex);
+    RecordingUi ui;
+    Controller c(ui);
+    ASSERT_TRUE(c.LoadProject(project));
+    EXPECT_EQ(c.flashBuffer.Length, 2);
+
+    // Flash > Close, then Save: no Flash image any more.
+    std::filesystem::remove(dir / "app.hex");
+    ASSERT_TRUE(c.LoadProject(project));
+    c.OnClose(false);
+    ASSERT_TRUE(c.SaveProject(project));
+    IniFile ini;
+    ASSERT_TRUE(ini.Load(dir / "p.zk2"));
+    EXPECT_EQ(ini.ReadString("Files", "Flash", ""), kUnspecified);
+}
+
+}  // namespace
+}  // namespace zelko
