@@ -156,6 +156,56 @@ private slots:
         QCOMPARE(board->ModePacket()[1], uint8_t{0x01});
     }
 
+    // Lock and fuse bits configured for the auto-program on one device are not
+    // written to another whose table gives the bits other meanings: bits 9,
+    // 10, 13 and 14 of the ATmega8 (BOOTSZ0/1, SPIEN, WDTON) would program
+    // DWEN on an ATmega328P and lock the serial programmer out.
+    void autoprogramFusesDoNotFollowToAnotherDevice()
+    {
+        ConfigScope config("[Connect]\nCOM=1\n[Ports]\nCOM1=sim:ATmega328/328P\n");
+        sim::ResetSimBoards();
+        Watchdog watchdog(120, "autoprogramFusesDoNotFollowToAnotherDevice");
+        TempDir dir;
+        WriteFile(dir / "m8.zk2", "[Files]\nFlash=[Unspecified]\nEeprom=[Unspecified]\n"
+                                  "[AutoProgram]\nProgramFuse=1\nFuse9=1\nFuse10=1\nFuse13=1\n"
+                                  "Fuse14=1\n[Device]\nDeviceNo=17\n");
+        RED1Ido w;
+        BoxAnswerer boxes(w);
+        w.InitDialog({"zelko", (dir / "m8.zk2").string()});
+        Controller& c = w.Core();
+        QCOMPARE(c.projectSettings.DeviceIndex, FindByName("ATmega8/8A"));
+        QVERIFY(c.projectSettings.ProgramFuse);
+
+        // Read signature finds the ATmega328P and selects it.
+        QVERIFY(w.ExecuteCommand(kIdReadSignature));
+        const int m328 = FindByName("ATmega328/328P");
+        QCOMPARE(c.projectSettings.DeviceIndex, m328);
+        QVERIFY(!c.projectSettings.ProgramFuse);
+        QCOMPARE(c.projectSettings.LockFuse.fuses[14], uint8_t{0});
+        QCOMPARE(boxes.Texts(), QStringList{QString::fromStdString(
+                                    Format(2093, "ATmega8/8A", "ATmega328/328P"))});
+        auto board = sim::FindSimBoard("sim:ATmega328/328P", m328);
+        QVERIFY(board);
+        auto high = [&] {
+            std::lock_guard lock(board->Mutex());
+            return board->Chip().FuseByteValue(FuseByte::High);
+        };
+        const uint8_t before = high();
+        QVERIFY(w.ExecuteCommand(kIdAutoProgram));
+        QCOMPARE(high(), before);
+
+        // The same through the device lists: back to the ATmega8 project, then
+        // another group.
+        boxes.boxes.clear();
+        QVERIFY(w.ExecuteCommand(kIdProjectReload));
+        QVERIFY(c.projectSettings.ProgramFuse);
+        auto* groups = qobject_cast<QComboBox*>(FindControl(&w, kIdGroupCombo));
+        groups->setCurrentIndex(DeviceAt(FindByName("ATtiny13/13A")).group);
+        QVERIFY(!c.projectSettings.ProgramFuse);
+        QCOMPARE(c.projectSettings.LockFuse.fuses[13], uint8_t{0});
+        QCOMPARE(boxes.boxes.size(), 1);
+    }
+
     // Interface Settings: the simulated board on port 2, then Read signature.
     void simulatedBoardOnAPortReadsTheSignature()
     {

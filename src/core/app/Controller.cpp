@@ -1,5 +1,7 @@
 #include "core/app/Controller.h"
 
+#include "core/app/Messages.h"
+
 namespace zelko {
 
 Controller::Controller(UserInterface& ui)
@@ -27,11 +29,27 @@ void Controller::SelectDeviceAsUser(int deviceIndex)
     if (deviceIndex < 0 || deviceIndex >= kDeviceCount)
         return;
     if (deviceIndex != projectSettings.DeviceIndex) {
+        const int previous = projectSettings.DeviceIndex;
         projectSettings.DeviceIndex = deviceIndex;
+        LockFuseFollowDevice(previous);
         MarkProjectModified();
     }
     ui_.DeviceSelected(deviceIndex);
     ui_.UpdateControls();
+}
+
+void Controller::LockFuseFollowDevice(int previousDevice)
+{
+    ProjectSettings& p = projectSettings;
+    if (previousDevice < 0 || previousDevice >= kDeviceCount || previousDevice == p.DeviceIndex)
+        return;
+    if (DeviceAt(previousDevice).lockFuseTableIndex == SelectedDevice().lockFuseTableIndex)
+        return;
+    const bool configured = p.ProgramFuse;
+    p.ProgramFuse = false;
+    p.LockFuse = LockFuseSettings{};
+    if (configured)
+        ReportMessage(Format(2093, DeviceAt(previousDevice).name, SelectedDevice().name));
 }
 
 }  // namespace zelko

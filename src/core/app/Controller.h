@@ -125,6 +125,12 @@ public:
     // changes (and the project is marked modified when it differs) and the front
     // end is told.
     void SelectDeviceAsUser(int deviceIndex);
+    // After the project's device changed from `previousDevice`: the
+    // auto-program's lock and fuse bits were set by the other device's table,
+    // where the same bit may mean something else (one chip's WDTON is another's
+    // DWEN, which locks a serial programmer out), so they are dropped, with a
+    // box when the auto-program was to write them.
+    void LockFuseFollowDevice(int previousDevice);
     // Marks the project modified (the "*" in the title).
     void MarkProjectModified();
 

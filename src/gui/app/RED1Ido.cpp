@@ -607,7 +607,9 @@ void RED1Ido::OnDeviceChanged()
     ProjectSettings& p = controller_->projectSettings;
     const int a = CurrentDeviceIndex();
     if (a >= 0 && a != p.DeviceIndex) {
+        const int previous = p.DeviceIndex;
         p.DeviceIndex = a;
+        controller_->LockFuseFollowDevice(previous);
         MarkProjectModified();
     }
     UpdateControls();
@@ -628,7 +630,9 @@ void RED1Ido::OnGroupChanged()
     }
     // The group's first device becomes the project's before the comparison,
     // so a change of group alone leaves the project unmarked.
+    const int previous = controller_->projectSettings.DeviceIndex;
     controller_->projectSettings.DeviceIndex = DeviceInGroup(g, 0);
+    controller_->LockFuseFollowDevice(previous);
     OnDeviceChanged();
 }
 
