@@ -154,6 +154,8 @@ const CatalogueRow kExtraRows[] = {
      "Не удаётся сохранить настройки в '%s'."},
     {2093, "The lock and fuse bits set for %s were taken out of the auto-program: on %s the same bits mean other things. Configure them again for this device in Project Settings.",
      "Lock и fuse биты, заданные для %s, исключены из автопрограммирования: у %s те же биты означают другое. Настройте их заново для этого устройства в настройках проекта."},
+    {2094, "Cannot show the guide '%s': the desktop has no program to open it with.",
+     "Не удаётся показать руководство '%s': на рабочем столе нет программы, чтобы его открыть."},
 };
 
 }  // namespace

@@ -837,7 +837,9 @@ void RED1Ido::OnGuide()
         QFile file(QFile::decodeName(candidate.c_str()));
         if (file.open(QIODevice::ReadOnly)) {
             file.close();
-            openDocument(QFileInfo(file).absoluteFilePath());
+            const QString path = QFileInfo(file).absoluteFilePath();
+            if (!openDocument(path))
+                controller_->ReportMessage(Format(2094, ToLocalPath(path).c_str()));
             return;
         }
     }
