@@ -48,6 +48,11 @@ int PrepareController(const CliOptions& options, Controller& controller, int por
 // file that is not valid Intel HEX fails the command, unless --raw was given.
 void ApplyImageOptions(const CliOptions& options, Controller& controller);
 
+// Writes a buffer's bytes to standard output ('-' for a file name): Intel HEX
+// unless `hexFormat` says binary. False, after an error line, when the output
+// cannot take them.
+bool WriteImageToStandardOutput(const MemoryBuffer& buffer, std::optional<bool> hexFormat);
+
 // Whether a word typed on the command line is `b` but for case ("Auto",
 // "LOCK"). False when `b` is null.
 bool SameText(const std::string& a, const char* b);

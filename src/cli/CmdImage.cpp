@@ -1,6 +1,8 @@
 // zelko-cli image: inspect and convert image files with the program's own
 // reader and writer.
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "cli/CliTexts.h"
 #include "core/app/Controller.h"
 #include "core/app/Messages.h"
+#include "core/buffers/ImageFile.h"
 
 namespace zelko::cli {
 
@@ -16,6 +19,21 @@ void ApplyImageOptions(const CliOptions& options, Controller& controller)
 {
     controller.brokenHex =
         options.raw ? Controller::BrokenHex::LoadRaw : Controller::BrokenHex::Refuse;
+}
+
+bool WriteImageToStandardOutput(const MemoryBuffer& buffer, std::optional<bool> hexFormat)
+{
+    const size_t length = std::min(buffer.Data.size(), static_cast<size_t>(std::max(buffer.Length, 0)));
+    std::string text;
+    if (hexFormat.value_or(true))
+        WriteIntelHex(buffer.Data.data(), length, text);
+    else
+        text.assign(reinterpret_cast<const char*>(buffer.Data.data()), length);
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+        PrintError(Translate(kCannotWriteOutput));
+        return false;
+    }
+    return true;
 }
 
 namespace {
@@ -40,12 +58,16 @@ int ImageConvert(CliOptions& options, const std::string& in, const std::string& 
     // A conversion copies the image exactly: the Flash buffer's word padding
     // would add a byte to odd-length images, so the bytes pass through a
     // buffer that never pads, wired to the project like the real ones.
+    const bool toStdout = out == "-";
+    if (toStdout)
+        SendStatusToStandardError(true);
     MemoryBuffer buffer(true);
     buffer.Project = &controller.projectSettings;
     buffer.Owner = controller.Buffer(options.eeprom).Owner;
     if (!CheckReadableFile(in) || controller.LoadImageFile(buffer, in) != Controller::LoadOutcome::Read)
         return kExitFailed;
-    if (!controller.SaveFile(buffer, out, options.hexFormat))
+    if (toStdout ? !WriteImageToStandardOutput(buffer, options.hexFormat)
+                 : !controller.SaveFile(buffer, out, options.hexFormat))
         return kExitFailed;
     controller.ShowStatus(Format(options.eeprom ? 1074 : 1041, buffer.Length, buffer.Length,
                                  static_cast<unsigned>(buffer.Checksum())));

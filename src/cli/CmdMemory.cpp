@@ -223,19 +223,8 @@ int ReadCommand(CliOptions& options, const std::vector<std::string>& args)
     if (c.LastOutcome != CommandOutcome::Done)
         return kExitFailed;
     MemoryBuffer& buffer = c.Buffer(eeprom);
-    if (toStdout) {
-        const size_t length = std::min(buffer.Data.size(), static_cast<size_t>(std::max(buffer.Length, 0)));
-        std::string text;
-        if (options.hexFormat.value_or(true))
-            WriteIntelHex(buffer.Data.data(), length, text);
-        else
-            text.assign(reinterpret_cast<const char*>(buffer.Data.data()), length);
-        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-            PrintError(Translate(kCannotWriteOutput));
-            return kExitFailed;
-        }
-        return kExitOk;
-    }
+    if (toStdout)
+        return WriteImageToStandardOutput(buffer, options.hexFormat) ? kExitOk : kExitFailed;
     return c.SaveFile(buffer, file, options.hexFormat) ? kExitOk : kExitFailed;
 }
 

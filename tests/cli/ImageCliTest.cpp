@@ -166,6 +166,15 @@ TEST(ImageCli, QuestionsAndFailures)
     r = RunCli("--hex image convert " + ShellQuote(in) + " " + ShellQuote((dir / "e.bin").string()));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadFile(dir / "e.bin").substr(0, 1), ":");
+    // '-' is standard output, Intel HEX unless --bin, as for read: no file
+    // of that name appears.
+    r = RunCli("image convert " + ShellQuote(in) + " -", dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, 1), ":") << r.out;
+    EXPECT_NE(r.out.find(":00000001FF"), std::string::npos) << r.out;
+    r = RunCli("--bin image convert " + ShellQuote(in) + " -", dir.path());
+    EXPECT_EQ(r.out, raw);
+    EXPECT_FALSE(std::filesystem::exists(dir / "-"));
 
     struct Case {
         std::string args;

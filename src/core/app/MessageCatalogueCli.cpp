@@ -331,13 +331,15 @@ const CatalogueRow kCliRows[] = {
      "\n"
      "info loads an image file and prints its length and checksum. convert\n"
      "writes IN as OUT: Intel HEX for .hex/.eep names, raw for .bin; --hex or\n"
-     "--bin chooses whatever the name. The image keeps its exact length.",
+     "--bin chooses whatever the name; OUT - is standard output (Intel HEX\n"
+     "unless --bin). The image keeps its exact length.",
      "Использование: zelko-cli image info ФАЙЛ [--eeprom]\n"
      "               zelko-cli image convert ВХОД ВЫХОД [--eeprom] [--hex|--bin]\n"
      "\n"
      "info загружает файл образа и выводит его длину и контрольную сумму.\n"
      "convert записывает ВХОД как ВЫХОД: Intel HEX для .hex/.eep, двоичный для\n"
-     ".bin; --hex или --bin задают формат при любом имени. Длина сохраняется."},
+     ".bin; --hex или --bin задают формат при любом имени; ВЫХОД - означает\n"
+     "стандартный вывод (Intel HEX, если не задан --bin). Длина сохраняется."},
     {2170, "  update-firmware IMAGE  load new firmware into the programmer board",
      "  update-firmware ОБРАЗ  загрузить новую микропрограмму в программатор"},
     {2171,
