@@ -132,6 +132,9 @@ int BlankCommand(CliOptions& options, const std::vector<std::string>& args)
     CliSession s(options);
     if (const int status = PrepareSession(options, s); status != kExitOk)
         return status;
+    // A locked chip answers filler: blank or not, it would say nothing true.
+    if (const int status = CheckChipBeforeRead(s.c, s.ui); status != kExitOk)
+        return status;
     s.ui.stageBytes = s.c.SelectedDevice().flashSize;
     s.ui.talkingToBoard = true;
     s.c.OnBlankCheck();

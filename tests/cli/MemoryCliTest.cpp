@@ -296,6 +296,10 @@ TEST(MemoryCli, ReadOutputs)
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(Contains(r.err, "the chip is locked")) << r.err;
     EXPECT_FALSE(Contains(r.out, "Verifying Flash")) << r.out;
+    r = RunCli("--port sim:ATmega8/8A,locked=1 --device ATmega8 blank");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "the chip is locked")) << r.err;
+    EXPECT_FALSE(Contains(r.out, "Blank check")) << r.out;
 
     r = RunCli("--port sim:AT89S51 --device AT89S51 read eeprom " + ShellQuote((dir / "x.bin").string()));
     EXPECT_EQ(r.status, 1);
