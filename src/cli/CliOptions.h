@@ -126,6 +126,9 @@ public:
     // (for example --hex/--bin for the save-format question).
     std::optional<bool> nextAnswer;
 
+    // The file the command saves: a failed save names it, with the reason.
+    std::string saveTarget;
+
     // The chip's signature has been read and named the selected device.
     bool chipIdentified = false;
 

@@ -150,6 +150,10 @@ enum CliText : int {
     kImageLongerThanChip = 2234,
     // An image file without any byte in it.
     kImageEmpty = 2235,
+    // A file that could not be saved, and why.
+    kCannotWriteFile = 2236,
+    // The core's own "Cannot save file".
+    kCannotSaveFile = 1015,
 };
 
 }  // namespace zelko::cli

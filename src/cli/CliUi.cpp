@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <iterator>
 #include <cstring>
@@ -120,6 +121,7 @@ void CliUi::ShowStatusLine(const std::string& text)
 
 void CliUi::ShowBox(const std::string& text, const std::string& /*title*/, BoxIcon icon)
 {
+    const int error = errno;  // why a save failed, when that is the box
     std::lock_guard lock(mutex_);
     if (silent)
         return;
@@ -146,8 +148,11 @@ void CliUi::ShowBox(const std::string& text, const std::string& /*title*/, BoxIc
         return;
     }
     // An error: it names the port when it came from a board exchange, and
-    // says why the port could not be opened when that is what failed.
+    // says why the port could not be opened when that is what failed. A
+    // failed save names the file and the reason.
     std::string line = text;
+    if (!saveTarget.empty() && IsMessage(text, kCannotSaveFile))
+        line = Format(kCannotWriteFile, saveTarget.c_str(), std::strerror(error));
     if (talkingToBoard && controller) {
         // In an auto-program run only what happens on the line names the
         // port: a file that cannot be read between two sessions names itself.

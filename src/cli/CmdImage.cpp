@@ -66,6 +66,7 @@ int ImageConvert(CliOptions& options, const std::string& in, const std::string& 
     buffer.Owner = controller.Buffer(options.eeprom).Owner;
     if (!CheckReadableFile(in) || controller.LoadImageFile(buffer, in) != Controller::LoadOutcome::Read)
         return kExitFailed;
+    ui.saveTarget = out;
     if (toStdout ? !WriteImageToStandardOutput(buffer, options.hexFormat)
                  : !controller.SaveFile(buffer, out, options.hexFormat))
         return kExitFailed;

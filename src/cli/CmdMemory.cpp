@@ -228,6 +228,7 @@ int ReadCommand(CliOptions& options, const std::vector<std::string>& args)
     MemoryBuffer& buffer = c.Buffer(eeprom);
     if (toStdout)
         return WriteImageToStandardOutput(buffer, options.hexFormat) ? kExitOk : kExitFailed;
+    s.ui.saveTarget = file;
     return c.SaveFile(buffer, file, options.hexFormat) ? kExitOk : kExitFailed;
 }
 

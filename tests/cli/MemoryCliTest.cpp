@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/app/Messages.h"
@@ -317,7 +319,8 @@ TEST(MemoryCli, ReadOutputs)
     r = RunCli(port + "read flash " + ShellQuote((dir / "keep.hex").string()));
     setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_TRUE(Contains(r.err, "zelko-cli: error: ")) << r.err;
+    EXPECT_EQ(r.err, "zelko-cli: error: cannot write " + (dir / "keep.hex").string() + ": " +
+                         std::strerror(EFBIG) + "\n");
     EXPECT_EQ(ReadFile(dir / "keep.hex"), "KEEP\n");
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
         EXPECT_NE(e.path().filename().string().rfind(".keep.hex", 0), 0u) << e.path();
