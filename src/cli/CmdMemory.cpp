@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 #include <cstdio>
@@ -45,6 +46,10 @@ std::optional<ImageArgument> MemoryArguments(const std::vector<std::string>& arg
 bool CheckOutputPath(const std::string& path)
 {
     std::error_code ec;
+    if (path.empty()) {
+        PrintError(Format(kCannotWriteFile, "''", SystemErrorText(ENOENT).c_str()));
+        return false;
+    }
     if (fs::is_directory(path, ec)) {
         PrintError(Format(kOutputIsDirectory, path.c_str()));
         return false;
@@ -58,6 +63,11 @@ bool CheckOutputPath(const std::string& path)
     }
     if (access(dir.c_str(), W_OK | X_OK) != 0) {
         PrintError(Format(kOutputNotWritable, path.c_str(), dir.c_str()));
+        return false;
+    }
+    // A write-protected file is kept by the save; say so before the read.
+    if (fs::exists(path, ec) && access(path.c_str(), W_OK) != 0) {
+        PrintError(Format(kCannotWriteFile, path.c_str(), SystemErrorText(errno).c_str()));
         return false;
     }
     return true;

@@ -264,7 +264,13 @@ TEST(MemoryCli, ReadOutputs)
 {
     TempDir dir;
     const std::string port = "--port sim:ATmega8/8A --device ATmega8 ";
-    for (const std::string& bad : {(dir / "no/such/dir/x.hex").string(), dir.path().string()}) {
+    WriteFile(dir / "golden.hex", "GOLD\n");
+    std::filesystem::permissions(dir / "golden.hex", std::filesystem::perms::owner_read);
+    const bool protectedFileIsRefused = geteuid() != 0;  // root may write anything
+    for (const std::string& bad : {(dir / "no/such/dir/x.hex").string(), dir.path().string(), std::string(),
+                                   (dir / "golden.hex").string()}) {
+        if (bad == (dir / "golden.hex").string() && !protectedFileIsRefused)
+            continue;
         SCOPED_TRACE(bad);
         const CliResult r = RunCli(port + "read flash " + ShellQuote(bad));
         EXPECT_EQ(r.status, 1);
