@@ -109,6 +109,18 @@ bool ReadSignatureForCheck(Controller& c, CliUi& ui)
     return read;
 }
 
+// A chip that is not the one named: --force goes on with a warning, else
+// the command stops with the problem. 0 to go on, else the exit status.
+int GoOnOnlyIfForced(const CliOptions& options, const std::string& problem)
+{
+    if (options.force) {
+        PrintWarning(problem + " " + Translate(kGoingOnForced));
+        return kExitOk;
+    }
+    PrintError(problem + " " + Translate(kForceToOverride));
+    return kExitFailed;
+}
+
 // Reads the signature to find out which chip is on the board. An AT89S chip
 // answers only its family's own instructions: when the first read names no
 // device, those are tried quietly, and one that names a device is read again
@@ -236,11 +248,8 @@ int CheckChipBeforeWrite(const CliOptions& options, Controller& c, CliUi& ui, bo
     } else {
         problem = WrongChipText(port, s, device);
     }
-    if (options.force) {
-        PrintWarning(problem + " " + Translate(kGoingOnForced));
+    if (GoOnOnlyIfForced(options, problem) == kExitOk)
         return kExitOk;
-    }
-    PrintError(problem + " " + Translate(kForceToOverride));
     if (refusal) {
         if (IsLocked(s)) {
             *refusal = problem;
@@ -258,13 +267,7 @@ int CheckChipOpenedByErase(const CliOptions& options, Controller& c, int selecte
     const auto& s = c.session.lastSignature;
     if (SignatureBelongsTo(device, s[0], s[1], s[2]))
         return kExitOk;
-    const std::string problem = WrongChipText(PortDescription(c), s, device);
-    if (options.force) {
-        PrintWarning(problem + " " + Translate(kGoingOnForced));
-        return kExitOk;
-    }
-    PrintError(problem + " " + Translate(kForceToOverride));
-    return kExitFailed;
+    return GoOnOnlyIfForced(options, WrongChipText(PortDescription(c), s, device));
 }
 
 int PrepareSession(const CliOptions& options, CliSession& s, const ImageArgument* image)

@@ -20,6 +20,7 @@
 #include "cli/CliOptions.h"
 #include "cli/CliTexts.h"
 #include "core/app/Controller.h"
+#include "core/app/FileWrite.h"
 #include "core/app/Messages.h"
 #include "core/buffers/ImageFile.h"
 #include "core/link/PortMap.h"
@@ -66,7 +67,7 @@ bool CheckOutputPath(const std::string& path)
         return false;
     }
     // A write-protected file is kept by the save; say so before the read.
-    if (fs::exists(path, ec) && access(path.c_str(), W_OK) != 0) {
+    if (WriteProtected(path)) {
         PrintError(Format(kCannotWriteFile, path.c_str(), SystemErrorText(errno).c_str()));
         return false;
     }
@@ -77,7 +78,7 @@ bool CheckOutputPath(const std::string& path)
 long long TransferBytes(Controller& c, bool eeprom, bool wholeChip)
 {
     const DeviceRecord& d = c.SelectedDevice();
-    const int size = eeprom ? d.eepromSize : d.flashSize;
+    const int size = MemorySize(d, eeprom);
     if (wholeChip)
         return size;
     return std::min<long long>(std::max(c.Buffer(eeprom).Length, 0), size);
@@ -167,7 +168,7 @@ int ProgramCommand(CliOptions& options, const std::vector<std::string>& args)
     // An image longer than the chip is asked about before the erase: a No
     // must leave the chip as it was, not erased and empty.
     const DeviceRecord& d = c.SelectedDevice();
-    const int limit = eeprom ? d.eepromSize : d.flashSize;
+    const int limit = MemorySize(d, eeprom);
     if (limit > 0 && c.Buffer(eeprom).Length > limit) {
         if (!c.AskOkCancel(Format(1028, limit, eeprom ? "Eeprom" : "Flash"), Translate(1025))) {
             c.ShowStatus(Translate(1083));
@@ -258,7 +259,7 @@ int VerifyCommand(CliOptions& options, const std::vector<std::string>& args)
         return kExitFailed;
     // Only the bytes the chip has room for were compared.
     const DeviceRecord& d = c.SelectedDevice();
-    const int limit = eeprom ? d.eepromSize : d.flashSize;
+    const int limit = MemorySize(d, eeprom);
     if (const int length = c.Buffer(eeprom).Length; limit > 0 && length > limit) {
         PrintError(Format(kImageLongerThanChip, file.c_str(), length, limit, eeprom ? "EEPROM" : "Flash", d.name));
         return kExitFailed;

@@ -31,6 +31,11 @@ FileReplacement::~FileReplacement()
     Discard();
 }
 
+bool WriteProtected(const std::filesystem::path& path)
+{
+    return ::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0;
+}
+
 bool FileReplacement::Open(const std::filesystem::path& target, mode_t newFileMode)
 {
     namespace fs = std::filesystem;
@@ -53,7 +58,7 @@ bool FileReplacement::Open(const std::filesystem::path& target, mode_t newFileMo
     }
     // A file made read-only is kept: the rename below would replace it
     // without asking for write permission on it.
-    if (::access(target_.c_str(), F_OK) == 0 && ::access(target_.c_str(), W_OK) != 0)
+    if (WriteProtected(target_))
         return false;
     // A name nobody else uses, also when several threads or programs save
     // the same file at once.

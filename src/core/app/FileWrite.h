@@ -16,6 +16,10 @@ bool WriteAll(int fd, const void* data, size_t n);
 
 inline bool WriteAll(int fd, std::string_view text) { return WriteAll(fd, text.data(), text.size()); }
 
+// Whether `path` is a file that exists and that this user may not write (it
+// was made read-only): a save must keep it. errno tells why.
+bool WriteProtected(const std::filesystem::path& path);
+
 // Replaces a file so that a reader, or the disk after a power cut, finds the
 // old contents or the new ones, never a mixture: the new contents go to a
 // hidden temporary file beside the target, which is synced and renamed over

@@ -49,6 +49,12 @@ int FindBySignature(int s0, int s1, int s2);
 // Whether three signature bytes are the record's signature A or B.
 bool SignatureBelongsTo(const DeviceRecord& record, int s0, int s1, int s2);
 
+// The size in bytes of the device's EEPROM or Flash.
+constexpr int MemorySize(const DeviceRecord& record, bool eeprom)
+{
+    return eeprom ? record.eepromSize : record.flashSize;
+}
+
 // Whether three signature bytes are what a locked chip answers (00 01 02).
 constexpr bool IsLockedSignature(int s0, int s1, int s2)
 {

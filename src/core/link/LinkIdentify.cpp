@@ -1,6 +1,7 @@
 // Asking the hardware who it is, over the link: the chip's signature bytes and
 // the board's name and serial number.
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 #include "core/app/MessageOperations.h"
@@ -24,37 +25,50 @@ bool ContainsBootloader(const std::string& name)
 
 }  // namespace
 
-bool LinkSession::ReadSignatureBytes()
+namespace {
+
+// The three signature bytes into the session's lastSignature, byte i read
+// with the instruction `instructionFor(i)` gives.
+template <typename InstructionFor>
+bool ReadSignatureWith(LinkSession& session, InstructionFor instructionFor)
 {
-    lastSignature = {0xFF, 0xFF, 0xFF};
+    session.lastSignature = {0xFF, 0xFF, 0xFF};
     for (int i = 0; i < 3; ++i) {
-        const int b = ChipQuery(board::kReadSignatureByte, 0x00, static_cast<uint8_t>(i));
+        const std::array<uint8_t, 3> c = instructionFor(static_cast<uint8_t>(i));
+        const int b = session.ChipQuery(c[0], c[1], c[2]);
         if (b < 0)
             return false;
-        lastSignature[i] = b;
+        session.lastSignature[static_cast<size_t>(i)] = b;
     }
     return true;
 }
 
+}  // namespace
+
+bool LinkSession::ReadSignatureBytes()
+{
+    return ReadSignatureWith(*this, [](uint8_t i) {
+        return std::array<uint8_t, 3>{board::kReadSignatureByte, 0x00, i};
+    });
+}
+
 bool LinkSession::ReadChipSignature()
 {
-    const int kind = ProjectDevice().interfaceKind;
-    if (kind != kInterfaceAt89s && kind != kInterfaceAt89s8253)
-        return ReadSignatureBytes();
     // The AT89S chips have an instruction of their own; the AT89S8253 keeps
     // its signature at other addresses.
-    const bool at89s8253 = kind == kInterfaceAt89s8253;
-    lastSignature = {0xFF, 0xFF, 0xFF};
-    for (int i = 0; i < 3; ++i) {
-        const uint8_t i8 = static_cast<uint8_t>(i);
-        const int b = at89s8253
-                          ? ChipQuery(board::kAt89sReadSignature, 0x00, static_cast<uint8_t>(0x30 + i))
-                          : ChipQuery(board::kAt89sReadSignature, i8, 0x00);
-        if (b < 0)
-            return false;
-        lastSignature[i] = b;
+    switch (ProjectDevice().interfaceKind) {
+    case kInterfaceAt89s:
+        return ReadSignatureWith(*this, [](uint8_t i) {
+            return std::array<uint8_t, 3>{board::kAt89sReadSignature, i, 0x00};
+        });
+    case kInterfaceAt89s8253:
+        return ReadSignatureWith(*this, [](uint8_t i) {
+            return std::array<uint8_t, 3>{board::kAt89sReadSignature, 0x00,
+                                          static_cast<uint8_t>(0x30 + i)};
+        });
+    default:
+        return ReadSignatureBytes();
     }
-    return true;
 }
 
 int LinkSession::CheckTargetSignature()

@@ -250,7 +250,7 @@ void Controller::RunAutoProgram(bool quiet)
             anyAction = true;
             // The chip takes no more than its size; that is what gets programmed.
             const DeviceRecord& d = SelectedDevice();
-            m.count = std::min(m.buffer.Length, m.eeprom ? d.eepromSize : d.flashSize);
+            m.count = std::min(m.buffer.Length, MemorySize(d, m.eeprom));
             pause();
             if (stepCounter) {
                 const std::string error = TakeCounterNumber(m.eeprom);

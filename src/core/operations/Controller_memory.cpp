@@ -67,7 +67,7 @@ void ProgramBuffer(Controller& c, bool eeprom, WaitCursor& cursor)
     const DeviceRecord& d = c.SelectedDevice();
     const MemoryTexts t = eeprom ? MemoryTexts{1094, 1095, 1095, 1055}
                                  : MemoryTexts{1083, 1084, 1051, 1052};
-    const int limit = eeprom ? d.eepromSize : d.flashSize;
+    const int limit = MemorySize(d, eeprom);
 
     const ProjectSettings& p = c.projectSettings;
     const bool increment = eeprom ? p.AutoIncrement : p.AutoIncrementFlash;
@@ -120,7 +120,7 @@ void ReadBuffer(Controller& c, bool eeprom)
     WaitCursor cursor(c.Ui());
     if (!HavePort(c))
         return;
-    b.CreateBuffer(eeprom ? d.eepromSize : d.flashSize);
+    b.CreateBuffer(MemorySize(d, eeprom));
     if (!OpenSession(c, c.baudIndex))
         return;
 
@@ -163,7 +163,7 @@ void VerifyBuffer(Controller& c, bool eeprom)
     if (!HavePort(c) || !OpenSession(c, c.baudIndex))
         return;
 
-    const int limit = eeprom ? d.eepromSize : d.flashSize;
+    const int limit = MemorySize(d, eeprom);
     ZI1VerifyData op(c.WorkerContextFor(&c.projectSettings));
     op.buffer = &b;
     op.isFlash = !eeprom;

@@ -42,8 +42,8 @@ bool RunInterfaceSettings(Controller& c, QWidget* parent, bool atStartup,
     if (!atStartup) {
         // The choice holds for this run in any case; the user learns that the
         // next start will not know it.
-        const bool stored = c.settings.WriteInt(kConnect, "COM", c.comPort) &&
-                            c.settings.WriteInt(kConnect, "HighSpeed", c.baudIndex);
+        const bool stored = c.settings.WriteStrings(
+            kConnect, {{"COM", std::to_string(c.comPort)}, {"HighSpeed", std::to_string(c.baudIndex)}});
         if (!stored)
             c.ErrorBox(Format(2092, c.settings.Path().string().c_str()));
     }
