@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A zi1sim process serving a paced board (every byte takes its time on the
 // line) on a pseudo-terminal, for the life of the object; the benchmarks'
 // stand-in for a real board.

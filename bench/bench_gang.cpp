@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Several boards at once: the wall time of zelko-cli's auto-program on three
 // simulated boards paced at the line rate (zi1sim --pace), against the same
 // job on one board. The boards work in parallel, so three should take little

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hex view repaint: one full repaint of a view over a 1 KiB and over an 8 MiB
 // buffer (top, middle and end, and while an operation holds the buffer). Only
 // the rows in sight are formatted, so the buffer's size should not show.

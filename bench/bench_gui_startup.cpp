@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up: the time from starting the program to its first painted window,
 // with the sample project loaded. Each run is a fresh process (this program
 // started again with --child), so loading the libraries and the fonts counts;

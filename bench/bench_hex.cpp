@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Intel HEX speed: parse and write an 8 MiB image, load and save it through the
 // buffer commands, and convert the same file with srec_cat for comparison.
 // Prints figures; no pass/fail.

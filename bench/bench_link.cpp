@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Transfer speed over a paced line: Program Flash + Verify Flash of a full
 // image through zi1sim --pace (every byte takes its 10 bit times), compared
 // with the least time the protocol allows: the bytes on the wire at their line

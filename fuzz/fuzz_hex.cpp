@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target for the Intel HEX reader and the image decoder. Besides
 // "no crash, no leak, no undefined behaviour" it checks that an image that was
 // read stays within the bound and survives a write and a second read intact,

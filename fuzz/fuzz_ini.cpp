@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target for the INI layer and the project-file reader. Besides "no
 // crash, no leak, no undefined behaviour" it checks the promises the rest of
 // the program relies on: text survives a parse untouched, a written key reads

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the benchmarks (optimised) and runs every one of them. They print
 # figures; nothing here passes or fails on speed.
 set -e

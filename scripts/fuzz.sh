@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets with clang under AddressSanitizer +
 # UndefinedBehaviorSanitizer and runs each for a bounded time on its seed
 # corpus (fuzz/corpus/<name without "fuzz_">). FUZZ_SECONDS sets the time per

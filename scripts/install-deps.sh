@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs everything ZELKO needs to build, test, fuzz and benchmark on Debian 12
 # (run as root). Only Debian packages.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The main job, run by the window program itself: the sample project's
 # auto-program sequence (erase, blank check, program and verify EEPROM and
 # Flash) on the simulated ATmega8 board, unattended:

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes the README's screenshots of the window under Xvfb (a virtual X
 # display): the window in English and in Russian with the sample project
 # loaded, the Flash view after Program and Verify on the simulated board, and

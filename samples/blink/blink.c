@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* A small sample program for an ATmega8: blinks an LED on PB0 and keeps a
  * 16-bit serial number in EEPROM, so that an auto-program project with a
  * serial-number counter has something real to program. */

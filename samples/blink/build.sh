@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Rebuilds blink.hex and blink.eep from blink.c (Debian: gcc-avr, avr-libc, binutils-avr).
 set -euo pipefail
 cd "$(dirname "$0")"

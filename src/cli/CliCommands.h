@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zelko-cli's commands. Each command file registers itself with a static
 // CliCommandRegistrar, so main() needs no list of them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Options common to all zelko-cli commands, and the front end's user
 // interface: status lines and results on standard output, errors and warnings
 // on standard error, questions asked on the terminal (or answered from --yes,

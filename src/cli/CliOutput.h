@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What zelko-cli prints, and where: results and status lines on standard
 // output, errors and warnings on standard error as one "zelko-cli: error: ..."
 // line each, the progress bar on standard error when it is a terminal. Safe to

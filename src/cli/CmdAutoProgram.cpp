@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zelko-cli autoprogram JOB: the project's auto-program sequence, on one board
 // or on several at once (--port 1,2,3 or --port repeated): one worker thread
 // per board, one result line per port, then a summary. The exit status is 0

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zelko-cli devices: the built-in device table, one tab-separated line per
 // device, for scripts that need a device's name, signature or sizes.
 #include <cstdio>

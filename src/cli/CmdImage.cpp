@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zelko-cli image: inspect and convert image files with the program's own
 // reader and writer.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every board command shares (settings, --port, --device, --speed,
 // --project; the chip's identity before a write), and the identification
 // commands: signature, calibration, info.

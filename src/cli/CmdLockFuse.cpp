@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zelko-cli fuses read | program | verify: the chip's lock, fuse and boot lock
 // bits. `program` changes only what is named, starting from what the chip
 // holds (or from the project with --project), and reads the chip back after.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zelko-cli erase | blank | program | read | verify | update-firmware: the
 // memory commands, with safe defaults: the chip's signature is checked before
 // anything is written or erased, Flash is erased before it is programmed and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zelko-cli ports: the serial devices present and the port number each is
 // reached by, with what the system knows of them (the /dev/serial/by-id name,
 // USB vendor, product and serial number) and whether this user may open them.

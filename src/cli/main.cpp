@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zelko-cli: the headless front end of ZELKO, for scripts and production lines.
 // Options may stand anywhere on the line, as --opt=value, --opt value, or in
 // the short forms avrdude users know (-P port, -p device, -b speed, -F, -q, -v,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated ZI1 programmer board: its command protocol on the serial line,
 // its line speed, its address pointer, its bootloader and the target chip in
 // its socket.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated target chip: its memories, lock and fuse bits, and the
 // four-byte serial-programming instructions of the AVR and AT89S families, as
 // their datasheets give them.

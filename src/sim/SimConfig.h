@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the simulated ZI1 board and its target chip look like, and which faults
 // they show. One plain struct, filled from "key=value" options that the zi1sim
 // command line and the "sim:NAME,key=value,..." port names share.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulator in this process: a Transport over a simulated board, and the
 // boards behind the port names "sim" and "sim:NAME[,options]", each kept for
 // the life of the process so that its chip keeps what was programmed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zi1sim: the simulated ZI1 board with its target chip, served on a
 // pseudo-terminal so that any program (ZELKO, a terminal, a test) can open it
 // like a serial port.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the zelko-cli tests share beyond support/TestSupport.h.
 #pragma once
 

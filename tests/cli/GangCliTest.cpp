@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Several boards at once: autoprogram JOB --port A,B,C runs the job on every
 // board in parallel, prints one result line per port and a summary, exits 0
 // only when every board succeeded, and all of them share one production log.

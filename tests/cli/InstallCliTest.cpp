@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zelko-cli installed like a Linux tool: cmake --install puts the programs,
 // their man pages and bash completion under the prefix, and the installed
 // program works from there; the completion offers commands, options, devices.

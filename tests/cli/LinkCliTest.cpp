@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zelko-cli's identification commands and how it reports a board or a port
 // that fails: one "zelko-cli: error:" line on stderr naming the port and why.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zelko-cli fuses and autoprogram against the simulator built into the program.
 #include <gtest/gtest.h>
 #include <poll.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zelko-cli's memory commands: output, exit status, and files, against the
 // simulator in the program and, for a chip that keeps its contents from one
 // command to the next, against zi1sim on a pseudo-terminal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zelko-cli's command line: the forms of options, help, suggestions, and the
 // language of what it prints.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zelko-cli ports: the serial devices present and the ports of the settings,
 // each with the number --port takes and whether it can be used.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zelko-cli on a terminal: the progress bar on standard error, fitted to the
 // width and ending at 100 %, and questions asked instead of answered.
 #include <gtest/gtest.h>

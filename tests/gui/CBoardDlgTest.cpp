@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Interface Settings and Advanced Board Settings: the port number and speed
 // as stored, the device behind each number, and the board delays.
 #include <QComboBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lock and fuse bits dialog on the simulated board: names and layout by
 // device, the safety question before Program and save (never before Verify),
 // the two uses, Enter, and the chip operations behind the buttons.

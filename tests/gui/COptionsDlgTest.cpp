@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Project Settings dialog: what it shows of a project, what OK writes back
 // and what Cancel still leaves behind, the checks of typed values, and the
 // auto-program's lock and fuse bits through the nested dialog.

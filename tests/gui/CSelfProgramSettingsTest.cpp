@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The firmware update's confirmation dialog: the translated texts, the two
 // versions on top of the table's "-", and Update/Cancel.
 #include <QLabel>

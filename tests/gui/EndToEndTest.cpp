@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A first programming run as a user makes it: open the sample project, press
 // Program Flash and Verify Flash on the simulated board, and read the status
 // line and the colours of the Flash view.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shared GUI kit: control ids, lookup and re-captioning from the
 // translation tables.
 #include <QCheckBox>

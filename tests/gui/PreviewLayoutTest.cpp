@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hex view's geometry without a widget: cells from addresses and addresses
 // from points, the column heads, the scroll range.
 #include <QtTest>

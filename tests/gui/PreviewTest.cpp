@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hex view as a user meets it: clicking and typing into bytes, the colours
 // of the byte states read back from the screen, scrolling a long image, and
 // refreshes arriving from a worker thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings dialogs through the window on the simulated board, as a user
 // reaches them: the menu, the status line and a right double-click.
 #include <QAbstractButton>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's geometry and its events: controls anchored to the edges while
 // it is resized, its minimum size, minimising, and files dropped on it.
 #include <QComboBox>

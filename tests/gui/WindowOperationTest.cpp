@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Long operations through the window: the progress dialog over the core's
 // runner, the worker's calls carried out on the UI thread, cancelling (also
 // while the worker waits for an answer), and the window's refusal to close or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up and the end of the program: the project chosen from the command
 // line or the settings, the auto-program options, the settings written back
 // when the window goes, and the unattended run of the real program without a

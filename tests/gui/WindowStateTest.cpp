@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's state as the user sees it: the title's "*", which buttons
 // are enabled, Inv and Inc, the language switch, the recent projects, the file
 // commands and the small dialogs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated board: every command's reply, the address pointer, the line
 // speed, the bootloader and the injected faults.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated target chip: memories, pages, lock and fuse bits, locked chips.
 #include <gtest/gtest.h>
 

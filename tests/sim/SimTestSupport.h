@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for talking to a simulated board or chip in tests.
 #pragma once
 

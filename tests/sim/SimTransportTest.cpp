@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The in-process transport and the boards behind the "sim" port names.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The zi1sim program: served on a pseudo-terminal, talked to through it.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A scripted ZI1 board for byte-exact tests: it splits what the program writes
 // into whole board commands, answers each as a healthy board does (or as the
 // test's settings and hook make it), and records every command with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A scripted stand-in for the board's serial line: replies are queued in
 // advance, and everything the program does to the line (opens, closes, writes)
 // and every pause it keeps is recorded in one trace, so a test can state the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared test helpers: a user interface that records everything and answers
 // questions from a script, and temporary directories.
 #pragma once

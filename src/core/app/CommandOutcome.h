@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a command ended, as the core saw it. Every command handler of the
 // Controller leaves one in Controller::LastOutcome on every path, so a front
 // end decides what to do next (an exit status, a colour, the next step) from

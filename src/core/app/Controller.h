@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The core of the main window: it owns every piece of long-lived state (the two
 // buffers, the project settings, the board connection settings, the recent
 // projects, the message operations and the link to the board) and carries out

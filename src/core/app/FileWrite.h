@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing files: all of a buffer to a descriptor, and replacing a file whole.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // INI text files: "[Section]" lines and "key=value" lines. Section and key
 // names match without regard to ASCII case; the first matching section and the
 // first matching key in it win. Writing changes only the line of the key it

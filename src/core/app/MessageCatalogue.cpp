@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message catalogue: every text the program composes at run time, by id, in
 // English and Russian. Both columns of a row carry the same printf conversions
 // in the same order, because callers format whichever one is current with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts zelko-cli prints itself, ids from 2100 up (names in
 // cli/CliTexts.h). Same rules as the other rows: both columns carry the same
 // printf conversions in the same order, and the same line breaks.

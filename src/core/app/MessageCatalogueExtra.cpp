@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Messages added to the catalogue, ids from 2000 up. Same rule as the main
 // table: both columns carry the same printf conversions in the same order.
 //

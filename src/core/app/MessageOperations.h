@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's message operations: the status line, the project's log,
 // information boxes and the quiet run's log.txt. They are the only user-facing
 // output a transfer's worker thread may use (besides its progress view); the

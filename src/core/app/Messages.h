@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bilingual message catalogue: every text the program composes at run time
 // is looked up here by its numeric id in the current language.
 #pragma once

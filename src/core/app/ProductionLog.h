@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The production log: one CSV line per chip programmed, for the record of a
 // production line (which unit got which serial number, on which board, when,
 // and why one failed). Several programs may append to one file at the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The per-user settings: an INI file at $XDG_CONFIG_HOME/ZELKO/zelko.conf
 // (~/.config/ZELKO/zelko.conf when the variable is unset), shared by the GUI and
 // zelko-cli. Sections in use: Connect (COM, HighSpeed, Special1..Special4),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Captions of the menu and of the dialogs in both languages. The window
 // layouts themselves stay English; the GUI re-captions them from these tables
 // when a window opens and when the language changes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The buffer commands: loading, merging, saving, reloading and closing image
 // files.
 #include <sys/stat.h>

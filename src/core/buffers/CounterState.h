@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial-number counters of a project across runs and processes.
 //
 // A counter is the big-endian number of up to four bytes whose low byte sits

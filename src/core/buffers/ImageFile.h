@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Intel HEX and raw binary image files: the reader, the writer and the choice
 // between them. Pure functions: the caller shows every message; the one
 // question of the reader (a bad checksum) is asked through a callback.

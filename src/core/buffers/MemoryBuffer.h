@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Flash or EEPROM image with one state per byte.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The project file: ProjectSettings stored as INI text with the sections Files,
 // Settings, AutoProgram, Device and Delays. The Controller's project commands
 // (buffers/Controller_project.cpp) add the buffers, the user and the recent list.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings of one programming job, and one set of lock and fuse states.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The values the project settings may take where a person edits them: the
 // reset strobe lengths on offer, the SCK periods, the ranges of the delay
 // overrides and the counter addresses written in hexadecimal. The Project

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding a device of the table by the name a person types: the table's name,
 // one of the variants it stands for ("ATmega328P" for "ATmega328/328P"), or a
 // short name in the style of other programmers' part ids ("m328p", "t13"),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How each family of chips writes, reads and names its lock, fuse and boot lock
 // bits: 39 constant tables, numbered 0..38.
 #pragma once

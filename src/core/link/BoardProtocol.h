@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ZI1 board's command bytes, the replies the program relies on, and the
 // chips' serial-programming instructions the board passes on. This header and
 // LinkSession are the only places that spell them; everything else talks to

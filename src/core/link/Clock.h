@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pauses of the board protocol. Tests replace the sleeper to run the protocol
 // in virtual time and to record the pauses it keeps.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The identification commands: Read Signature, Read Calibration Bytes and
 // Programmer Info.
 #include <array>

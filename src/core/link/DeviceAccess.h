@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What stands between the user and a serial device: whether it is there,
 // whether this user may open it, and whether another program holds it. Found
 // without opening the device, because opening a serial port can reset what

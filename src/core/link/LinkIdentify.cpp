@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Asking the hardware who it is, over the link: the chip's signature bytes and
 // the board's name and serial number.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link session: opening and closing a programming session, the board-only
 // connection, the firmware-version rules, and the protocol helpers.
 #include "core/link/LinkSession.h"

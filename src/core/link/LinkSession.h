@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one connection to the programmer board. It owns the serial port and the
 // state of the running session (the device it was opened for, the board's
 // version and the version flags), opens and closes programming sessions and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which device a port number opens. Port N opens the device named by the
 // settings value Ports/COM<N> (a path such as /dev/ttyUSB0 or /dev/pts/7, or
 // "sim" / "sim:NAME" for the built-in simulator).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A Transport on a POSIX serial device (USB-serial adapter, on-board UART or a
 // pseudo-terminal), raw 8-N-1 without flow control.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's single channel to the programmer board: opened at a given
 // speed, raw bytes both ways with fixed time-outs, closed again. It knows
 // nothing of the protocol.

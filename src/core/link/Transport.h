@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A byte channel to the programmer board: a real serial device, a
 // pseudo-terminal, or the simulator in this process.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The auto-program sequence: the project's configured steps chained in one go,
 // each judged by the result indicators its command leaves behind.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading, programming and verifying the lock, fuse and boot lock bits. Every
 // operation runs its own session at the base line speed: these few bytes gain
 // nothing from a faster line, and a board left at 19200 bit/s is the safest

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The value a fuse byte takes for a set of fuse states, as the chip stores it:
 // 1 for an unprogrammed bit, 0 for a programmed one. The lock and fuse dialog
 // shows it under each column, so that the user can compare it with a

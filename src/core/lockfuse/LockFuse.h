@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lock, fuse and boot lock bits on the chip: the detailed outcome of a
 // programming run, which the auto-program sequence needs to judge its verdict.
 // The pure rules are in LockFuseRules.h.

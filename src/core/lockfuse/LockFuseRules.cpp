@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pure rules of lock, fuse and boot lock bits: building the write
 // instructions, decoding what the chip reads back, the safety warning and the
 // verify report. Nothing here talks to the board.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pure rules of lock, fuse and boot lock bits: the write instructions,
 // the decoding of the bytes read back, the warning before settings that can
 // lock out a serial programmer, and the verify report.

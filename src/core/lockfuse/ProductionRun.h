@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the production log records of one auto-program run: the board and the
 // chip (read before the run touches the chip), the images and the serial
 // number programmed, and how the run ended. The line is appended when the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The operation runner: one long transfer (program, read, verify, blank check,
 // firmware upload) runs on a worker thread while the front end shows its
 // progress and offers Cancel. Each operation overrides Run().

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memory commands: chip erase, program / read / verify of Flash and
 // EEPROM, blank check and the board's firmware update. Each opens its own link
 // session, runs one transfer behind the progress view and closes the session

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The programmer board's firmware image. This program carries none for a real
 // board: the user names the image supplied with the board. Only the simulator
 // brings its own image, for simulated ports.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board transfers that run behind the progress view: program, read and
 // verify a memory, blank-check the Flash, and upload the board's firmware.
 // Each runs inside an open link session (the upload inside a port-only

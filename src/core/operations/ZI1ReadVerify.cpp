@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading, verifying and blank-checking follow the board's address pointer from
 // 0 in blocks of 64 bytes (AT89S chips byte by byte, addressed).
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keeps child controls anchored to the right and bottom edges of their window
 // while it is resized: each control registered with anchor flags keeps its
 // distance to an edge, or stretches with it, relative to the size the window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The open and save dialogs of the buffer and project commands: titles,
 // filters and default extensions.
 #pragma once

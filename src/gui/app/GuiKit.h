@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small helpers every window and dialog of the GUI uses: control ids on widgets
 // and command ids on menu actions (so translation tables and tests find them),
 // re-captioning from the core's translation tables, and Qt strings of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The modal progress window of a long transfer (program, read, verify, blank
 // check, firmware upload) while the core's runner works on its worker thread.
 //

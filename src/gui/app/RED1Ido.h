@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: the controls, the menu and the commands of the program, over
 // the core's Controller, which it owns. It is the core's user interface: calls
 // from an operation's worker thread are carried out on the UI thread while the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Carries a call from an operation's worker thread over to the UI thread and
 // makes the worker wait until it has run there: what a blocking queued
 // connection does, with the handshake in standard locks, so that the thread

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zelko: the window program.
 //
 //   zelko [PROJECT [-autoprogram | -quietautoprogram]]

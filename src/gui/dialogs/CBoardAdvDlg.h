@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Advanced Board Settings: the four pauses the memory transfers insert, for
 // boards or adapters that need more time. Opened by a right double-click on
 // the main window; no menu leads here, and its texts are the same in both

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Interface Settings dialog: which port the programmer board is on and how
 // fast the line runs.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lock and fuse bits dialog: the lock mode, the fuse bits and the boot lock
 // bits of one device by name, with the warning before a setting that can make
 // the chip unreachable for a serial programmer.

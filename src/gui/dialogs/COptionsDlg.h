@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Project Settings dialog: the device, the link options, the reset strobe
 // length, the SCK period, the auto-program steps and their lock and fuse bits,
 // the serial-number counters and the write-delay overrides of one project.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The firmware update's confirmation: the version the board runs now and the
 // version it would get, with "Update" and "Cancel".
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the settings dialogs share beyond the GUI kit: construction with the
 // control id in one line, and the platform's checks of typed values (a prompt,
 // the field gets the focus, the dialog stays open).

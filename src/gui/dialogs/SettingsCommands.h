@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Settings commands that open the settings dialogs, over the core's
 // Controller. The main window calls them and does its own part afterwards
 // (selecting the device the Project Settings chose, say).

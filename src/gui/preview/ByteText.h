@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts of one byte in the hex view: two hex digits, and a character of
 // the Cyrillic Windows code page (1251), the code page images for Russian
 // displays are written in.

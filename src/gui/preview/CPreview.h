@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hex view of one memory buffer: 16 bytes a row as address, hex digits and
 // characters, each byte coloured by its state; a click starts overwriting bytes
 // in hex or as characters, a right click ends it.

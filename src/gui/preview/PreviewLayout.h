@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where things sit in the hex view: rows, columns, cells and the way back from
 // a point to a byte. No widget here, so the geometry is tested on its own.
 //

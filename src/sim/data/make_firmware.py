@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes zi1-firmware.bin, the firmware image of the simulated ZI1 board.
 
 The image is exactly 12288 bytes, the size the board's bootloader takes in

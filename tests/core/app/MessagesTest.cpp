@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The catalogue is format strings that callers fill with fixed argument lists,
 // so a Russian row with a different conversion sequence would read garbage off
 // the stack. These tests guard the transcription where it can hurt.

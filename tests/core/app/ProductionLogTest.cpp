@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The production log: one CSV line per chip, the header once, whole lines even
 // when several processes append at the same time.
 #include <gtest/gtest.h>

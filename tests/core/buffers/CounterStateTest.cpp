@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial-number counters kept beside a project: numbers across runs and
 // across programs running at once.
 #include "core/buffers/CounterState.h"

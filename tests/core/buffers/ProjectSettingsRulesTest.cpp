@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The values the Project Settings dialog offers and accepts.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the Interface Settings dialog says about a device before anything
 // opens it: missing, not a serial device, simulated, or held by a program.
 #include <gtest/gtest.h>

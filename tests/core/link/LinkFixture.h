@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A Controller wired to a scripted serial line, with helpers that script a
 // healthy board.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real pseudo-terminals for the serial-port tests: a bare one whose master end
 // the test drives itself, and the zi1sim program serving the board on one.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole sessions between the program's serial port and the zi1sim program
 // across a real pseudo-terminal, in real time.
 #include "core/link/LinkFixture.h"

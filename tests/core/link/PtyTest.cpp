@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial port and the link session on real pseudo-terminals, with real
 // time: these tests keep the protocol's pauses and the port's time-outs.
 #include <grp.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The same tests against every Transport: the POSIX serial port on a
 // pseudo-terminal served by the zi1sim program, the simulator in this process,
 // and the tests' scripted board. Whatever the link session relies on (open,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lock/fuse bits and the auto-program sequence end to end, against the
 // simulated board in this process.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The byte each fuse column of the lock and fuse dialog makes.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lock and fuse bits against a scripted board: the exact instructions written
 // and read, the pauses, the decoding of what the chip returns, and the reports.
 #include <gtest/gtest.h>

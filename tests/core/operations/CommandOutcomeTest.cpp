@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every command handler leaves how it ended in LastOutcome, so that front ends
 // never read a verdict out of a message text. One row per command and ending,
 // against the simulated board.

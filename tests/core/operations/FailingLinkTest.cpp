@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A link that fails at every step: the simulated board loses the reply to
 // each command of a whole Program Flash in turn. Every run must end, tell the
 // user, close the port, and leave buffer states that tell the truth about the

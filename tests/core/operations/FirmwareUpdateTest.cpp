@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The firmware update command against the simulated board and its bootloader.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memory commands end to end against the simulated board: what reaches
 // the chip, what the user is told, the result indicators.
 #include <gtest/gtest.h>

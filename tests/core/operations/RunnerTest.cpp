@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The operation runner's cancel and result codes, and the firmware upload,
 // against the scripted board.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A controller wired to a simulated board in this process, with the protocol's
 // pauses recorded instead of kept.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Byte-exact traffic of the transfers against a scripted board: what is sent,
 // what each reply does, which pauses are kept, and what the buffer states say
 // afterwards.

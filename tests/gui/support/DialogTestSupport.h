@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for the settings dialogs' tests: a private settings file and the
 // simulator for the process, message boxes answered from a timer, and finding
 // controls by id.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for tests of the main window: a settings file of its own, answering
 // the window's message boxes and other modal dialogs as they open, and a
 // watchdog for steps that must not hang.

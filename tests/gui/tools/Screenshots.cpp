@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Takes the README's screenshots of the window: in English and in Russian with
 // the sample project loaded, and the Flash view after Program and Verify on the
 // simulated board; and of each settings dialog in both languages. Run it from
