@@ -4,7 +4,7 @@
 //
 // Id ranges: 2000-2019 image and project files, 2020-2039 serial link and
 // identification, 2040-2059 memory operations, 2060-2079 lock/fuse bits and
-// auto-program, 2080-2099 settings dialogs.
+// auto-program, 2080-2099 settings dialogs, 2400-2419 the lock/fuse guard.
 #include <iterator>
 
 #include "core/app/Messages.h"
@@ -157,6 +157,31 @@ const CatalogueRow kExtraRows[] = {
      "Lock и fuse биты, заданные для %s, исключены из автопрограммирования: у %s те же биты означают другое. Настройте их заново для этого устройства в настройках проекта."},
     {2094, "Cannot show the guide '%s': the desktop has no program to open it with.",
      "Не удаётся показать руководство '%s': на рабочем столе нет программы, чтобы его открыть."},
+    // The lock/fuse guard.
+    {2400, "%s unprogrammed switches serial programming off: no serial programmer reaches the chip again",
+     "%s в незапрограммированном состоянии отключает последовательное программирование: ни один последовательный программатор больше не достучится до микросхемы"},
+    {2401, "%s programmed turns the reset pin into a debugWIRE line: no serial programmer reaches the chip until a debugger switches it back",
+     "%s в запрограммированном состоянии превращает вывод сброса в линию debugWIRE: последовательный программатор не достучится до микросхемы, пока отладчик не вернёт его обратно"},
+    {2402, "%s programmed turns the reset pin into an I/O pin: no serial programmer reaches the chip again",
+     "%s в запрограммированном состоянии превращает вывод сброса в линию ввода-вывода: ни один последовательный программатор больше не достучится до микросхемы"},
+    {2403, "%s %s selects %s: without one the chip stops answering",
+     "%s %s выбирает %s: без него микросхема перестанет отвечать"},
+    {2404, "lock mode %d (%s) stops reading and verifying the chip; only a chip erase opens it again",
+     "режим блокировки %d (%s) запрещает чтение и проверку микросхемы; снять его можно только стиранием"},
+    {2405, "%s should be programmed on %s",
+     "%s должен быть запрограммирован у %s"},
+    {2406, "%s should be unprogrammed on %s",
+     "%s должен быть незапрограммирован у %s"},
+    {2407, "an external clock on XTAL1",
+     "внешний тактовый сигнал на XTAL1"},
+    {2408, "a crystal or resonator on XTAL1 and XTAL2",
+     "кварцевый или керамический резонатор на XTAL1 и XTAL2"},
+    {2409, "an external RC oscillator on XTAL1",
+     "внешний RC-генератор на XTAL1"},
+    {2410, "Fuses written: %s",
+     "Записаны lock/fuse биты: %s"},
+    {2411, "lock mode %d",
+     "режим блокировки %d"},
 };
 
 }  // namespace
