@@ -28,7 +28,8 @@ struct CliOptions {
     bool quiet = false;                  // --quiet: only errors
     bool verbose = false;                // --verbose: also the session's steps
     bool eeprom = false;                 // --eeprom
-    bool force = false;                  // --force
+    bool force = false;                  // --force: go on with another chip
+    bool unsafeFuses = false;            // --unsafe-fuses: write lock/fuse bits the guard refuses
     bool noErase = false;                // --no-erase
     bool noVerify = false;               // --no-verify
     std::optional<bool> hexFormat;       // --hex / --bin
@@ -77,6 +78,13 @@ int SelectDeviceFromChip(Controller& controller, CliUi& ui);
 // was refused, for a production log (empty when the chip did not answer).
 int CheckChipBeforeWrite(const CliOptions& options, Controller& controller, CliUi& ui,
                          bool erasesFirst, std::string* refusal = nullptr);
+
+// The check of the auto-program's lock/fuse step before the run touches the
+// chip: reads the chip's bits and judges the project's against them. Without
+// --unsafe-fuses a change that can lock the programmer out is refused. 0 to
+// go on, else the exit status (after a message); `refusal` as above.
+int CheckProjectFusesBeforeRun(const CliOptions& options, Controller& controller, CliUi& ui,
+                               std::string* refusal = nullptr);
 
 // The check after an erase opened a chip that was locked: the chip, which
 // the erase selected, must be device `selected` after all (--force turns a

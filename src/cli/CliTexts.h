@@ -138,8 +138,12 @@ enum CliText : int {
     kFusesProgrammed = 2218,
     kFusesProgrammedUnread = 2219,
     kFusesReadBackDiffers = 2220,
-    kForceToProgramFuses = 2221,
+    kUnsafeFusesToProgram = 2221,
     kFusesRisky = 2222,
+    // The lock/fuse guard (the findings' own texts are the core's).
+    kUnsafeFusesToRun = 2390,
+    kFusesGuardWarning = 2391,
+    kFusesWrittenAnyway = 2392,
 
     // Several boards at once.
     kGangBoardOk = 2230,

@@ -17,6 +17,7 @@
 #include "core/devices/DeviceTable.h"
 #include "core/devices/LockFuseTable.h"
 #include "core/lockfuse/LockFuse.h"
+#include "core/lockfuse/LockFuseGuard.h"
 
 namespace zelko::cli {
 namespace {
@@ -205,35 +206,6 @@ std::string WithoutMnemonics(std::string text)
     return text;
 }
 
-// The window's warning box lists the risky settings one per line between a
-// heading and a question; an error line wants them as "A; B".
-std::string RisksOneLine(std::string box)
-{
-    if (box.empty())
-        return {};
-    for (const int id : {1001, 1004}) {
-        const std::string part = Translate(id);
-        if (const size_t at = box.find(part); at != std::string::npos)
-            box.erase(at, part.size());
-    }
-    std::string out;
-    size_t start = 0;
-    while (start <= box.size()) {
-        size_t end = box.find('\n', start);
-        if (end == std::string::npos)
-            end = box.size();
-        std::string item = box.substr(start, end - start);
-        const size_t first = item.find_first_not_of(" -\t");
-        item = first == std::string::npos ? std::string() : item.substr(first);
-        while (!item.empty() && (item.back() == ' ' || item.back() == '.'))
-            item.pop_back();
-        if (!item.empty())
-            out += (out.empty() ? "" : "; ") + item;
-        start = end + 1;
-    }
-    return out;
-}
-
 void PrintSettings(const DeviceRecord& device, const LockFuseSettings& s)
 {
     const LockFuseTable& t = LockFuseTableAt(device.lockFuseTableIndex);
@@ -288,12 +260,41 @@ bool BitsCommandDone(const Controller& c)
 }
 
 // Reads the chip's bits; false after a message when they cannot be read.
-bool ReadChip(Controller& c, CliUi& ui, LockFuseSettings& s)
+bool ReadChip(Controller& c, CliUi& ui, LockFuseSettings& s, bool lockedChipExpected = false)
 {
     ui.talkingToBoard = true;
-    c.ReadLockFuse(s);
+    c.ReadLockFuse(s, lockedChipExpected);
     ui.talkingToBoard = false;
     return BitsCommandDone(c);
+}
+
+// The guard's verdict on writing `planned` over what the chip holds
+// (`current`, when it could be read). Prints the warnings; without
+// --unsafe-fuses a change that needs consent is refused with one error line
+// ending in `refusedTail`. The lines begin with `who`. True to go on.
+// `refusal`, when given, gets the refusal's text.
+bool GuardAllows(const CliOptions& options, const DeviceRecord& device, const std::string& who,
+                 const std::optional<LockFuseSettings>& current, const LockFuseSettings& planned,
+                 int refusedTail, std::string* refusal = nullptr)
+{
+    const std::vector<GuardFinding> findings = current ? JudgeLockFuseChange(device, *current, planned)
+                                                       : JudgeLockFuseSettings(device, planned);
+    if (NeedsConsent(findings)) {
+        const std::string risks = Format(kFusesRisky, who.c_str(),
+                                         FindingsOneLine(findings, GuardFinding::Kind::Refuse).c_str());
+        if (!options.unsafeFuses) {
+            const std::string text = risks + " " + Translate(refusedTail);
+            PrintError(text);
+            if (refusal)
+                *refusal = text;
+            return false;
+        }
+        PrintWarning(risks + " " + Translate(kFusesWrittenAnyway));
+    }
+    for (const GuardFinding& f : findings)
+        if (f.kind == GuardFinding::Kind::Warn)
+            PrintWarning(Format(kFusesGuardWarning, who.c_str(), f.text.c_str()));
+    return true;
 }
 
 int FusesCommand(CliOptions& options, const std::vector<std::string>& args)
@@ -329,6 +330,16 @@ int FusesCommand(CliOptions& options, const std::vector<std::string>& args)
     }
 
     if (what == "verify") {
+        // Named bits without a project: those bits only, every other bit as
+        // the chip holds it.
+        if (!options.project && !changes.empty()) {
+            LockFuseSettings named;
+            ApplyChanges(device, changes, named);
+            ui.talkingToBoard = true;
+            c.VerifyNamedLockFuse([&](LockFuseSettings& s) { ApplyChanges(device, changes, s); },
+                                  named.lockMode != 0);
+            return BitsCommandDone(c) ? kExitOk : kExitFailed;
+        }
         // The states to compare: the project's, or all unprogrammed with the
         // device's recommendations; then the command line's.
         LockFuseSettings s;
@@ -365,15 +376,9 @@ int FusesCommand(CliOptions& options, const std::vector<std::string>& args)
         return kExitOk;
     }
 
-    const std::string risks = RisksOneLine(LockFuseSafetyWarning(t, s));
-    if (!risks.empty()) {
-        const std::string warning = Format(kFusesRisky, device.name, risks.c_str());
-        if (!options.force) {
-            PrintError(warning + " " + Translate(kForceToProgramFuses));
-            return kExitFailed;
-        }
-        PrintWarning(warning);
-    }
+    if (!GuardAllows(options, device, device.name, chipRead ? std::optional(chip) : std::nullopt, s,
+                     kUnsafeFusesToProgram))
+        return kExitFailed;
 
     ui.talkingToBoard = true;
     c.ProgramLockFuse(s, false);
@@ -385,8 +390,10 @@ int FusesCommand(CliOptions& options, const std::vector<std::string>& args)
         PrintStatus(Format(kFusesProgrammedUnread, device.name, BytesText(device, s).c_str()));
         return kExitOk;
     }
+    // A chip locked just now may answer 00 01 02: it is the chip asked for,
+    // and its lock byte says whether the lock took.
     LockFuseSettings back;
-    if (!ReadChip(c, ui, back))
+    if (!ReadChip(c, ui, back, s.lockMode != 0))
         return kExitFailed;
     if (!(back == s)) {
         PrintError(Format(kFusesReadBackDiffers, PortDescription(c).c_str(),
@@ -396,6 +403,41 @@ int FusesCommand(CliOptions& options, const std::vector<std::string>& args)
     PrintStatus(Format(kFusesProgrammed, device.name, BytesText(device, s).c_str()));
     return kExitOk;
 }
+
+}  // namespace
+
+int CheckProjectFusesBeforeRun(const CliOptions& options, Controller& c, CliUi& ui,
+                               std::string* refusal)
+{
+    const ProjectSettings& p = c.projectSettings;
+    const DeviceRecord& device = c.SelectedDevice();
+    if (!p.ProgramFuse || device.lockFuseTableIndex < 0)
+        return kExitOk;
+    std::optional<LockFuseSettings> current;
+    if (LockFuseTableAt(device.lockFuseTableIndex).lockReadable) {
+        // The signature was checked just now: a locked chip is one the run
+        // erases, and --force has answered for another chip already.
+        LockFuseSettings chip;
+        if (options.force)
+            ui.nextAnswer = true;
+        const bool read = ReadChip(c, ui, chip, true);
+        ui.nextAnswer.reset();
+        if (!read)
+            return kExitFailed;
+        if (p.AutoErase) {
+            // The erase opens the lock bits before the run writes its own.
+            chip.lockMode = 0;
+            chip.bootLocks = {};
+        }
+        current = chip;
+    }
+    const std::string who = ui.linePrefix + device.name;
+    return GuardAllows(options, device, who, current, p.LockFuse, kUnsafeFusesToRun, refusal)
+               ? kExitOk
+               : kExitFailed;
+}
+
+namespace {
 
 const CliCommandRegistrar kFuses("fuses", kSummaryFuses, kHelpFuses, FusesCommand);
 

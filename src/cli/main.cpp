@@ -41,7 +41,7 @@ int UsageError(const std::string& command, const std::string& text)
 namespace {
 
 enum class OptionId {
-    Port, Device, Speed, Project, Log, Lang, Force, Yes, Quiet, Verbose, NoErase, NoVerify,
+    Port, Device, Speed, Project, Log, Lang, Force, UnsafeFuses, Yes, Quiet, Verbose, NoErase, NoVerify,
     Eeprom, Hex, Bin, Raw, Help, Version,
 };
 
@@ -60,6 +60,7 @@ constexpr OptionSpec kOptions[] = {
     {"log", 0, true, OptionId::Log},
     {"lang", 0, true, OptionId::Lang},
     {"force", 'F', false, OptionId::Force},
+    {"unsafe-fuses", 0, false, OptionId::UnsafeFuses},
     {"yes", 'y', false, OptionId::Yes},
     {"quiet", 'q', false, OptionId::Quiet},
     {"verbose", 'v', false, OptionId::Verbose},
@@ -183,6 +184,7 @@ bool Apply(const OptionSpec& o, const std::string& value, CommandLine& cl)
         cl.lang = value;
         return true;
     case OptionId::Force: opt.force = true; return true;
+    case OptionId::UnsafeFuses: opt.unsafeFuses = true; return true;
     case OptionId::Yes: opt.yes = true; return true;
     case OptionId::Quiet: opt.quiet = true; return true;
     case OptionId::Verbose: opt.verbose = true; return true;

@@ -46,6 +46,7 @@ bool MatchesRead(const std::array<uint8_t, 4>& in, const std::array<uint8_t, N>&
 SimChip::SimChip(const SimConfig& config)
     : deviceIndex_(FindByName(config.device)),
       staysLocked_(config.staysLocked),
+      lockHides_(config.lockHides),
       locked_(config.locked)
 {
     if (deviceIndex_ < 0)
@@ -251,6 +252,9 @@ bool SimChip::WriteLockFuse(const std::array<uint8_t, 4>& in)
             if (p.used() && ValidPos(pos) && Bit(in, p) == 0)
                 avrLock_ = static_cast<uint8_t>(avrLock_ & ~(1u << pos));
         }
+        // LB1 programmed: from now on the chip answers as a locked one.
+        if (lockHides_ && t.lockWriteBits[0].used() && Bit(in, t.lockWriteBits[0]) == 0)
+            locked_ = true;
         for (int i = 0; i < t.bootLockCount && i < 4; ++i) {
             const int32_t pos = t.bootLockBits[static_cast<size_t>(i)];
             if (ValidPos(pos) && ((in[3] >> pos) & 1) == 0)

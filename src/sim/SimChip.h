@@ -62,6 +62,7 @@ private:
     int deviceIndex_;
     const LockFuseTable* table_ = nullptr;
     bool staysLocked_;
+    bool lockHides_;
     std::vector<uint8_t> flash_;
     std::vector<uint8_t> eeprom_;
     std::vector<uint8_t> pageBuffer_;

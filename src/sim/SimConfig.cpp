@@ -181,12 +181,13 @@ bool ApplySimOption(SimConfig& c, std::string_view key, std::string_view value,
         (k == "lock" ? c.lock : k == "lfuse" ? c.lowFuse : k == "hfuse" ? c.highFuse
                                                                          : c.extendedFuse) = b;
     } else if (k == "locked" || k == "stuck" || k == "firmware" || k == "bootloader" ||
-               k == "star") {
+               k == "star" || k == "lockhides") {
         bool b = false;
         if (!ParseBool(value, b))
             return bad("0 or 1");
         (k == "locked" ? c.locked : k == "stuck" ? c.staysLocked : k == "firmware" ? c.firmware
                                                                : k == "bootloader" ? c.bootloader
+                                                               : k == "lockhides"  ? c.lockHides
                                                                                    : c.star) = b;
         if (k == "stuck" && b)
             c.locked = true;
@@ -258,6 +259,7 @@ const char* SimOptionsHelp()
            "  lock=B lfuse=B hfuse=B efuse=B  lock and fuse bytes as read back\n"
            "  locked=1           the chip is locked: signature 00 01 02, memories hidden\n"
            "  stuck=1            locked, and a chip erase does not unlock it\n"
+           "  lockhides=1        an AVR whose lock bits are programmed answers 00 01 02\n"
            "  version=VVV        version of the board's firmware (default 10c)\n"
            "  loader=VVV         version its bootloader reports (default ldr)\n"
            "  firmware=0         the board has no firmware: '%' answers '-'\n"

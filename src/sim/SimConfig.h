@@ -32,6 +32,7 @@ struct SimConfig {
     std::optional<uint8_t> extendedFuse;
     bool locked = false;       // answers 00 01 02 and hides its memories
     bool staysLocked = false;  // ... and a chip erase does not help
+    bool lockHides = false;    // programming an AVR's lock bits makes it answer 00 01 02
 
     // The board.
     std::string version = "10c";        // version of the firmware it runs
@@ -53,7 +54,7 @@ struct SimConfig {
 };
 
 // Applies one option. Keys: device, signature, cal, lock, lfuse, hfuse, efuse,
-// locked, stuck, version, loader, firmware, bootloader, name, loadername,
+// locked, stuck, lockhides, version, loader, firmware, bootloader, name, loadername,
 // serial, star, noreply, wrongreply, truncate, pollfail, garbage, slow.
 bool ApplySimOption(SimConfig& config, std::string_view key, std::string_view value,
                     std::string& error);

@@ -94,7 +94,7 @@ TEST(GangCli, TwoAndThreeBoardsAtOnceShareOneProductionLog)
     std::set<std::string> ports;
     for (size_t i = 1; i < lines.size(); ++i) {
         const std::vector<std::string> f = Fields(lines[i]);
-        ASSERT_EQ(f.size(), 11u) << lines[i];
+        ASSERT_EQ(f.size(), 15u) << lines[i];
         ports.insert(f[1]);
         EXPECT_EQ(f[3], "ATmega8/8A");
         EXPECT_EQ(f[4], "1E 93 07");
@@ -122,7 +122,7 @@ TEST(GangCli, SerialNumbersStayUniqueAcrossBoardsAndRuns)
     std::set<std::string> numbers;
     for (size_t i = 1; i < lines.size(); ++i) {
         const std::vector<std::string> f = Fields(lines[i]);
-        ASSERT_EQ(f.size(), 11u) << lines[i];
+        ASSERT_EQ(f.size(), 15u) << lines[i];
         EXPECT_FALSE(f[8].empty()) << lines[i];
         numbers.insert(f[8]);
     }
@@ -163,7 +163,7 @@ TEST(GangCli, AWrongChipIsRefusedAndLogged)
     int failed = 0;
     for (size_t i = 1; i < lines.size(); ++i) {
         const std::vector<std::string> f = Fields(lines[i]);
-        ASSERT_EQ(f.size(), 11u) << lines[i];
+        ASSERT_EQ(f.size(), 15u) << lines[i];
         if (f[1] != wrong)
             continue;
         ++failed;
@@ -208,7 +208,7 @@ TEST(GangCli, AnUnreachableBoardIsLogged)
     int failed = 0;
     for (size_t i = 1; i < lines.size(); ++i) {
         const std::vector<std::string> f = Fields(lines[i]);
-        ASSERT_EQ(f.size(), 11u) << lines[i];
+        ASSERT_EQ(f.size(), 15u) << lines[i];
         if (f[9] != "FAILED")
             continue;
         ++failed;

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -248,10 +249,17 @@ public:
     std::string firmwareImagePath;
 
     // ---- Lock and fuse bits, auto-program (lockfuse/Controller_lockfuse.cpp) --
-    bool ReadLockFuse(LockFuseSettings& result);
+    // With `lockedChipExpected` (the chip was locked on purpose) a chip that
+    // answers 00 01 02 as its signature is taken for the selected device
+    // without a question.
+    bool ReadLockFuse(LockFuseSettings& result, bool lockedChipExpected = false);
     bool ProgramLockFuse(const LockFuseSettings& settings, bool quiet);
     // Reads the chip and reports whether it matches `expected`.
     void VerifyLockFuse(const LockFuseSettings& expected);
+    // Reads the chip and reports whether the bits `named` sets hold what it
+    // says; every other bit is taken as the chip holds it.
+    void VerifyNamedLockFuse(const std::function<void(LockFuseSettings&)>& named,
+                             bool lockedChipExpected);
     void RunAutoProgram(bool quiet);
     // Gives the chip about to be programmed the next serial number of the
     // buffer's counter, recorded beside the project file (buffers/CounterState.h)
@@ -265,6 +273,8 @@ public:
     bool RunCommandLineAutoProgram(const std::string& project, bool quiet);
 
 private:
+    void ReportLockFuseVerify(const LockFuseSettings& expected, const LockFuseSettings& actual);
+
     UserInterface& ui_;
 };
 

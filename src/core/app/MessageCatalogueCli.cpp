@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The texts zelko-cli prints itself, ids from 2100 up (names in
+// The texts zelko-cli prints itself, ids 2100 to 2399 (names in
 // cli/CliTexts.h). Same rules as the other rows: both columns carry the same
 // printf conversions in the same order, and the same line breaks.
 #include <iterator>
@@ -88,8 +88,10 @@ const CatalogueRow kCliRows[] = {
      "                       bit/s, or its index 0 to 4\n"
      "      --project FILE   take the device and the job's settings from a project\n"
      "      --log FILE       append one CSV line per chip to this production log\n"
-     "  -F, --force          go on although the chip's signature differs, and\n"
-     "                       program lock/fuse bits that can lock the chip out\n"
+     "  -F, --force          go on although the chip's signature differs\n"
+     "      --unsafe-fuses   write lock/fuse bits that can lock a serial\n"
+     "                       programmer out of the chip (SPIEN, DWEN, RSTDISBL,\n"
+     "                       the clock source, the table's recommendations)\n"
      "  -D, --no-erase       do not erase the chip before programming Flash\n"
      "  -V, --no-verify      do not verify what was programmed\n"
      "  -y, --yes            answer every question with yes\n"
@@ -121,8 +123,10 @@ const CatalogueRow kCliRows[] = {
      "                       921600 бит/с либо её номер от 0 до 4\n"
      "      --project ФАЙЛ   взять микросхему и настройки задания из проекта\n"
      "      --log ФАЙЛ       дописывать в этот журнал производства строку CSV на чип\n"
-     "  -F, --force          продолжать, даже если сигнатура не совпадает, и\n"
-     "                       записывать биты, способные заблокировать микросхему\n"
+     "  -F, --force          продолжать, даже если сигнатура не совпадает\n"
+     "      --unsafe-fuses   записывать lock/fuse биты, способные закрыть\n"
+     "                       микросхему для последовательного программатора\n"
+     "                       (SPIEN, DWEN, RSTDISBL, источник тактов, рекомендации)\n"
      "  -D, --no-erase       не стирать микросхему перед записью Flash\n"
      "  -V, --no-verify      не проверять записанное\n"
      "  -y, --yes            отвечать «да» на все вопросы\n"
@@ -427,10 +431,15 @@ const CatalogueRow kCliRows[] = {
      "Биты блокировки и fuse %s записаны (эта микросхема не даёт их прочитать): %s"},
     {2220, "%s: the lock and fuse bits read back differ from those programmed: %s",
      "%s: прочитанные биты блокировки и fuse отличаются от записанных: %s"},
-    {2221, "Not programmed; --force programs them anyway.",
-     "Не записано; с --force биты будут записаны несмотря на это."},
-    {2222, "%s: these settings can make the chip unreachable for a serial programmer: %s.",
-     "%s: с такими настройками микросхема может стать недоступной для последовательного программатора: %s."},
+    {2221, "Nothing was written; --unsafe-fuses writes them anyway.",
+     "Ничего не записано; с --unsafe-fuses биты будут записаны несмотря на это."},
+    {2222, "%s: these changes can lock a serial programmer out of the chip: %s.",
+     "%s: эти изменения могут закрыть микросхему для последовательного программатора: %s."},
+    {2390, "Nothing was erased or written; --unsafe-fuses writes them anyway.",
+     "Ничего не стёрто и не записано; с --unsafe-fuses биты будут записаны несмотря на это."},
+    {2391, "%s: %s.", "%s: %s."},
+    {2392, "Writing them anyway (--unsafe-fuses).",
+     "Записываю их несмотря на это (--unsafe-fuses)."},
 
     // Several boards at once.
     {2230, "%s: OK, %s (%.1f s)", "%s: ГОТОВО, %s (%.1f с)"},

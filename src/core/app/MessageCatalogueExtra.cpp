@@ -4,7 +4,8 @@
 //
 // Id ranges: 2000-2019 image and project files, 2020-2039 serial link and
 // identification, 2040-2059 memory operations, 2060-2079 lock/fuse bits and
-// auto-program, 2080-2099 settings dialogs, 2400-2419 the lock/fuse guard.
+// auto-program, 2080-2099 settings dialogs; after the CLI's 2100-2399: 2400-2419
+// the lock/fuse guard.
 #include <iterator>
 
 #include "core/app/Messages.h"

@@ -36,7 +36,7 @@ std::string CsvField(const std::string& text)
 const char* ProductionLogHeader()
 {
     return "time,port,board_serial,device,signature,calibration,flash_checksum,eeprom_checksum,"
-           "serial_number,result,reason";
+           "serial_number,result,reason,fuse_low,fuse_high,fuse_ext,lock";
 }
 
 std::string ProductionLogLine(const ProductionRecord& r)
@@ -44,7 +44,8 @@ std::string ProductionLogLine(const ProductionRecord& r)
     std::string line;
     for (const std::string* field :
          {&r.time, &r.port, &r.boardSerial, &r.device, &r.signature, &r.calibration,
-          &r.flashChecksum, &r.eepromChecksum, &r.serialNumber, &r.result, &r.reason}) {
+          &r.flashChecksum, &r.eepromChecksum, &r.serialNumber, &r.result, &r.reason, &r.fuseLow,
+          &r.fuseHigh, &r.fuseExt, &r.lock}) {
         if (!line.empty() || field != &r.time)
             line += ',';
         line += CsvField(*field);

@@ -22,6 +22,14 @@ struct ProductionRecord {
     std::string serialNumber;   // the counter value programmed, empty when none
     std::string result;         // "OK" or "FAILED"
     std::string reason;         // why it failed
+    // The lock and fuse bytes the run wrote, in hex as the chip stores them;
+    // empty when not written. An AT89S chip locked level by level has
+    // "mode N" as its lock. (Appended after the older columns, so that logs
+    // written before keep their meaning.)
+    std::string fuseLow;
+    std::string fuseHigh;
+    std::string fuseExt;
+    std::string lock;
 };
 
 // The first line of a new log.

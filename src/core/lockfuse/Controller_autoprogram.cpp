@@ -179,6 +179,14 @@ void Controller::RunAutoProgram(bool quiet)
         Ui().SetWaitCursor(true);
         const LockFuseProgramOutcome o = ProgramLockFuseDetailed(*this, p.LockFuse, quietStep);
         Ui().SetWaitCursor(false);
+        // What the chip now holds, for the record of this unit.
+        if (o.AnyWritten()) {
+            const std::string written = Format(2410, WrittenBytesText(o).c_str());
+            ShowStatus(written);
+            if (quiet)
+                WriteQuietLog(written + "\n");
+            production.NoteLockFuseWritten(o);
+        }
         if (!o.result)
             ReportMessage(Translate(1132));
         if (!o.result || o.errorReported)

@@ -8,6 +8,7 @@
 #include "core/app/Controller.h"
 #include "core/app/Messages.h"
 #include "core/link/Clock.h"
+#include "core/lockfuse/FuseByteValue.h"
 #include "core/lockfuse/LockFuse.h"
 
 namespace zelko {
@@ -30,7 +31,7 @@ bool OpenSession(Controller& c)
 
 }  // namespace
 
-bool Controller::ReadLockFuse(LockFuseSettings& result)
+bool Controller::ReadLockFuse(LockFuseSettings& result, bool lockedChipExpected)
 {
     LastOutcome = CommandOutcome::Failed;
     result = LockFuseSettings{};
@@ -50,6 +51,9 @@ bool Controller::ReadLockFuse(LockFuseSettings& result)
             return false;
         }
         const auto& sig = session.lastSignature;
+        // A chip locked on purpose answers 00 01 02: that is the chip asked for.
+        if (lockedChipExpected && IsLockedSignature(sig[0], sig[1], sig[2]))
+            return true;
         if (!SignatureBelongsTo(dev, sig[0], sig[1], sig[2]) && !Ask(Translate(1049))) {
             cursor.Restore();
             session.LeaveProgrammingMode();
@@ -187,9 +191,11 @@ LockFuseProgramOutcome ProgramLockFuseDetailed(Controller& c, const LockFuseSett
             bool fuseFailed = false;
             // A byte that fails stops the rest: the lock bits are not written
             // on top of fuses in an unknown state.
-            auto writeFuse = [&](const std::array<uint8_t, 4>& instr) {
-                const int r = write(instr, 0);
+            auto writeFuse = [&](FuseByte which) {
+                const int r = write(FillFuseWriteInstruction(t, which, settings), 0);
                 if (r == 0) {
+                    (which == FuseByte::Low ? out.low : which == FuseByte::High ? out.high : out.ext) =
+                        FuseByteValue(t, which, settings);
                     c.ShowStatus(Translate(1109));
                     return true;
                 }
@@ -197,13 +203,13 @@ LockFuseProgramOutcome ProgramLockFuseDetailed(Controller& c, const LockFuseSett
                 fuseFailed = true;
                 return false;
             };
-            if (t.fuseCount > 0 && writeFuse(FillFuseWriteInstruction(t, FuseByte::Low, settings))) {
+            if (t.fuseCount > 0 && writeFuse(FuseByte::Low)) {
                 const std::pair<const FuseByteDescriptor*, FuseByte> upper[] = {
                     {&t.high, FuseByte::High}, {&t.extended, FuseByte::Extended}};
                 for (const auto& [desc, which] : upper) {
                     if (!desc->present)
                         c.ShowStatus(Translate(1109));
-                    else if (!writeFuse(FillFuseWriteInstruction(t, which, settings)))
+                    else if (!writeFuse(which))
                         break;
                 }
             }
@@ -211,28 +217,38 @@ LockFuseProgramOutcome ProgramLockFuseDetailed(Controller& c, const LockFuseSett
             for (int i = 0; i < std::min(t.bootLockCount, 4); ++i)
                 anyBootLock = anyBootLock || settings.bootLocks[static_cast<size_t>(i)] == 1;
             if (!fuseFailed && (ClampLockMode(settings.lockMode) != 0 || anyBootLock)) {
-                const int r = write(AvrLockWriteInstruction(t, settings), kLockWriteWaitMs);
-                if (r == 0)
+                const std::array<uint8_t, 4> instr = AvrLockWriteInstruction(t, settings);
+                const int r = write(instr, kLockWriteWaitMs);
+                if (r == 0) {
+                    // The byte that carries LB1 and LB2 (byte 3, or byte 1 on
+                    // the AT86RF401).
+                    const int at = t.lockWriteBits[0].used() ? t.lockWriteBits[0].byteIndex : 3;
+                    out.lock = instr[static_cast<size_t>(std::clamp(at, 0, 3))];
                     c.ShowStatus(Translate(1109));
-                else
+                } else
                     error(r == 1 ? 1027 : 1108);
             }
             closeSession();
         } else if (IsAt89s8253(dev)) {
-            const int r = write(At89s8253LockWriteInstruction(t, settings.lockMode),
-                                kLockWriteWaitMs);
+            const std::array<uint8_t, 4> lockInstr =
+                At89s8253LockWriteInstruction(t, settings.lockMode);
+            const int r = write(lockInstr, kLockWriteWaitMs);
             if (r != 0) {
                 error(r == 1 ? 1027 : 1108);
             } else {
+                // As the chip reads it back: its three lock bits under five 1s.
+                out.lock = static_cast<uint8_t>(0xF8 | (lockInstr[1] & 0x07));
                 c.ShowStatus(Translate(1109));
                 // The fuse byte is written whatever its states: the chip has no
                 // way to leave it as it is.
                 const int f = write(FillFuseWriteInstruction(t, FuseByte::Low, settings),
                                     kLockWriteWaitMs);
-                if (f == 0)
+                if (f == 0) {
+                    out.low = FuseByteValue(t, FuseByte::Low, settings);
                     c.ShowStatus(Translate(1109));
-                else
+                } else {
                     error(f == 1 ? 1027 : 1108);
+                }
             }
             closeSession();
         } else {
@@ -251,10 +267,13 @@ LockFuseProgramOutcome ProgramLockFuseDetailed(Controller& c, const LockFuseSett
                 SleepMs(kAt89sLevelWaitMs);
             }
             closeSession();
-            if (failed)
+            if (failed) {
                 error(1108);
-            else
+            } else {
+                if (ClampLockMode(settings.lockMode) > 0)
+                    out.lockMode = ClampLockMode(settings.lockMode);
                 c.ShowStatus(Translate(1109));
+            }
         }
     }
 
@@ -266,23 +285,71 @@ LockFuseProgramOutcome ProgramLockFuseDetailed(Controller& c, const LockFuseSett
     return out;
 }
 
+std::string WrittenBytesText(const LockFuseProgramOutcome& o)
+{
+    std::string fuses;
+    const std::pair<const char*, const std::optional<uint8_t>*> bytes[] = {
+        {"low", &o.low}, {"high", &o.high}, {"ext", &o.ext}};
+    for (const auto& [name, value] : bytes)
+        if (*value)
+            fuses += FormatText(fuses.empty() ? "%s %02X" : " %s %02X", name, **value);
+    std::string lock;
+    if (o.lock)
+        lock = FormatText("lock %02X", *o.lock);
+    else if (o.lockMode >= 0)
+        lock = Format(2411, o.lockMode);
+    if (fuses.empty() || lock.empty())
+        return fuses + lock;
+    return fuses + ", " + lock;
+}
+
 bool Controller::ProgramLockFuse(const LockFuseSettings& settings, bool quiet)
 {
     return ProgramLockFuseDetailed(*this, settings, quiet).result;
 }
 
-void Controller::VerifyLockFuse(const LockFuseSettings& expected)
+namespace {
+
+// Reads the chip for a verify; false when there is nothing to compare (the
+// outcome and the report are left as they are).
+bool ReadForVerify(Controller& c, LockFuseSettings& actual, bool lockedChipExpected)
 {
-    LockFuseSettings actual;
-    if (!ReadLockFuse(actual))
-        return;  // its outcome stands
+    if (!c.ReadLockFuse(actual, lockedChipExpected))
+        return false;  // its outcome stands
     if (!actual.readable) {
         // Nothing was read, so the all-zero record says nothing about the chip:
         // comparing it would call a chip "OK" that nobody looked at.
-        ShowBox(Translate(2064), Translate(1016), BoxIcon::Error);
-        LastOutcome = CommandOutcome::Unreadable;
-        return;
+        c.ShowBox(Translate(2064), Translate(1016), BoxIcon::Error);
+        c.LastOutcome = CommandOutcome::Unreadable;
+        return false;
     }
+    return true;
+}
+
+}  // namespace
+
+void Controller::VerifyNamedLockFuse(const std::function<void(LockFuseSettings&)>& named,
+                                     bool lockedChipExpected)
+{
+    LockFuseSettings actual;
+    if (!ReadForVerify(*this, actual, lockedChipExpected))
+        return;
+    LockFuseSettings expected = actual;
+    named(expected);
+    ReportLockFuseVerify(expected, actual);
+}
+
+void Controller::VerifyLockFuse(const LockFuseSettings& expected)
+{
+    LockFuseSettings actual;
+    // Locked bits are what was asked for: the locked chip's signature is no surprise.
+    if (!ReadForVerify(*this, actual, expected.lockMode != 0))
+        return;
+    ReportLockFuseVerify(expected, actual);
+}
+
+void Controller::ReportLockFuseVerify(const LockFuseSettings& expected, const LockFuseSettings& actual)
+{
     const std::string diff = LockFuseDifferenceText(SelectedDevice(), expected, actual);
     if (diff.empty())
         ShowBox(Translate(1159), Translate(1016), BoxIcon::Information);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/buffers/ProjectSettings.h"
@@ -24,7 +25,16 @@ struct DeviceRecord;
 struct LockFuseProgramOutcome {
     bool result = false;
     bool errorReported = false;
+    // What the chip acknowledged, byte by byte as it stores them (1 for an
+    // unprogrammed bit). The AT89S chips other than the AT89S8253 are locked
+    // level by level: `lockMode` is the level reached, with no lock byte.
+    std::optional<uint8_t> low, high, ext, lock;
+    int lockMode = -1;  // -1: no lock level written
+    bool AnyWritten() const { return low || high || ext || lock || lockMode >= 0; }
 };
+
+// "low E1 high D9 ext FF, lock FC" for what a run wrote; empty when nothing.
+std::string WrittenBytesText(const LockFuseProgramOutcome& o);
 
 LockFuseProgramOutcome ProgramLockFuseDetailed(Controller& c, const LockFuseSettings& settings,
                                                bool quiet);

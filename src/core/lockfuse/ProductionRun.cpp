@@ -6,6 +6,7 @@
 #include "core/app/Controller.h"
 #include "core/app/Messages.h"
 #include "core/link/PortMap.h"
+#include "core/lockfuse/LockFuse.h"
 
 namespace zelko {
 namespace {
@@ -79,6 +80,19 @@ void ProductionRun::NoteProgrammed(const MemoryBuffer& buffer, bool eeprom, int3
     for (int32_t a = std::max(0, counterAddress - 3); a <= counterAddress; ++a)
         value = (value << 8) | buffer.Data[static_cast<size_t>(a)];
     record_.serialNumber = std::to_string(value);
+}
+
+void ProductionRun::NoteLockFuseWritten(const LockFuseProgramOutcome& written)
+{
+    if (path_.empty())
+        return;
+    auto hex = [](const std::optional<uint8_t>& b) { return b ? FormatText("%02X", *b) : std::string(); };
+    record_.fuseLow = hex(written.low);
+    record_.fuseHigh = hex(written.high);
+    record_.fuseExt = hex(written.ext);
+    record_.lock = written.lock ? hex(written.lock)
+                   : written.lockMode >= 0 ? FormatText("mode %d", written.lockMode)
+                                           : std::string();
 }
 
 ProductionRun::~ProductionRun()

@@ -14,6 +14,7 @@ namespace zelko {
 
 class Controller;
 class MemoryBuffer;
+struct LockFuseProgramOutcome;
 
 class ProductionRun {
 public:
@@ -32,6 +33,8 @@ public:
     // A memory's steps succeeded: its image's checksum and, when a counter
     // is stepped at `counterAddress` (-1: none), the number the chip got.
     void NoteProgrammed(const MemoryBuffer& buffer, bool eeprom, int32_t counterAddress);
+    // The lock and fuse bytes the chip acknowledged.
+    void NoteLockFuseWritten(const LockFuseProgramOutcome& written);
 
 private:
     void ReadIdentities();

@@ -41,18 +41,23 @@ TEST(ProductionLog, HeaderOnceThenOneLinePerRecord)
     TempDir dir;
     const std::string path = (dir / "line.csv").string();
     std::string error;
-    ASSERT_TRUE(AppendProductionRecord(path, Record("17"), error)) << error;
+    ProductionRecord ok = Record("17");
+    ok.fuseLow = "E1";
+    ok.fuseHigh = "D9";
+    ok.fuseExt = "FF";
+    ok.lock = "FC";
+    ASSERT_TRUE(AppendProductionRecord(path, ok, error)) << error;
     ProductionRecord failed = Record("");
     failed.result = "FAILED";
     failed.reason = "Autoprogram: ERROR verifying Flash: \"Connection error\", port 2";
     ASSERT_TRUE(AppendProductionRecord(path, failed, error)) << error;
     EXPECT_EQ(ReadFile(path),
               "time,port,board_serial,device,signature,calibration,flash_checksum,eeprom_checksum,"
-              "serial_number,result,reason\n"
+              "serial_number,result,reason,fuse_low,fuse_high,fuse_ext,lock\n"
               "2026-03-01T14:05:09+01:00,/dev/ttyUSB0,01 02 03 04 05,ATmega328/328P,1E 95 0F,9A,"
-              "0x1234,,17,OK,\n"
+              "0x1234,,17,OK,,E1,D9,FF,FC\n"
               "2026-03-01T14:05:09+01:00,/dev/ttyUSB0,01 02 03 04 05,ATmega328/328P,1E 95 0F,9A,"
-              "0x1234,,,FAILED,\"Autoprogram: ERROR verifying Flash: \"\"Connection error\"\", port 2\"\n");
+              "0x1234,,,FAILED,\"Autoprogram: ERROR verifying Flash: \"\"Connection error\"\", port 2\",,,,\n");
 }
 
 TEST(ProductionLog, UnwritableFileSaysWhy)
@@ -105,8 +110,8 @@ TEST(ProductionLog, ConcurrentAppendsFromSeveralProcesses)
     for (size_t i = 1; i < lines.size(); ++i) {
         const std::string expected = ProductionLogLine(Record("")).substr(0, 80);
         EXPECT_EQ(lines[i].substr(0, 80), expected) << lines[i];
-        ASSERT_GT(lines[i].size(), 304u);
-        EXPECT_EQ(lines[i].substr(lines[i].size() - 304), ",OK," + std::string(300, 'x'));
+        ASSERT_GT(lines[i].size(), 308u);
+        EXPECT_EQ(lines[i].substr(lines[i].size() - 308), ",OK," + std::string(300, 'x') + ",,,,");
         const size_t end = lines[i].rfind(",OK,");
         ASSERT_NE(end, std::string::npos) << lines[i];
         const size_t start = lines[i].rfind(',', end - 1);

@@ -365,9 +365,10 @@ TEST_F(SimFixture, ProductionLogRecordsEachChip)
     const std::vector<std::string> lines = SplitLines(ReadFile(dir / "line.csv"));
     ASSERT_EQ(lines.size(), 4u) << ReadFile(dir / "line.csv");
     EXPECT_EQ(lines[0], ProductionLogHeader());
-    // time,port,board_serial,device,signature,calibration,flash,eeprom,serial_number,result,reason
+    // time,port,board_serial,device,signature,calibration,flash,eeprom,serial_number,result,reason,
+    // and the lock and fuse bytes, which this job does not write
     EXPECT_EQ(lines[1].substr(25), ",\"sim:ATtiny13/13A,cal=5A4F,serial=0102030405\",01 02 03 04 05,"
-                                   "ATtiny13/13A,1E 90 07,5A 4F,0x0003,0x0210,11145983,OK,")
+                                   "ATtiny13/13A,1E 90 07,5A 4F,0x0003,0x0210,11145983,OK,,,,,")
         << lines[1];
     EXPECT_TRUE(lines[2].find(",0x0003,0x0112,11145984,OK,") != std::string::npos) << lines[2];
     EXPECT_TRUE(lines[3].find(",FAILED,") != std::string::npos) << lines[3];
@@ -707,8 +708,9 @@ TEST_F(QuietRunTest, WritesTheVerdictToLogTxt)
     RecordingUi quietUi;
     EXPECT_TRUE(RunSaved(true, quietUi));
     EXPECT_EQ(b.Chip().Flash()[1], 0xAD);
+    // The bytes written are on record, for an unattended run too.
     EXPECT_EQ(ReadFile(dir / "log.txt"),
-              "ZELKO started in quietautoprogram mode.\nAUTOPROGRAM: OK\n");
+              "ZELKO started in quietautoprogram mode.\nFuses written: low FF high DF\nAUTOPROGRAM: OK\n");
     // The first lock and fuse step of a quiet run shows no confirmation box.
     const auto boxes = quietUi.Texts(UiEvent::Box);
     EXPECT_EQ(std::count(boxes.begin(), boxes.end(), Translate(1109)), 0);
@@ -719,8 +721,8 @@ TEST_F(QuietRunTest, WritesTheVerdictToLogTxt)
     RecordingUi failingUi;
     EXPECT_FALSE(RunSaved(true, failingUi));
     EXPECT_EQ(ReadFile(dir / "log.txt"),
-              "ZELKO started in quietautoprogram mode.\nAUTOPROGRAM: OK\n"
-              "ZELKO started in quietautoprogram mode.\n" +
+              "ZELKO started in quietautoprogram mode.\nFuses written: low FF high DF\nAUTOPROGRAM: OK\n"
+              "ZELKO started in quietautoprogram mode.\nFuses written: low FF high DF\n" +
                   std::string(Translate(1027)) + "\n" + Translate(1084) + "\n" +
                   Translate(1126) + "\nAUTOPROGRAM: Error\n");
     EXPECT_EQ(failingUi.Count(UiEvent::Box), 0);
