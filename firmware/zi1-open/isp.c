@@ -15,8 +15,9 @@ static bool attached;
 void isp_init(void)
 {
     SPCR = 0;
-    DDRB |= _BV(ISP_RESET);
+    // Level first, then direction: the line must not dip at power-up.
     PORTB |= _BV(ISP_RESET);  // an AVR target runs until a session starts
+    DDRB |= _BV(ISP_RESET);
     DDRB &= (uint8_t) ~(_BV(ISP_MOSI) | _BV(ISP_SCK) | _BV(ISP_MISO));
     PORTB &= (uint8_t) ~(_BV(ISP_MOSI) | _BV(ISP_SCK) | _BV(ISP_MISO));
     isp_set_clock(0x03);  // the slowest until the host says otherwise
