@@ -314,7 +314,7 @@ TEST_F(LockFuseCli, GuardedChangesReachTheChipOnlyWithUnsafeFuses)
          "AC A0 FF FF, AC A8 FF D2, AC A4 FF FD", ""},
         // ATmega8 from its internal oscillator to a crystal; a lock that stops reading is said only.
         {"ATmega8/8A", {"--lfuse", "0xE1", "--hfuse", "0xD9"}, "low=0xEF", 1, "",
-         "CKSEL 1111 selects a crystal or resonator on XTAL1 and XTAL2"},
+         "CKSEL 1111, CKOPT 1 selects a crystal or ceramic resonator, 3–8 MHz"},
         {"ATmega8/8A", {"--lfuse", "0xE1", "--hfuse", "0xD9"}, "lock=2", 0,
          "AC A0 FF E1, AC A8 FF D9, AC FF FF FC", "warning: ATmega8/8A: lock mode 2"},
         // An ATtiny's reset pin.
@@ -412,9 +412,9 @@ TEST_F(LockFuseCli, AutoProgramChecksTheFusesBeforeTheErase)
         EXPECT_EQ(sim.Stop(), 0);
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(Has(r.err, "ATmega8/8A: these changes can lock a serial programmer out of the chip: CKSEL "
-                               "1111 selects a crystal or resonator on XTAL1 and XTAL2: without one the chip "
-                               "stops answering. Nothing was erased or written; --unsafe-fuses writes them "
-                               "anyway."))
+                               "1111, CKOPT 1 selects a crystal or ceramic resonator, 3–8 MHz: without one "
+                               "the chip stops answering. Nothing was erased or written; --unsafe-fuses writes "
+                               "them anyway."))
             << r.err;
         EXPECT_EQ(Joined(WritesInTrace(trace, true)), "");  // not even the erase
         EXPECT_FALSE(Has(r.out, Translate(1190)));

@@ -78,11 +78,12 @@ class CLockFuseDlgTest : public QObject {
 private slots:
     void initTestCase() { SetUpDialogTestEnvironment(); }
 
-    void externalClockAsksAllThreeParts()
+    void externalClockAsksNamingTheBits()
     {
         Bench b("ATmega328/328P");
         LockFuseSettings s = Recommended(b.Table());
         CLockFuseDlg dlg(b.c, b.index, s);
+        dlg.chipSettings = s;  // opened on what the chip holds
         dlg.show();
         for (const char* name : {"CKSEL0", "CKSEL1", "CKSEL2", "CKSEL3"})
             FuseBox(&dlg, b.Fuse(name))->setChecked(true);
@@ -92,7 +93,9 @@ private slots:
         const auto asked = b.ui.Texts(UiEvent::YesNo);
         QCOMPARE(asked.size(), size_t{1});
         QCOMPARE(QString::fromStdString(asked[0]),
-                 QString::fromUtf8(Translate(1001)) + QString::fromUtf8(Translate(1165)) +
+                 QString::fromUtf8(Translate(1001)) +
+                     QStringLiteral("\n  -  CKSEL 0000 selects an external clock on XTAL1: without one the "
+                                    "chip stops answering") +
                      QString::fromUtf8(Translate(1004)));
         const UiEvent question = b.ui.Events().back();
         QCOMPARE(question.title, std::string(Translate(1005)));
@@ -105,6 +108,7 @@ private slots:
     {
         Bench b("ATtiny13/13A", ",lfuse=0x6A,hfuse=0xFF");
         CLockFuseDlg dlg(b.c, b.index, Recommended(b.Table()));
+        dlg.chipSettings = Recommended(b.Table());
         dlg.show();
         QPushButton* spien = FuseBox(&dlg, b.Fuse("SPIEN"));
         QVERIFY(spien->isChecked());
@@ -114,7 +118,8 @@ private slots:
         Click(ControlAs<QPushButton>(&dlg, 1132));
         const auto asked = b.ui.Texts(UiEvent::YesNo);
         QCOMPARE(asked.size(), size_t{1});
-        QVERIFY(QString::fromStdString(asked[0]).contains(QString::fromStdString(Format(1003, "SPIEN"))));
+        QVERIFY(QString::fromStdString(asked[0]).contains(
+            QStringLiteral("SPIEN unprogrammed switches serial programming off")));
         // No: nothing went to the board, the boxes are as the user left them.
         QCOMPARE(b.Sessions(), 0);
         QCOMPARE(b.Writes(), 0);
@@ -360,6 +365,69 @@ private slots:
         Click(ControlAs<QPushButton>(&dlg, 3));
         QVERIFY(FuseBox(&dlg, b.Fuse("CKOPT"))->isChecked());
         QVERIFY(ControlAs<QAbstractButton>(&dlg, 1094)->isChecked());
+    }
+
+    // Only what changes is judged, against the chip: SPIEN and DWEN have no
+    // recommendation in the ATmega328P's table and are asked about all the
+    // same; EESAVE beside clock fuses the chip already has passes.
+    void programJudgesTheChangeAgainstTheChip()
+    {
+        Bench b("ATmega328/328P", ",lfuse=0xFF,hfuse=0xDA,efuse=0xFD");
+        LockFuseSettings read;
+        QVERIFY(b.c.ReadLockFuse(read));
+        CLockFuseDlg dlg(b.c, b.index, read);
+        dlg.chipSettings = read;
+        dlg.show();
+        FuseBox(&dlg, b.Fuse("EESAVE"))->setChecked(true);
+        Click(ControlAs<QPushButton>(&dlg, 1132));
+        QCOMPARE(b.ui.Count(UiEvent::YesNo), 0);
+        QCOMPARE(b.board->Chip().FuseByteValue(FuseByte::High), uint8_t{0xD2});
+
+        for (const char* name : {"DWEN", "SPIEN"}) {
+            b.ui.Clear();
+            const int sessions = b.Sessions();
+            QPushButton* box = FuseBox(&dlg, b.Fuse(name));
+            box->setChecked(!box->isChecked());
+            b.ui.answers = {false};
+            Click(ControlAs<QPushButton>(&dlg, 1132));
+            const auto asked = b.ui.Texts(UiEvent::YesNo);
+            QCOMPARE(asked.size(), size_t{1});
+            QVERIFY2(QString::fromStdString(asked[0]).contains(QString::fromUtf8(name)), asked[0].c_str());
+            QCOMPARE(b.Sessions(), sessions);  // No: the board heard nothing
+            QCOMPARE(b.board->Chip().FuseByteValue(FuseByte::High), uint8_t{0xD2});
+            box->setChecked(!box->isChecked());
+        }
+    }
+
+    // Without a read of its own the dialog reads the chip before it judges a
+    // Program; "Close and save settings" has no chip to judge against, and
+    // judges every setting.
+    void withoutAFreshReadProgramReadsFirst()
+    {
+        // The chip runs from an external clock already (CKSEL 0000).
+        Bench b("ATmega328/328P", ",lfuse=0x60,hfuse=0xD9,efuse=0xFF");
+        LockFuseSettings external;
+        QVERIFY(b.c.ReadLockFuse(external));
+        const int sessions = b.Sessions();
+        {
+            CLockFuseDlg dlg(b.c, b.index, external);
+            dlg.show();
+            FuseBox(&dlg, b.Fuse("EESAVE"))->setChecked(true);
+            Click(ControlAs<QPushButton>(&dlg, 1132));
+            QCOMPARE(b.ui.Count(UiEvent::YesNo), 0);
+            QVERIFY(b.Sessions() >= sessions + 2);  // the read, then the write
+            QCOMPARE(b.board->Chip().FuseByteValue(FuseByte::High), uint8_t{0xD1});
+        }
+        {
+            CLockFuseDlg dlg(b.c, b.index, external);
+            dlg.autoProgramMode = true;
+            dlg.show();
+            b.ui.answers = {false};
+            Click(ControlAs<QPushButton>(&dlg, 1160));
+            QCOMPARE(b.ui.Count(UiEvent::YesNo), 1);
+            QVERIFY(QString::fromStdString(b.ui.Texts(UiEvent::YesNo)[0]).contains(QStringLiteral("CKSEL 0000")));
+            QVERIFY(dlg.isVisible());
+        }
     }
 
     void chipEraseReadsTheChipAgain()

@@ -308,6 +308,33 @@ private slots:
         QCOMPARE(pr.p.LockFuse.fuses[7], uint8_t{1});
     }
 
+    // "Close and save settings" of the auto-program's bits asks before a
+    // setting that locks the programmer out, No being the default; a No
+    // keeps the dialog open and nothing reaches the project.
+    void savingALockOutAsks()
+    {
+        Project pr;
+        COptionsDlg dlg(pr.c, pr.p);
+        dlg.show();
+        int asked = -1;
+        bool stayedOpen = false;
+        const auto modal = WhenModalOpens([&](QWidget* w) {
+            Click(ControlAs<QPushButton>(w, CLockFuseDlg::kFuseIds[7]));  // SPIEN off
+            pr.ui.answers = {false};
+            Click(ControlAs<QPushButton>(w, 1160));
+            asked = pr.ui.Count(UiEvent::YesNo);
+            stayedOpen = w->isVisible();
+            Click(ControlAs<QPushButton>(w, 2));
+        });
+        Click(Box(&dlg, 1144));
+        QCOMPARE(asked, 1);
+        QVERIFY(stayedOpen);
+        QVERIFY(QString::fromStdString(pr.ui.Texts(UiEvent::YesNo)[0]).contains(QStringLiteral("SPIEN")));
+        QVERIFY(!Box(&dlg, 1144)->isChecked());
+        Click(ControlAs<QPushButton>(&dlg, 2));
+        QVERIFY(!pr.p.ProgramFuse);
+    }
+
     void uncheckingAutoprogramDiscardsTheBits()
     {
         Project pr;

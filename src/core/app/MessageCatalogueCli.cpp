@@ -288,18 +288,20 @@ const CatalogueRow kCliRows[] = {
      "  fuses read|program|verify [СОСТОЯНИЕ...]  биты блокировки и fuse"},
     {2165,
      "Usage: zelko-cli [--device NAME] fuses read\n"
-     "       zelko-cli [--device NAME] [--project FILE] [--force] fuses program STATE...\n"
+     "       zelko-cli [--device NAME] [--project FILE] [--unsafe-fuses] fuses program STATE...\n"
      "       zelko-cli [--device NAME] [--project FILE] fuses verify [STATE...]\n"
      "\n"
      "read shows each byte in hex and its named bits. program changes only\n"
      "the bits and bytes named, starting from what the chip holds (or from the\n"
      "project with --project), and reads the chip back. STATE is NAME=1 or\n"
      "NAME=0 for a bit (1 = programmed), lock=MODE for the lock mode, or\n"
-     "low=0xHH, high=0xHH, ext=0xHH, lock=0xHH for a whole byte. Bits that can\n"
-     "lock the programmer out need --force. verify compares the chip with the\n"
-     "project's bits (or the recommended ones) and the STATEs.",
+     "low=0xHH, high=0xHH, ext=0xHH, lock=0xHH for a whole byte. A change that\n"
+     "can lock a serial programmer out (SPIEN off, DWEN or RSTDISBL on, a clock\n"
+     "source outside the chip, a bit the device's table recommends otherwise)\n"
+     "needs --unsafe-fuses. verify with STATEs judges the named bits only;\n"
+     "without them it compares the project's bits (or the recommended ones).",
      "Использование: zelko-cli [--device ИМЯ] fuses read\n"
-     "               zelko-cli [--device ИМЯ] [--project ФАЙЛ] [--force] fuses program СОСТОЯНИЕ...\n"
+     "               zelko-cli [--device ИМЯ] [--project ФАЙЛ] [--unsafe-fuses] fuses program СОСТОЯНИЕ...\n"
      "               zelko-cli [--device ИМЯ] [--project ФАЙЛ] fuses verify [СОСТОЯНИЕ...]\n"
      "\n"
      "read показывает каждый байт в шестнадцатеричном виде и его биты. program\n"
@@ -307,8 +309,11 @@ const CatalogueRow kCliRows[] = {
      "(или с проекта при --project), и затем читает микросхему. СОСТОЯНИЕ:\n"
      "ИМЯ=1 или ИМЯ=0 для бита (1 = запрограммирован), lock=РЕЖИМ для режима\n"
      "блокировки, или low=0xHH, high=0xHH, ext=0xHH, lock=0xHH для целого байта.\n"
-     "Биты, способные отключить программатор, требуют --force. verify сравнивает\n"
-     "микросхему с битами проекта (или рекомендуемыми) и СОСТОЯНИЯМИ."},
+     "Изменение, способное закрыть микросхему для последовательного программатора\n"
+     "(SPIEN выключен, DWEN или RSTDISBL включены, внешний источник тактов, бит\n"
+     "против рекомендации таблицы), требует --unsafe-fuses. verify с СОСТОЯНИЯМИ\n"
+     "проверяет только названные биты; без них сравнивает биты проекта (или\n"
+     "рекомендуемые)."},
     {2166, "  autoprogram JOB        run a project's auto-program job, on several boards at once",
      "  autoprogram ЗАДАНИЕ    выполнить автопрограммирование проекта, на нескольких платах сразу"},
     {2167,

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/app/Messages.h"
+#include "core/devices/ClockSources.h"
 #include "core/devices/DeviceTable.h"
 #include "core/devices/LockFuseTable.h"
 #include "core/lockfuse/LockFuseRules.h"
@@ -17,13 +18,9 @@ namespace {
 constexpr int kSpienOff = 2400;
 constexpr int kDwenOn = 2401;
 constexpr int kRstdisblOn = 2402;
-constexpr int kClockNeedsPart = 2403;
 constexpr int kLockStopsReading = 2404;
 constexpr int kShouldBeProgrammed = 2405;
 constexpr int kShouldBeUnprogrammed = 2406;
-constexpr int kClockExternal = 2407;
-constexpr int kClockCrystal = 2408;
-constexpr int kClockExternalRc = 2409;
 constexpr int kQuestionHeading = 1001;
 constexpr int kQuestionEnd = 1004;
 
@@ -47,40 +44,6 @@ std::string PlainModeName(int interfaceKind, int mode)
     for (size_t k = text.find("&&"); k != std::string::npos; k = text.find("&&", k + 1))
         text.erase(k, 1);
     return text;
-}
-
-// What a CKSEL value asks of the board. The meanings differ between
-// families; this keeps to what they share: 0000 is an external clock
-// everywhere, 0001 to 0011 an oscillator inside the chip, 1xxx a crystal,
-// resonator or RC network on the XTAL pins. A two-bit CKSEL (ATtiny13) is
-// an external clock at 00 and internal otherwise.
-ClockNeed ClockNeedOf(const DeviceRecord& /*device*/, int bits, int value)
-{
-    if (value == 0)
-        return ClockNeed::ExternalClock;
-    if (bits == 2)
-        return ClockNeed::Internal;
-    if (value <= 3)
-        return ClockNeed::Internal;
-    if (value >= 8)
-        return ClockNeed::Crystal;
-    return ClockNeed::Unknown;
-}
-
-const char* ClockNeedText(ClockNeed need)
-{
-    switch (need) {
-    case ClockNeed::ExternalClock: return Translate(kClockExternal);
-    case ClockNeed::Crystal: return Translate(kClockCrystal);
-    case ClockNeed::ExternalRc: return Translate(kClockExternalRc);
-    default: return "";
-    }
-}
-
-bool NeedsPartOutsideChip(ClockNeed need)
-{
-    return need == ClockNeed::ExternalClock || need == ClockNeed::Crystal ||
-           need == ClockNeed::ExternalRc;
 }
 
 std::vector<GuardFinding> Judge(const DeviceRecord& device, const LockFuseSettings* current,
@@ -121,25 +84,28 @@ std::vector<GuardFinding> Judge(const DeviceRecord& device, const LockFuseSettin
             named[static_cast<size_t>(i)] = true;
         }
     }
-    // The clock: a source outside the chip that it does not use now.
-    const ClockSelect to = ClockSelectOf(device, planned);
-    if (to.present) {
-        bool clockChanged = !current;
-        std::vector<int> ckselIndex;
-        for (int b = 0; b < to.bits; ++b) {
-            const int i = FuseIndex(t, "CKSEL" + std::to_string(b));
-            ckselIndex.push_back(i);
-            clockChanged = clockChanged || (i >= 0 && changed(i));
+    // The clock: a source outside the chip that the chip does not run from
+    // now (from the internal oscillator to a crystal, from a crystal to an
+    // external clock). Without a reading the chip is taken to run on its own.
+    const ClockSelection to = SelectedClock(device, planned);
+    if (to.hasClockFuses() && to.needsExternal) {
+        bool clockChanged = true;
+        bool sameSource = false;
+        if (current) {
+            const ClockSelection from = SelectedClock(device, *current);
+            clockChanged = from.selectBits() != to.selectBits();
+            sameSource = from.kind == to.kind;
         }
-        const ClockNeed from = current ? ClockSelectOf(device, *current).need : ClockNeed::Internal;
-        if (clockChanged && NeedsPartOutsideChip(to.need) && from != to.need) {
-            std::string digits;
-            for (int b = to.bits - 1; b >= 0; --b)
-                digits += ((to.value >> b) & 1) ? '1' : '0';
-            refuse("CKSEL", Format(kClockNeedsPart, "CKSEL", digits.c_str(), to.text.c_str()));
-            for (int i : ckselIndex)
-                if (i >= 0)
+        if (clockChanged && !sameSource) {
+            refuse("CKSEL", to.warning());
+            // The finding names CKSEL, and the option fuse where it took part.
+            for (int i = 0; i < count; ++i) {
+                const char* raw = t.fuseNames[static_cast<size_t>(i)];
+                const std::string n = raw ? raw : "";
+                const bool option = to.selectUsesOption && !n.empty() && to.option.starts_with(n + " ");
+                if (n.starts_with("CKSEL") || option)
                     named[static_cast<size_t>(i)] = true;
+            }
         }
     }
     // The device table's recommendations, for the bits that change.
@@ -165,32 +131,6 @@ std::vector<GuardFinding> Judge(const DeviceRecord& device, const LockFuseSettin
 }
 
 }  // namespace
-
-ClockSelect ClockSelectOf(const DeviceRecord& device, const LockFuseSettings& s)
-{
-    ClockSelect c;
-    if (device.lockFuseTableIndex < 0 || device.interfaceKind != kInterfaceAvr)
-        return c;
-    const LockFuseTable& t = LockFuseTableAt(device.lockFuseTableIndex);
-    int bits = 0;
-    int value = 0;
-    for (int b = 0; b < 4; ++b) {
-        const int i = FuseIndex(t, "CKSEL" + std::to_string(b));
-        if (i < 0)
-            break;
-        if (!Programmed(s, i))
-            value |= 1 << b;
-        ++bits;
-    }
-    if (bits != 2 && bits != 4)
-        return c;
-    c.present = true;
-    c.bits = bits;
-    c.value = value;
-    c.need = ClockNeedOf(device, bits, value);
-    c.text = ClockNeedText(c.need);
-    return c;
-}
 
 std::vector<GuardFinding> JudgeLockFuseChange(const DeviceRecord& device,
                                               const LockFuseSettings& current,

@@ -50,24 +50,4 @@ std::string FindingsOneLine(const std::vector<GuardFinding>& findings, GuardFind
 // and "Continue?". Empty when no finding needs consent.
 std::string GuardQuestion(const std::vector<GuardFinding>& findings);
 
-// What a clock-select value asks of the board around the chip.
-enum class ClockNeed {
-    Internal,       // an oscillator inside the chip
-    ExternalClock,  // a clock signal on XTAL1 (or CLKI)
-    Crystal,        // a crystal or resonator between XTAL1 and XTAL2
-    ExternalRc,     // a resistor and capacitor on XTAL1
-    Unknown,        // reserved, or a meaning this program does not know
-};
-
-struct ClockSelect {
-    bool present = false;  // the device has CKSEL fuses
-    int bits = 0;          // how many: 2 or 4
-    int value = 0;         // CKSEL as the chip stores it (1 = unprogrammed)
-    ClockNeed need = ClockNeed::Unknown;
-    std::string text;      // "an external clock on XTAL1", for the messages
-};
-
-// The clock source a set of fuse states selects on this device.
-ClockSelect ClockSelectOf(const DeviceRecord& device, const LockFuseSettings& s);
-
 }  // namespace zelko

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The pure rules of lock, fuse and boot lock bits: building the write
-// instructions, decoding what the chip reads back, the safety warning and the
-// verify report. Nothing here talks to the board.
+// instructions, decoding what the chip reads back and the verify report.
+// Nothing here talks to the board.
 #include "core/lockfuse/LockFuseRules.h"
 
 #include <algorithm>
@@ -88,35 +88,6 @@ int DecodeAt89sLockMode(bool isAt89s8253, uint8_t lockByte)
     if (lockByte & 0x04)
         return 1;
     return 0;
-}
-
-std::string LockFuseSafetyWarning(const LockFuseTable& t, const LockFuseSettings& s)
-{
-    const int count = std::clamp(t.fuseCount, 0, 24);
-    auto nameOf = [&](int i) -> const char* {
-        const char* n = t.fuseNames[static_cast<size_t>(i)];
-        return n ? n : "";
-    };
-    bool clockCheck = count >= 4;
-    for (int i = 0; i < 4 && clockCheck; ++i) {
-        const std::string expected = "CKSEL" + std::to_string(i);
-        clockCheck = expected == nameOf(i);
-    }
-
-    std::string lines;
-    for (int i = 0; i < count; ++i) {
-        const bool programmed = s.fuses[static_cast<size_t>(i)] == 1;
-        const int rec = t.recommended[static_cast<size_t>(i)];
-        if (rec == -1 && programmed)
-            lines += Format(1002, nameOf(i));
-        else if (rec == 1 && !programmed)
-            lines += Format(1003, nameOf(i));
-    }
-    if (clockCheck && s.fuses[0] == 1 && s.fuses[1] == 1 && s.fuses[2] == 1 && s.fuses[3] == 1)
-        lines += Translate(1165);
-    if (lines.empty())
-        return {};
-    return Translate(1001) + lines + Translate(1004);
 }
 
 std::string LockFuseDifferenceText(const DeviceRecord& device, const LockFuseSettings& expected,

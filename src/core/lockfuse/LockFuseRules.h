@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The pure rules of lock, fuse and boot lock bits: the write instructions,
-// the decoding of the bytes read back, the warning before settings that can
-// lock out a serial programmer, and the verify report.
+// the decoding of the bytes read back and the verify report. (The guard
+// before a write is LockFuseGuard.h.)
 #pragma once
 
 #include <algorithm>
@@ -33,12 +33,6 @@ int DecodeAvrLockMode(const LockFuseTable& t, uint8_t lockByte, bool& unrecogniz
 // Lock mode of an AT89S lock byte; the AT89S8253 keeps its bits in a different
 // layout from the other AT89S chips.
 int DecodeAt89sLockMode(bool isAt89s8253, uint8_t lockByte);
-
-// The warning shown before programming settings that can lock out a serial
-// programmer: the fuses set against their recommendation and the
-// external-clock-only CKSEL combination, ending with "Continue?". Empty when
-// there is nothing to warn about.
-std::string LockFuseSafetyWarning(const LockFuseTable& t, const LockFuseSettings& s);
 
 // The verify report for a chip read back as `actual`: empty when it equals
 // `expected`, otherwise the failure text with one line per difference.

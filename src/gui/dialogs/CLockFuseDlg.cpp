@@ -21,6 +21,7 @@
 #include "core/devices/LockFuseTable.h"
 #include "core/lockfuse/FuseByteValue.h"
 #include "core/lockfuse/LockFuse.h"
+#include "core/lockfuse/LockFuseGuard.h"
 #include "gui/dialogs/DialogKit.h"
 
 namespace zelko::gui {
@@ -284,23 +285,52 @@ LockFuseSettings CLockFuseDlg::FromControls() const
 bool CLockFuseDlg::DataExchange(bool validate)
 {
     const LockFuseSettings s = FromControls();
-    if (validate) {
-        const std::string warning = LockFuseSafetyWarning(Table(), s);
-        if (!warning.empty() &&
-            !mainWindow_.Ui().AskYesNo(warning, Translate(kWarningTitle), BoxIcon::Question, false))
-            return false;
-    }
+    if (validate && !GuardConsents(s))
+        return false;
     currentSettings = s;
     return true;
 }
 
+bool CLockFuseDlg::GuardConsents(const LockFuseSettings& planned)
+{
+    const std::vector<GuardFinding> findings = chipSettings
+                                                   ? JudgeLockFuseChange(Device(), *chipSettings, planned)
+                                                   : JudgeLockFuseSettings(Device(), planned);
+    const std::string question = GuardQuestion(findings);
+    if (!question.empty())
+        return mainWindow_.Ui().AskYesNo(question, Translate(kWarningTitle), BoxIcon::Question, false);
+    for (const GuardFinding& f : findings)
+        mainWindow_.ShowStatus(f.text);
+    return true;
+}
+
+void CLockFuseDlg::NoteChipRead(const LockFuseSettings& read)
+{
+    if (read.readable)
+        chipSettings = read;
+    else
+        chipSettings.reset();
+}
+
 void CLockFuseDlg::OnProgramBits()
 {
+    // The change is judged against the chip as it is now.
+    if (!chipSettings && Table().lockReadable) {
+        LockFuseSettings now;
+        if (!mainWindow_.ReadLockFuse(now))
+            return;
+        NoteChipRead(now);
+    }
     if (!DataExchange(true))
         return;
     if (mainWindow_.ProgramLockFuse(currentSettings, false)) {
         initialSettings = currentSettings;
         initialSettings.readable = true;
+        // A write that failed half-way leaves the chip unknown.
+        if (mainWindow_.LastOutcome == CommandOutcome::Done && Table().lockReadable)
+            chipSettings = initialSettings;
+        else
+            chipSettings.reset();
         RefreshControls();
     }
 }
@@ -308,6 +338,7 @@ void CLockFuseDlg::OnProgramBits()
 void CLockFuseDlg::OnReadBits()
 {
     if (mainWindow_.ReadLockFuse(currentSettings)) {
+        NoteChipRead(currentSettings);
         initialSettings = currentSettings;
         RefreshControls();
     }
@@ -323,6 +354,7 @@ void CLockFuseDlg::OnEraseChip()
 {
     mainWindow_.OnChipErase();
     if (mainWindow_.LastOutcome == CommandOutcome::Done && mainWindow_.ReadLockFuse(currentSettings)) {
+        NoteChipRead(currentSettings);
         initialSettings = currentSettings;
         RefreshControls();
     }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include "core/buffers/ProjectSettings.h"
 #include "gui/dialogs/DialogKit.h"
@@ -55,6 +56,10 @@ public:
     LockFuseSettings initialSettings;
     // What the controls held at the last data exchange: the dialog's result.
     LockFuseSettings currentSettings;
+    // What the chip holds, as read in this session (set by the caller that
+    // opened the dialog on a read; follows every Read, Program and erase).
+    // A change is judged against it; Program reads the chip first without it.
+    std::optional<LockFuseSettings> chipSettings;
 
     // Captions in the current language; the check states stay as they are.
     void Retranslate() override;
@@ -72,6 +77,12 @@ private:
     // Reads the controls into currentSettings; with `validate` the safety
     // question comes first, and a No leaves everything as it was.
     bool DataExchange(bool validate);
+    // The guard on writing `planned`: asks (No the default) before a change
+    // that can lock a serial programmer out, shows the warnings in the
+    // status line. False when the user said No.
+    bool GuardConsents(const LockFuseSettings& planned);
+    // What the chip holds now, after a read that `read` returned.
+    void NoteChipRead(const LockFuseSettings& read);
 
     void OnProgramBits();
     void OnReadBits();

@@ -85,6 +85,8 @@ void RunLockFuseBits(Controller& c, QWidget* parent)
         return;
     CLockFuseDlg dlg(c, device, read, parent);
     dlg.autoProgramMode = false;
+    if (read.readable)
+        dlg.chipSettings = read;  // read just now: changes are judged against it
     dlg.exec();
 }
 

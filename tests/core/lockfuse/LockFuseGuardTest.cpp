@@ -157,8 +157,8 @@ TEST(LockFuseGuard, TextsSayWhatTheChangeDoes)
     EXPECT_EQ(texts({"low=E0"}),
               "CKSEL 0000 selects an external clock on XTAL1: without one the chip stops answering");
     EXPECT_EQ(texts({"low=EF"}),
-              "CKSEL 1111 selects a crystal or resonator on XTAL1 and XTAL2: without one the chip "
-              "stops answering");
+              "CKSEL 1111, CKOPT 1 selects a crystal or ceramic resonator, 3–8 MHz: without one the "
+              "chip stops answering");
     EXPECT_EQ(texts({"SPIEN=0", "RSTDISBL=1"}),
               "SPIEN unprogrammed switches serial programming off: no serial programmer reaches the chip "
               "again; RSTDISBL programmed turns the reset pin into an I/O pin: no serial programmer "
@@ -179,7 +179,8 @@ TEST(LockFuseGuard, TextsSayWhatTheChangeDoes)
 
     LanguageRussian = true;
     EXPECT_EQ(texts({"low=E0"}),
-              "CKSEL 0000 выбирает внешний тактовый сигнал на XTAL1: без него микросхема перестанет отвечать");
+              "CKSEL 0000 выбирает внешний тактовый сигнал на выводе XTAL1: без него микросхема перестанет "
+              "отвечать");
     LanguageRussian = false;
 }
 

@@ -591,45 +591,5 @@ TEST_F(LockFuseTest, EveryDroppedReplyEndsCleanly)
     }
 }
 
-// ---- The safety warning ----------------------------------------------------
-
-TEST(LockFuseSafety, WarnsAboutFusesThatLockOutTheProgrammer)
-{
-    auto table = [](const char* device) -> const LockFuseTable& {
-        return LockFuseTableAt(DeviceAt(FindByName(device)).lockFuseTableIndex);
-    };
-    // ATmega328P: recommended settings plus all four CKSEL programmed.
-    {
-        const LockFuseTable& t = table("ATmega328/328P");
-        LockFuseSettings s;
-        ApplyRecommendedPresets(t, s);
-        EXPECT_EQ(LockFuseSafetyWarning(t, s), "");
-        s.fuses[1] = 1;
-        EXPECT_EQ(LockFuseSafetyWarning(t, s),
-                  std::string(Translate(1001)) + Translate(1165) + Translate(1004));
-        s.fuses[15] = 1;  // RSTDISBL
-        EXPECT_EQ(LockFuseSafetyWarning(t, s), std::string(Translate(1001)) +
-                                                   Format(1002, "RSTDISBL") + Translate(1165) +
-                                                   Translate(1004));
-    }
-    // ATtiny13: SPIEN unprogrammed and RSTDISBL programmed, in fuse order.
-    {
-        const LockFuseTable& t = table("ATtiny13/13A");
-        LockFuseSettings s;
-        s.fuses[8] = 1;  // RSTDISBL
-        EXPECT_EQ(LockFuseSafetyWarning(t, s), std::string(Translate(1001)) +
-                                                   Format(1003, "SPIEN") +
-                                                   Format(1002, "RSTDISBL") + Translate(1004));
-        // ATtiny13 has only CKSEL0/1: no clock warning however they are set.
-        ApplyRecommendedPresets(t, s);
-        s.fuses[0] = s.fuses[1] = s.fuses[2] = s.fuses[3] = 1;
-        EXPECT_EQ(LockFuseSafetyWarning(t, s), "");
-    }
-    // Nothing to warn about on a table without fuses; ATtiny26 recommends nothing.
-    EXPECT_EQ(LockFuseSafetyWarning(table("AT89S51"), LockFuseSettings{}), "");
-    LockFuseSettings none;
-    EXPECT_EQ(LockFuseSafetyWarning(table("ATtiny26"), none), "");
-}
-
 }  // namespace
 }  // namespace zelko::test
