@@ -72,7 +72,8 @@ private slots:
             Click(ControlAs<QPushButton>(dlg, 1132));
             QCOMPARE(boxes.boxes.size(), 1);
             QCOMPARE(boxes.boxes[0].title, QString::fromUtf8(Translate(1005)));
-            QVERIFY(boxes.boxes[0].text.contains(QString::fromUtf8(Translate(1165)).trimmed()));
+            QVERIFY(boxes.boxes[0].text.contains(
+                QStringLiteral("CKSEL 0000 selects an external clock on XTAL1: without one the chip stops answering")));
             QCOMPARE(w.Core().LastOutcome, CommandOutcome::Done);  // the read before
             {
                 auto board = sim::FindSimBoard(
