@@ -634,6 +634,9 @@ ClockSelection Select(const ClockFamily* family, const LockFuseTable& t, const L
         }
     }
 
+    if (const int ckdiv8 = FuseIndex(t, "CKDIV8"); ckdiv8 >= 0)
+        c.dividedBy8 = Written(s, ckdiv8) == '0';
+
     c.needsExternal = ClockNeedsExternalSource(c.kind);
     c.text = Translate(c.textId);
     // Only the option fuses that decided the row belong to the selecting bits.
@@ -723,7 +726,8 @@ std::string ClockSelection::line() const
 {
     if (!hasClockFuses())
         return Format(kClockLineNoFuses, text.c_str());
-    return Format(kClockLine, bits().c_str(), text.c_str());
+    const std::string what = dividedBy8 ? text + Translate(kClockDividedBy8) : text;
+    return Format(kClockLine, bits().c_str(), what.c_str());
 }
 
 std::string ClockSelection::warning() const
