@@ -141,9 +141,9 @@ enum CliText : int {
     kUnsafeFusesToProgram = 2221,
     kFusesRisky = 2222,
     // The lock/fuse guard (the findings' own texts are the core's).
-    kUnsafeFusesToRun = 2390,
-    kFusesGuardWarning = 2391,
-    kFusesWrittenAnyway = 2392,
+    kUnsafeFusesToRun = 2290,
+    kFusesGuardWarning = 2291,
+    kFusesWrittenAnyway = 2292,
 
     // Several boards at once.
     kGangBoardOk = 2230,

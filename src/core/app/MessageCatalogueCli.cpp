@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The texts zelko-cli prints itself, ids 2100 to 2399 (names in
+// The texts zelko-cli prints itself, ids 2100 to 2299 (names in
 // cli/CliTexts.h). Same rules as the other rows: both columns carry the same
 // printf conversions in the same order, and the same line breaks.
 #include <iterator>
@@ -439,10 +439,10 @@ const CatalogueRow kCliRows[] = {
      "Ничего не записано; с --unsafe-fuses биты будут записаны несмотря на это."},
     {2222, "%s: these changes can lock a serial programmer out of the chip: %s.",
      "%s: эти изменения могут закрыть микросхему для последовательного программатора: %s."},
-    {2390, "Nothing was erased or written; --unsafe-fuses writes them anyway.",
+    {2290, "Nothing was erased or written; --unsafe-fuses writes them anyway.",
      "Ничего не стёрто и не записано; с --unsafe-fuses биты будут записаны несмотря на это."},
-    {2391, "%s: %s.", "%s: %s."},
-    {2392, "Writing them anyway (--unsafe-fuses).",
+    {2291, "%s: %s.", "%s: %s."},
+    {2292, "Writing them anyway (--unsafe-fuses).",
      "Записываю их несмотря на это (--unsafe-fuses)."},
 
     // Several boards at once.

@@ -244,17 +244,16 @@ TEST(MessageCatalogue, AddedMessagesFollowTheSameRules)
     std::set<int> ids;
     for (const CatalogueRow& row : MessageCatalogue())
         ids.insert(row.id);
-    // The program's own texts: 2000-2099, then 2400-2999; the CLI's between.
+    // The program's own texts: 2000-2099, then from 2300 (2300-2399 the
+    // serial-number state, 2400-2599 the lock/fuse guard); the CLI's between.
     for (const CatalogueRow& row : ExtraMessages()) {
-        EXPECT_GE(row.id, 2000);
-        EXPECT_LT(row.id, 3000);
-        EXPECT_TRUE(row.id < 2100 || row.id >= 2400) << row.id;
+        EXPECT_TRUE((row.id >= 2000 && row.id < 2100) || (row.id >= 2300 && row.id < 2600)) << row.id;
         EXPECT_TRUE(ids.insert(row.id).second) << "duplicate id " << row.id;
         CheckRow(row);
     }
     for (const CatalogueRow& row : CliMessages()) {
         EXPECT_GE(row.id, 2100);
-        EXPECT_LT(row.id, 2400);
+        EXPECT_LT(row.id, 2300);
         EXPECT_TRUE(ids.insert(row.id).second) << "duplicate id " << row.id;
         CheckRow(row);
     }
