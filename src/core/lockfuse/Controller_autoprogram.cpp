@@ -209,6 +209,18 @@ void Controller::RunAutoProgram(bool quiet)
     for (const MemorySteps& m : memories)
         if ((m.program || m.verify) && !m.buffer.HasData())
             return verdict(EmptyBufferText(m.buffer));
+    // The images are read again before anything touches the chip, so that
+    // the checks below see what the run will write, and a file that is gone
+    // stops the run before the erase.
+    for (const MemorySteps& m : memories) {
+        if (!m.reload || !m.buffer.HasData())
+            continue;
+        if (runReload(m.eeprom) < 0)
+            return fail(m.reloadError);
+        if ((m.program || m.verify) && !m.buffer.HasData())
+            return verdict(EmptyBufferText(m.buffer));
+        SleepMs(kSettleMs);
+    }
     // Nothing is erased or written before the images and the chip are known
     // to fit.
     if (const std::string refusal = AutoProgramPreflight(chipChecked); !refusal.empty())
@@ -243,13 +255,6 @@ void Controller::RunAutoProgram(bool quiet)
         }
         const bool stepCounter = m.increment;
         m.increment = false;
-        if (m.reload) {
-            if (runReload(m.eeprom) < 0)
-                return fail(m.reloadError);
-            if ((m.program || m.verify) && !m.buffer.HasData())
-                return verdict(EmptyBufferText(m.buffer));
-            SleepMs(kSettleMs);
-        }
         if (m.program) {
             anyAction = true;
             // The chip takes no more than its size; that is what gets programmed.

@@ -351,6 +351,13 @@ TEST_F(SimFixture, WhatTheChipCannotHoldIsRefusedBeforeTheErase)
              p.AutoIncAddressFlash = 0x2000;
          },
          [] { return Format(2051, "Flash", 0x2000u, "Flash", "ATmega8/8A", 8192); }},
+        // The Reload reads what the run will write before the erase.
+        {"Flash image grown past the chip before its Reload", 4, 4,
+         [&](ProjectSettings& p) {
+             p.AutoFlashReload = true;
+             WriteFile(dir / "f.bin", std::string(8194, '\x24'));
+         },
+         [&] { return Format(2050, "Flash", file("f.bin").c_str(), 8194, "Flash", "ATmega8/8A", 8192); }},
         // Programmed only when its step is on.
         {"a long image that is only verified", 4, 9000,
          [](ProjectSettings& p) { p.AutoFlashProgram = false; }, nullptr},
@@ -364,10 +371,10 @@ TEST_F(SimFixture, WhatTheChipCannotHoldIsRefusedBeforeTheErase)
         ProjectSettings& p = c.projectSettings;
         p.AutoErase = true;
         p.AutoEepromProgram = p.AutoFlashProgram = true;
-        if (k.setUp)
-            k.setUp(p);
         Load(true, std::vector<uint8_t>(static_cast<size_t>(k.eepromBytes), 0x42), "e.bin");
         Load(false, std::vector<uint8_t>(static_cast<size_t>(k.flashBytes), 0x24), "f.bin");
+        if (k.setUp)
+            k.setUp(p);
         ui.Clear();
         c.autoProgramOk = false;
         c.RunAutoProgram(false);
@@ -550,7 +557,7 @@ TEST_F(SimFixture, AStepWithNothingToWorkOnFailsTheRun)
              Load(false, {1, 2, 3, 4}, "app.bin");
              WriteFile(dir / "app.bin", "");
          },
-         Format(2065, "Flash", (dir / "app.bin").c_str()), 1},
+         Format(2065, "Flash", (dir / "app.bin").c_str()), 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
