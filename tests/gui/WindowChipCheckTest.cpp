@@ -4,6 +4,7 @@
 // with "Auto check signature" leaves the chip as it was.
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QtTest>
 
 #include "core/app/Messages.h"
