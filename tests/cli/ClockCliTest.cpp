@@ -19,11 +19,13 @@ TEST(ClockCli, FusesReadSaysWhatTheClockFusesSelect)
         const char* line;
     } cases[] = {
         {"sim:ATmega328/328P,lfuse=0x62,hfuse=0xD9,efuse=0xFF", "m328p",
-         "Clock: CKSEL 0010, SUT 10 — the internal RC oscillator, 8 MHz\n"},
+         "Clock: CKSEL 0010, SUT 10 — the internal RC oscillator, 8 MHz, divided by 8 at start-up "
+         "(CKDIV8)\n"},
         {"sim:ATmega8/8A,lfuse=0xE0,hfuse=0xD9", "ATmega8/8A",
          "Clock: CKSEL 0000, SUT 10, CKOPT 1 — an external clock on XTAL1\n"},
         {"sim:ATtiny13/13A,lfuse=0x6A,hfuse=0xFF", "ATtiny13/13A",
-         "Clock: CKSEL 10, SUT 10 — the internal RC oscillator, 9.6 MHz\n"},
+         "Clock: CKSEL 10, SUT 10 — the internal RC oscillator, 9.6 MHz, divided by 8 at start-up "
+         "(CKDIV8)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.device);

@@ -233,8 +233,8 @@ private slots:
     void clockSourceFollowsTheBoxes()
     {
         Bench b("ATmega328/328P");
-        LockFuseSettings s;  // CKSEL 0010, SUT 10: the factory setting
-        s.fuses[0] = s.fuses[2] = s.fuses[3] = s.fuses[4] = s.fuses[7] = 1;
+        LockFuseSettings s;  // CKSEL 0010, SUT 10, CKDIV8 unprogrammed
+        s.fuses[0] = s.fuses[2] = s.fuses[3] = s.fuses[4] = 1;
         CLockFuseDlg dlg(b.c, b.index, s);
         dlg.show();
         const int id = CLockFuseDlg::kClockSourceId;

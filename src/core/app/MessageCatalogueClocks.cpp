@@ -64,6 +64,7 @@ const CatalogueRow kClockRows[] = {
     {2631, "the radio transceiver's 16 MHz crystal",
      "кварцевый резонатор 16 МГц радиоприёмопередатчика"},
     {2632, "a reserved combination", "зарезервированный вариант"},
+    {2633, ", divided by 8 at start-up (CKDIV8)", ", частота делится на 8 при запуске (CKDIV8)"},
 
     {2640, "Clock: %s — %s", "Тактирование: %s — %s"},
     {2641, "%s selects %s: without one the chip stops answering",

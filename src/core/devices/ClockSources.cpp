@@ -529,12 +529,7 @@ constexpr std::array<const ClockFamily*, kLockFuseTableCount> kTableFamilies = {
 };
 
 // Devices that share a lock/fuse table with chips of another clock system.
-struct DeviceFamily {
-    const char* device;  // DeviceRecord::name
-    const ClockFamily* family;
-};
-
-constexpr DeviceFamily kDeviceFamilies[] = {
+constexpr DeviceClockFamily kDeviceFamilies[] = {
     {"ATtiny43U", &kTiny43u},
     {"ATtiny87", &kTiny167},
     {"ATtiny167", &kTiny167},
@@ -634,6 +629,9 @@ ClockSelection Select(const ClockFamily* family, const LockFuseTable& t, const L
         }
     }
 
+    if (const int ckdiv8 = FuseIndex(t, "CKDIV8"); ckdiv8 >= 0)
+        c.dividedBy8 = Written(s, ckdiv8) == '0';
+
     c.needsExternal = ClockNeedsExternalSource(c.kind);
     c.text = Translate(c.textId);
     // Only the option fuses that decided the row belong to the selecting bits.
@@ -674,7 +672,7 @@ const ClockFamily* ClockFamilyOf(const DeviceRecord& device)
     if (device.lockFuseTableIndex < 0)
         return nullptr;
     if (device.name) {
-        for (const DeviceFamily& d : kDeviceFamilies)
+        for (const DeviceClockFamily& d : kDeviceFamilies)
             if (std::string_view(device.name) == d.device)
                 return d.family;
     }
@@ -701,6 +699,11 @@ std::span<const ClockFamily* const> AllClockFamilies()
     return {kAllFamilies, std::size(kAllFamilies)};
 }
 
+std::span<const DeviceClockFamily> DeviceClockFamilies()
+{
+    return {kDeviceFamilies, std::size(kDeviceFamilies)};
+}
+
 std::string ClockSelection::selectBits() const
 {
     std::string s = "CKSEL " + cksel;
@@ -723,7 +726,8 @@ std::string ClockSelection::line() const
 {
     if (!hasClockFuses())
         return Format(kClockLineNoFuses, text.c_str());
-    return Format(kClockLine, bits().c_str(), text.c_str());
+    const std::string what = dividedBy8 ? text + Translate(kClockDividedBy8) : text;
+    return Format(kClockLine, bits().c_str(), what.c_str());
 }
 
 std::string ClockSelection::warning() const

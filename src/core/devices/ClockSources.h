@@ -67,13 +67,15 @@ struct ClockSelection {
     int textId = 0;              // catalogue id of the description
     std::string text;            // the description in the current language
     bool selectUsesOption = false;  // the option fuse took part in choosing the row
+    bool dividedBy8 = false;     // CKDIV8 programmed: the system clock starts at 1/8
 
     bool hasClockFuses() const { return kind != ClockKind::None; }
     // "CKSEL 0000", "CKSEL 1111, CKOPT 0": the bits that pick the source.
     std::string selectBits() const;
     // "CKSEL 0010, SUT 10", with the option fuse where there is one.
     std::string bits() const;
-    // "Clock: CKSEL 0010, SUT 10 — the internal RC oscillator, 8 MHz", or
+    // "Clock: CKSEL 0010, SUT 10 — the internal RC oscillator, 8 MHz" (with
+    // ", divided by 8 at start-up (CKDIV8)" when CKDIV8 is programmed), or
     // "Clock: no clock-select fuses" for chips without them (in the current
     // language).
     std::string line() const;
@@ -88,5 +90,12 @@ ClockSelection SelectedClockOfTable(int lockFuseTableIndex, const LockFuseSettin
 
 // Every family, for the data checks.
 std::span<const ClockFamily* const> AllClockFamilies();
+
+// The devices whose family is not their table's, by DeviceRecord name.
+struct DeviceClockFamily {
+    const char* device;
+    const ClockFamily* family;
+};
+std::span<const DeviceClockFamily> DeviceClockFamilies();
 
 }  // namespace zelko

@@ -48,6 +48,7 @@ enum ClockText : int {
     kClockCrystalFeedingPll = 2630,
     kClockTransceiverCrystal = 2631,
     kClockReserved = 2632,
+    kClockDividedBy8 = 2633,  // appended when CKDIV8 is programmed
 
     // Composed lines.
     kClockLine = 2640,              // "Clock: <bits> — <what they select>"

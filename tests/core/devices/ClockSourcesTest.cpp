@@ -151,9 +151,13 @@ TEST(ClockSources, LinesAndWarningsNameTheBitsAsWritten)
                   "CKSEL 1111, CKOPT 0 selects a crystal or ceramic resonator, 1–16 MHz (CKOPT "
                   "programmed): without one the chip stops answering");
 
-        const ClockSelection rc = SelectedClock(m328, FromBytes(m328, 0x62));
+        const ClockSelection rc = SelectedClock(m328, FromBytes(m328, 0xE2));
         EXPECT_EQ(rc.line(), "Clock: CKSEL 0010, SUT 10 — the internal RC oscillator, 8 MHz");
         EXPECT_EQ(rc.warning(), "");
+        // The factory setting: CKDIV8 programmed as well.
+        EXPECT_EQ(SelectedClock(m328, FromBytes(m328, 0x62)).line(),
+                  "Clock: CKSEL 0010, SUT 10 — the internal RC oscillator, 8 MHz, divided by 8 at "
+                  "start-up (CKDIV8)");
 
         const ClockSelection reserved = SelectedClock(m328, FromBytes(m328, 0x61));
         EXPECT_EQ(reserved.warning(),
@@ -166,7 +170,8 @@ TEST(ClockSources, LinesAndWarningsNameTheBitsAsWritten)
     }
     LanguageScope russian(true);
     EXPECT_EQ(SelectedClock(m328, FromBytes(m328, 0x62)).line(),
-              "Тактирование: CKSEL 0010, SUT 10 — внутренний RC-генератор, 8 МГц");
+              "Тактирование: CKSEL 0010, SUT 10 — внутренний RC-генератор, 8 МГц, частота делится "
+              "на 8 при запуске (CKDIV8)");
     EXPECT_EQ(SelectedClock(m8, FromBytes(m8, 0xE0, 0xD9)).warning(),
               "CKSEL 0000 выбирает внешний тактовый сигнал на выводе XTAL1: без него микросхема "
               "перестанет отвечать");
@@ -228,6 +233,13 @@ TEST(ClockSources, EveryDeviceWithClockFusesHasAFamily)
     }
     // The table with no device still answers for its own fuse names.
     EXPECT_NE(ClockFamilyOfTable(36), nullptr);
+    // A misspelt name would quietly leave its chip with its table's family.
+    for (const DeviceClockFamily& d : DeviceClockFamilies()) {
+        SCOPED_TRACE(d.device);
+        const int index = FindByName(d.device);
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(ClockFamilyOf(DeviceAt(index)), d.family);
+    }
 }
 
 }  // namespace
