@@ -60,6 +60,8 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
                 ResolveProjectPath(project, ini.ReadString("Files", "ProductionLog", ""));
             std::string refusal;
             result.status = CheckChipBeforeWrite(own, c, ui, c.projectSettings.AutoErase, &refusal);
+            // Checked here, --force honoured: the run does not ask the chip again.
+            c.chipCheckedByFrontEnd = result.status == kExitOk;
             if (result.status == kExitOk)
                 result.status = CheckProjectFusesBeforeRun(own, c, ui, &refusal);
             if (!refusal.empty()) {
