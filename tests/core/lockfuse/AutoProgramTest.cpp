@@ -430,6 +430,47 @@ TEST_F(SimFixture, ProductionLogRecordsEachChip)
     EXPECT_TRUE(lines[3].find(Translate(1130)) != std::string::npos) << lines[3];
 }
 
+// Every run that writes lock and fuse bits says which bytes the chip took,
+// in the log and in the production log, for each way a family writes them.
+TEST_F(SimFixture, TheBytesWrittenAreLoggedAndRecorded)
+{
+    struct Case {
+        const char* device;
+        const char* options;
+        int lockMode;
+        std::vector<std::string> fuses;  // programmed
+        const char* line;                // after "Fuses written: "
+        const char* columns;             // the four last columns
+    } const cases[] = {
+        {"ATmega8/8A", "", 2, {"SPIEN", "CKSEL0"}, "low FE high DF, lock FC", "FE,DF,,FC"},
+        {"ATmega328/328P", "", 0, {"SPIEN", "EESAVE"}, "low FF high D7 ext FF", "FF,D7,FF,"},
+        {"AT89S51", "", 2, {}, "lock mode 2", ",,,mode 2"},
+        {"AT89S8253", "", 1, {"SerialPrgEn"}, "low FE, lock FE", "FE,,,FE"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.device);
+        Board(k.device, k.options);
+        ResetProject();
+        const std::filesystem::path log = dir / (std::string("line-") + std::to_string(&k - cases) + ".csv");
+        ProjectSettings& p = c.projectSettings;
+        p.ProductionLog = log.string();
+        p.AutoErase = true;
+        p.ProgramFuse = true;
+        p.LockFuse.lockMode = k.lockMode;
+        for (const std::string& f : k.fuses)
+            p.LockFuse.fuses[static_cast<size_t>(FuseIndex(f))] = 1;
+        ui.Clear();
+        c.RunAutoProgram(false);
+        EXPECT_EQ(c.LastOutcome, CommandOutcome::Done);
+        const auto status = ui.Texts(UiEvent::Status);
+        EXPECT_NE(std::find(status.begin(), status.end(), std::string("Fuses written: ") + k.line), status.end())
+            << k.line;
+        const std::vector<std::string> lines = SplitLines(ReadFile(log));
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_TRUE(lines[1].ends_with(std::string(",OK,,") + k.columns)) << lines[1];
+    }
+}
+
 // The AT89S chips answer their signature only to their own instruction (the
 // AT89S8253 at other addresses); the record shows what the chip said.
 TEST_F(SimFixture, ProductionLogReadsAnAt89sSignatureAsItsFamilyDoes)
