@@ -62,10 +62,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "electronics")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 # The shared libraries' packages come from dpkg-shlibdeps (dpkg-dev). Qt loads
 # its platform and image plugins at run time, out of sight of dpkg-shlibdeps:
-# the X11 (xcb) platform plugin ships in libqt6gui6, the SVG icon engine that
-# draws the window's icon in libqt6svg6, and Wayland's in qt6-wayland.
+# the X11 (xcb) platform plugin ships in libqt6gui6 (already a dependency of
+# the window), the SVG icon engine that draws the window's icon in libqt6svg6,
+# and Wayland's platform plugin in qt6-wayland.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6gui6 (>= 6.4), libqt6svg6 (>= 6.4)")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6 (>= 6.4)")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/DebStaging.cmake)
 include(CPack)
