@@ -17,8 +17,9 @@
 // the project names a real device and that the second chip never gets the
 // first chip's number (nor a smaller one).
 //
-// A project may name any path; inputs naming the system's device and process
-// trees are skipped, so a run never reads a terminal or an endless device.
+// A project may name any path; inputs naming the system's device, process and
+// run-time trees are skipped, so a run never reads a terminal, a pipe or an
+// endless device.
 #include <unistd.h>
 
 #include <cstddef>
@@ -92,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t flags = data[0];
     const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
-    for (const char* tree : {"/dev", "/proc", "/sys"})
+    for (const char* tree : {"/dev", "/proc", "/sys", "/run"})
         if (input.find(tree) != std::string_view::npos)
             return 0;
 
