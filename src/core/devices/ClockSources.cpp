@@ -529,12 +529,7 @@ constexpr std::array<const ClockFamily*, kLockFuseTableCount> kTableFamilies = {
 };
 
 // Devices that share a lock/fuse table with chips of another clock system.
-struct DeviceFamily {
-    const char* device;  // DeviceRecord::name
-    const ClockFamily* family;
-};
-
-constexpr DeviceFamily kDeviceFamilies[] = {
+constexpr DeviceClockFamily kDeviceFamilies[] = {
     {"ATtiny43U", &kTiny43u},
     {"ATtiny87", &kTiny167},
     {"ATtiny167", &kTiny167},
@@ -677,7 +672,7 @@ const ClockFamily* ClockFamilyOf(const DeviceRecord& device)
     if (device.lockFuseTableIndex < 0)
         return nullptr;
     if (device.name) {
-        for (const DeviceFamily& d : kDeviceFamilies)
+        for (const DeviceClockFamily& d : kDeviceFamilies)
             if (std::string_view(device.name) == d.device)
                 return d.family;
     }
@@ -702,6 +697,11 @@ ClockSelection SelectedClockOfTable(int lockFuseTableIndex, const LockFuseSettin
 std::span<const ClockFamily* const> AllClockFamilies()
 {
     return {kAllFamilies, std::size(kAllFamilies)};
+}
+
+std::span<const DeviceClockFamily> DeviceClockFamilies()
+{
+    return {kDeviceFamilies, std::size(kDeviceFamilies)};
 }
 
 std::string ClockSelection::selectBits() const

@@ -91,4 +91,11 @@ ClockSelection SelectedClockOfTable(int lockFuseTableIndex, const LockFuseSettin
 // Every family, for the data checks.
 std::span<const ClockFamily* const> AllClockFamilies();
 
+// The devices whose family is not their table's, by DeviceRecord name.
+struct DeviceClockFamily {
+    const char* device;
+    const ClockFamily* family;
+};
+std::span<const DeviceClockFamily> DeviceClockFamilies();
+
 }  // namespace zelko

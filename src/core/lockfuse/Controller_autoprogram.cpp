@@ -111,6 +111,13 @@ std::string Controller::TakeCounterNumber(bool eeprom)
     const char* name = eeprom ? "EEPROM" : "Flash";
     const int32_t address = eeprom ? p.AutoIncAddress : p.AutoIncAddressFlash;
     const TakenNumber t = TakeSerialNumber(p.ProjectFile, name, Buffer(eeprom), address);
+    // The copy in use, or a copy that cannot be kept: unattended runs keep
+    // it in their log as well.
+    for (const std::string& notice : t.notices) {
+        ShowStatus(notice);
+        if (messages.quietRun)
+            WriteQuietLog(notice + "\n");
+    }
     if (!t.ok)
         return t.error;
     if (t.inImage)

@@ -233,6 +233,13 @@ TEST(ClockSources, EveryDeviceWithClockFusesHasAFamily)
     }
     // The table with no device still answers for its own fuse names.
     EXPECT_NE(ClockFamilyOfTable(36), nullptr);
+    // A misspelt name would quietly leave its chip with its table's family.
+    for (const DeviceClockFamily& d : DeviceClockFamilies()) {
+        SCOPED_TRACE(d.device);
+        const int index = FindByName(d.device);
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(ClockFamilyOf(DeviceAt(index)), d.family);
+    }
 }
 
 }  // namespace

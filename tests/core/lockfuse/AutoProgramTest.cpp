@@ -18,6 +18,7 @@
 #include "core/app/Controller.h"
 #include "core/app/IniFile.h"
 #include "core/app/Messages.h"
+#include "core/app/SafetyTexts.h"
 #include "core/buffers/CounterState.h"
 #include "core/devices/DeviceTable.h"
 #include "core/devices/LockFuseTable.h"
@@ -863,16 +864,34 @@ TEST_F(QuietRunTest, SerialNumbersGoOnFromRunToRun)
     EXPECT_EQ(ReadFile(project), projectText);
     EXPECT_EQ(ReadFile(dir / "serial.bin"), imageText);
 
-    // A number that cannot be recorded is not given: the chip stays blank.
-    WriteFile(CounterStatePath(project), "[EEPROM]\n0x0003=junk\n");
+    // A damaged state file: the numbering goes on from its copy, and the log
+    // says so.
+    const std::string state = CounterStatePath(project);
+    WriteFile(state, "[EEPROM]\n0x0003=junk\n");
+    {
+        Board("ATmega8/8A");
+        RecordingUi runUi;
+        EXPECT_TRUE(RunSaved(true, runUi));
+        EXPECT_EQ(board->Chip().Eeprom()[3], 0x0B);
+        const std::string log = ReadFile(dir / "log.txt");
+        EXPECT_NE(log.find(Format(kCounterDamagedCopyUsed, state.c_str(),
+                                  Format(kCounterReasonBadLine, 2).c_str(),
+                                  CounterCopyPath(project).c_str())),
+                  std::string::npos);
+    }
+
+    // Both damaged: no number is given, and the chip stays blank.
+    WriteFile(state, "");
+    WriteFile(CounterCopyPath(project), "");
     Board("ATmega8/8A");
     RecordingUi runUi;
     EXPECT_FALSE(RunSaved(true, runUi));
     EXPECT_EQ(board->Chip().Eeprom()[0], 0xFF);
     const std::vector<std::string> log = SplitLines(ReadFile(dir / "log.txt"));
     ASSERT_GE(log.size(), 2u);
-    EXPECT_EQ(log[log.size() - 2],
-              Format(2071, CounterStatePath(project).c_str(), "EEPROM", "0x0003", 4));
+    const char* empty = Translate(kCounterReasonEmpty);
+    EXPECT_EQ(log[log.size() - 2], Format(kCounterDamagedCopyDamaged, state.c_str(), empty,
+                                          CounterCopyPath(project).c_str(), empty));
 }
 
 TEST_F(QuietRunTest, WithoutQuietTheVerdictIsABox)
