@@ -2,11 +2,12 @@
 // libFuzzer target for project files as the program opens them: the project
 // text, the image it names and the serial-number counter state beside it.
 //
-// The input is one flags byte, then the project file, the image file and the
-// counters file, separated by the line "%%" ("\n%%\n"); a part that is not
-// there is a file that does not exist. They are written to a scratch folder as
-// "p.zk2", "image.hex" (also as "image.bin" and "image.eep", so the project
-// may name any kind) and "p.zk2.counters". The project is loaded as the
+// The input is one flags byte, then the project file, the image file, the
+// counters file and its copy, separated by the line "%%" ("\n%%\n"); a part
+// that is not there is a file that does not exist. They are written to a
+// scratch folder as "p.zk2", "image.hex" (also as "image.bin" and
+// "image.eep", so the project may name any kind), "p.zk2.counters" and
+// "p.zk2.counters.bak". The project is loaded as the
 // window or zelko-cli loads it; then each buffer with a counter takes two
 // serial numbers, as two chips would.
 //
@@ -100,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<std::string_view> parts;
     constexpr std::string_view kSeparator = "\n%%\n";
     size_t from = 0;
-    while (parts.size() < 2) {
+    while (parts.size() < 3) {
         const size_t at = input.find(kSeparator, from);
         if (at == std::string_view::npos)
             break;
@@ -121,6 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (parts.size() > 2)
         WriteFile(CounterStatePath(project.string()), parts[2]);
+    if (parts.size() > 3)
+        WriteFile(CounterCopyPath(project.string()), parts[3]);
 
     QuietUi ui((flags & 1) != 0);
     Controller c(ui);
