@@ -11,6 +11,7 @@
 #include "core/buffers/ProjectSettings.h"
 #include "core/devices/DeviceTable.h"
 #include "core/link/Clock.h"
+#include "core/link/OpenBoard.h"
 #include "core/link/PortMap.h"
 
 namespace zelko {
@@ -271,6 +272,24 @@ bool LinkSession::EnterProgrammingMode(int port, int speedIndex)
         return false;
     }
 
+    // The open board cannot follow the line above 115200 bit/s: a faster
+    // session asks its name and runs at 115200 instead of failing.
+    if (speedIndex > kOpenBoardMaxSpeedIndex) {
+        const std::optional<std::string> name = QueryBoardName();
+        if (!name) {
+            AbortSession();
+            return false;
+        }
+        if (IsOpenBoardName(*name)) {
+            if (!speedCapTold_) {
+                messages_.ShowStatus(
+                    Format(kOpenBoardSpeedCapped, name->c_str(), SerialPort::BaudForIndex(speedIndex)));
+                speedCapTold_ = true;
+            }
+            speedIndex = kOpenBoardMaxSpeedIndex;
+        }
+    }
+
     if (!CommandBytewise({board::kSelectDevice, static_cast<uint8_t>(device.deviceCode)}) ||
         !CommandBytewise({board::kSetAddress, 0x00, 0x00})) {
         AbortSession();
@@ -382,6 +401,29 @@ bool LinkSession::ConnectAndIdentify(int port, bool openOnly, bool checkVersion,
         return false;
     }
     return true;
+}
+
+std::optional<std::string> LinkSession::QueryBoardName()
+{
+    if (!Send({board::kBoardName}))
+        return std::nullopt;
+    const int length = ReceiveReply();
+    if (length <= 0)
+        return std::nullopt;
+    const uint8_t* text = serialPort.Receive(static_cast<size_t>(length) + 1);
+    if (!text || text[length] != board::kAck)
+        return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
+}
+
+std::optional<std::string> LinkSession::ProbeBoardName(int port)
+{
+    if (!OpenAtBaseSpeed(port, false))
+        return std::nullopt;
+    SleepMs(50);
+    std::optional<std::string> name = QueryBoardName();
+    CloseWithEscape();
+    return name;
 }
 
 bool LinkSession::CloseWithEscape()
