@@ -10,7 +10,7 @@ namespace {
 
 constexpr uint8_t kAck = 0x0D;
 constexpr uint8_t kEsc = 0x1B;
-constexpr uint8_t kOpenBoardRefused = 0x15;
+constexpr uint8_t kOpenBoardRefused = 0x15;  // as board::kSpeedRefused
 constexpr size_t kVariable = 1000;  // '{' and '>': the first parameter counts the rest
 constexpr size_t kUnknown = 2000;
 // A trace stops growing at 4M bytes (64 MB), several whole 256 KiB chips.

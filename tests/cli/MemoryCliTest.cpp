@@ -17,6 +17,7 @@
 #include <string>
 
 #include "core/app/Messages.h"
+#include "core/link/OpenBoard.h"
 #include "support/TestSupport.h"
 
 extern char** environ;
@@ -160,7 +161,7 @@ TEST(MemoryCli, OpenBoard)
     const std::string port = "--port 'sim:ATmega8/8A,open=1' ";
     CliResult r = RunCli(port + "--speed 921600 --yes program flash '" + kBlink + "'");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    const std::string notice = Format(2500, "ZI1-open 328P", 921600);
+    const std::string notice = Format(kOpenBoardSpeedCapped, "ZI1-open 328P", 921600);
     const size_t first = r.out.find(notice);
     ASSERT_NE(first, std::string::npos) << r.out;
     EXPECT_EQ(r.out.find(notice, first + 1), std::string::npos) << "said once";

@@ -4,7 +4,7 @@
 //
 // Id ranges: 2000-2019 image and project files, 2020-2039 serial link and
 // identification, 2040-2059 memory operations, 2060-2079 lock/fuse bits and
-// auto-program, 2080-2099 settings dialogs, 2500-2509 the open board.
+// auto-program, 2080-2099 settings dialogs. 2045-2046 belong to the open board.
 #include <iterator>
 
 #include "core/app/Messages.h"
@@ -93,6 +93,11 @@ const CatalogueRow kExtraRows[] = {
      "Образ микропрограммы не выбран. Программа не содержит микропрограммы для настоящего программатора: укажите файл образа, поставляемый с программатором. Обновление не начато."},
     {2044, "Firmware image: %s (%lld bytes)",
      "Образ микропрограммы: %s (%lld байт)"},
+    // The open board (ZI1-open, core/link/OpenBoard.h).
+    {2045, "%s holds at most 115200 bit/s: the line runs at 115200 bit/s instead of %d bit/s.",
+     "%s работает на скорости не выше 115200 бит/с: линия работает на 115200 бит/с вместо %d бит/с."},
+    {2046, "%s has no firmware update through this program: its firmware is loaded with the board's own (Arduino) bootloader, for example\n  avrdude -c arduino -p m328p -P %s -b 115200 -U flash:w:zi1-open.hex\n(-b 57600 for a Nano with the old bootloader). The guide docs/open-board.md tells how.",
+     "%s не обновляется этой программой: его микропрограмма загружается собственным загрузчиком платы (загрузчиком Arduino), например\n  avrdude -c arduino -p m328p -P %s -b 115200 -U flash:w:zi1-open.hex\n(-b 57600 для Nano со старым загрузчиком). Как это сделать, описано в руководстве docs/open-board.md."},
     // Lock/fuse bits and auto-program.
     {2060, "Autoprogram: EEPROM steps skipped, the EEPROM buffer is empty",
      "Автопрограммирование: шаги EEPROM пропущены, буфер EEPROM пуст"},
@@ -157,11 +162,6 @@ const CatalogueRow kExtraRows[] = {
      "Lock и fuse биты, заданные для %s, исключены из автопрограммирования: у %s те же биты означают другое. Настройте их заново для этого устройства в настройках проекта."},
     {2094, "Cannot show the guide '%s': the desktop has no program to open it with.",
      "Не удаётся показать руководство '%s': на рабочем столе нет программы, чтобы его открыть."},
-    // The open board (ZI1-open, core/link/OpenBoard.h).
-    {2500, "%s holds at most 115200 bit/s: the line runs at 115200 bit/s instead of %d bit/s.",
-     "%s работает на скорости не выше 115200 бит/с: линия работает на 115200 бит/с вместо %d бит/с."},
-    {2501, "%s has no firmware update through this program: its firmware is loaded with the board's own (Arduino) bootloader, for example\n  avrdude -c arduino -p m328p -P %s -b 115200 -U flash:w:zi1-open.hex\n(-b 57600 for a Nano with the old bootloader). The guide docs/open-board.md tells how.",
-     "%s не обновляется этой программой: его микропрограмма загружается собственным загрузчиком платы (загрузчиком Arduino), например\n  avrdude -c arduino -p m328p -P %s -b 115200 -U flash:w:zi1-open.hex\n(-b 57600 для Nano со старым загрузчиком). Как это сделать, описано в руководстве docs/open-board.md."},
 };
 
 }  // namespace

@@ -239,11 +239,14 @@ bool LinkSession::SynchroniseOnce()
     return true;
 }
 
-bool LinkSession::ModePacket(int speedIndex, int waitMs)
+int LinkSession::ModePacketReply(int speedIndex, int waitMs)
 {
-    return Command({board::kMode, static_cast<uint8_t>(speedIndex), SpiCode(),
-                    static_cast<uint8_t>(project_.Polling ? 1 : 0)},
-                   waitMs);
+    if (!Send({board::kMode, static_cast<uint8_t>(speedIndex), SpiCode(),
+               static_cast<uint8_t>(project_.Polling ? 1 : 0)}))
+        return kNotSent;
+    if (waitMs > 0)
+        SleepMs(waitMs);
+    return ReceiveReply();
 }
 
 bool LinkSession::EnterProgrammingMode(int port, int speedIndex)
@@ -272,30 +275,28 @@ bool LinkSession::EnterProgrammingMode(int port, int speedIndex)
         return false;
     }
 
-    // The open board cannot follow the line above 115200 bit/s: a faster
-    // session asks its name and runs at 115200 instead of failing.
-    if (speedIndex > kOpenBoardMaxSpeedIndex) {
-        const std::optional<std::string> name = QueryBoardName();
-        if (!name) {
-            AbortSession();
-            return false;
-        }
-        if (IsOpenBoardName(*name)) {
-            if (!speedCapTold_) {
-                messages_.ShowStatus(
-                    Format(kOpenBoardSpeedCapped, name->c_str(), SerialPort::BaudForIndex(speedIndex)));
-                speedCapTold_ = true;
-            }
-            speedIndex = kOpenBoardMaxSpeedIndex;
-        }
-    }
-
     if (!CommandBytewise({board::kSelectDevice, static_cast<uint8_t>(device.deviceCode)}) ||
         !CommandBytewise({board::kSetAddress, 0x00, 0x00})) {
         AbortSession();
         return false;
     }
-    if (!ModePacket(speedIndex, 50)) {
+    int reply = ModePacketReply(speedIndex, 50);
+    // The open board cannot follow the line above 115200 bit/s: it refuses
+    // the speed and stays as it is. Once its name confirms it, the session
+    // runs at 115200 instead of failing. A ZI1 board never answers so.
+    if (reply == board::kSpeedRefused && speedIndex > kOpenBoardMaxSpeedIndex) {
+        const std::optional<std::string> name = QueryBoardName();
+        if (name && IsOpenBoardName(*name)) {
+            if (!speedCapTold_) {
+                messages_.ShowStatus(Format(kOpenBoardSpeedCapped, name->c_str(),
+                                            SerialPort::BaudForIndex(speedIndex)));
+                speedCapTold_ = true;
+            }
+            speedIndex = kOpenBoardMaxSpeedIndex;
+            reply = ModePacketReply(speedIndex, 50);
+        }
+    }
+    if (reply != board::kAck) {
         AbortSession();
         return false;
     }
@@ -358,7 +359,7 @@ bool LinkSession::LeaveProgrammingMode()
     }
     SleepMs(150);
     // Back to 19200 bit/s, the speed every session starts with.
-    const bool ok = ModePacket(0, 0);
+    const bool ok = ModePacketReply(0, 0) == board::kAck;
     serialPort.Close();
     return ok;
 }

@@ -90,7 +90,7 @@ public:
     bool ReadBoardInfo(int port, std::string* nameOut, std::array<uint8_t, 5>* serialOut,
                        bool updateMode, bool* serialRead = nullptr);
     // The board's name, asked on an open connection, without telling the
-    // user anything; empty when no whole answer came.
+    // user anything; nothing when no whole answer came.
     std::optional<std::string> QueryBoardName();
     // The same over a board-only connection of its own on `port` (opened,
     // asked, ended with ESC): used to recognise the board before anything
@@ -143,7 +143,9 @@ private:
     // after a failure.
     bool Synchronise();
     bool SynchroniseOnce();
-    bool ModePacket(int speedIndex, int waitMs);
+    // Sends the mode packet, waits `waitMs`, and returns the reply byte
+    // (kNoReply, kNotSent).
+    int ModePacketReply(int speedIndex, int waitMs);
 
     MessageOperations& messages_;
     UserInterface& ui_;

@@ -62,8 +62,6 @@ TEST(OpenBoardTest, SpeedsAboveWhatTheBoardHoldsAreCapped)
         {"open=1", 0, 0, false},
         {"", 2, 2, false},
         {"", 4, 4, false},
-        // Only the name makes it the open board.
-        {"name=ZI1-open 328P", 3, 1, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.options) + " speed index " + std::to_string(k.speedIndex));
@@ -82,8 +80,9 @@ TEST(OpenBoardTest, SpeedsAboveWhatTheBoardHoldsAreCapped)
                                           SerialPort::BaudForIndex(k.speedIndex));
         EXPECT_EQ(CountOf(b.ui.Texts(UiEvent::Status), notice), k.told ? 1 : 0);
         std::lock_guard lock(b.board->Mutex());
-        // Up to 115200 the sessions are what they always were: no name asked.
-        EXPECT_EQ(b.board->CommandCount('?'), k.speedIndex > kOpenBoardMaxSpeedIndex ? 2 : 0);
+        // The name is asked only after the board refused a speed: a ZI1
+        // board's sessions are what they always were.
+        EXPECT_EQ(b.board->CommandCount('?'), k.told ? 2 : 0);
         EXPECT_EQ(b.board->LineBaud(), 19200);
     }
 }
@@ -104,20 +103,25 @@ TEST(OpenBoardTest, ProgramAndVerifyAt921600RunAt115200)
     EXPECT_TRUE(b.ui.Texts(UiEvent::Box).empty());
     std::lock_guard lock(b.board->Mutex());
     EXPECT_TRUE(std::equal(image.begin(), image.end(), b.board->Chip().Flash().begin()));
-    EXPECT_EQ(b.board->CommandCount('#'), 4);  // two sessions, each in and out
+    // Two sessions, each refused once, then in at 115200 and out.
+    EXPECT_EQ(b.board->CommandCount('#'), 6);
 }
 
-// A board that does not say its name cannot be told apart: the session
-// fails as on any missing reply, before the mode packet.
-TEST(OpenBoardTest, AMissingNameEndsTheSession)
+// A refused speed ends the session as any unexpected reply does unless the
+// board's name confirms the open board; nothing is sent at another speed.
+TEST(OpenBoardTest, ARefusalWithoutTheOpenBoardsNameEndsTheSession)
 {
-    SimBench<> b("open=1,noreply=?:1");
-    EXPECT_FALSE(b.c.session.EnterProgrammingMode(b.c.comPort, 2));
-    EXPECT_EQ(b.ui.LastStatus(), Translate(1027));
-    EXPECT_FALSE(b.c.session.serialPort.IsOpen());
-    std::lock_guard lock(b.board->Mutex());
-    EXPECT_EQ(b.board->CommandCount('#'), 1);  // only leaving, at the base speed
-    EXPECT_EQ(b.board->LineBaud(), 19200);
+    for (const char* options : {"open=1,noreply=?:1", "open=1,name=ZI1 programmer ZK-01"}) {
+        SCOPED_TRACE(options);
+        SimBench<> b(options);
+        EXPECT_FALSE(b.c.session.EnterProgrammingMode(b.c.comPort, 2));
+        EXPECT_EQ(b.ui.LastStatus(), Translate(1027));
+        EXPECT_FALSE(b.c.session.serialPort.IsOpen());
+        std::lock_guard lock(b.board->Mutex());
+        EXPECT_EQ(b.board->CommandCount('#'), 2);  // the refused one, then leaving
+        EXPECT_EQ(b.board->CommandCount('Q'), 0);
+        EXPECT_EQ(b.board->LineBaud(), 19200);
+    }
 }
 
 // "Update firmware version" on the open board says how it is loaded, before
