@@ -99,8 +99,18 @@ Verbosity CurrentVerbosity()
     return verbosity;
 }
 
+namespace {
+std::atomic<int> errorLines{0};
+}  // namespace
+
+int ErrorLinesPrinted()
+{
+    return errorLines.load();
+}
+
 void PrintError(const std::string& text)
 {
+    ++errorLines;
     Line(stderr, Format(kErrorLine, OneLine(text).c_str()));
 }
 

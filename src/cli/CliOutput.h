@@ -21,6 +21,10 @@ Verbosity CurrentVerbosity();
 // Line breaks inside the text become spaces.
 void PrintError(const std::string& text);
 void PrintWarning(const std::string& text);
+// How many error lines this process has printed. An error line means the
+// command failed: a command that prints one cannot exit 0 (a problem it went
+// on after is a warning).
+int ErrorLinesPrinted();
 // A status line: standard output, unless --quiet.
 void PrintStatus(const std::string& text);
 // A step of the session (connecting, reset strobe): only with --verbose.

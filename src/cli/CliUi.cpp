@@ -129,7 +129,8 @@ void CliUi::ShowBox(const std::string& text, const std::string& /*title*/, BoxIc
     const std::optional<Role> role = RoleOf(text);
     if (role == Role::Hidden)
         return;
-    if (role == Role::Warning) {
+    // A step that failed while the command goes on is the core's warning.
+    if (role == Role::Warning || (icon == BoxIcon::Warning && role != Role::Error && role != Role::Note)) {
         PrintWarning(Prefixed(text));
         return;
     }

@@ -373,5 +373,10 @@ int main(int argc, char** argv)
     if (cl.options.log && command->name != "autoprogram")
         return UsageError(command->name, Translate(kLogOnlyAutoProgram));
     const std::vector<std::string> args(cl.words.begin() + 1, cl.words.end());
-    return command->handler(cl.options, args);
+    const int status = command->handler(cl.options, args);
+    // A command that printed an error did not succeed, whatever its own
+    // verdict: scripts read the exit status, people read the lines.
+    if (status == kExitOk && ErrorLinesPrinted() > 0)
+        return kExitFailed;
+    return status;
 }

@@ -65,25 +65,37 @@ TEST(MemoryCli, CommandsOnAFreshSimulatedChip)
     }
 }
 
-// A .hex file that is not valid Intel HEX is never programmed or compared as
-// its text: the command stops before it talks to the board, names the file,
-// the line and the reason, and fails. --raw asks for the text after all.
+// A HEX file that is not valid Intel HEX is never programmed or compared as
+// its text, whatever its name: the command stops before it talks to the
+// board, names the file, the line and the reason, and fails. --raw asks for
+// the text after all (a warning, exit 0).
 TEST(MemoryCli, BrokenHexFilesStopTheCommand)
 {
-    const std::string bad = std::string(ZELKO_FIXTURES) + "/badsum.hex";
-    const std::string message = "zelko-cli: error: " + Format(2001, bad.c_str(), 3, Translate(2007)) + "\n";
-    for (const char* command : {"program flash", "verify flash", "program eeprom"}) {
-        for (const char* yes : {"", "--yes "}) {
-            const CliResult r = RunCli(std::string(yes) + "--port sim " + command + " '" + bad + "'");
-            EXPECT_EQ(r.status, 1) << command;
-            EXPECT_EQ(r.out, "") << command;  // no session was opened
-            EXPECT_EQ(r.err, message) << command;
+    TempDir dir;
+    const std::string text = ReadFile(std::string(ZELKO_FIXTURES) + "/badsum.hex");
+    for (const char* name : {"badsum.hex", "badck.ihx", "badck", "BADCK.EEP"}) {
+        const std::string bad = (dir / name).string();
+        WriteFile(bad, text);
+        const std::string message = "zelko-cli: error: " + Format(2001, bad.c_str(), 3, Translate(2007)) + "\n";
+        // Every command that reads an image, with and without --yes; the other
+        // names with the first one.
+        const bool first = std::string(name) == "badsum.hex";
+        for (const char* command : {"program flash", "verify flash", "program eeprom"}) {
+            for (const char* yes : {"--yes ", ""}) {
+                if (!first && (*yes == '\0' || std::string(command) != "program flash"))
+                    continue;
+                const CliResult r = RunCli(std::string(yes) + "--port sim " + command + " '" + bad + "'");
+                EXPECT_EQ(r.status, 1) << command << " " << name;
+                EXPECT_EQ(r.out, "") << command << " " << name;  // no session was opened
+                EXPECT_EQ(r.err, message) << command << " " << name;
+            }
         }
+        const CliResult r = RunCli("--raw --port sim program flash '" + bad + "'");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(Contains(r.err, "zelko-cli: warning: " + Format(2000, bad.c_str(), 349))) << r.err;
+        EXPECT_FALSE(Contains(r.err, "error:")) << r.err;
+        EXPECT_TRUE(Contains(r.out, "Flash program: Done (350 bytes programmed)")) << r.out;
     }
-    const CliResult r = RunCli("--raw --port sim program flash '" + bad + "'");
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(Contains(r.err, Format(2000, bad.c_str(), 349))) << r.err;
-    EXPECT_TRUE(Contains(r.out, "Flash program: Done (350 bytes programmed)")) << r.out;
 }
 
 TEST(MemoryCli, ReadSavesOnlyWhatWasRead)

@@ -52,6 +52,7 @@ public:
     void ShowStatus(const std::string& text) { messages.ShowStatus(text); }
     void ReportMessage(const std::string& text) { messages.ReportMessage(text); }
     void ReportPlainMessage(const std::string& text) { messages.ReportPlainMessage(text); }
+    void ReportWarning(const std::string& text) { messages.ReportWarning(text); }
     void ErrorBox(const std::string& text) { messages.ErrorBox(text); }
     bool Ask(const std::string& text, bool defaultYes = true)
     {

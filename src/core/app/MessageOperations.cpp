@@ -43,6 +43,12 @@ void MessageOperations::ReportMessage(const std::string& text)
     ShowBox(text, Translate(1025), BoxIcon::Information);
 }
 
+void MessageOperations::ReportWarning(const std::string& text)
+{
+    AppendLog(text);
+    ShowBox(text, Translate(1025), BoxIcon::Warning);
+}
+
 void MessageOperations::ReportPlainMessage(const std::string& text)
 {
     AppendLog(text);

@@ -33,6 +33,9 @@ public:
     void ReportMessage(const std::string& text);
     // The same without an icon.
     void ReportPlainMessage(const std::string& text);
+    // Log line and a warning box titled "Programmer ZKxx series": a step
+    // that failed while the command itself goes on and can still succeed.
+    void ReportWarning(const std::string& text);
     // An error box titled "ZELKO Program 11.68"; not logged.
     void ErrorBox(const std::string& text);
     // Every message box of the core goes through here.

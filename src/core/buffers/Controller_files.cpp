@@ -98,9 +98,13 @@ ImageRead ReadImageFile(Controller& c, const std::string& path, DecodedImage& de
         break;
     }
 
-    // Unattended, a broken .hex/.eep file is an error: its text must never be
+    // A file is HEX when its name says so, or when its name says nothing and
+    // its text looks like HEX (.ihx, .a90, no extension at all).
+    const bool hexText = kind == ImageKind::IntelHex ||
+                         (kind == ImageKind::Other && LooksLikeIntelHex(bytes.data(), bytes.size()));
+    // Unattended, a broken HEX file is an error: its text must never be
     // programmed because nobody was there to say No.
-    const bool refuse = c.brokenHex == Controller::BrokenHex::Refuse && kind == ImageKind::IntelHex;
+    const bool refuse = c.brokenHex == Controller::BrokenHex::Refuse && hexText;
     const ChecksumQuestion ask = [&c] { return c.Ask(Translate(1021)); };
     try {
         decoded = DecodeImage(bytes.data(), bytes.size(), path, refuse ? ChecksumQuestion{} : ask);
@@ -121,7 +125,7 @@ ImageRead ReadImageFile(Controller& c, const std::string& path, DecodedImage& de
     }
     if (decoded.hexStatus == HexStatus::Error)
         c.ErrorBox(Translate(1020));
-    if (decoded.FellBackToRaw() && kind == ImageKind::IntelHex) {
+    if (decoded.FellBackToRaw() && hexText) {
         // The text of a broken HEX file must not be programmed unnoticed.
         const std::string notice =
             Format(2000, path.c_str(), static_cast<int>(decoded.image.size()));

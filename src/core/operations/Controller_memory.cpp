@@ -351,7 +351,8 @@ void Controller::OnChipErase()
     bool locked = false;
     bool signatureRead = session.ReadSignatureBytes();
     if (!signatureRead) {
-        ReportMessage(Translate(1078));
+        // The erase itself was acknowledged: only its check is missing.
+        ReportWarning(Translate(1078));
     } else {
         CloseSession(*this);
         const std::array<int, 3> s = session.lastSignature;
