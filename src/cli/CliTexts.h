@@ -153,6 +153,9 @@ enum CliText : int {
     kImageEmpty = 2235,
     // A file that could not be saved, and why.
     kCannotWriteFile = 2236,
+    // Inputs that must not trick or hang the program.
+    kSamePortTwice = 2400,
+
     // The core's own "Cannot save file".
     kCannotSaveFile = 1015,
 };

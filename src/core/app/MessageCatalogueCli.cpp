@@ -442,6 +442,9 @@ const CatalogueRow kCliRows[] = {
      "%s не содержит данных: ничего не записано и не сравнено"},
     {2234, "%s holds %d bytes, more than the %d bytes of the %s of %s: the chip cannot hold the rest",
      "%s содержит %d байт, больше %d байт памяти %s микросхемы %s: остальное в микросхеме не поместится"},
+    // Inputs that must not trick or hang the program.
+    {2400, "--port names one board twice: %s and %s are both %s (several simulated boards need different names, e.g. sim:ATmega8/8A,id=1 and sim:ATmega8/8A,id=2)",
+     "--port называет один программатор дважды: %s и %s — это %s (нескольким симуляторам нужны разные имена, например sim:ATmega8/8A,id=1 и sim:ATmega8/8A,id=2)"},
 };
 
 }  // namespace
