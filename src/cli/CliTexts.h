@@ -155,6 +155,7 @@ enum CliText : int {
     kCannotWriteFile = 2236,
     // Inputs that must not trick or hang the program.
     kSamePortTwice = 2400,
+    kUnsupportedPart = 2401,
 
     // The core's own "Cannot save file".
     kCannotSaveFile = 1015,

@@ -445,6 +445,8 @@ const CatalogueRow kCliRows[] = {
     // Inputs that must not trick or hang the program.
     {2400, "--port names one board twice: %s and %s are both %s (several simulated boards need different names, e.g. sim:ATmega8/8A,id=1 and sim:ATmega8/8A,id=2)",
      "--port называет один программатор дважды: %s и %s — это %s (нескольким симуляторам нужны разные имена, например sim:ATmega8/8A,id=1 и sim:ATmega8/8A,id=2)"},
+    {2401, "'%s' is avrdude's part %s (signature %02X %02X %02X), which is not among the supported devices ('zelko-cli devices' lists them)",
+     "'%s' — это деталь avrdude %s (сигнатура %02X %02X %02X), которой нет среди поддерживаемых устройств (их перечисляет 'zelko-cli devices')"},
 };
 
 }  // namespace
