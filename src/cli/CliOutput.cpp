@@ -16,6 +16,7 @@
 
 #include "cli/CliTexts.h"
 #include "core/app/Messages.h"
+#include "core/app/SafeOpen.h"
 
 namespace zelko::cli {
 namespace {
@@ -121,19 +122,13 @@ void PrintWarning(const std::string& text)
 
 bool CheckReadableFile(const std::string& path)
 {
-    int err = 0;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        err = errno;
-    } else {
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
-            err = EISDIR;
-        ::close(fd);
-    }
-    if (err == 0)
+    // Without blocking: a FIFO is refused, not waited on.
+    const InputFile input = OpenInputFile(path);
+    if (input.Opened()) {
+        ::close(input.fd);
         return true;
-    PrintError(Format(kCannotReadInput, path.c_str(), SystemErrorText(err).c_str()));
+    }
+    PrintError(Format(kCannotReadInput, path.c_str(), InputProblem(input).c_str()));
     return false;
 }
 

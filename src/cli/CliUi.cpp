@@ -12,6 +12,7 @@
 #include "cli/CliTexts.h"
 #include "core/app/Controller.h"
 #include "core/app/Messages.h"
+#include "core/app/SafeOpen.h"
 
 namespace zelko::cli {
 namespace {
@@ -154,7 +155,7 @@ void CliUi::ShowBox(const std::string& text, const std::string& /*title*/, BoxIc
     // failed save names the file and the reason.
     std::string line = text;
     if (!saveTarget.empty() && IsMessage(text, kCannotSaveFile))
-        line = Format(kCannotWriteFile, saveTarget.c_str(), std::strerror(error));
+        line = Format(kCannotWriteFile, saveTarget.c_str(), OutputProblem(saveTarget, error).c_str());
     if (talkingToBoard && controller) {
         // In an auto-program run only what happens on the line names the
         // port: a file that cannot be read between two sessions names itself.

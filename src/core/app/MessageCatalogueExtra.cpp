@@ -4,7 +4,8 @@
 //
 // Id ranges: 2000-2019 image and project files, 2020-2039 serial link and
 // identification, 2040-2059 memory operations, 2060-2079 lock/fuse bits and
-// auto-program, 2080-2099 settings dialogs.
+// auto-program, 2080-2099 settings dialogs; from 3000 up as the range below
+// 2100 is full: 3400-3449 files and settings that are not what they seem.
 #include <iterator>
 
 #include "core/app/Messages.h"
@@ -157,6 +158,21 @@ const CatalogueRow kExtraRows[] = {
      "Lock и fuse биты, заданные для %s, исключены из автопрограммирования: у %s те же биты означают другое. Настройте их заново для этого устройства в настройках проекта."},
     {2094, "Cannot show the guide '%s': the desktop has no program to open it with.",
      "Не удаётся показать руководство '%s': на рабочем столе нет программы, чтобы его открыть."},
+    // Files that are not what they seem.
+    {3400, "it is a named pipe (FIFO), not a file",
+     "это именованный канал (FIFO), а не файл"},
+    {3401, "it is a socket, not a file",
+     "это сокет, а не файл"},
+    {3402, "it is a device, not a file",
+     "это устройство, а не файл"},
+    {3403, "it is not a regular file",
+     "это не обычный файл"},
+    {3404, "it is a named pipe (FIFO) that nobody reads",
+     "это именованный канал (FIFO), из которого никто не читает"},
+    {3405, "Cannot read file '%s': %s",
+     "Не удаётся прочитать файл '%s': %s"},
+    {3406, "Error reading project file '%s': %s",
+     "Ошибка чтения файла проекта '%s': %s"},
 };
 
 }  // namespace

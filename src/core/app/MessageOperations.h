@@ -58,6 +58,10 @@ public:
     void CloseQuietLog();
     // Writes text (with its own line ends) to the quiet log, when it is open.
     void WriteQuietLog(const std::string& text);
+    // Why the quiet log could not be opened or written (empty while all is
+    // well): its verdict is then nowhere but here.
+    const std::string& QuietLogProblem() const { return quietLogProblem_; }
+    const std::string& QuietLogPath() const { return quietLogPath_; }
     // The latest text written to the quiet log.
     const std::string& LastQuietLine() const { return lastQuietLine_; }
 
@@ -75,6 +79,8 @@ private:
     ProjectSettings& project_;
     std::FILE* quietLog_ = nullptr;
     std::string lastQuietLine_;
+    std::string quietLogPath_;
+    std::string quietLogProblem_;
     std::string lastReport_;
 };
 

@@ -244,13 +244,15 @@ TEST(MessageCatalogue, AddedMessagesFollowTheSameRules)
     for (const CatalogueRow& row : MessageCatalogue())
         ids.insert(row.id);
     for (const CatalogueRow& row : ExtraMessages()) {
+        // 2000-2099, then from 3000 up (2100-2999 are zelko-cli's).
         EXPECT_GE(row.id, 2000);
-        EXPECT_LT(row.id, 2100);
+        EXPECT_TRUE(row.id < 2100 || row.id >= 3000) << row.id;
         EXPECT_TRUE(ids.insert(row.id).second) << "duplicate id " << row.id;
         CheckRow(row);
     }
     for (const CatalogueRow& row : CliMessages()) {
         EXPECT_GE(row.id, 2100);
+        EXPECT_LT(row.id, 3000);
         EXPECT_TRUE(ids.insert(row.id).second) << "duplicate id " << row.id;
         CheckRow(row);
     }
