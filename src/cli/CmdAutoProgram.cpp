@@ -84,6 +84,10 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
             ui.talkingToBoard = true;
             c.RunCommandLineAutoProgram(project, options.quiet);
             result.status = c.LastOutcome == CommandOutcome::Done ? kExitOk : kExitFailed;
+            // --quiet prints no verdict of success: log.txt was to hold it.
+            if (const std::string failure = c.messages.QuietLogFailure(c.AutoProgramVerdictLine());
+                options.quiet && !failure.empty())
+                PrintWarning(ui.linePrefix + failure);
         }
     }
     result.outcome = c.autoProgramVerdict.empty() ? ui.lastStatus : c.autoProgramVerdict;

@@ -21,6 +21,12 @@
 #include "core/link/SerialPort.h"
 
 namespace zelko::cli {
+namespace {
+
+// "The settings file %s cannot be read (%s): the defaults are used, ..."
+constexpr int kSettingsUnusable = 3408;
+
+}  // namespace
 
 std::vector<CliCommand>& CliCommandList()
 {
@@ -372,6 +378,10 @@ int main(int argc, char** argv)
     }
     if (cl.options.log && command->name != "autoprogram")
         return UsageError(command->name, Translate(kLogOnlyAutoProgram));
+    // The settings file that is there but cannot be used is named once: the
+    // port numbers it maps, the speed and the delays are then the defaults.
+    if (const SettingsStore settings; !settings.Problem().empty())
+        PrintWarning(Format(kSettingsUnusable, settings.Path().c_str(), settings.Problem().c_str()));
     const std::vector<std::string> args(cl.words.begin() + 1, cl.words.end());
     const int status = command->handler(cl.options, args);
     // A command that printed an error did not succeed, whatever its own

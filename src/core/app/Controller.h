@@ -90,6 +90,9 @@ public:
     // The last message of the latest auto-program run: its DONE line or why it
     // stopped.
     std::string autoProgramVerdict;
+    // The latest run's verdict in one line: "AUTOPROGRAM: OK", or
+    // "AUTOPROGRAM: Error" with why it stopped.
+    std::string AutoProgramVerdictLine() const;
     // Set while an auto-program runs: the project's device is never switched,
     // and a command that reads the signature of another chip fails, leaving
     // its message in `chipMismatch`.
@@ -190,6 +193,10 @@ public:
     std::array<std::string, 8> recentProjects;
     SettingsStore settings;  // the per-user settings file
     void LoadSettings();   // Connect/COM, HighSpeed, Special1..4, Language/Russian
+    // Set by LoadSettings when the settings file is there but cannot be used:
+    // which file, why, and that the defaults stand in for it. The front ends
+    // show it; a quiet run writes it to log.txt.
+    std::string settingsNotice;
     // The four board delays (Connect/Special1..4), each kept to what the
     // board settings dialog takes; and writing them back (false when the
     // settings file cannot be written).

@@ -173,6 +173,16 @@ const CatalogueRow kExtraRows[] = {
      "Не удаётся прочитать файл '%s': %s"},
     {3406, "Error reading project file '%s': %s",
      "Ошибка чтения файла проекта '%s': %s"},
+    {3407, "%s could not be written (%s); the run's verdict: %s",
+     "Не удалось записать %s (%s); итог выполнения: %s"},
+    {3408, "The settings file %s cannot be read (%s): the defaults are used, and no settings are saved until it is mended or removed.",
+     "Не удаётся прочитать файл настроек %s (%s): используются значения по умолчанию, и настройки не сохраняются, пока файл не исправлен или не удалён."},
+    {3409, "it holds UTF-16 text; save it as UTF-8",
+     "он содержит текст UTF-16; сохраните его в UTF-8"},
+    {3410, "it is not a text file",
+     "это не текстовый файл"},
+    {3411, "Port %d has no device: the settings file %s, which says which device each port opens, cannot be read (%s).",
+     "У порта %d нет устройства: не удаётся прочитать файл настроек %s, в котором указано, какое устройство открывает каждый порт (%s)."},
 };
 
 }  // namespace

@@ -14,6 +14,9 @@
 namespace zelko {
 namespace {
 
+// "%s could not be written (%s); the run's verdict: %s"
+constexpr int kQuietLogFailed = 3407;
+
 // A log opened for appending (or from scratch), without waiting for a reader
 // when it is a FIFO. Null with errno set when it cannot be opened.
 std::FILE* OpenAppendStream(const std::string& path, bool truncate)
@@ -126,6 +129,13 @@ void MessageOperations::OpenQuietLog(const std::string& path)
     quietLog_ = OpenAppendStream(path, false);
     if (!quietLog_)
         quietLogProblem_ = OutputProblem(path, errno);
+}
+
+std::string MessageOperations::QuietLogFailure(const std::string& verdict) const
+{
+    if (quietLogProblem_.empty())
+        return {};
+    return Format(kQuietLogFailed, quietLogPath_.c_str(), quietLogProblem_.c_str(), verdict.c_str());
 }
 
 void MessageOperations::CloseQuietLog()

@@ -62,6 +62,10 @@ public:
     // well): its verdict is then nowhere but here.
     const std::string& QuietLogProblem() const { return quietLogProblem_; }
     const std::string& QuietLogPath() const { return quietLogPath_; }
+    // The line for standard error when the quiet log failed: which file, why,
+    // and the run's `verdict`, which is recorded nowhere else. Empty while
+    // the log is fine.
+    std::string QuietLogFailure(const std::string& verdict) const;
     // The latest text written to the quiet log.
     const std::string& LastQuietLine() const { return lastQuietLine_; }
 

@@ -306,6 +306,8 @@ bool Controller::RunCommandLineAutoProgram(const std::string& project, bool quie
     if (quiet && !messages.QuietLogOpen()) {
         messages.OpenQuietLog("log.txt");
         WriteQuietLog("ZELKO started in quietautoprogram mode.\n");
+        if (!settingsNotice.empty())
+            WriteQuietLog(settingsNotice + "\n");
     }
     FlagScope quietScope(messages.quietRun, messages.quietRun || quiet);
     UnattendedLoads unattended(*this);

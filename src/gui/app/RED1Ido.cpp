@@ -445,6 +445,15 @@ RED1Ido::StartMode RED1Ido::InitDialog(const std::vector<std::string>& tokens)
     c.ShowStatus(Translate(1016));
     c.LoadRecentProjects();
     c.LoadSettings();
+    // A settings file that is there but cannot be used is named, with why,
+    // before anything falls back on the defaults.
+    if (!c.settingsNotice.empty()) {
+        c.ShowStatus(c.settingsNotice);
+        if (unattended_)
+            std::fprintf(stderr, "zelko: %s\n", c.settingsNotice.c_str());
+        else
+            c.ReportMessage(c.settingsNotice);
+    }
     if (c.comPort == 0 && !unattended_)
         RunInterfaceSettings(true);
     c.SaveSettings();
@@ -502,6 +511,14 @@ bool RED1Ido::RunStartupAutoProgram()
              controller_->LastOutcome == CommandOutcome::Done;
     });
     exitCode_ = ok ? 0 : 1;
+    // A quiet run whose log.txt could not be written (a read-only folder, a
+    // full disk) would leave its verdict nowhere but the exit status.
+    if (startupQuiet_) {
+        const std::string failure =
+            controller_->messages.QuietLogFailure(controller_->AutoProgramVerdictLine());
+        if (!failure.empty())
+            std::fprintf(stderr, "zelko: %s\n", failure.c_str());
+    }
     return ok;
 }
 
