@@ -154,8 +154,8 @@ enum CliText : int {
     // A file that could not be saved, and why.
     kCannotWriteFile = 2236,
     // Inputs that must not trick or hang the program.
-    kSamePortTwice = 2400,
-    kUnsupportedPart = 2401,
+    kSamePortTwice = 2290,
+    kUnsupportedPart = 2291,
 
     // The core's own "Cannot save file".
     kCannotSaveFile = 1015,

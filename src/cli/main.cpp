@@ -24,7 +24,7 @@ namespace zelko::cli {
 namespace {
 
 // "The settings file %s cannot be read (%s): the defaults are used, ..."
-constexpr int kSettingsUnusable = 3408;
+constexpr int kSettingsUnusable = 2388;
 
 }  // namespace
 

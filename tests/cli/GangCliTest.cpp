@@ -269,7 +269,7 @@ TEST(GangCli, OneBoardNamedTwiceIsAUsageError)
         const CliResult r = RunCli(k.ports + " --log " + ShellQuote(log) + " autoprogram " + ShellQuote(job), {}, env);
         EXPECT_EQ(r.status, 2) << r.out << r.err;
         EXPECT_EQ(r.out, "");
-        EXPECT_TRUE(Has(r.err, "zelko-cli: error: " + Format(2400, k.first.c_str(), k.second.c_str(), k.board.c_str())))
+        EXPECT_TRUE(Has(r.err, "zelko-cli: error: " + Format(2290, k.first.c_str(), k.second.c_str(), k.board.c_str())))
             << r.err;
         EXPECT_FALSE(std::filesystem::exists(log));
     }

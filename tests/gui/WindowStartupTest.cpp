@@ -250,7 +250,7 @@ void WindowStartupTest::unattendedRunsNeitherHangNorHideTheirVerdict()
     } logCases[] = {
         {"folder", SystemErrorText(EISDIR)},
         {"full", SystemErrorText(ENOSPC)},
-        {"fifo", Translate(3404)},
+        {"fifo", Translate(2384)},
     };
     for (const LogCase& k : logCases) {
         const auto log = dir / "log.txt";
@@ -263,7 +263,7 @@ void WindowStartupTest::unattendedRunsNeitherHangNorHideTheirVerdict()
             QCOMPARE(mkfifo(log.c_str(), 0600), 0);
         Run r = RunZelko(dir.path(), kSimSettings, "samples/blink/blink.zk2 -quietautoprogram");
         QCOMPARE(r.status, 0);
-        QVERIFY2(r.err.find("zelko: " + Format(3407, "log.txt", k.reason.c_str(), ok.c_str())) != std::string::npos,
+        QVERIFY2(r.err.find("zelko: " + Format(2387, "log.txt", k.reason.c_str(), ok.c_str())) != std::string::npos,
                  r.err.c_str());
         std::filesystem::remove_all(log);
     }
@@ -276,11 +276,11 @@ void WindowStartupTest::unattendedRunsNeitherHangNorHideTheirVerdict()
         {kSimSettings, "samples/blink/badck.zk2 -quietautoprogram",
          Format(2001, "samples/blink/badck.ihx", 1, Translate(2007)), ""},
         {kSimSettings, "samples/blink/fifoimage.zk2 -quietautoprogram",
-         Format(3405, "samples/blink/x.hex", Translate(3400)), ""},
+         Format(2385, "samples/blink/x.hex", Translate(2380)), ""},
         {kSimSettings, "samples/blink/fifo.zk2 -quietautoprogram",
-         Format(3406, "samples/blink/fifo.zk2", Translate(3400)), ""},
+         Format(2386, "samples/blink/fifo.zk2", Translate(2380)), ""},
         {std::string("[Connect]\nCOM=1\n\xFF\xFE\x00\x80", 20), "samples/blink/blink.zk2 -quietautoprogram",
-         "(" + std::string(Translate(3410)) + ")", Translate(3410)},
+         "(" + std::string(Translate(2390)) + ")", Translate(2390)},
     };
     for (const RunCase& k : runCases) {
         std::filesystem::remove(dir / "log.txt");

@@ -10,7 +10,7 @@ namespace zelko {
 namespace {
 
 // "The settings file %s cannot be read (%s): the defaults are used, ..."
-constexpr int kSettingsUnusable = 3408;
+constexpr int kSettingsUnusable = 2388;
 
 // The recent-projects slots hold at most this many characters; a longer path is
 // not remembered, since a shortened one would name another file.

@@ -443,9 +443,9 @@ const CatalogueRow kCliRows[] = {
     {2234, "%s holds %d bytes, more than the %d bytes of the %s of %s: the chip cannot hold the rest",
      "%s содержит %d байт, больше %d байт памяти %s микросхемы %s: остальное в микросхеме не поместится"},
     // Inputs that must not trick or hang the program.
-    {2400, "--port names one board twice: %s and %s are both %s (several simulated boards need different names, e.g. sim:ATmega8/8A,id=1 and sim:ATmega8/8A,id=2)",
+    {2290, "--port names one board twice: %s and %s are both %s (several simulated boards need different names, e.g. sim:ATmega8/8A,id=1 and sim:ATmega8/8A,id=2)",
      "--port называет один программатор дважды: %s и %s — это %s (нескольким симуляторам нужны разные имена, например sim:ATmega8/8A,id=1 и sim:ATmega8/8A,id=2)"},
-    {2401, "'%s' is avrdude's part %s (signature %02X %02X %02X), which is not among the supported devices ('zelko-cli devices' lists them)",
+    {2291, "'%s' is avrdude's part %s (signature %02X %02X %02X), which is not among the supported devices ('zelko-cli devices' lists them)",
      "'%s' — это деталь avrdude %s (сигнатура %02X %02X %02X), которой нет среди поддерживаемых устройств (их перечисляет 'zelko-cli devices')"},
 };
 

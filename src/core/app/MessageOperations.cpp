@@ -15,7 +15,7 @@ namespace zelko {
 namespace {
 
 // "%s could not be written (%s); the run's verdict: %s"
-constexpr int kQuietLogFailed = 3407;
+constexpr int kQuietLogFailed = 2387;
 
 // A log opened for appending (or from scratch), without waiting for a reader
 // when it is a FIFO. Null with errno set when it cannot be opened.

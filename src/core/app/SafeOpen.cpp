@@ -13,11 +13,11 @@ namespace zelko {
 namespace {
 
 // Catalogue ids of the reasons.
-constexpr int kIsFifo = 3400;          // it is a named pipe (FIFO), not a file
-constexpr int kIsSocket = 3401;        // it is a socket, not a file
-constexpr int kIsDevice = 3402;        // it is a device, not a file
-constexpr int kIsSpecial = 3403;       // it is not a regular file
-constexpr int kFifoWithoutReader = 3404;  // it is a named pipe (FIFO) that nobody reads
+constexpr int kIsFifo = 2380;          // it is a named pipe (FIFO), not a file
+constexpr int kIsSocket = 2381;        // it is a socket, not a file
+constexpr int kIsDevice = 2382;        // it is a device, not a file
+constexpr int kIsSpecial = 2383;       // it is not a regular file
+constexpr int kFifoWithoutReader = 2384;  // it is a named pipe (FIFO) that nobody reads
 
 FileKind KindOf(mode_t mode)
 {

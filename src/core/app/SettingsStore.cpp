@@ -29,8 +29,8 @@ std::filesystem::path HomeDir()
 constexpr size_t kMaxSettingsSize = 16u << 20;
 
 // The reasons a file's contents are no settings.
-constexpr int kUtf16Text = 3409;  // it holds UTF-16 text; save it as UTF-8
-constexpr int kNotText = 3410;    // it is not a text file
+constexpr int kUtf16Text = 2389;  // it holds UTF-16 text; save it as UTF-8
+constexpr int kNotText = 2390;    // it is not a text file
 
 bool ValidUtf8(std::string_view s)
 {

@@ -71,7 +71,7 @@ ReadResult ReadFileBytes(const std::string& path, size_t limit, std::vector<uint
 }
 
 // "Cannot read file '%s': %s"
-constexpr int kCannotReadBecause = 3405;
+constexpr int kCannotReadBecause = 2385;
 
 bool IsUnspecified(const std::string& name)
 {

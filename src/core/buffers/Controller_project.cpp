@@ -11,7 +11,7 @@ namespace zelko {
 namespace {
 
 // "Error reading project file '%s': %s"
-constexpr int kProjectUnreadable = 3406;
+constexpr int kProjectUnreadable = 2386;
 
 // Status texts of the Project menu; they are not in the catalogue.
 constexpr const char* kProjectLoaded = "Project loaded";

@@ -9,7 +9,7 @@ namespace {
 
 // "Port %d has no device: the settings file %s, which says which device each
 // port opens, cannot be read (%s)."
-constexpr int kPortMapUnreadable = 3411;
+constexpr int kPortMapUnreadable = 2391;
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/app/Messages.h"
+#include "core/devices/ClockTexts.h"
 #include "support/TestSupport.h"
 
 namespace zelko::test {
@@ -244,15 +245,20 @@ TEST(MessageCatalogue, AddedMessagesFollowTheSameRules)
     for (const CatalogueRow& row : MessageCatalogue())
         ids.insert(row.id);
     for (const CatalogueRow& row : ExtraMessages()) {
-        // 2000-2099, then from 3000 up (2100-2999 are zelko-cli's).
-        EXPECT_GE(row.id, 2000);
-        EXPECT_TRUE(row.id < 2100 || row.id >= 3000) << row.id;
+        // 2000-2099, and 2300 up once the CLI's 2100-2299 were taken.
+        EXPECT_TRUE((row.id >= 2000 && row.id < 2100) || (row.id >= 2300 && row.id < 2400)) << row.id;
         EXPECT_TRUE(ids.insert(row.id).second) << "duplicate id " << row.id;
         CheckRow(row);
     }
     for (const CatalogueRow& row : CliMessages()) {
         EXPECT_GE(row.id, 2100);
-        EXPECT_LT(row.id, 3000);
+        EXPECT_LT(row.id, 2300);
+        EXPECT_TRUE(ids.insert(row.id).second) << "duplicate id " << row.id;
+        CheckRow(row);
+    }
+    for (const CatalogueRow& row : ClockMessages()) {
+        EXPECT_GE(row.id, 2600);
+        EXPECT_LT(row.id, 2700);
         EXPECT_TRUE(ids.insert(row.id).second) << "duplicate id " << row.id;
         CheckRow(row);
     }

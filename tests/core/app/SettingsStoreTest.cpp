@@ -126,12 +126,12 @@ TEST(SettingsStoreTest, AnUnusableFileSaysWhyAndIsLeftAlone)
         std::string content;  // written as the file, unless a folder or a FIFO
         std::string problem;
     } cases[] = {
-        {"random bytes", random, Translate(3410)},
-        {"UTF-16 with its byte order mark", utf16le, Translate(3409)},
-        {"UTF-16 without one", utf16, Translate(3409)},
-        {"Latin-1 text", "[Recent]\nProject1=/home/J\xF6rg/a.zk2\n", Translate(3410)},
+        {"random bytes", random, Translate(2390)},
+        {"UTF-16 with its byte order mark", utf16le, Translate(2389)},
+        {"UTF-16 without one", utf16, Translate(2389)},
+        {"Latin-1 text", "[Recent]\nProject1=/home/J\xF6rg/a.zk2\n", Translate(2390)},
         {"folder", "", SystemErrorText(EISDIR)},
-        {"FIFO", "", Translate(3400)},
+        {"FIFO", "", Translate(2380)},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);

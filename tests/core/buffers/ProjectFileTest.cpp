@@ -372,7 +372,7 @@ TEST(ProjectFileTest, FileWithoutFlashKeyIsRefusedWithNothingChanged)
     // A file that is there but cannot be read says why; a FIFO is not waited on.
     const std::pair<const char*, std::string> cases[] = {
         {"missing.zk2", ""}, {"nokey.zk2", ""}, {"wrongsection.zk2", ""}, {"empty.zk2", ""},
-        {"dir.zk2", SystemErrorText(EISDIR)}, {"fifo.zk2", Translate(3400)},
+        {"dir.zk2", SystemErrorText(EISDIR)}, {"fifo.zk2", Translate(2380)},
     };
     for (const auto& [name, reason] : cases) {
         f.ui.Clear();
@@ -381,7 +381,7 @@ TEST(ProjectFileTest, FileWithoutFlashKeyIsRefusedWithNothingChanged)
         const auto boxes = f.ui.Events();
         ASSERT_EQ(boxes.size(), 1u) << name;
         EXPECT_EQ(boxes[0].text, reason.empty() ? Format(1024, path.c_str())
-                                                : Format(3406, path.c_str(), reason.c_str()));
+                                                : Format(2386, path.c_str(), reason.c_str()));
         EXPECT_EQ(boxes[0].icon, BoxIcon::Error);
         EXPECT_EQ(boxes[0].title, Translate(1016));
         EXPECT_EQ(f.c.projectSettings.ProjectFile, "/keep/me.zk2");
