@@ -145,10 +145,29 @@ bool Apply(const OptionSpec& o, const std::string& value, CommandLine& cl)
     CliOptions& opt = cl.options;
     switch (o.id) {
     case OptionId::Port: {
-        // A simulator's options follow a comma (sim:NAME,key=value): such a
-        // value is one port; any other value may list several: 1,2,3.
+        // A simulator's options follow a comma (sim:NAME,key=value); a part
+        // that is no option (a number, a path, another sim name) begins the
+        // next port: sim:A,id=1,sim:A,id=2 or 1,2,3.
         if (value.rfind("sim", 0) == 0) {
-            opt.ports.push_back(value);
+            auto startsPort = [](const std::string& part) {
+                return part == "sim" || part.rfind("sim:", 0) == 0 || part.rfind('/', 0) == 0 ||
+                       (!part.empty() && part.find_first_not_of("0123456789") == std::string::npos);
+            };
+            std::string port;
+            size_t start = 0;
+            for (;;) {
+                const size_t comma = value.find(',', start);
+                const std::string part = value.substr(start, comma - start);
+                if (!port.empty() && startsPort(part)) {
+                    opt.ports.push_back(port);
+                    port.clear();
+                }
+                port += (port.empty() ? "" : ",") + part;
+                if (comma == std::string::npos)
+                    break;
+                start = comma + 1;
+            }
+            opt.ports.push_back(port);
             return true;
         }
         size_t start = 0;

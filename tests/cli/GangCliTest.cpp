@@ -261,6 +261,9 @@ TEST(GangCli, OneBoardNamedTwiceIsAUsageError)
         {"--port /dev/null --port " + ShellQuote(link), "/dev/null", link, "/dev/null"},
         {"--port 3 --port /dev/null", "3", "/dev/null", "/dev/null"},
         {"--port sim --port 1 --port sim", "sim", "sim", "sim"},
+        {"--port sim,sim", "sim", "sim", "sim"},
+        {"--port 'sim:ATmega8/8A,slow=1,sim:ATmega8/8A,slow=1'", "sim:ATmega8/8A,slow=1",
+         "sim:ATmega8/8A,slow=1", "sim:ATmega8/8A,slow=1"},
         {"--port sim:ATmega8/8A --port sim:ATmega8/8A", "sim:ATmega8/8A", "sim:ATmega8/8A", "sim:ATmega8/8A"},
         {"--port 4 --port sim:ATmega8/8A", "4", "sim:ATmega8/8A", "sim:ATmega8/8A"},
     };
