@@ -156,6 +156,8 @@ enum CliText : int {
     // Inputs that must not trick or hang the program.
     kSamePortTwice = 2290,
     kUnsupportedPart = 2291,
+    // A chip that autoprogram refuses, --force or not.
+    kAutoProgramNeverForced = 2295,
 
     // The core's own "Cannot save file".
     kCannotSaveFile = 1015,
