@@ -135,6 +135,9 @@ private:
     // after a failure.
     bool Synchronise();
     bool SynchroniseOnce();
+    // Empties the line before a synchronisation; false (reported) when it
+    // does not fall quiet.
+    bool DiscardStaleInput();
     bool ModePacket(int speedIndex, int waitMs);
 
     MessageOperations& messages_;
