@@ -17,6 +17,7 @@
 #include "cli/CliTexts.h"
 #include "core/app/Messages.h"
 #include "core/app/SettingsStore.h"
+#include "core/app/StopSignals.h"
 #include "core/devices/DeviceNames.h"
 #include "core/link/SerialPort.h"
 
@@ -338,6 +339,9 @@ int main(int argc, char** argv)
     // A file larger than the process may write fails the write (EFBIG), as a
     // full disk does, instead of killing the program halfway through a save.
     std::signal(SIGXFSZ, SIG_IGN);
+    // SIGINT and SIGTERM cancel what runs: the chip leaves programming mode
+    // and the port is closed before the program ends.
+    InstallStopSignals();
     // The language before anything is printed: the settings' choice, else the
     // environment's; --lang wins over both (applied once it is parsed).
     const int stored = SettingsStore().ReadInt("Language", "Russian", -1);
@@ -373,5 +377,7 @@ int main(int argc, char** argv)
     if (cl.options.log && command->name != "autoprogram")
         return UsageError(command->name, Translate(kLogOnlyAutoProgram));
     const std::vector<std::string> args(cl.words.begin() + 1, cl.words.end());
-    return command->handler(cl.options, args);
+    const int status = command->handler(cl.options, args);
+    NoteStopSignal();
+    return status;
 }
