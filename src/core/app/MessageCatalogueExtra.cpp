@@ -95,6 +95,13 @@ const CatalogueRow kExtraRows[] = {
     {2044, "Firmware image: %s (%lld bytes)",
      "Образ микропрограммы: %s (%lld байт)"},
     // Lock/fuse bits and auto-program.
+    // The auto-program's checks before its first erase or write.
+    {2050, "Autoprogram: ERROR the %s image '%s' is %d bytes; the %s of %s holds %d: nothing was written",
+     "Автопрограммирование: ОШИБКА, образ %s '%s' занимает %d байт, а %s у %s вмещает %d: ничего не записано"},
+    {2051, "Autoprogram: ERROR the %s serial number at 0x%X lies outside the chip: the %s of %s holds %d bytes; nothing was written",
+     "Автопрограммирование: ОШИБКА, серийный номер %s по адресу 0x%X лежит вне микросхемы: %s у %s вмещает %d байт; ничего не записано"},
+    {2052, "Autoprogram: ERROR the chip is locked (signature 00 01 02) and the run does not erase it first, so it cannot be checked to be %s; nothing was written",
+     "Автопрограммирование: ОШИБКА, микросхема заблокирована (сигнатура 00 01 02), а стирание не включено, поэтому нельзя проверить, что это %s; ничего не записано"},
     {2060, "Autoprogram: EEPROM steps skipped, the EEPROM buffer is empty",
      "Автопрограммирование: шаги EEPROM пропущены, буфер EEPROM пуст"},
     {2061, "Autoprogram: Flash steps skipped, the Flash buffer is empty",
