@@ -111,7 +111,8 @@ void SimChip::SetResetLow(bool low)
             programming_ = false;
         }
     } else {
-        strobeStep_ = (resetLow_ && strobeStep_ == 1) ? 2 : 0;
+        // high after low: a pulse begins, whatever came before
+        strobeStep_ = resetLow_ ? 2 : 0;
         if (IsAvr())
             programming_ = false;
     }
