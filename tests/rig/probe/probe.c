@@ -4,8 +4,12 @@
 //   'R' level        RESET (PB2) driven to level, answers 'r'
 //   'H' b0 b1 b2 b3  four bytes through the hardware SPI (SCK 2 MHz), answers the four read
 //   'S' b0 b1 b2 b3  the same bit by bit on the port pins (SPI off)
+//   'h' b            one byte through the hardware SPI, answers the byte read
+//   'W'              busy for 20 ms without reading, then reads what waits and
+//                    answers how many bytes it found
 //   'B'              answers 'b', then the line runs at 115200 bit/s
 #include <avr/io.h>
+#include <util/delay.h>
 #include <stdint.h>
 
 static void Put(uint8_t b)
@@ -79,6 +83,16 @@ int main(void)
                 b[i] = c == 'H' ? HardwareByte(b[i]) : SoftwareByte(b[i]);
             for (uint8_t i = 0; i < 4; ++i)
                 Put(b[i]);
+        } else if (c == 'h') {
+            Put(HardwareByte(Get()));
+        } else if (c == 'W') {
+            _delay_ms(20);
+            uint8_t n = 0;
+            while (UCSR0A & (1 << RXC0)) {
+                (void)UDR0;
+                ++n;
+            }
+            Put(n);
         } else if (c == 'B') {
             Put('b');
             UCSR0A |= (1 << TXC0);
