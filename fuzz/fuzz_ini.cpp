@@ -4,10 +4,12 @@
 // the program relies on: text survives a parse untouched, a written key reads
 // back, a write leaves other keys alone, and a project read from any text names
 // a real device and in-range table indexes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <optional>
 #include <string_view>
 
 #include "core/app/IniFile.h"
@@ -74,14 +76,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(written.Text() == ini.Text());
     }
 
-    // A project written into the text reads back the same.
+    // A project written into the text reads back the same, except that a
+    // reset strobe outside what the settings dialog offers comes back clamped
+    // to its range.
     IniFile withProject = ini;
     project.ResetStrobeLength = static_cast<int32_t>(size);
     if (WriteProjectKeys(withProject, project, "[Unspecified]", "e.eep")) {
         ProjectSettings again;
         ReadProjectKeys(IniFile::Parse(withProject.Text()), again);
         Check(again.DeviceIndex == project.DeviceIndex);
-        Check(again.ResetStrobeLength == project.ResetStrobeLength);
+        Check(again.ResetStrobeLength ==
+              std::clamp(project.ResetStrobeLength, kStrobeMinMs, kStrobeMaxMs));
         Check(again.SPIPeriod == project.SPIPeriod);
         Check(again.LockFuse == project.LockFuse);
     }
