@@ -14,6 +14,7 @@
 #include "cli/CliTexts.h"
 #include "core/app/Controller.h"
 #include "core/app/Messages.h"
+#include "core/devices/ClockSources.h"
 #include "core/devices/DeviceTable.h"
 #include "core/devices/LockFuseTable.h"
 #include "core/lockfuse/LockFuse.h"
@@ -325,6 +326,8 @@ int FusesCommand(CliOptions& options, const std::vector<std::string>& args)
         if (!ReadChip(c, ui, s))
             return kExitFailed;
         PrintSettings(device, s);
+        if (const ClockSelection clock = SelectedClock(device, s); clock.hasClockFuses())
+            PrintData(clock.line());
         return kExitOk;
     }
 

@@ -230,6 +230,37 @@ private slots:
         QCOMPARE(Caption(&dlg, 3202), QStringLiteral("0xDF"));
     }
 
+    void clockSourceFollowsTheBoxes()
+    {
+        Bench b("ATmega328/328P");
+        LockFuseSettings s;  // CKSEL 0010, SUT 10, CKDIV8 unprogrammed
+        s.fuses[0] = s.fuses[2] = s.fuses[3] = s.fuses[4] = 1;
+        CLockFuseDlg dlg(b.c, b.index, s);
+        dlg.show();
+        const int id = CLockFuseDlg::kClockSourceId;
+        QCOMPARE(Caption(&dlg, id),
+                 QStringLiteral("Clock: CKSEL 0010, SUT 10 — the internal RC oscillator, 8 MHz"));
+        FuseBox(&dlg, b.Fuse("CKSEL1"))->click();  // CKSEL 0000
+        QCOMPARE(Caption(&dlg, id),
+                 QStringLiteral("Clock: CKSEL 0000, SUT 10 — an external clock on XTAL1"));
+        FuseBox(&dlg, b.Fuse("CKSEL0"))->click();  // CKSEL 0001: reserved
+        QCOMPARE(Caption(&dlg, id),
+                 QStringLiteral("Clock: CKSEL 0001, SUT 10 — a reserved combination"));
+        {
+            LanguageScope russian(true);
+            dlg.Retranslate();
+            QCOMPARE(Caption(&dlg, id),
+                     QString::fromUtf8("Тактирование: CKSEL 0001, SUT 10 — зарезервированный вариант"));
+        }
+        dlg.Retranslate();
+
+        // No clock-select fuses, no line.
+        Bench at89("AT89S51");
+        CLockFuseDlg none(at89.c, at89.index, LockFuseSettings{});
+        none.show();
+        QVERIFY(!ControlAs<QLabel>(&none, id)->isVisible());
+    }
+
     void theTwoUses()
     {
         Bench b("ATmega8/8A");

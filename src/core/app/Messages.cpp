@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/app/Messages.h"
 
+#include "core/devices/ClockTexts.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +26,10 @@ const char* Translate(int id)
             return russian ? row.russian : row.english;
     }
     for (const CatalogueRow& row : CliMessages()) {
+        if (row.id == id)
+            return russian ? row.russian : row.english;
+    }
+    for (const CatalogueRow& row : ClockMessages()) {
         if (row.id == id)
             return russian ? row.russian : row.english;
     }

@@ -16,6 +16,7 @@
 
 #include "core/app/Controller.h"
 #include "core/app/Messages.h"
+#include "core/devices/ClockSources.h"
 #include "core/devices/DeviceTable.h"
 #include "core/devices/LockFuseTable.h"
 #include "core/lockfuse/FuseByteValue.h"
@@ -105,7 +106,10 @@ CLockFuseDlg::CLockFuseDlg(Controller& mainWindow, int deviceIndex,
         const int col = static_cast<int>(i / 8);
         const int bit = static_cast<int>(i % 8);
         fuseGrid->addWidget(box, 8 - bit, col + 1);
-        connect(box, &QAbstractButton::toggled, this, [this] { UpdateByteValues(); });
+        connect(box, &QAbstractButton::toggled, this, [this] {
+            UpdateByteValues();
+            UpdateClockSource();
+        });
     }
     for (int col = 0; col < 3; ++col) {
         auto* value = WithId(new QLabel(fuseGroup), kByteValueIds[static_cast<size_t>(col)]);
@@ -114,6 +118,10 @@ CLockFuseDlg::CLockFuseDlg(Controller& mainWindow, int deviceIndex,
         byteValues_[static_cast<size_t>(col)] = value;
         fuseGrid->addWidget(value, 9, col + 1);
     }
+    clockSource_ = WithId(new QLabel(fuseGroup), kClockSourceId);
+    clockSource_->setWordWrap(true);
+    clockSource_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    fuseGrid->addWidget(clockSource_, 10, 0, 1, 4);
     auto* hint = WithId(new QLabel(QStringLiteral("A button is pressed if the fuse bit is programmed (0)"),
                                    this),
                         1138);
@@ -191,6 +199,7 @@ void CLockFuseDlg::Retranslate()
         width = std::max(width, box->sizeHint().width());
     for (int col = 1; col <= 3; ++col)
         fuseGrid_->setColumnMinimumWidth(col, width);
+    UpdateClockSource();
 }
 
 void CLockFuseDlg::RefreshControls()
@@ -242,6 +251,17 @@ void CLockFuseDlg::UpdateByteValues()
             v ? QStringLiteral("0x") + QString::number(*v, 16).toUpper().rightJustified(2, QLatin1Char('0'))
               : QString());
     }
+}
+
+// Follows the boxes as they are pressed, in the current language; empty for a
+// chip without clock-select fuses.
+void CLockFuseDlg::UpdateClockSource()
+{
+    if (clockSource_ == nullptr)
+        return;
+    const ClockSelection clock = SelectedClock(Device(), FromControls());
+    clockSource_->setText(clock.hasClockFuses() ? FromCore(clock.line()) : QString());
+    clockSource_->setVisible(clock.hasClockFuses());
 }
 
 LockFuseSettings CLockFuseDlg::FromControls() const

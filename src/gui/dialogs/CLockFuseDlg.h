@@ -42,6 +42,8 @@ public:
     static constexpr std::array<int, 4> kBootLockIds{1092, 1103, 1093, 1094};
     // Beyond the dialog's template: the byte each fuse column makes.
     static constexpr std::array<int, 3> kByteValueIds{3201, 3202, 3203};
+    // What the clock-select fuses of the boxes select, beneath the columns.
+    static constexpr int kClockSourceId = 3204;
 
     CLockFuseDlg(Controller& mainWindow, int deviceIndex, const LockFuseSettings& settings,
                  QWidget* parent = nullptr);
@@ -64,6 +66,7 @@ private:
     void InitDialog() override;
     void RefreshControls();
     void UpdateByteValues();
+    void UpdateClockSource();
     // The states the controls hold now.
     LockFuseSettings FromControls() const;
     // Reads the controls into currentSettings; with `validate` the safety
@@ -86,6 +89,7 @@ private:
     std::array<QPushButton*, 24> fuseBoxes_{};
     std::array<QAbstractButton*, 4> bootLockBoxes_{};
     std::array<QLabel*, 3> byteValues_{};
+    QLabel* clockSource_ = nullptr;
     QGridLayout* fuseGrid_ = nullptr;
     QPushButton* verifyButton_ = nullptr;
     QPushButton* readButton_ = nullptr;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/app/Messages.h"
+#include "core/devices/ClockTexts.h"
 #include "support/TestSupport.h"
 
 namespace zelko::test {
@@ -251,6 +252,12 @@ TEST(MessageCatalogue, AddedMessagesFollowTheSameRules)
     }
     for (const CatalogueRow& row : CliMessages()) {
         EXPECT_GE(row.id, 2100);
+        EXPECT_TRUE(ids.insert(row.id).second) << "duplicate id " << row.id;
+        CheckRow(row);
+    }
+    for (const CatalogueRow& row : ClockMessages()) {
+        EXPECT_GE(row.id, 2600);
+        EXPECT_LT(row.id, 2700);
         EXPECT_TRUE(ids.insert(row.id).second) << "duplicate id " << row.id;
         CheckRow(row);
     }

@@ -1,0 +1,16 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Fails the build when the firmware would not fit beside the bootloader.
+execute_process(COMMAND ${SIZE_TOOL} -A ${ELF} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "avr-size failed on ${ELF}")
+endif()
+set(flash 0)
+foreach(section text data)
+  if(out MATCHES "\n\\.${section}[ \t]+([0-9]+)")
+    math(EXPR flash "${flash} + ${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+message(STATUS "zi1-open: ${flash} bytes of Flash (at most ${MAX_BYTES})")
+if(flash GREATER MAX_BYTES)
+  message(FATAL_ERROR "zi1-open needs ${flash} bytes of Flash; the bootloader leaves ${MAX_BYTES}")
+endif()
