@@ -201,7 +201,8 @@ Style Above128K()
 
 Style At89()
 {
-    Style s{"AT89S52_19200", "AT89S52", 19200, {}, {}, true, "", "", "lock=2"};
+    // its blank check asks for every byte on its own: at 115200 bit/s
+    Style s{"AT89S52_115200", "AT89S52", 115200, {}, {}, true, "", "", "lock=2"};
     Fill(s.flash, 0x0000, 100, 15);
     Fill(s.flash, 0x00E0, 32, 16);
     return s;
@@ -246,8 +247,12 @@ TEST_P(RigFirmware, EveryCommandOnOneChip)
     const std::string base = "-P " + ShellQuote(rig.Path()) + " --project " +
                              ShellQuote(SaveProject(dir, s.device, 0)) + " -b " +
                              std::to_string(s.speed) + " ";
+    // lock and fuse bits start from the chip's, not from the project's
+    const std::string fusesBase = "-P " + ShellQuote(rig.Path()) + " -p " +
+                                  ShellQuote(s.device) + " -b " + std::to_string(s.speed) + " ";
     auto cli = [&](const std::string& args) {
-        const CliResult r = zelko::test::RunCli(base + args);
+        const CliResult r =
+            zelko::test::RunCli((args.rfind("fuses", 0) == 0 ? fusesBase : base) + args);
         EXPECT_EQ(r.status, 0) << args << "\n" << Describe(r);
         return r;
     };
