@@ -60,6 +60,8 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
                 ResolveProjectPath(project, ini.ReadString("Files", "ProductionLog", ""));
             std::string refusal;
             result.status = CheckChipBeforeWrite(own, c, ui, c.projectSettings.AutoErase, &refusal);
+            // Checked here, --force honoured: the run does not ask the chip again.
+            c.chipCheckedByFrontEnd = result.status == kExitOk;
             if (!refusal.empty()) {
                 // A refused chip is a unit that failed: the production log
                 // gets its line too, with the chip's signature.

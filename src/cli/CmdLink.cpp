@@ -16,13 +16,11 @@
 #include "core/devices/DeviceNames.h"
 #include "core/devices/DeviceTable.h"
 #include "core/link/PortMap.h"
+#include "core/lockfuse/ChipCheck.h"
 #include "sim/SimTransport.h"
 
 namespace zelko::cli {
 namespace {
-
-// The verdict an auto-program run gives a chip of another device.
-constexpr int kAutoProgramWrongChip = 2068;
 
 std::string DeviceList(const std::vector<int>& indices)
 {
@@ -59,13 +57,6 @@ bool IsLocked(const std::array<int, 3>& s)
     return s[0] == 0x00 && s[1] == 0x01 && s[2] == 0x02;
 }
 
-// The name of the device a signature belongs to, or "Unknown device".
-std::string ChipName(const std::array<int, 3>& s)
-{
-    const int found = FindBySignature(s[0], s[1], s[2]);
-    return found >= 0 ? DeviceAt(found).name : Translate(1081);
-}
-
 // The device the signature just read names; -1, after an error naming the
 // port, when none does (a locked chip, or an unknown one).
 int DeviceOfSignature(const Controller& c)
@@ -85,7 +76,7 @@ int DeviceOfSignature(const Controller& c)
 // "PORT: the chip's signature 1E 95 0F (ATmega328/328P) is not that of DEVICE (1E 93 07)."
 std::string WrongChipText(const std::string& port, const std::array<int, 3>& s, const DeviceRecord& device)
 {
-    return Format(kWrongChip, port.c_str(), SignatureText(s).c_str(), ChipName(s).c_str(), device.name,
+    return Format(kWrongChip, port.c_str(), SignatureText(s).c_str(), ChipFoundName(s).c_str(), device.name,
                   SignatureText({device.signature[0], device.signature[1], device.signature[2]}).c_str());
 }
 
@@ -238,26 +229,18 @@ int CheckChipBeforeWrite(const CliOptions& options, Controller& c, CliUi& ui, bo
     if (!ReadSignatureForCheck(c, ui))
         return kExitFailed;
     const auto& s = c.session.lastSignature;
-    if (SignatureBelongsTo(device, s[0], s[1], s[2]))
+    // A locked chip may be written when the erase comes first: it unlocks
+    // the chip and checks the signature again.
+    const ChipDecision decision = DecideChipBeforeWrite(device, s, erasesFirst);
+    if (decision.mayWrite)
         return kExitOk;
     const std::string port = PortDescription(c);
-    std::string problem;
-    if (IsLocked(s)) {
-        if (erasesFirst)
-            return kExitOk;  // the erase unlocks it, and checks the signature again
-        problem = Format(kChipLocked, port.c_str(), device.name);
-    } else {
-        problem = WrongChipText(port, s, device);
-    }
+    const std::string problem = decision.fit == ChipFit::Locked ? Format(kChipLocked, port.c_str(), device.name)
+                                                                : WrongChipText(port, s, device);
     if (GoOnOnlyIfForced(options, problem) == kExitOk)
         return kExitOk;
-    if (refusal) {
-        if (IsLocked(s)) {
-            *refusal = problem;
-        } else {
-            *refusal = Format(kAutoProgramWrongChip, s[0], s[1], s[2], ChipName(s).c_str(), device.name);
-        }
-    }
+    if (refusal)
+        *refusal = decision.fit == ChipFit::Locked ? problem : c.ChipMismatchText(s);
     return kExitFailed;
 }
 

@@ -80,6 +80,10 @@ TEST(TerminalCli, QuestionsAreAskedOnATerminal)
     const TerminalResult no = RunCliOnTerminal(args, "n\n", 80);
     EXPECT_EQ(no.status, 1) << no.terminal;
     EXPECT_TRUE(Has(no.terminal, "Update the programmer's firmware now? [y/N]")) << no.terminal;
+    // Enter alone is No, as the prompt shows.
+    const TerminalResult enter = RunCliOnTerminal(args, "\n", 80);
+    EXPECT_EQ(enter.status, 1) << enter.terminal;
+    EXPECT_FALSE(Has(enter.out, "Version successfully updated")) << enter.out;
 
     const TerminalResult yes = RunCliOnTerminal(args, "y\n", 80);
     EXPECT_EQ(yes.status, 0) << yes.terminal << yes.out;

@@ -44,11 +44,11 @@ bool RecordingUi::NextAnswer()
 }
 
 bool RecordingUi::AskYesNo(const std::string& text, const std::string& title, BoxIcon icon,
-                           bool /*defaultYes*/)
+                           bool defaultYes)
 {
     std::lock_guard lock(mutex_);
     const bool a = NextAnswer();
-    events_.push_back({UiEvent::YesNo, text, title, icon, a});
+    events_.push_back({UiEvent::YesNo, text, title, icon, a, defaultYes});
     return a;
 }
 

@@ -19,6 +19,7 @@ struct UiEvent {
     std::string title;
     BoxIcon icon = BoxIcon::None;
     bool answer = false;
+    bool defaultYes = false;  // a Yes/No question's default button
 };
 
 // Records every call; answers questions from `answers` in order, and with

@@ -96,6 +96,10 @@ public:
     std::string chipMismatch;
     // The text for a chip whose signature is not the selected device's.
     std::string ChipMismatchText(const std::array<int, 3>& signature) const;
+    // Set by a front end that has checked the chip on the board itself just
+    // before it starts a run (zelko-cli, whose --force may accept another
+    // chip): the run's next pre-flight does not read it again.
+    bool chipCheckedByFrontEnd = false;
     // The production log a front end asks for (zelko-cli --log), ahead of the
     // project's ProductionLog.
     std::string productionLogPath;
@@ -253,6 +257,12 @@ public:
     // Reads the chip and reports whether it matches `expected`.
     void VerifyLockFuse(const LockFuseSettings& expected);
     void RunAutoProgram(bool quiet);
+    // What an auto-program run checks before its first erase or write
+    // (lockfuse/Controller_preflight.cpp): every image it will write fits the
+    // chip, and, with "Auto check signature", the chip is the project's
+    // device (unless `chipChecked`: the front end did that itself). Empty
+    // when the run may go on, else the verdict that ends it.
+    std::string AutoProgramPreflight(bool chipChecked);
     // Gives the chip about to be programmed the next serial number of the
     // buffer's counter, recorded beside the project file (buffers/CounterState.h)
     // so that no other run, here or in another program, gives it again. Empty

@@ -4,7 +4,8 @@
 //
 // Id ranges: 2000-2019 image and project files, 2020-2039 serial link and
 // identification, 2040-2059 memory operations, 2060-2079 lock/fuse bits and
-// auto-program, 2080-2099 settings dialogs.
+// auto-program, 2080-2099 settings dialogs, 2300-2329 the serial-number state
+// file and runs stopped by a signal (named in SafetyTexts.h).
 #include <iterator>
 
 #include "core/app/Messages.h"
@@ -94,6 +95,13 @@ const CatalogueRow kExtraRows[] = {
     {2044, "Firmware image: %s (%lld bytes)",
      "Образ микропрограммы: %s (%lld байт)"},
     // Lock/fuse bits and auto-program.
+    // The auto-program's checks before its first erase or write.
+    {2050, "Autoprogram: ERROR the %s image '%s' is %d bytes; the %s of %s holds %d: nothing was written",
+     "Автопрограммирование: ОШИБКА, образ %s '%s' занимает %d байт, а %s у %s вмещает %d: ничего не записано"},
+    {2051, "Autoprogram: ERROR the %s serial number at 0x%X lies outside the chip: the %s of %s holds %d bytes; nothing was written",
+     "Автопрограммирование: ОШИБКА, серийный номер %s по адресу 0x%X лежит вне микросхемы: %s у %s вмещает %d байт; ничего не записано"},
+    {2052, "Autoprogram: ERROR the chip is locked (signature 00 01 02) and the run does not erase it first, so it cannot be checked to be %s; nothing was written",
+     "Автопрограммирование: ОШИБКА, микросхема заблокирована (сигнатура 00 01 02), а стирание не включено, поэтому нельзя проверить, что это %s; ничего не записано"},
     {2060, "Autoprogram: EEPROM steps skipped, the EEPROM buffer is empty",
      "Автопрограммирование: шаги EEPROM пропущены, буфер EEPROM пуст"},
     {2061, "Autoprogram: Flash steps skipped, the Flash buffer is empty",
@@ -157,6 +165,26 @@ const CatalogueRow kExtraRows[] = {
      "Lock и fuse биты, заданные для %s, исключены из автопрограммирования: у %s те же биты означают другое. Настройте их заново для этого устройства в настройках проекта."},
     {2094, "Cannot show the guide '%s': the desktop has no program to open it with.",
      "Не удаётся показать руководство '%s': на рабочем столе нет программы, чтобы его открыть."},
+
+    // The serial-number state file (SafetyTexts.h).
+    {2300, "The serial-number file '%s' is damaged (%s), and there is no copy '%s' to go on from. No serial number was given: the chip is not finished, this memory was not programmed. Restore the file from a backup, or delete it to start again from the number in the image file.",
+     "Файл серийных номеров '%s' повреждён (%s), а копии '%s', по которой можно продолжить, нет. Серийный номер не выдан: микросхема не готова, эта память не запрограммирована. Восстановите файл из резервной копии или удалите его, чтобы начать заново с номера из файла образа."},
+    {2301, "The serial-number file '%s' is damaged (%s), and so is its copy '%s' (%s). No serial number was given: the chip is not finished, this memory was not programmed. Restore the files from a backup, or delete both to start again from the number in the image file.",
+     "Файл серийных номеров '%s' повреждён (%s), и его копия '%s' тоже (%s). Серийный номер не выдан: микросхема не готова, эта память не запрограммирована. Восстановите файлы из резервной копии или удалите оба, чтобы начать заново с номера из файла образа."},
+    {2302, "The serial-number file '%s' is damaged (%s): the numbers go on from its copy '%s', and the file is written anew.",
+     "Файл серийных номеров '%s' повреждён (%s): номера продолжаются по его копии '%s', файл записан заново."},
+    {2303, "The serial-number file '%s' is missing: the numbers go on from its copy '%s'. To start again from the number in the image file, delete the copy too.",
+     "Файла серийных номеров '%s' нет: номера продолжаются по его копии '%s'. Чтобы начать заново с номера из файла образа, удалите и копию."},
+    {2304, "The serial-number file '%s' is missing, and its copy '%s' is damaged (%s). No serial number was given: the chip is not finished, this memory was not programmed. Restore the file from a backup, or delete the copy to start again from the number in the image file.",
+     "Файла серийных номеров '%s' нет, а его копия '%s' повреждена (%s). Серийный номер не выдан: микросхема не готова, эта память не запрограммирована. Восстановите файл из резервной копии или удалите копию, чтобы начать заново с номера из файла образа."},
+    {2305, "Cannot keep a copy of the serial numbers in '%s': %s",
+     "Не удаётся сохранить копию серийных номеров в '%s': %s"},
+    {2306, "it is empty", "он пуст"},
+    {2307, "line %d is not a serial-number record", "строка %d не является записью серийного номера"},
+    {2308, "its check value does not match its numbers", "его контрольное значение не совпадает с номерами"},
+    {2309, "it holds no serial number", "в нём нет ни одного серийного номера"},
+    {2310, "it is too large", "он слишком велик"},
+    {2311, "not a regular file", "не обычный файл"},
 };
 
 }  // namespace

@@ -11,11 +11,14 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "core/app/FileWrite.h"
 #include "core/app/IniFile.h"
 #include "core/app/Messages.h"
+#include "core/app/SafetyTexts.h"
 #include "core/buffers/MemoryBuffer.h"
 
 namespace zelko {
@@ -24,16 +27,32 @@ namespace {
 constexpr const char* kHeader =
     "; ZELKO serial numbers: the next number of each counter of the project\n"
     "; beside this file, by memory and counter address, in hexadecimal (most\n"
-    "; significant byte first). Written before each chip gets its number; delete\n"
-    "; this file to start again from the numbers in the image files.\n";
+    "; significant byte first). Written before each chip gets its number, and\n"
+    "; copied to the .bak file beside it. Check is computed from the numbers: a\n"
+    "; file whose numbers do not match it counts as damaged (after editing a\n"
+    "; number by hand, delete the Check line). Delete this file and its .bak\n"
+    "; to start again from the numbers in the image files.\n";
+
+constexpr const char* kStateSection = "State";
+constexpr const char* kCheckKey = "Check";
+// A state file holds a few lines; anything much larger is not one.
+constexpr off_t kMaxStateSize = 1 << 20;
 
 // Holds an exclusive flock() on the lock file for its life.
 class StateLock {
 public:
-    explicit StateLock(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666))
+    explicit StateLock(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666))
     {
         error_ = fd_ < 0 ? errno : 0;
+        struct stat st {};
+        if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(fd_);
+            fd_ = -1;
+            error_ = kNotAFile;
+        }
     }
+    static constexpr int kNotAFile = -1;
     ~StateLock()
     {
         if (fd_ >= 0)
@@ -79,29 +98,271 @@ std::string ToHex(const std::vector<uint8_t>& bytes)
     return s;
 }
 
-std::optional<std::vector<uint8_t>> FromHex(const std::string& text, size_t n)
+int HexDigit(char ch)
 {
-    if (text.size() != 2 * n)
+    if (ch >= '0' && ch <= '9')
+        return ch - '0';
+    if (ch >= 'A' && ch <= 'F')
+        return ch - 'A' + 10;
+    if (ch >= 'a' && ch <= 'f')
+        return ch - 'a' + 10;
+    return -1;
+}
+
+std::optional<std::vector<uint8_t>> FromHex(std::string_view text)
+{
+    if (text.empty() || text.size() % 2 != 0)
         return std::nullopt;
-    std::vector<uint8_t> out(n);
-    for (size_t i = 0; i < n; ++i) {
-        int v = 0;
-        for (size_t j = 0; j < 2; ++j) {
-            const char ch = text[2 * i + j];
-            int d;
-            if (ch >= '0' && ch <= '9')
-                d = ch - '0';
-            else if (ch >= 'A' && ch <= 'F')
-                d = ch - 'A' + 10;
-            else if (ch >= 'a' && ch <= 'f')
-                d = ch - 'a' + 10;
-            else
-                return std::nullopt;
-            v = v * 16 + d;
-        }
-        out[i] = static_cast<uint8_t>(v);
+    std::vector<uint8_t> out(text.size() / 2);
+    for (size_t i = 0; i < out.size(); ++i) {
+        const int hi = HexDigit(text[2 * i]);
+        const int lo = HexDigit(text[2 * i + 1]);
+        if (hi < 0 || lo < 0)
+            return std::nullopt;
+        out[i] = static_cast<uint8_t>(hi * 16 + lo);
     }
     return out;
+}
+
+// "0x" and one to eight hexadecimal digits.
+std::optional<uint32_t> ParseAddressKey(std::string_view key)
+{
+    if (key.size() < 3 || key.size() > 10 || key[0] != '0' || (key[1] != 'x' && key[1] != 'X'))
+        return std::nullopt;
+    uint32_t v = 0;
+    for (char ch : key.substr(2)) {
+        const int d = HexDigit(ch);
+        if (d < 0)
+            return std::nullopt;
+        v = v * 16 + static_cast<uint32_t>(d);
+    }
+    return v;
+}
+
+uint32_t Crc32(std::string_view text)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char ch : text) {
+        crc ^= ch;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// One recorded counter: the next number of `memory`'s counter at `address`.
+struct Record {
+    std::string memory;  // "Flash" or "EEPROM"
+    uint32_t address = 0;
+    std::vector<uint8_t> next;
+};
+
+std::string KeyOf(uint32_t address)
+{
+    return FormatText("0x%04X", address);
+}
+
+// What the check value covers: every record, in file order.
+uint32_t CheckOf(const std::vector<Record>& records)
+{
+    std::string text;
+    for (const Record& r : records)
+        text += r.memory + '\t' + KeyOf(r.address) + '=' + ToHex(r.next) + '\n';
+    return Crc32(text);
+}
+
+std::string StateText(const std::vector<Record>& records)
+{
+    std::string text = kHeader;
+    text += FormatText("[%s]\n%s=%08X\n", kStateSection, kCheckKey, CheckOf(records));
+    for (const char* memory : {"Flash", "EEPROM"}) {
+        bool header = false;
+        for (const Record& r : records) {
+            if (r.memory != memory)
+                continue;
+            if (!header)
+                text += FormatText("\n[%s]\n", memory);
+            header = true;
+            text += KeyOf(r.address) + '=' + ToHex(r.next) + '\n';
+        }
+    }
+    return text;
+}
+
+// A state file as read: missing, good (its records), damaged (why, as a
+// message text), or unusable (not a file that can be read, and the system's
+// reason).
+struct StateFile {
+    enum Kind { Missing, Good, Damaged, Unusable } kind = Missing;
+    std::string reason;
+    std::vector<Record> records;
+};
+
+// The records of a state file's text. Every line must be blank, a comment, a
+// known section or a record of it; the check value, when there is one, must
+// match. A file without a check value (written by an earlier version, or
+// edited by hand) is taken when every line is a record.
+StateFile ParseState(std::string_view text)
+{
+    StateFile out;
+    out.kind = StateFile::Damaged;
+    if (text.empty()) {
+        out.reason = Translate(kCounterReasonEmpty);
+        return out;
+    }
+    enum class Section { None, State, Memory } section = Section::None;
+    std::string memory;
+    std::optional<uint32_t> check;
+    int lineNumber = 0;
+    auto badLine = [&] {
+        out.reason = Format(kCounterReasonBadLine, lineNumber);
+        out.records.clear();
+        return out;
+    };
+    const auto trim = [](std::string_view v) {
+        const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+        while (!v.empty() && isSpace(v.front()))
+            v.remove_prefix(1);
+        while (!v.empty() && isSpace(v.back()))
+            v.remove_suffix(1);
+        return v;
+    };
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view line = trim(text.substr(pos, end - pos));
+        pos = end + 1;
+        ++lineNumber;
+        if (line.empty() || line.front() == ';' || line.front() == '#')
+            continue;
+        if (line.front() == '[') {
+            if (line.back() != ']')
+                return badLine();
+            const std::string_view name = trim(line.substr(1, line.size() - 2));
+            if (IniFile::NamesEqual(name, kStateSection)) {
+                section = Section::State;
+            } else if (IniFile::NamesEqual(name, "Flash")) {
+                section = Section::Memory;
+                memory = "Flash";
+            } else if (IniFile::NamesEqual(name, "EEPROM")) {
+                section = Section::Memory;
+                memory = "EEPROM";
+            } else {
+                return badLine();
+            }
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (eq == std::string_view::npos)
+            return badLine();
+        const std::string_view key = trim(line.substr(0, eq));
+        const std::string_view value = trim(line.substr(eq + 1));
+        if (section == Section::State) {
+            if (!IniFile::NamesEqual(key, kCheckKey) || check || value.size() != 8)
+                return badLine();
+            const auto bytes = FromHex(value);
+            if (!bytes)
+                return badLine();
+            check = (uint32_t{(*bytes)[0]} << 24) | (uint32_t{(*bytes)[1]} << 16) |
+                    (uint32_t{(*bytes)[2]} << 8) | uint32_t{(*bytes)[3]};
+            continue;
+        }
+        if (section != Section::Memory)
+            return badLine();
+        const auto address = ParseAddressKey(key);
+        auto next = FromHex(value);
+        if (!address || !next || next->size() > 4)
+            return badLine();
+        for (const Record& r : out.records)
+            if (r.memory == memory && r.address == *address)
+                return badLine();  // a key twice: which one holds?
+        out.records.push_back({memory, *address, std::move(*next)});
+    }
+    if (out.records.empty()) {
+        out.reason = Translate(kCounterReasonNoRecord);
+        return out;
+    }
+    if (check && *check != CheckOf(out.records)) {
+        out.reason = Translate(kCounterReasonCheck);
+        out.records.clear();
+        return out;
+    }
+    out.kind = StateFile::Good;
+    return out;
+}
+
+// Reads a state file without blocking on whatever the name turns out to be.
+StateFile ReadState(const std::string& path)
+{
+    StateFile out;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            out.kind = StateFile::Missing;
+        } else {
+            out.kind = StateFile::Unusable;
+            out.reason = SystemErrorText(errno);
+        }
+        return out;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = errno;
+        const bool statFailed = st.st_mode == 0;
+        ::close(fd);
+        out.kind = StateFile::Unusable;
+        out.reason = statFailed            ? SystemErrorText(err)
+                     : S_ISDIR(st.st_mode) ? SystemErrorText(EISDIR)
+                                           : std::string(Translate(kNotRegularFile));
+        return out;
+    }
+    if (st.st_size > kMaxStateSize) {
+        ::close(fd);
+        out.kind = StateFile::Damaged;
+        out.reason = Translate(kCounterReasonTooLarge);
+        return out;
+    }
+    std::string data;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            out.kind = StateFile::Unusable;
+            out.reason = SystemErrorText(errno);
+            ::close(fd);
+            return out;
+        }
+        if (n == 0)
+            break;
+        data.append(chunk, static_cast<size_t>(n));
+        if (data.size() > static_cast<size_t>(kMaxStateSize)) {
+            ::close(fd);
+            out.kind = StateFile::Damaged;
+            out.reason = Translate(kCounterReasonTooLarge);
+            return out;
+        }
+    }
+    ::close(fd);
+    return ParseState(data);
+}
+
+// Replaces a state file whole; false with errno set when it could not.
+bool WriteState(const std::string& path, const std::string& text)
+{
+    FileReplacement file;
+    return file.Open(path, 0644) && file.Write(text) && file.Commit();
+}
+
+Record* FindRecord(std::vector<Record>& records, const char* memory, uint32_t address)
+{
+    for (Record& r : records)
+        if (r.memory == memory && r.address == address)
+            return &r;
+    return nullptr;
 }
 
 }  // namespace
@@ -109,6 +370,11 @@ std::optional<std::vector<uint8_t>> FromHex(const std::string& text, size_t n)
 std::string CounterStatePath(const std::string& projectFile)
 {
     return projectFile + ".counters";
+}
+
+std::string CounterCopyPath(const std::string& projectFile)
+{
+    return projectFile + ".counters.bak";
 }
 
 TakenNumber TakeSerialNumber(const std::string& projectFile, const char* memoryName,
@@ -123,24 +389,60 @@ TakenNumber TakeSerialNumber(const std::string& projectFile, const char* memoryN
         return out;
     }
     const std::string statePath = CounterStatePath(projectFile);
+    const std::string copyPath = CounterCopyPath(projectFile);
 
     StateLock lock(statePath + ".lock");
     if (!lock.Acquire(lockWaitMs)) {
         out.error = lock.error() == EWOULDBLOCK
                         ? Format(2070, statePath.c_str())
+                    : lock.error() == StateLock::kNotAFile
+                        ? Format(2069, (statePath + ".lock").c_str(), Translate(kNotRegularFile))
                         : Format(2069, statePath.c_str(), SystemErrorText(lock.error()).c_str());
         return out;
     }
 
-    IniFile state;
-    struct stat st {};
-    const bool exists = ::stat(statePath.c_str(), &st) == 0;
-    if (exists && !state.Load(statePath)) {
-        out.error = Format(2069, statePath.c_str(), SystemErrorText(errno ? errno : EIO).c_str());
+    const StateFile main = ReadState(statePath);
+    if (main.kind == StateFile::Unusable) {
+        out.error = Format(2069, statePath.c_str(), main.reason.c_str());
         return out;
     }
-    if (!exists)
-        state = IniFile::Parse(kHeader);
+    StateFile copy = ReadState(copyPath);
+    if (copy.kind == StateFile::Unusable)
+        copy.kind = StateFile::Missing;  // no copy to go on from; writing it says why
+    // The records to go on from. The copy is written after the file, so it is
+    // never ahead of a good file, except when the file was put back from an
+    // older backup: the larger number wins in any case.
+    std::vector<Record> records;
+    if (main.kind == StateFile::Good) {
+        records = main.records;
+        if (copy.kind == StateFile::Good) {
+            for (const Record& c : copy.records) {
+                Record* r = FindRecord(records, c.memory.c_str(), c.address);
+                if (!r)
+                    records.push_back(c);
+                else if (r->next.size() == c.next.size())
+                    r->next = std::max(r->next, c.next);
+            }
+        }
+    } else if (copy.kind == StateFile::Good) {
+        records = copy.records;
+        out.notices.push_back(main.kind == StateFile::Missing
+                                  ? Format(kCounterMissingCopyUsed, statePath.c_str(),
+                                           copyPath.c_str())
+                                  : Format(kCounterDamagedCopyUsed, statePath.c_str(),
+                                           main.reason.c_str(), copyPath.c_str()));
+    } else if (main.kind == StateFile::Damaged) {
+        out.error = copy.kind == StateFile::Missing
+                        ? Format(kCounterDamagedNoCopy, statePath.c_str(), main.reason.c_str(),
+                                 copyPath.c_str())
+                        : Format(kCounterDamagedCopyDamaged, statePath.c_str(),
+                                 main.reason.c_str(), copyPath.c_str(), copy.reason.c_str());
+        return out;
+    } else if (copy.kind != StateFile::Missing) {
+        out.error = Format(kCounterMissingCopyDamaged, statePath.c_str(), copyPath.c_str(),
+                           copy.reason.c_str());
+        return out;
+    }
 
     // The counter's bytes: up to four, ending at its address, as the buffer
     // steps them.
@@ -148,16 +450,16 @@ TakenNumber TakeSerialNumber(const std::string& projectFile, const char* memoryN
     const auto first = buffer.Data.begin() + (address + 1 - static_cast<int32_t>(n));
     std::vector<uint8_t> number(first, first + static_cast<long>(n));
 
-    const std::string key = FormatText("0x%04X", static_cast<unsigned>(address));
-    if (const auto recorded = state.Find(memoryName, key)) {
-        const auto next = FromHex(*recorded, n);
-        if (!next) {
-            out.error = Format(2071, statePath.c_str(), memoryName, key.c_str(),
+    const auto key = static_cast<uint32_t>(address);
+    Record* recorded = FindRecord(records, memoryName, key);
+    if (recorded) {
+        if (recorded->next.size() != n) {
+            out.error = Format(2071, statePath.c_str(), memoryName, KeyOf(key).c_str(),
                                static_cast<int>(n));
             return out;
         }
         // Equal lengths, most significant byte first: the larger compares greater.
-        number = std::max(number, *next);
+        number = std::max(number, recorded->next);
     }
     if (std::all_of(number.begin(), number.end(), [](uint8_t b) { return b == 0xFF; })) {
         out.error = Format(2072, memoryName, static_cast<unsigned>(address), statePath.c_str());
@@ -168,10 +470,28 @@ TakenNumber TakeSerialNumber(const std::string& projectFile, const char* memoryN
         if (++next[i] != 0)
             break;
 
+    if (recorded)
+        recorded->next = next;
+    else
+        records.push_back({memoryName, key, next});
+    const std::string text = StateText(records);
     errno = 0;
-    if (!state.WriteString(memoryName, key, ToHex(next)) || !state.Save(statePath)) {
+    if (!WriteState(statePath, text)) {
         out.error = Format(2069, statePath.c_str(), SystemErrorText(errno ? errno : EIO).c_str());
         return out;
+    }
+    // The number is recorded; the copy only guards against the file being
+    // damaged later, so a copy that cannot be written is said, not fatal.
+    struct stat st {};
+    if (::lstat(copyPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        out.notices.push_back(Format(kCounterCopyNotKept, copyPath.c_str(),
+                                     S_ISDIR(st.st_mode) ? SystemErrorText(EISDIR).c_str()
+                                                         : Translate(kNotRegularFile)));
+    } else {
+        errno = 0;
+        if (!WriteState(copyPath, text))
+            out.notices.push_back(Format(kCounterCopyNotKept, copyPath.c_str(),
+                                         SystemErrorText(errno ? errno : EIO).c_str()));
     }
 
     if (!std::equal(number.begin(), number.end(), first)) {

@@ -436,7 +436,7 @@ constexpr ClockRow kPwmRows[] = {
 constexpr ClockRow kRfr2Rows[] = {
     {"0000", kEither, K::ExternalClock, kClockExternalOnClki},
     {"0001", kEither, K::Reserved, kClockReserved},
-    {"0010", kEither, K::InternalRc, kClockRcUncalibratedFrequency},
+    {"0010", kEither, K::InternalRc, kClockRcCalibrated},
     {"0011", kEither, K::InternalLowFrequency, kClockInternal128kHz},
     {"0100", kEither, K::Reserved, kClockReserved},
     {"0101", kEither, K::Reserved, kClockReserved},

@@ -53,8 +53,8 @@ struct ClockFamily {
 // otherwise by its table. nullptr for chips without clock-select fuses.
 const ClockFamily* ClockFamilyOf(const DeviceRecord& device);
 
-// The family of a lock/fuse table, for the chips that table was written for
-// (the first device of the table); nullptr when it has no clock-select fuses.
+// The family of a lock/fuse table, for the chips whose fuse names the table
+// carries; nullptr when it has no clock-select fuses.
 const ClockFamily* ClockFamilyOfTable(int lockFuseTableIndex);
 
 // What the clock fuses of a LockFuseSettings select.

@@ -24,7 +24,7 @@ enum ClockText : int {
     kClockRc8MHz = 2606,
     kClockRc4_8MHz = 2607,
     kClockRc9_6MHz = 2608,
-    kClockRcUncalibratedFrequency = 2609,
+    kClockRcCalibrated = 2609,
     kClockRcTiny15Mode = 2610,
     kClockInternal128kHz = 2611,
     kClockInternalUlp32kHz = 2612,

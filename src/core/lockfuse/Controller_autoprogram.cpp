@@ -3,11 +3,13 @@
 // each judged by the result indicators its command leaves behind.
 #include <algorithm>
 #include <ctime>
+#include <utility>
 
 #include "core/app/Controller.h"
 #include "core/app/Messages.h"
 #include "core/buffers/CounterState.h"
 #include "core/link/Clock.h"
+#include "core/lockfuse/ChipCheck.h"
 #include "core/lockfuse/LockFuse.h"
 #include "core/lockfuse/ProductionRun.h"
 
@@ -95,12 +97,7 @@ std::string EmptyBufferText(const MemoryBuffer& b)
 
 std::string Controller::ChipMismatchText(const std::array<int, 3>& s) const
 {
-    std::string name;
-    if (const int index = FindBySignature(s[0], s[1], s[2]); index >= 0)
-        name = DeviceAt(index).name;
-    else
-        name = Translate(s[0] == 0x1E || s[0] == 0x1F ? 1079 : 1081);
-    return Format(2068, s[0], s[1], s[2], name.c_str(), SelectedDevice().name);
+    return Format(2068, s[0], s[1], s[2], ChipFoundName(s).c_str(), SelectedDevice().name);
 }
 
 std::string Controller::TakeCounterNumber(bool eeprom)
@@ -111,6 +108,13 @@ std::string Controller::TakeCounterNumber(bool eeprom)
     const char* name = eeprom ? "EEPROM" : "Flash";
     const int32_t address = eeprom ? p.AutoIncAddress : p.AutoIncAddressFlash;
     const TakenNumber t = TakeSerialNumber(p.ProjectFile, name, Buffer(eeprom), address);
+    // The copy in use, or a copy that cannot be kept: unattended runs keep
+    // it in their log as well.
+    for (const std::string& notice : t.notices) {
+        ShowStatus(notice);
+        if (messages.quietRun)
+            WriteQuietLog(notice + "\n");
+    }
     if (!t.ok)
         return t.error;
     if (t.inImage)
@@ -122,6 +126,8 @@ void Controller::RunAutoProgram(bool quiet)
 {
     LastOutcome = CommandOutcome::Failed;
     ProjectSettings& p = projectSettings;
+    // A front end's own check of the chip counts for this run only.
+    const bool chipChecked = std::exchange(chipCheckedByFrontEnd, false);
     FlagScope quietScope(messages.quietRun, messages.quietRun || quiet);
     autoProgramVerdict.clear();
     AppendLog("Autoprogram " + p.ProjectFile + " at " + LocalTimeStamp());
@@ -210,6 +216,22 @@ void Controller::RunAutoProgram(bool quiet)
     for (const MemorySteps& m : memories)
         if ((m.program || m.verify) && !m.buffer.HasData())
             return verdict(EmptyBufferText(m.buffer));
+    // The images are read again before anything touches the chip, so that
+    // the checks below see what the run will write, and a file that is gone
+    // stops the run before the erase.
+    for (const MemorySteps& m : memories) {
+        if (!m.reload || !m.buffer.HasData())
+            continue;
+        if (runReload(m.eeprom) < 0)
+            return fail(m.reloadError);
+        if ((m.program || m.verify) && !m.buffer.HasData())
+            return verdict(EmptyBufferText(m.buffer));
+        SleepMs(kSettleMs);
+    }
+    // Nothing is erased or written before the images and the chip are known
+    // to fit.
+    if (const std::string refusal = AutoProgramPreflight(chipChecked); !refusal.empty())
+        return verdict(refusal);
 
     if (p.AutoErase) {
         anyAction = true;
@@ -240,13 +262,6 @@ void Controller::RunAutoProgram(bool quiet)
         }
         const bool stepCounter = m.increment;
         m.increment = false;
-        if (m.reload) {
-            if (runReload(m.eeprom) < 0)
-                return fail(m.reloadError);
-            if ((m.program || m.verify) && !m.buffer.HasData())
-                return verdict(EmptyBufferText(m.buffer));
-            SleepMs(kSettleMs);
-        }
         if (m.program) {
             anyAction = true;
             // The chip takes no more than its size; that is what gets programmed.

@@ -10,6 +10,7 @@
 #include "core/devices/DeviceTable.h"
 #include "core/link/Clock.h"
 #include "core/link/PortMap.h"
+#include "core/lockfuse/ChipCheck.h"
 #include "core/operations/FirmwareImage.h"
 #include "core/operations/ZI1Operations.h"
 
@@ -232,7 +233,10 @@ void Controller::OnProgramFlash()
                 session.LeaveProgrammingMode();
                 return;
             }
-            proceed = Ask(Translate(1048), true);
+            // Enter must not program another chip: No is the default.
+            const std::array<int, 3> found = session.lastSignature;
+            proceed = Ask(Format(1048, found[0], found[1], found[2], ChipFoundName(found).c_str(), d.name),
+                          false);
         }
         if (check == 2) {
             proceed = Ask(Translate(1050), false);

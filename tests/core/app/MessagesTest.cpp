@@ -245,13 +245,14 @@ TEST(MessageCatalogue, AddedMessagesFollowTheSameRules)
     for (const CatalogueRow& row : MessageCatalogue())
         ids.insert(row.id);
     for (const CatalogueRow& row : ExtraMessages()) {
-        EXPECT_GE(row.id, 2000);
-        EXPECT_LT(row.id, 2100);
+        // 2000-2099, and 2300 up once the CLI's 2100-2299 were taken.
+        EXPECT_TRUE((row.id >= 2000 && row.id < 2100) || (row.id >= 2300 && row.id < 2400)) << row.id;
         EXPECT_TRUE(ids.insert(row.id).second) << "duplicate id " << row.id;
         CheckRow(row);
     }
     for (const CatalogueRow& row : CliMessages()) {
         EXPECT_GE(row.id, 2100);
+        EXPECT_LT(row.id, 2300);
         EXPECT_TRUE(ids.insert(row.id).second) << "duplicate id " << row.id;
         CheckRow(row);
     }

@@ -10,13 +10,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <cstring>
+#include <random>
 #include <set>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
 #include "core/app/IniFile.h"
 #include "core/app/Messages.h"
+#include "core/app/SafetyTexts.h"
 #include "core/buffers/MemoryBuffer.h"
 #include "support/TestSupport.h"
 
@@ -116,7 +120,8 @@ TEST_F(CounterStateTest, NoNumberWithoutARecord)
     const std::string nowhere = (dir / "no such dir" / "job.zelko").string();
     const Case cases[] = {
         {"damaged value", project, "[Flash]\n0x0001=12G4\n", {0x00, 0x10},
-         Format(2071, state.c_str(), "Flash", "0x0001", 2)},
+         Format(kCounterDamagedNoCopy, state.c_str(), Format(kCounterReasonBadLine, 2).c_str(),
+                CounterCopyPath(project).c_str())},
         {"value of another width", project, "[Flash]\n0x0001=000012\n", {0x00, 0x10},
          Format(2071, state.c_str(), "Flash", "0x0001", 2)},
         {"largest number reached", project, "[Flash]\n0x0001=FFFF\n", {0x00, 0x10},
@@ -151,6 +156,197 @@ TEST_F(CounterStateTest, NoNumberWithoutARecord)
     EXPECT_FALSE(t.ok);
     EXPECT_EQ(t.error, Format(2070, state.c_str()));
     EXPECT_FALSE(std::filesystem::exists(state));
+}
+
+// The state file damaged in every way a crash, a full disk or a stray program
+// may leave it, with and without its copy: a number is given only when one of
+// the two still says where the numbering stands, and it is never one that
+// was given before. Two runs gave 0001 and 0002; the next must be 0003.
+TEST_F(CounterStateTest, DamageNeverRestartsTheNumbering)
+{
+    const std::string state = CounterStatePath(project);
+    const std::string copy = CounterCopyPath(project);
+    const std::vector<uint8_t> image{0x00, 0x01};
+    for (const char* expected : {"0001", "0002"}) {
+        MemoryBuffer b = Image(image);
+        const TakenNumber t = TakeSerialNumber(project, "Flash", b, 1);
+        ASSERT_TRUE(t.ok) << t.error;
+        ASSERT_EQ(t.number, expected);
+        EXPECT_TRUE(t.notices.empty());
+    }
+    const std::string good = ReadFile(state);
+    ASSERT_EQ(ReadFile(copy), good);
+
+    std::mt19937 random(22);
+    std::string noise(good.size(), '\0');
+    for (char& ch : noise)
+        ch = static_cast<char>(random());
+    std::string renamed = good;
+    renamed.replace(renamed.find("[Flash]"), 7, "[Flsah]");
+    std::string renamedToOther = good;
+    renamedToOther.replace(renamedToOther.find("[Flash]"), 7, "[EEPROM]");
+    std::string lowered = good;  // an edit that keeps the file's shape
+    lowered.replace(lowered.find("=0003"), 5, "=0001");
+
+    struct Damage {
+        std::string what;
+        std::optional<std::string> text;  // nullopt: the file is deleted
+    };
+    std::vector<Damage> damages = {
+        {"empty", ""},
+        {"random bytes", noise},
+        {"NUL bytes", std::string(good.size(), '\0')},
+        {"section renamed", renamed},
+        {"section renamed to the other memory", renamedToOther},
+        {"number lowered", lowered},
+        {"deleted", std::nullopt},
+    };
+    // Cut short in the comment, and before, inside and after every line that
+    // carries something: the check, the section, the record.
+    damages.push_back({"truncated in the comment", good.substr(0, 40)});
+    for (size_t eol = good.find("[State]"); eol != std::string::npos && eol < good.size();
+         eol = good.find('\n', eol + 1)) {
+        for (size_t length : {eol - 3, eol, eol + 1})
+            if (length > 0 && length < good.size())
+                damages.push_back({"truncated to " + std::to_string(length), good.substr(0, length)});
+    }
+
+    for (const bool withCopy : {true, false}) {
+        for (const Damage& d : damages) {
+            SCOPED_TRACE(d.what + (withCopy ? ", copy kept" : ", no copy"));
+            std::filesystem::remove(copy);
+            if (withCopy)
+                WriteFile(copy, good);
+            if (d.text)
+                WriteFile(state, *d.text);
+            else
+                std::filesystem::remove(state);
+
+            MemoryBuffer b = Image(image);
+            const TakenNumber t = TakeSerialNumber(project, "Flash", b, 1);
+            if (!withCopy && !d.text) {
+                // Deleted with its copy: the documented way to start again.
+                EXPECT_EQ(t.number, "0001");
+                continue;
+            }
+            if (t.ok) {
+                EXPECT_GE(t.number, "0003") << "a number was given twice";
+            } else {
+                // No number: the image and the damaged file stay as they were.
+                EXPECT_EQ(b.Data, image);
+                EXPECT_EQ(ReadFile(state), *d.text);
+                EXPECT_NE(t.error.find(state), std::string::npos) << t.error;
+            }
+            if (withCopy) {
+                // The copy carries the numbering on, and the user is told.
+                ASSERT_TRUE(t.ok) << t.error;
+                EXPECT_EQ(t.number, "0003");
+                for (const std::string& notice : t.notices)
+                    EXPECT_NE(notice.find(copy), std::string::npos) << notice;
+                // The file is whole again: the next run needs no copy.
+                std::filesystem::remove(copy);
+                MemoryBuffer again = Image(image);
+                const TakenNumber next = TakeSerialNumber(project, "Flash", again, 1);
+                EXPECT_EQ(next.number, "0004") << next.error;
+                EXPECT_TRUE(next.notices.empty());
+            } else if (t.ok) {
+                // Only a cut that leaves the check and every record whole.
+                EXPECT_TRUE(t.notices.empty());
+                EXPECT_NE(d.text->find("=0003"), std::string::npos);
+            }
+        }
+    }
+}
+
+// Which message the user gets when the file cannot help, and that a copy in
+// use is named. The reason says what is wrong with each file.
+TEST_F(CounterStateTest, TheMessagesNameTheFilesAndTheReason)
+{
+    const std::string state = CounterStatePath(project);
+    const std::string copy = CounterCopyPath(project);
+    const std::string record = "[Flash]\n0x0001=0005\n";  // as an earlier version wrote it
+    struct Case {
+        const char* what;
+        std::optional<std::string> stateText, copyText;  // nullopt: no such file
+        std::string error;                               // empty: a number is given
+        std::string notice;
+    };
+    const Case cases[] = {
+        {"an earlier version's file", record, std::nullopt, "", ""},
+        {"empty, no copy", "", std::nullopt,
+         Format(kCounterDamagedNoCopy, state.c_str(), Translate(kCounterReasonEmpty), copy.c_str()), ""},
+        {"comments only, no copy", "; nothing\n", std::nullopt,
+         Format(kCounterDamagedNoCopy, state.c_str(), Translate(kCounterReasonNoRecord), copy.c_str()),
+         ""},
+        {"both damaged", "x", "[Flash]\n0x0001\n",
+         Format(kCounterDamagedCopyDamaged, state.c_str(), Format(kCounterReasonBadLine, 1).c_str(),
+                copy.c_str(), Format(kCounterReasonBadLine, 2).c_str()),
+         ""},
+        {"missing, copy damaged", std::nullopt, "",
+         Format(kCounterMissingCopyDamaged, state.c_str(), copy.c_str(), Translate(kCounterReasonEmpty)),
+         ""},
+        {"damaged, copy good", "[State]\nCheck=00000000\n[Flash]\n0x0001=0005\n", record, "",
+         Format(kCounterDamagedCopyUsed, state.c_str(), Translate(kCounterReasonCheck), copy.c_str())},
+        {"missing, copy good", std::nullopt, record, "",
+         Format(kCounterMissingCopyUsed, state.c_str(), copy.c_str())},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::filesystem::remove(state);
+        std::filesystem::remove(copy);
+        if (k.stateText)
+            WriteFile(state, *k.stateText);
+        if (k.copyText)
+            WriteFile(copy, *k.copyText);
+        MemoryBuffer b = Image({0x00, 0x01});
+        const TakenNumber t = TakeSerialNumber(project, "Flash", b, 1);
+        EXPECT_EQ(t.error, k.error);
+        if (k.error.empty()) {
+            EXPECT_EQ(t.number, "0005");
+            EXPECT_EQ(t.notices, k.notice.empty() ? std::vector<std::string>{}
+                                                  : std::vector<std::string>{k.notice});
+        }
+    }
+}
+
+// A state path that is no file gets the system's own reason, and a named
+// pipe is not waited on.
+TEST_F(CounterStateTest, AStatePathThatIsNoFileIsNamed)
+{
+    const std::string state = CounterStatePath(project);
+    struct Case {
+        const char* what;
+        std::string path;  // made a directory or a pipe
+        bool pipe;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"directory", state, false, Format(2069, state.c_str(), std::strerror(EISDIR))},
+        {"pipe", state, true, Format(2069, state.c_str(), Translate(kNotRegularFile))},
+        {"pipe as the lock", state + ".lock", true,
+         Format(2069, (state + ".lock").c_str(), Translate(kNotRegularFile))},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::filesystem::remove(k.path);
+        if (k.pipe)
+            ASSERT_EQ(::mkfifo(k.path.c_str(), 0644), 0);
+        else
+            std::filesystem::create_directory(k.path);
+        MemoryBuffer b = Image({0x00, 0x01});
+        const TakenNumber t = TakeSerialNumber(project, "Flash", b, 1);
+        EXPECT_FALSE(t.ok);
+        EXPECT_EQ(t.error, k.error);
+        std::filesystem::remove(k.path);
+    }
+    // A copy that is no file costs the copy, not the number.
+    std::filesystem::create_directory(CounterCopyPath(project));
+    MemoryBuffer b = Image({0x00, 0x01});
+    const TakenNumber t = TakeSerialNumber(project, "Flash", b, 1);
+    EXPECT_TRUE(t.ok) << t.error;
+    EXPECT_EQ(t.notices, std::vector<std::string>{Format(kCounterCopyNotKept,
+                                                         CounterCopyPath(project).c_str(),
+                                                         std::strerror(EISDIR))});
 }
 
 TEST_F(CounterStateTest, AnAddressOutsideTheImageTakesNothing)

@@ -18,6 +18,7 @@
 #include "core/app/Controller.h"
 #include "core/app/IniFile.h"
 #include "core/app/Messages.h"
+#include "core/app/SafetyTexts.h"
 #include "core/buffers/CounterState.h"
 #include "core/devices/DeviceTable.h"
 #include "core/devices/LockFuseTable.h"
@@ -323,21 +324,75 @@ TEST_F(SimFixture, EepromCounterStepsOnlyAfterItsStepsSucceeded)
     EXPECT_EQ(c.eepromBuffer.States[3], Verified);
 }
 
-// An image longer than the chip, programmed as far as the chip goes: the
-// final line counts what went into the chip.
-TEST_F(SimFixture, DoneCountsTheBytesTheChipTook)
+// An image the chip cannot hold, or a serial number stepped beyond the chip,
+// is found before the run erases or writes anything: the chip is as it was.
+TEST_F(SimFixture, WhatTheChipCannotHoldIsRefusedBeforeTheErase)
 {
-    sim::SimBoard& b = Board("ATmega8/8A");
-    ProjectSettings& p = c.projectSettings;
-    p.AutoEepromProgram = p.AutoFlashProgram = true;
-    Load(true, std::vector<uint8_t>(600, 0x42), "big.eep.bin");
-    Load(false, std::vector<uint8_t>(9000, 0x24), "big.bin");
-    ui.answers = {true, true};  // program only what fits
-    c.RunAutoProgram(false);
-    EXPECT_TRUE(c.autoProgramOk);
-    EXPECT_EQ(Statuses().back(), Format(1066, 8192, 512));
-    EXPECT_EQ(b.Chip().Eeprom()[511], 0x42);
-    EXPECT_EQ(b.Chip().Flash()[8191], 0x24);
+    struct Case {
+        const char* what;
+        int eepromBytes, flashBytes;
+        std::function<void(ProjectSettings&)> setUp;
+        std::function<std::string()> verdict;  // empty: the run goes on
+    };
+    const auto file = [&](const char* name) { return (dir / name).string(); };
+    const Case cases[] = {
+        {"EEPROM image longer than the chip's EEPROM", 513, 4, nullptr,
+         [&] { return Format(2050, "EEPROM", file("e.bin").c_str(), 513, "EEPROM", "ATmega8/8A", 512); }},
+        {"Flash image longer than the chip's Flash", 4, 9000, nullptr,
+         [&] { return Format(2050, "Flash", file("f.bin").c_str(), 9000, "Flash", "ATmega8/8A", 8192); }},
+        {"EEPROM serial number beyond the chip", 4, 4,
+         [](ProjectSettings& p) {
+             p.AutoIncrement = true;
+             p.AutoIncAddress = 0x200;
+         },
+         [] { return Format(2051, "EEPROM", 0x200u, "EEPROM", "ATmega8/8A", 512); }},
+        {"Flash serial number beyond the chip", 4, 4,
+         [](ProjectSettings& p) {
+             p.AutoIncrementFlash = true;
+             p.AutoIncAddressFlash = 0x2000;
+         },
+         [] { return Format(2051, "Flash", 0x2000u, "Flash", "ATmega8/8A", 8192); }},
+        // The Reload reads what the run will write before the erase.
+        {"Flash image grown past the chip before its Reload", 4, 4,
+         [&](ProjectSettings& p) {
+             p.AutoFlashReload = true;
+             WriteFile(dir / "f.bin", std::string(8194, '\x24'));
+         },
+         [&] { return Format(2050, "Flash", file("f.bin").c_str(), 8194, "Flash", "ATmega8/8A", 8192); }},
+        // Programmed only when its step is on.
+        {"a long image that is only verified", 4, 9000,
+         [](ProjectSettings& p) { p.AutoFlashProgram = false; }, nullptr},
+        {"images exactly as large as the chip", 512, 8192, nullptr, nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        sim::SimBoard& b = Board("ATmega8/8A");
+        b.Chip().Eeprom()[0] = 0x5A;  // what the chip held before
+        ResetProject();
+        ProjectSettings& p = c.projectSettings;
+        p.AutoErase = true;
+        p.AutoEepromProgram = p.AutoFlashProgram = true;
+        Load(true, std::vector<uint8_t>(static_cast<size_t>(k.eepromBytes), 0x42), "e.bin");
+        Load(false, std::vector<uint8_t>(static_cast<size_t>(k.flashBytes), 0x24), "f.bin");
+        if (k.setUp)
+            k.setUp(p);
+        ui.Clear();
+        c.autoProgramOk = false;
+        c.RunAutoProgram(false);
+        if (!k.verdict) {
+            EXPECT_TRUE(c.autoProgramOk) << Statuses().back();
+            continue;
+        }
+        EXPECT_EQ(Statuses().back(), k.verdict());
+        EXPECT_EQ(c.autoProgramVerdict, k.verdict());
+        EXPECT_FALSE(c.autoProgramOk);
+        EXPECT_EQ(ui.Count(UiEvent::OkCancel) + ui.Count(UiEvent::YesNo), 0);
+        EXPECT_EQ(b.Chip().ChipErases(), 0);
+        EXPECT_EQ(b.Chip().PageWrites(), 0);
+        EXPECT_EQ(b.Chip().Eeprom()[0], 0x5A);
+        EXPECT_EQ(b.Chip().Eeprom()[1], 0xFF);
+        EXPECT_EQ(b.CommandCount('%'), 0) << "the board was not even asked";
+    }
 }
 
 // With a production log each run appends one line: the board, the chip, the
@@ -503,7 +558,7 @@ TEST_F(SimFixture, AStepWithNothingToWorkOnFailsTheRun)
              Load(false, {1, 2, 3, 4}, "app.bin");
              WriteFile(dir / "app.bin", "");
          },
-         Format(2065, "Flash", (dir / "app.bin").c_str()), 1},
+         Format(2065, "Flash", (dir / "app.bin").c_str()), 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -531,19 +586,25 @@ TEST_F(SimFixture, AnotherChipEndsTheRun)
 {
     struct Case {
         const char* what;
+        const char* device;
         const char* options;
         bool erase, checkSign;
         std::array<int, 3> signature;
+        int erases;  // what the erase did before anyone knew
     };
     const Case cases[] = {
-        {"the erase reads it", "signature=1E950F", true, false, {0x1E, 0x95, 0x0F}},
-        {"an unknown chip", "signature=1E9999", true, false, {0x1E, 0x99, 0x99}},
-        {"Auto check signature reads it", "signature=1E950F", false, true, {0x1E, 0x95, 0x0F}},
-        {"both: the erase comes first", "device=ATmega16/16A", true, true, {0x1E, 0x94, 0x03}},
+        {"an AT89S chip of another type", "AT89S51", "device=AT89S52", true, true, {0x1E, 0x52, 0x06}, 0},
+        {"the erase reads it", "ATmega8/8A", "signature=1E950F", true, false, {0x1E, 0x95, 0x0F}, 1},
+        {"an unknown chip", "ATmega8/8A", "signature=1E9999", true, false, {0x1E, 0x99, 0x99}, 1},
+        {"Auto check signature reads it", "ATmega8/8A", "signature=1E950F", false, true,
+         {0x1E, 0x95, 0x0F}, 0},
+        // With "Auto check signature" the chip is asked before the erase.
+        {"both: checked before the erase", "ATmega8/8A", "device=ATmega16/16A", true, true,
+         {0x1E, 0x94, 0x03}, 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        Board("ATmega8/8A", k.options);
+        Board(k.device, k.options);
         ResetProject();
         ProjectSettings& p = c.projectSettings;
         p.AutoErase = k.erase;
@@ -557,10 +618,14 @@ TEST_F(SimFixture, AnotherChipEndsTheRun)
         EXPECT_EQ(Statuses().back(), mismatch);
         EXPECT_EQ(c.autoProgramVerdict, mismatch);
         EXPECT_FALSE(c.autoProgramOk);
-        EXPECT_STREQ(c.SelectedDevice().name, "ATmega8/8A");
+        EXPECT_STREQ(c.SelectedDevice().name, k.device);
         EXPECT_FALSE(p.Modified);
         EXPECT_EQ(ui.Count(UiEvent::YesNo), 0);
         EXPECT_EQ(board->Chip().PageWrites(), 0);
+        EXPECT_EQ(board->Chip().ChipErases(), k.erases);
+        if (k.erases == 0) {
+            EXPECT_EQ(CountStatus(Translate(1075)), 0) << "no erase was started";
+        }
         EXPECT_FALSE(c.autoProgramRunning);
     }
     EXPECT_EQ(c.ChipMismatchText({0x1E, 0x95, 0x0F}),
@@ -768,6 +833,7 @@ TEST_F(QuietRunTest, NeverWaitsOnABox)
         std::string options;
         bool ok;
         std::vector<std::string> logTail;  // log.txt's last lines
+        int erases = -1;                   // the chip erases the run did, where that matters
     };
     const std::string missingProject = (dir / "missing.zelko").string();
     const Case cases[] = {
@@ -783,15 +849,21 @@ TEST_F(QuietRunTest, NeverWaitsOnABox)
          // The low fuse byte: the second '4', after the session's programming enable.
          "wrongreply=4:2", false,
          {Translate(1108), Translate(1132), "AUTOPROGRAM: Error"}},
-        // The image is longer than the chip's EEPROM: only the first 512 bytes
-        // would go in, which nobody agreed to.
-        {"a question gets the safe answer",
+        // The image is longer than the chip's EEPROM: refused before the
+        // erase, and the line before the verdict says why.
+        {"an image the chip cannot hold",
          [this](ProjectSettings& p) {
              p.AutoEepromProgram = true;
              Load(true, std::vector<uint8_t>(600, 0x42), "big.bin");
          },
          "", false,
-         {Format(1028, 512, "Eeprom"), Translate(2063), Translate(1129), "AUTOPROGRAM: Error"}},
+         {Format(2050, "EEPROM", (dir / "big.bin").c_str(), 600, "EEPROM", "ATmega8/8A", 512),
+          "AUTOPROGRAM: Error"},
+         0},
+        // "Auto check signature" meets another chip before the erase.
+        {"another chip", [](ProjectSettings& p) { p.CheckSign = true; }, "signature=1E950F", false,
+         {Format(2068, 0x1E, 0x95, 0x0F, "ATmega328/328P", "ATmega8/8A"), "AUTOPROGRAM: Error"},
+         0},
         {"a project that cannot be read", [&](ProjectSettings&) { project = missingProject; },
          "", false,
          {"ZELKO started in quietautoprogram mode.", Format(1024, missingProject.c_str()),
@@ -814,6 +886,9 @@ TEST_F(QuietRunTest, NeverWaitsOnABox)
         EXPECT_EQ(quietUi.Count(UiEvent::Box), 0);
         EXPECT_EQ(quietUi.Count(UiEvent::YesNo), 0);
         EXPECT_EQ(quietUi.Count(UiEvent::OkCancel), 0);
+        if (k.erases >= 0) {
+            EXPECT_EQ(board->Chip().ChipErases(), k.erases);
+        }
         const std::vector<std::string> log = SplitLines(ReadFile(dir / "log.txt"));
         ASSERT_GE(log.size(), k.logTail.size());
         EXPECT_EQ(std::vector<std::string>(log.end() - static_cast<long>(k.logTail.size()),
@@ -863,16 +938,34 @@ TEST_F(QuietRunTest, SerialNumbersGoOnFromRunToRun)
     EXPECT_EQ(ReadFile(project), projectText);
     EXPECT_EQ(ReadFile(dir / "serial.bin"), imageText);
 
-    // A number that cannot be recorded is not given: the chip stays blank.
-    WriteFile(CounterStatePath(project), "[EEPROM]\n0x0003=junk\n");
+    // A damaged state file: the numbering goes on from its copy, and the log
+    // says so.
+    const std::string state = CounterStatePath(project);
+    WriteFile(state, "[EEPROM]\n0x0003=junk\n");
+    {
+        Board("ATmega8/8A");
+        RecordingUi runUi;
+        EXPECT_TRUE(RunSaved(true, runUi));
+        EXPECT_EQ(board->Chip().Eeprom()[3], 0x0B);
+        const std::string log = ReadFile(dir / "log.txt");
+        EXPECT_NE(log.find(Format(kCounterDamagedCopyUsed, state.c_str(),
+                                  Format(kCounterReasonBadLine, 2).c_str(),
+                                  CounterCopyPath(project).c_str())),
+                  std::string::npos);
+    }
+
+    // Both damaged: no number is given, and the chip stays blank.
+    WriteFile(state, "");
+    WriteFile(CounterCopyPath(project), "");
     Board("ATmega8/8A");
     RecordingUi runUi;
     EXPECT_FALSE(RunSaved(true, runUi));
     EXPECT_EQ(board->Chip().Eeprom()[0], 0xFF);
     const std::vector<std::string> log = SplitLines(ReadFile(dir / "log.txt"));
     ASSERT_GE(log.size(), 2u);
-    EXPECT_EQ(log[log.size() - 2],
-              Format(2071, CounterStatePath(project).c_str(), "EEPROM", "0x0003", 4));
+    const char* empty = Translate(kCounterReasonEmpty);
+    EXPECT_EQ(log[log.size() - 2], Format(kCounterDamagedCopyDamaged, state.c_str(), empty,
+                                          CounterCopyPath(project).c_str(), empty));
 }
 
 TEST_F(QuietRunTest, WithoutQuietTheVerdictIsABox)

@@ -299,12 +299,16 @@ TEST(MemoryCommandsTest, ProgramFlashChecksTheSignature)
         int result;
         bool programmed;
     };
-    const std::string mismatch = Translate(1048);
+    // The question names the chip found, by its device or as unknown.
+    const std::string atmega8 = Format(1048, 0x1E, 0x93, 0x07, "ATmega8/8A", "ATmega16/16A");
+    const std::string atmega88 = Format(1048, 0x1E, 0x93, 0x0A, "ATmega88A/88PA", "ATmega8/8A");
+    const std::string unknown = Format(1048, 0x1E, 0x99, 0x99, Translate(1079), "ATmega8/8A");
     const std::string locked = Translate(1050);
     const Case cases[] = {
         {"matches", "", {}, {}, 0, true},
-        {"other chip, go on", "signature=1E9307,device=ATmega16/16A", {true}, {mismatch}, 0, true},
-        {"other chip, stop", "signature=1E930A", {false}, {mismatch}, -1, false},
+        {"other chip, go on", "signature=1E9307,device=ATmega16/16A", {true}, {atmega8}, 0, true},
+        {"other chip, stop", "signature=1E930A", {false}, {atmega88}, -1, false},
+        {"unknown chip, stop", "signature=1E9999", {false}, {unknown}, -1, false},
         {"locked, erase", "locked=1", {true}, {locked}, 0, true},
         {"locked, leave it", "locked=1", {false}, {locked}, -1, false},
         {"AT89S with another signature: no question", "device=AT89S51,signature=1E5207", {}, {}, 0, true},
@@ -321,6 +325,12 @@ TEST(MemoryCommandsTest, ProgramFlashChecksTheSignature)
         b.c.OnProgramFlash();
         EXPECT_EQ(b.c.LastCommandResult, k.result) << b.ui.LastStatus();
         EXPECT_EQ(b.ui.Texts(UiEvent::YesNo), k.questions);
+        // Enter answers No: neither the other chip nor the erase of a locked
+        // one is the default.
+        for (const UiEvent& e : b.ui.Events())
+            if (e.kind == UiEvent::YesNo) {
+                EXPECT_FALSE(e.defaultYes) << e.text;
+            }
         std::lock_guard lock(b.board->Mutex());
         const auto& chip = b.board->Chip().Flash();
         EXPECT_EQ(std::equal(image.begin(), image.end(), chip.begin()), k.programmed);

@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window and a chip of another type on the board: Program Flash's
+// question names the chip found and Enter answers No, and the auto-program
+// with "Auto check signature" leaves the chip as it was.
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QtTest>
+
+#include "core/app/Messages.h"
+#include "core/devices/DeviceTable.h"
+#include "gui/app/RED1Ido.h"
+#include "sim/SimBoard.h"
+#include "sim/SimTransport.h"
+#include "support/WindowFixture.h"
+
+using namespace zelko;
+using namespace zelko::gui;
+using namespace zelko::test;
+
+namespace {
+
+// An ATmega328P in the socket of a job for the ATmega8.
+const std::string kOtherChip = "sim:ATmega8/8A,signature=1E950F";
+
+std::string Settings(const std::string& port)
+{
+    return "[Connect]\nCOM=1\n[Ports]\nCOM1=" + port + "\n";
+}
+
+}  // namespace
+
+class WindowChipCheckTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { sim::RegisterBuiltInSimulator(); }
+    void enterDoesNotProgramAnotherChip();
+    void autoProgramLeavesAnotherChipUntouched();
+};
+
+void WindowChipCheckTest::enterDoesNotProgramAnotherChip()
+{
+    ConfigScope config(Settings(kOtherChip));
+    sim::ResetSimBoards();
+    Watchdog watchdog(60, "enterDoesNotProgramAnotherChip");
+    RED1Ido w;
+    w.InitDialog({"zelko"});
+    BoxAnswerer boxes(w);
+    Controller& c = w.Core();
+    c.projectSettings.DeviceIndex = FindByName("ATmega8/8A");
+    c.projectSettings.CheckSign = true;
+    c.flashBuffer.SetContents(std::vector<uint8_t>(64, 0x5A), Loaded);
+    c.flashBuffer.FileName = "app.bin";
+    w.UpdateControls();
+
+    bool noIsDefault = false;
+    boxes.onOpen = [&](QMessageBox* box) {
+        noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    QVERIFY(w.ExecuteCommand(kIdFlashProgram));
+    QCOMPARE(boxes.Texts(), QStringList{QString::fromStdString(
+                                Format(1048, 0x1E, 0x95, 0x0F, "ATmega328/328P", "ATmega8/8A"))});
+    QVERIFY(noIsDefault);
+    QCOMPARE(w.StatusText(), QString::fromUtf8(Translate(1083)));
+    const auto board = sim::FindSimBoard(kOtherChip);
+    QVERIFY(board);
+    QCOMPARE(board->Chip().PageWrites(), 0);
+    QCOMPARE(board->Chip().Flash()[0], uint8_t(0xFF));
+}
+
+void WindowChipCheckTest::autoProgramLeavesAnotherChipUntouched()
+{
+    TempDir dir;
+    CopySample(dir.path());  // erase, blank check, EEPROM and Flash; Auto check signature on
+    CurrentDirScope cwd(dir.path());
+    ConfigScope config(Settings(kOtherChip));
+    sim::ResetSimBoards();
+    Watchdog watchdog(60, "autoProgramLeavesAnotherChipUntouched");
+    RED1Ido w;
+    BoxAnswerer boxes(w);
+    w.InitDialog({"zelko", "samples/blink/blink.zk2"});
+    QVERIFY(w.Core().projectSettings.CheckSign && w.Core().projectSettings.AutoErase);
+
+    QVERIFY(w.ExecuteCommand(kIdAutoProgram));
+    const std::string verdict = Format(2068, 0x1E, 0x95, 0x0F, "ATmega328/328P", "ATmega8/8A");
+    QCOMPARE(w.StatusText(), QString::fromStdString(verdict));
+    QVERIFY(!w.Core().autoProgramOk);
+    const auto board = sim::FindSimBoard(kOtherChip);
+    QVERIFY(board);
+    QCOMPARE(board->Chip().ChipErases(), 0);
+    QCOMPARE(board->Chip().PageWrites(), 0);
+    QCOMPARE(board->Chip().Eeprom()[0], uint8_t(0xFF));
+}
+
+QTEST_MAIN(WindowChipCheckTest)
+#include "WindowChipCheckTest.moc"
