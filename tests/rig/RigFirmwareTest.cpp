@@ -201,8 +201,9 @@ Style Above128K()
 
 Style At89()
 {
-    // its blank check asks for every byte on its own: at 115200 bit/s
-    Style s{"AT89S52_115200", "AT89S52", 115200, {}, {}, true, "", "", "lock=2"};
+    // its blank check asks for every byte on its own: at 115200 bit/s, and
+    // the 4 KiB one of the two
+    Style s{"AT89S51_115200", "AT89S51", 115200, {}, {}, true, "", "", "lock=2"};
     Fill(s.flash, 0x0000, 100, 15);
     Fill(s.flash, 0x00E0, 32, 16);
     return s;

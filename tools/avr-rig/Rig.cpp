@@ -560,7 +560,7 @@ int Rig::Run(volatile int& quit, volatile int& dump, void (*onDump)(Rig&))
     // Simulated time may run ahead of real time by this much, so that the
     // CPU runs in useful slices; it never runs further ahead, so the firmware
     // sees the host's pauses as they are.
-    constexpr uint64_t kLeadCycles = kClockHz / 1000;  // 1 ms
+    constexpr uint64_t kLeadCycles = kClockHz / 4000;  // 0.25 ms
     const Clock::time_point start = Clock::now();
     const uint64_t startCycle = avr_->cycle;
     int rc = 0;
@@ -579,6 +579,9 @@ int Rig::Run(volatile int& quit, volatile int& dump, void (*onDump)(Rig&))
             // a slice: at most the time to the target, then the terminal again
             const uint64_t sliceEnd = std::min(target, avr_->cycle + kLeadCycles);
             while (avr_->cycle < sliceEnd) {
+                // a byte complete on the line goes to the host at once
+                if (!txPending_.empty() && txPending_.front().doneCycle <= avr_->cycle)
+                    break;
                 const int state = avr_run(avr_);
                 if (state == cpu_Done || state == cpu_Crashed) {
                     std::fprintf(stderr, "avr-rig: the simulated CPU %s at PC 0x%04X\n",
@@ -597,7 +600,7 @@ int Rig::Run(volatile int& quit, volatile int& dump, void (*onDump)(Rig&))
         // ahead of real time: wait for it, or for the host
         const uint64_t aheadCycles = avr_->cycle - (target - kLeadCycles);
         const long waitNs = static_cast<long>(aheadCycles * 1000 / (kClockHz / 1'000'000));
-        timespec ts{0, std::min(waitNs, 1'000'000L)};
+        timespec ts{0, std::min(waitNs, 250'000L)};
         pollfd pfd{master_, POLLIN, 0};
         const int r = ppoll(&pfd, 1, &ts, nullptr);
         if (r < 0 && errno != EINTR) {
