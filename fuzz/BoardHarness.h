@@ -10,7 +10,8 @@
 //           synchronisation, bit 6 a finished reply stream hangs up instead
 //           of going silent
 //   byte 2  the Flash image length, in steps of 24 bytes
-//   byte 3  the EEPROM image length; the lock and fuse bits to program
+//   byte 3  the EEPROM image length; the lock and fuse bits to program; the
+//           auto-program's steps
 //   byte 4  the number of commands (1 to 4, low two bits), then one byte each
 //   rest    everything the board sends, in order: each read takes the next
 //           bytes, and a read past the end finds nothing (a time-out)
@@ -20,7 +21,8 @@
 // bytes that make it one (a verify that passed saw exactly the buffer, a blank
 // check that passed saw only 0xFF, a read that ended Done holds what came, a
 // program that ended Done had every block and page acknowledged), the port is
-// closed after every command and the wait cursor is back.
+// closed after every command and the wait cursor is back. An auto-program that
+// passed had its blocks acknowledged and its verifies passed.
 #pragma once
 
 #include <algorithm>
@@ -61,6 +63,7 @@ enum Command : uint8_t {
     kReadLockFuse,
     kProgramLockFuse,
     kVerifyLockFuse,
+    kAutoProgram,
     kCommandCount
 };
 
@@ -185,6 +188,17 @@ inline size_t RunScript(const uint8_t* script, size_t size,
 
     // FUZZ_BOARD_TRACE=1 prints how each command ended (to check seeds).
     static const bool trace = std::getenv("FUZZ_BOARD_TRACE") != nullptr;
+    // The auto-program's steps.
+    p.AutoErase = script[3] & 1;
+    p.AutoEmptyCheck = script[3] & 2;
+    p.AutoFlashProgram = script[3] & 4;
+    p.AutoFlashVerify = script[3] & 8;
+    p.AutoEepromProgram = script[3] & 16;
+    p.AutoEepromVerify = script[3] & 32;
+    p.ProgramFuse = script[3] & 64;
+    p.ProgramFuseBeforeAll = script[3] & 128;
+    p.LockFuse = bits;
+
     const size_t commands = (script[4] & 3) + 1;
     size_t used = kScriptBytes;
     for (size_t k = 0; k < commands && used < size; ++k) {
@@ -212,6 +226,7 @@ inline size_t RunScript(const uint8_t* script, size_t size,
         }
         case kProgramLockFuse: c.ProgramLockFuse(bits, false); break;
         case kVerifyLockFuse: c.VerifyLockFuse(bits); break;
+        case kAutoProgram: c.RunAutoProgram(false); break;
         default: break;
         }
         if (trace)
@@ -253,6 +268,14 @@ inline size_t RunScript(const uint8_t* script, size_t size,
         }
         if ((command == kProgramFlash || command == kProgramEeprom) && done && log.notAcknowledged)
             Fail("a program ended Done although a block or page was not acknowledged", command);
+        if (command == kAutoProgram && c.autoProgramOk) {
+            if (log.notAcknowledged)
+                Fail("an auto-program passed although a block or page was not acknowledged",
+                     command);
+            if ((p.AutoFlashVerify && !c.FlashVerifyPassed) ||
+                (p.AutoEepromVerify && d.eepromSize > 0 && !c.EepromVerifyPassed))
+                Fail("an auto-program passed without its verify passing", command);
+        }
     }
     return used;
 }

@@ -76,6 +76,7 @@ int main(int argc, char** argv)
         {kProgramEeprom, kVerifyEeprom, kReadEeprom},
         {kReadLockFuse, kProgramLockFuse, kVerifyLockFuse},
         {kChipErase, kBlankCheck, kReadFlash},
+        {kAutoProgram},
     };
     int written = 0;
     for (size_t device = 0; device < kDevices.size(); ++device) {
@@ -83,10 +84,13 @@ int main(int argc, char** argv)
         for (size_t set = 0; set < sets.size(); ++set) {
             if (set == 4 && d.flashSize > 2048)
                 continue;
+            // The auto-program: erase, program and verify both memories, the
+            // blank check only where the Flash is small.
+            const uint8_t steps = d.flashSize > 2048 ? 0x3D : 0x3F;
             for (const uint8_t options : {0x10, 0x13 | (device % 2 ? 0x04 : 0x08)}) {
                 std::vector<uint8_t> script{static_cast<uint8_t>(device), options,
                                             static_cast<uint8_t>(set * 5 + device),
-                                            static_cast<uint8_t>(0x25 + 3 * set),
+                                            static_cast<uint8_t>(set == 5 ? steps : 0x25 + 3 * set),
                                             static_cast<uint8_t>(sets[set].size() - 1)};
                 script.insert(script.end(), sets[set].begin(), sets[set].end());
 

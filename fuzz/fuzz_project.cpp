@@ -2,11 +2,12 @@
 // libFuzzer target for project files as the program opens them: the project
 // text, the image it names and the serial-number counter state beside it.
 //
-// The input is one flags byte, then the project file, the image file and the
-// counters file, separated by the line "%%" ("\n%%\n"); a part that is not
-// there is a file that does not exist. They are written to a scratch folder as
-// "p.zk2", "image.hex" (also as "image.bin" and "image.eep", so the project
-// may name any kind) and "p.zk2.counters". The project is loaded as the
+// The input is one flags byte, then the project file, the image file, the
+// counters file and its copy, separated by the line "%%" ("\n%%\n"); a part
+// that is not there is a file that does not exist. They are written to a
+// scratch folder as "p.zk2", "image.hex" (also as "image.bin" and
+// "image.eep", so the project may name any kind), "p.zk2.counters" and
+// "p.zk2.counters.bak". The project is loaded as the
 // window or zelko-cli loads it; then each buffer with a counter takes two
 // serial numbers, as two chips would.
 //
@@ -17,8 +18,9 @@
 // the project names a real device and that the second chip never gets the
 // first chip's number (nor a smaller one).
 //
-// A project may name any path; inputs naming the system's device and process
-// trees are skipped, so a run never reads a terminal or an endless device.
+// A project may name any path; inputs naming the system's device, process and
+// run-time trees are skipped, so a run never reads a terminal, a pipe or an
+// endless device.
 #include <unistd.h>
 
 #include <cstddef>
@@ -92,14 +94,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t flags = data[0];
     const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
-    for (const char* tree : {"/dev", "/proc", "/sys"})
+    for (const char* tree : {"/dev", "/proc", "/sys", "/run"})
         if (input.find(tree) != std::string_view::npos)
             return 0;
 
     std::vector<std::string_view> parts;
     constexpr std::string_view kSeparator = "\n%%\n";
     size_t from = 0;
-    while (parts.size() < 2) {
+    while (parts.size() < 3) {
         const size_t at = input.find(kSeparator, from);
         if (at == std::string_view::npos)
             break;
@@ -120,6 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (parts.size() > 2)
         WriteFile(CounterStatePath(project.string()), parts[2]);
+    if (parts.size() > 3)
+        WriteFile(CounterCopyPath(project.string()), parts[3]);
 
     QuietUi ui((flags & 1) != 0);
     Controller c(ui);

@@ -75,8 +75,10 @@ int SelectDeviceFromChip(Controller& controller, CliUi& ui);
 // erases it first. --force turns a refusal into a warning. 0 to go on, else
 // the exit status (after a message). `refusal`, when given, gets why the chip
 // was refused, for a production log (empty when the chip did not answer).
+// Without `forceable` (autoprogram, whose steps never write another chip)
+// --force changes nothing.
 int CheckChipBeforeWrite(const CliOptions& options, Controller& controller, CliUi& ui,
-                         bool erasesFirst, std::string* refusal = nullptr);
+                         bool erasesFirst, std::string* refusal = nullptr, bool forceable = true);
 
 // The check after an erase opened a chip that was locked: the chip, which
 // the erase selected, must be device `selected` after all (--force turns a

@@ -153,6 +153,8 @@ enum CliText : int {
     kImageEmpty = 2235,
     // A file that could not be saved, and why.
     kCannotWriteFile = 2236,
+    // A chip that autoprogram refuses, --force or not.
+    kAutoProgramNeverForced = 2295,
     // The core's own "Cannot save file".
     kCannotSaveFile = 1015,
 };

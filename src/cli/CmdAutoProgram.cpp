@@ -59,8 +59,11 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
             c.projectSettings.ProductionLog =
                 ResolveProjectPath(project, ini.ReadString("Files", "ProductionLog", ""));
             std::string refusal;
-            result.status = CheckChipBeforeWrite(own, c, ui, c.projectSettings.AutoErase, &refusal);
-            // Checked here, --force honoured: the run does not ask the chip again.
+            // --force cannot make a run program another chip (its steps
+            // stop at one), only erase it first.
+            result.status =
+                CheckChipBeforeWrite(own, c, ui, c.projectSettings.AutoErase, &refusal, false);
+            // Checked here: the run does not ask the chip again.
             c.chipCheckedByFrontEnd = result.status == kExitOk;
             if (!refusal.empty()) {
                 // A refused chip is a unit that failed: the production log

@@ -102,9 +102,14 @@ bool ReadSignatureForCheck(Controller& c, CliUi& ui)
 }
 
 // A chip that is not the one named: --force goes on with a warning, else
-// the command stops with the problem. 0 to go on, else the exit status.
-int GoOnOnlyIfForced(const CliOptions& options, const std::string& problem)
+// the command stops with the problem. A command that cannot be `forceable`
+// stops in any case. 0 to go on, else the exit status.
+int GoOnOnlyIfForced(const CliOptions& options, const std::string& problem, bool forceable = true)
 {
+    if (!forceable) {
+        PrintError(problem + " " + Translate(kAutoProgramNeverForced));
+        return kExitFailed;
+    }
     if (options.force) {
         PrintWarning(problem + " " + Translate(kGoingOnForced));
         return kExitOk;
@@ -221,7 +226,7 @@ int SelectDeviceFromChip(Controller& c, CliUi& ui)
 }
 
 int CheckChipBeforeWrite(const CliOptions& options, Controller& c, CliUi& ui, bool erasesFirst,
-                         std::string* refusal)
+                         std::string* refusal, bool forceable)
 {
     if (ui.chipIdentified)
         return kExitOk;  // the device was taken from this very chip
@@ -237,7 +242,7 @@ int CheckChipBeforeWrite(const CliOptions& options, Controller& c, CliUi& ui, bo
     const std::string port = PortDescription(c);
     const std::string problem = decision.fit == ChipFit::Locked ? Format(kChipLocked, port.c_str(), device.name)
                                                                 : WrongChipText(port, s, device);
-    if (GoOnOnlyIfForced(options, problem) == kExitOk)
+    if (GoOnOnlyIfForced(options, problem, forceable) == kExitOk)
         return kExitOk;
     if (refusal)
         *refusal = decision.fit == ChipFit::Locked ? problem : c.ChipMismatchText(s);

@@ -176,6 +176,24 @@ TEST(GangCli, AWrongChipIsRefusedAndLogged)
     EXPECT_EQ(failed, 1);
 }
 
+// One board with another chip: refused before the erase, also with --force,
+// which could only have erased it (the run's steps never write another chip).
+TEST(GangCli, AWrongChipIsNeverErasedEvenWithForce)
+{
+    TempDir dir;
+    const std::string job = SaveJob(dir);
+    for (const char* force : {"", "--force "}) {
+        SCOPED_TRACE(force);
+        const CliResult r =
+            RunCli(std::string(force) + "--port sim:ATmega8/8A,signature=1E9514 autoprogram " + ShellQuote(job));
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_FALSE(Has(r.out, Translate(1075))) << r.out;  // "Erasing device"
+        EXPECT_TRUE(Has(r.err, "the chip's signature 1E 95 14 (ATmega328/328P) is not that of ATmega8/8A")) << r.err;
+        EXPECT_TRUE(Has(r.err, Translate(2295))) << r.err;
+        EXPECT_FALSE(Has(r.err, "warning")) << r.err;
+    }
+}
+
 // A locked chip is erased by the job and only then found to be another
 // device: the run fails and says so once.
 TEST(GangCli, ALockedWrongChipIsFoundAfterTheErase)

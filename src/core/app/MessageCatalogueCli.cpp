@@ -438,6 +438,8 @@ const CatalogueRow kCliRows[] = {
     {2232, "All %d boards succeeded.", "Все программаторы (%d) отработали успешно."},
     {2233, "%d of %d boards failed.", "Неудача на программаторах: %d из %d."},
     {2236, "cannot write %s: %s", "не удаётся записать %s: %s"},
+    {2295, "Nothing was written: an auto-program run never writes another chip, --force or not.",
+     "Ничего не записано: автопрограммирование никогда не записывает другую микросхему, с --force или без."},
     {2235, "%s holds no data: nothing was written or compared",
      "%s не содержит данных: ничего не записано и не сравнено"},
     {2234, "%s holds %d bytes, more than the %d bytes of the %s of %s: the chip cannot hold the rest",

@@ -645,6 +645,13 @@ TEST_F(SimFixture, AnotherChipEndsTheRun)
         EXPECT_TRUE(c.autoProgramOk) << Statuses().back();
         EXPECT_STREQ(c.SelectedDevice().name, device);
     }
+    // A locked chip that the run does not erase cannot be told from another.
+    sim::SimBoard& locked = Board("ATmega8/8A", "locked=1");
+    c.projectSettings.AutoErase = false;
+    c.RunAutoProgram(false);
+    EXPECT_EQ(c.autoProgramVerdict, Format(2052, "ATmega8/8A"));
+    EXPECT_EQ(ui.Count(UiEvent::YesNo), 0);
+    EXPECT_EQ(locked.Chip().PageWrites(), 0);
 }
 
 // Steps that need no image (a Reload, a counter) are passed over with a
