@@ -253,9 +253,9 @@ static void command_mode(void)
 {
     const uint8_t index = params[0];
     if (index >= sizeof speeds / sizeof speeds[0] || !serial_speed_supported(speeds[index])) {
-        // Nothing changes; the host takes anything but 0x0D as a failed
-        // switch and leaves the session at the base speed.
-        led_error(true);
+        // Nothing changes. The host knows this answer from this board and
+        // asks again for 115200; any other host takes anything but 0x0D as
+        // a failed switch and leaves the session at the base speed.
         reply(REFUSED);
         return;
     }

@@ -325,6 +325,10 @@ int UpdateFirmwareCommand(CliOptions& options, const std::vector<std::string>& a
         return status;
     if (!args.empty())
         c.firmwareImagePath = args[0];
+    // The open board is loaded with its own bootloader: say how, before
+    // asking for an image or waiting for a bootloader that never answers.
+    if (c.RefuseOpenBoardUpdate())
+        return kExitFailed;
     // A whole image first: the wait is for nothing when the update would
     // refuse the file anyway (the update itself says why).
     std::string path = c.firmwareImagePath;

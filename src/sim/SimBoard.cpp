@@ -3,11 +3,14 @@
 
 #include <cstring>
 
+#include "core/link/OpenBoard.h"
+
 namespace zelko::sim {
 namespace {
 
 constexpr uint8_t kAck = 0x0D;
 constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kOpenBoardRefused = 0x15;  // as board::kSpeedRefused
 constexpr size_t kVariable = 1000;  // '{' and '>': the first parameter counts the rest
 constexpr size_t kUnknown = 2000;
 // A trace stops growing at 4M bytes (64 MB), several whole 256 KiB chips.
@@ -243,6 +246,10 @@ void SimBoard::Execute(std::vector<uint8_t>& reply)
         reply.push_back(kAck);
         break;
     case '#':
+        if (firmware && config_.openBoard && p[0] > kOpenBoardMaxSpeedIndex) {
+            reply.push_back(kOpenBoardRefused);  // a speed it cannot hold: nothing changes
+            break;
+        }
         reply.push_back(kAck);
         if (firmware) {
             speedIndex_ = p[0];
@@ -309,6 +316,10 @@ void SimBoard::Execute(std::vector<uint8_t>& reply)
         ReadBlock(c == '}', p[0], reply);
         break;
     case '^':
+        if (config_.openBoard) {
+            reply.push_back('-');  // loaded with its own bootloader, not through '^'
+            break;
+        }
         reply.push_back('+');
         mode_ = Mode::Uploading;
         upload_.clear();

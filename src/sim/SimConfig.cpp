@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "core/devices/DeviceTable.h"
+#include "core/link/OpenBoard.h"
 #include "core/link/SerialPort.h"
 
 namespace zelko::sim {
@@ -190,6 +191,11 @@ bool ApplySimOption(SimConfig& c, std::string_view key, std::string_view value,
                                                                                    : c.star) = b;
         if (k == "stuck" && b)
             c.locked = true;
+    } else if (k == "open") {
+        if (!ParseBool(value, c.openBoard))
+            return bad("0 or 1");
+        if (c.openBoard)
+            c.name = kOpenBoardName;
     } else if (k == "version" || k == "loader") {
         if (value.size() != 3)
             return bad("three characters, e.g. 10c");
@@ -266,6 +272,8 @@ const char* SimOptionsHelp()
            "  loadername=TEXT    the bootloader's name\n"
            "  serial=HEX         five serial number bytes\n"
            "  star=1             '%' is answered with '*' instead of '+'\n"
+           "  open=1             the open board ZI1-open 328P: its name, at most 115200 bit/s,\n"
+           "                     no firmware upload\n"
            "  noreply=C:K        no reply to the K-th command C (C a character or 0xHH)\n"
            "  wrongreply=C:K[:V] the last reply byte to the K-th command C is wrong (or V)\n"
            "  truncate=C:K       the last reply byte to the K-th command C is missing\n"

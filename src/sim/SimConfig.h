@@ -42,6 +42,10 @@ struct SimConfig {
     std::string loaderName = "ZI1 Bootloader";
     std::array<uint8_t, 5> serial{0x20, 0x26, 0x12, 0x00, 0x01};
     bool star = false;  // answers '%' with '*' instead of '+'
+    // The open board (firmware/zi1-open): its name, at most 115200 bit/s (a
+    // mode packet asking more is answered 0x15 and changes nothing), and no
+    // firmware upload ('^' is answered '-').
+    bool openBoard = false;
 
     // Faults.
     std::vector<ReplyFault> noReply;     // the command is carried out, its reply is lost
@@ -54,7 +58,7 @@ struct SimConfig {
 
 // Applies one option. Keys: device, signature, cal, lock, lfuse, hfuse, efuse,
 // locked, stuck, version, loader, firmware, bootloader, name, loadername,
-// serial, star, noreply, wrongreply, truncate, pollfail, garbage, slow.
+// serial, star, open, noreply, wrongreply, truncate, pollfail, garbage, slow.
 bool ApplySimOption(SimConfig& config, std::string_view key, std::string_view value,
                     std::string& error);
 

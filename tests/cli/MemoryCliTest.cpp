@@ -17,6 +17,7 @@
 #include <string>
 
 #include "core/app/Messages.h"
+#include "core/link/OpenBoard.h"
 #include "support/TestSupport.h"
 
 extern char** environ;
@@ -151,6 +152,25 @@ TEST(MemoryCli, FirmwareUpdateOfARealPortNeedsTheImageNamed)
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(Contains(r.out, Format(2044, image.c_str(), 12288LL))) << r.out;
     EXPECT_TRUE(Contains(r.out, Translate(1175)));
+}
+
+// The open board: a program run at 921600 runs its sessions at 115200 and
+// says so once; update-firmware tells how the board is loaded instead.
+TEST(MemoryCli, OpenBoard)
+{
+    const std::string port = "--port 'sim:ATmega8/8A,open=1' ";
+    CliResult r = RunCli(port + "--speed 921600 --yes program flash '" + kBlink + "'");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::string notice = Format(kOpenBoardSpeedCapped, "ZI1-open 328P", 921600);
+    const size_t first = r.out.find(notice);
+    ASSERT_NE(first, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(notice, first + 1), std::string::npos) << "said once";
+
+    r = RunCli(port + "--yes update-firmware");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "avrdude -c arduino -p m328p -P sim:ATmega8/8A,open=1")) << r.err;
+    EXPECT_FALSE(Contains(r.err, Translate(2043))) << r.err;
+    EXPECT_FALSE(Contains(r.out + r.err, "New version")) << r.out;
 }
 
 // Ctrl-C during a transfer is the Cancel button: the read stops after the

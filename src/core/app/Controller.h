@@ -247,6 +247,10 @@ public:
     void OnVerifyEeprom();
     void OnBlankCheck();
     void OnUpdateFirmware();
+    // True after telling the user how to load new firmware when the board on
+    // the port is the open board, whose firmware this program cannot update
+    // (asked before anything else goes to the board).
+    bool RefuseOpenBoardUpdate();
     // The image OnUpdateFirmware uploads. Empty: the simulator's own for a
     // simulated port, otherwise the user is asked for a file.
     std::string firmwareImagePath;

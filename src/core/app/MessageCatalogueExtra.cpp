@@ -5,7 +5,8 @@
 // Id ranges: 2000-2019 image and project files, 2020-2039 serial link and
 // identification, 2040-2059 memory operations, 2060-2079 lock/fuse bits and
 // auto-program, 2080-2099 settings dialogs, 2300-2329 the serial-number state
-// file and runs stopped by a signal (named in SafetyTexts.h).
+// file and runs stopped by a signal (named in SafetyTexts.h). 2045-2046 belong
+// to the open board (named in core/link/OpenBoard.h).
 #include <iterator>
 
 #include "core/app/Messages.h"
@@ -94,6 +95,11 @@ const CatalogueRow kExtraRows[] = {
      "Образ микропрограммы не выбран. Программа не содержит микропрограммы для настоящего программатора: укажите файл образа, поставляемый с программатором. Обновление не начато."},
     {2044, "Firmware image: %s (%lld bytes)",
      "Образ микропрограммы: %s (%lld байт)"},
+    // The open board (ZI1-open, core/link/OpenBoard.h).
+    {2045, "%s holds at most 115200 bit/s: the line runs at 115200 bit/s instead of %d bit/s.",
+     "%s работает на скорости не выше 115200 бит/с: линия работает на 115200 бит/с вместо %d бит/с."},
+    {2046, "%s has no firmware update through this program: its firmware is loaded with the board's own (Arduino) bootloader, for example\n  avrdude -c arduino -p m328p -P %s -b 115200 -U flash:w:zi1-open.hex\n(-b 57600 for a Nano with the old bootloader). The guide docs/open-board.md tells how.",
+     "%s не обновляется этой программой: его микропрограмма загружается собственным загрузчиком платы (загрузчиком Arduino), например\n  avrdude -c arduino -p m328p -P %s -b 115200 -U flash:w:zi1-open.hex\n(-b 57600 для Nano со старым загрузчиком). Как это сделать, описано в руководстве docs/open-board.md."},
     // Lock/fuse bits and auto-program.
     // The auto-program's checks before its first erase or write.
     {2050, "Autoprogram: ERROR the %s image '%s' is %d bytes; the %s of %s holds %d: nothing was written",

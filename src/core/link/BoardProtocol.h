@@ -16,6 +16,8 @@ inline constexpr uint8_t kPollFailed = 0x1B;  // a block write whose data pollin
 inline constexpr uint8_t kReady = '+';        // synchronised; the bootloader is ready
 inline constexpr uint8_t kReadyAlt = '*';     // synchronised (another board revision)
 inline constexpr uint8_t kNoFirmware = '-';   // only the bootloader runs
+inline constexpr uint8_t kSpeedRefused = 0x15;  // the open board: a mode packet's line
+                                                // speed it cannot hold; nothing changed
 
 // Commands: one byte, then fixed parameters.
 inline constexpr uint8_t kSync = '%';

@@ -11,6 +11,7 @@
 #include "core/buffers/ProjectSettings.h"
 #include "core/devices/DeviceTable.h"
 #include "core/link/Clock.h"
+#include "core/link/OpenBoard.h"
 #include "core/link/PortMap.h"
 
 namespace zelko {
@@ -238,11 +239,14 @@ bool LinkSession::SynchroniseOnce()
     return true;
 }
 
-bool LinkSession::ModePacket(int speedIndex, int waitMs)
+int LinkSession::ModePacketReply(int speedIndex, int waitMs)
 {
-    return Command({board::kMode, static_cast<uint8_t>(speedIndex), SpiCode(),
-                    static_cast<uint8_t>(project_.Polling ? 1 : 0)},
-                   waitMs);
+    if (!Send({board::kMode, static_cast<uint8_t>(speedIndex), SpiCode(),
+               static_cast<uint8_t>(project_.Polling ? 1 : 0)}))
+        return kNotSent;
+    if (waitMs > 0)
+        SleepMs(waitMs);
+    return ReceiveReply();
 }
 
 bool LinkSession::EnterProgrammingMode(int port, int speedIndex)
@@ -276,7 +280,23 @@ bool LinkSession::EnterProgrammingMode(int port, int speedIndex)
         AbortSession();
         return false;
     }
-    if (!ModePacket(speedIndex, 50)) {
+    int reply = ModePacketReply(speedIndex, 50);
+    // The open board cannot follow the line above 115200 bit/s: it refuses
+    // the speed and stays as it is. Once its name confirms it, the session
+    // runs at 115200 instead of failing. A ZI1 board never answers so.
+    if (reply == board::kSpeedRefused && speedIndex > kOpenBoardMaxSpeedIndex) {
+        const std::optional<std::string> name = QueryBoardName();
+        if (name && IsOpenBoardName(*name)) {
+            if (!speedCapTold_) {
+                messages_.ShowStatus(Format(kOpenBoardSpeedCapped, name->c_str(),
+                                            SerialPort::BaudForIndex(speedIndex)));
+                speedCapTold_ = true;
+            }
+            speedIndex = kOpenBoardMaxSpeedIndex;
+            reply = ModePacketReply(speedIndex, 50);
+        }
+    }
+    if (reply != board::kAck) {
         AbortSession();
         return false;
     }
@@ -339,7 +359,7 @@ bool LinkSession::LeaveProgrammingMode()
     }
     SleepMs(150);
     // Back to 19200 bit/s, the speed every session starts with.
-    const bool ok = ModePacket(0, 0);
+    const bool ok = ModePacketReply(0, 0) == board::kAck;
     serialPort.Close();
     return ok;
 }
@@ -382,6 +402,29 @@ bool LinkSession::ConnectAndIdentify(int port, bool openOnly, bool checkVersion,
         return false;
     }
     return true;
+}
+
+std::optional<std::string> LinkSession::QueryBoardName()
+{
+    if (!Send({board::kBoardName}))
+        return std::nullopt;
+    const int length = ReceiveReply();
+    if (length <= 0)
+        return std::nullopt;
+    const uint8_t* text = serialPort.Receive(static_cast<size_t>(length) + 1);
+    if (!text || text[length] != board::kAck)
+        return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
+}
+
+std::optional<std::string> LinkSession::ProbeBoardName(int port)
+{
+    if (!OpenAtBaseSpeed(port, false))
+        return std::nullopt;
+    SleepMs(50);
+    std::optional<std::string> name = QueryBoardName();
+    CloseWithEscape();
+    return name;
 }
 
 bool LinkSession::CloseWithEscape()

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,13 @@ public:
     // tells whether the serial number came.
     bool ReadBoardInfo(int port, std::string* nameOut, std::array<uint8_t, 5>* serialOut,
                        bool updateMode, bool* serialRead = nullptr);
+    // The board's name, asked on an open connection, without telling the
+    // user anything; nothing when no whole answer came.
+    std::optional<std::string> QueryBoardName();
+    // The same over a board-only connection of its own on `port` (opened,
+    // asked, ended with ESC): used to recognise the board before anything
+    // else is sent to it.
+    std::optional<std::string> ProbeBoardName(int port);
 
     // ---- Protocol helpers ---------------------------------------------------
     // Reply values besides a byte 0..255.
@@ -135,11 +143,16 @@ private:
     // after a failure.
     bool Synchronise();
     bool SynchroniseOnce();
-    bool ModePacket(int speedIndex, int waitMs);
+    // Sends the mode packet, waits `waitMs`, and returns the reply byte
+    // (kNoReply, kNotSent).
+    int ModePacketReply(int speedIndex, int waitMs);
 
     MessageOperations& messages_;
     UserInterface& ui_;
     const ProjectSettings& project_;
+    // The open board's speed limit is told once for the life of the session
+    // object, not at every command.
+    bool speedCapTold_ = false;
 };
 
 }  // namespace zelko

@@ -9,6 +9,7 @@
 #include "core/app/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "core/link/Clock.h"
+#include "core/link/OpenBoard.h"
 #include "core/link/PortMap.h"
 #include "core/lockfuse/ChipCheck.h"
 #include "core/operations/FirmwareImage.h"
@@ -435,11 +436,24 @@ void Controller::OnBlankCheck()
     CloseSession(*this);
 }
 
+bool Controller::RefuseOpenBoardUpdate()
+{
+    const std::optional<std::string> name = session.ProbeBoardName(comPort);
+    if (!name || !IsOpenBoardName(*name))
+        return false;
+    LastCommandResult = -1;
+    LastOutcome = CommandOutcome::Failed;
+    ReportMessage(Format(kOpenBoardNoFirmwareUpdate, name->c_str(), PortDevice(comPort).c_str()));
+    return true;
+}
+
 void Controller::OnUpdateFirmware()
 {
     LastCommandResult = -1;
     LastOutcome = CommandOutcome::Failed;
     if (!HavePort(*this))
+        return;
+    if (RefuseOpenBoardUpdate())
         return;
     // This program carries no firmware for a real board: the user names the
     // image supplied with it. Only a simulated board has an image of its own.

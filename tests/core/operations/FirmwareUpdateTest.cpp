@@ -75,11 +75,13 @@ TEST(FirmwareUpdateTest, ARealBoardGetsOnlyTheImageTheUserNames)
             b.ui.fileNames = {kSimImage};
         b.c.OnUpdateFirmware();
         EXPECT_EQ(b.ui.Count(UiEvent::FileName), 1);
+        const std::vector<uint8_t> sent = b.HostBytes();
         std::lock_guard lock(b.board->Mutex());
         if (!named) {
             EXPECT_EQ(b.ui.LastStatus(), Translate(2043));
             EXPECT_EQ(b.c.LastOutcome, CommandOutcome::Cancelled);
-            EXPECT_TRUE(b.board->Trace().empty()) << "not even the board's version is read";
+            // Only its name was asked (is it the open board?); no version, no upload.
+            EXPECT_EQ(sent, (std::vector<uint8_t>{'?', 0x1B}));
             EXPECT_TRUE(b.board->UploadedImage().empty());
         } else {
             EXPECT_EQ(b.c.LastOutcome, CommandOutcome::Done);
@@ -108,7 +110,7 @@ TEST(FirmwareUpdateTest, NothingIsSentWithoutAWholeImage)
         b.c.firmwareImagePath = k.path;
         b.c.OnUpdateFirmware();
         EXPECT_EQ(b.ui.Texts(UiEvent::Box), std::vector<std::string>{k.box});
-        EXPECT_TRUE(b.HostBytes().empty());
+        EXPECT_EQ(b.HostBytes(), (std::vector<uint8_t>{'?', 0x1B})) << "only the board's name";
         EXPECT_EQ(b.c.LastCommandResult, -1);
     }
 }
