@@ -17,6 +17,8 @@
 #include "cli/CliTexts.h"
 #include "core/app/Messages.h"
 #include "core/app/SafeOpen.h"
+#include "core/app/SafetyTexts.h"
+#include "core/app/StopSignals.h"
 
 namespace zelko::cli {
 namespace {
@@ -154,39 +156,26 @@ void PrintData(const std::string& text)
     Line(statusToStderr ? stderr : stdout, text);
 }
 
-namespace {
-volatile std::sig_atomic_t interrupted = 0;
-extern "C" void OnInterrupt(int)
-{
-    interrupted = 1;
-}
-std::mutex interruptMutex;
-int scopes = 0;
-struct sigaction previousAction {};
-}  // namespace
-
 InterruptScope::InterruptScope()
 {
-    std::lock_guard lock(interruptMutex);
-    if (scopes++ == 0) {
-        interrupted = 0;
-        struct sigaction cancel {};
-        cancel.sa_handler = OnInterrupt;
-        sigemptyset(&cancel.sa_mask);
-        sigaction(SIGINT, &cancel, &previousAction);
-    }
+    InstallStopSignals();
 }
 
-InterruptScope::~InterruptScope()
-{
-    std::lock_guard lock(interruptMutex);
-    if (--scopes == 0)
-        sigaction(SIGINT, &previousAction, nullptr);
-}
+InterruptScope::~InterruptScope() = default;
 
 bool InterruptScope::Interrupted() const
 {
-    return interrupted != 0;
+    if (!StopRequested())
+        return false;
+    NoteStopSignal();
+    return true;
+}
+
+void NoteStopSignal()
+{
+    static std::atomic<bool> said{false};
+    if (StopRequested() && !said.exchange(true))
+        PrintWarning(Format(kStopSignalReceived, StopSignalName()));
 }
 
 int TerminalWidth()

@@ -231,17 +231,20 @@ void CliUi::ProgressPercent(int percent, const std::string& /*text*/)
 
 void CliUi::RunOperation(OperationControl& op)
 {
-    // While a transfer runs, Ctrl-C is the Cancel button: the chip is left
-    // between two blocks, not in the middle of one, and the port is closed.
+    // While a transfer runs, Ctrl-C and SIGTERM are the Cancel button: the
+    // chip is left between two blocks, not in the middle of one, and the port
+    // is closed.
     bool cancelled = false;
     {
         InterruptScope interrupt;
-        while (!op.WaitFinished(100)) {
-            if (interrupt.Interrupted() && !cancelled) {
+        // A signal that came before the transfer began stops it after its
+        // first block.
+        do {
+            if (!cancelled && interrupt.Interrupted() && !op.Finished()) {
                 cancelled = true;
                 op.RequestCancel();
             }
-        }
+        } while (!op.WaitFinished(100));
     }
     std::lock_guard lock(mutex_);
     if (cancelled || stageFailed_)

@@ -17,6 +17,7 @@
 #include "cli/CliTexts.h"
 #include "core/app/Messages.h"
 #include "core/app/SettingsStore.h"
+#include "core/app/StopSignals.h"
 #include "core/devices/DeviceNames.h"
 #include "core/link/SerialPort.h"
 
@@ -363,6 +364,9 @@ int main(int argc, char** argv)
     // A file larger than the process may write fails the write (EFBIG), as a
     // full disk does, instead of killing the program halfway through a save.
     std::signal(SIGXFSZ, SIG_IGN);
+    // SIGINT and SIGTERM cancel what runs: the chip leaves programming mode
+    // and the port is closed before the program ends.
+    InstallStopSignals();
     // The language before anything is printed: the settings' choice, else the
     // environment's; --lang wins over both (applied once it is parsed).
     const int stored = SettingsStore().ReadInt("Language", "Russian", -1);
@@ -403,6 +407,7 @@ int main(int argc, char** argv)
         PrintWarning(Format(kSettingsUnusable, settings.Path().c_str(), settings.Problem().c_str()));
     const std::vector<std::string> args(cl.words.begin() + 1, cl.words.end());
     const int status = command->handler(cl.options, args);
+    NoteStopSignal();
     // A command that printed an error did not succeed, whatever its own
     // verdict: scripts read the exit status, people read the lines.
     if (status == kExitOk && ErrorLinesPrinted() > 0)

@@ -193,6 +193,14 @@ const CatalogueRow kExtraRows[] = {
     {2310, "it is too large", "он слишком велик"},
     {2311, "not a regular file", "не обычный файл"},
 
+    // A run stopped by SIGTERM or SIGINT (SafetyTexts.h).
+    {2312, "%s programmed up to 0x%04X of 0x%04X; the chip is not usable as it is.",
+     "%s запрограммирована до адреса 0x%04X из 0x%04X; в таком виде микросхема непригодна."},
+    {2313, "%s received: stopping after the current block, as with Cancel. A second signal ends the program at once.",
+     "Получен сигнал %s: остановка после текущего блока, как по кнопке «Отмена». Второй сигнал завершит программу сразу."},
+    {2314, "Autoprogram: cancelled by %s; the chip is not finished.",
+     "Автопрограммирование: отменено сигналом %s; микросхема не готова."},
+
     // Files that are not what they seem.
     {2380, "it is a named pipe (FIFO), not a file",
      "это именованный канал (FIFO), а не файл"},

@@ -75,6 +75,11 @@ bool SerialPort::Close()
     return true;
 }
 
+bool SerialPort::DiscardInput(int quietMs, int limitMs)
+{
+    return isOpen_ && transport_->DiscardInput(quietMs, limitMs) >= 0;
+}
+
 bool SerialPort::SendByte(uint8_t b)
 {
     return SendBytes(1, &b);

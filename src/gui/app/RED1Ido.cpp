@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -30,6 +32,8 @@
 #include <new>
 
 #include "core/app/Messages.h"
+#include "core/app/SafetyTexts.h"
+#include "core/app/StopSignals.h"
 #include "core/devices/DeviceTable.h"
 #include "gui/app/FileDialogs.h"
 #include "gui/app/GuiKit.h"
@@ -920,6 +924,47 @@ std::optional<bool> RED1Ido::ConfirmFirmwareUpdate(const std::string& currentVer
 
 // ---- Window events ------------------------------------------------------------
 
+void RED1Ido::WatchStopSignals()
+{
+    InstallStopSignals();
+    if (stopNotifier_ || StopSignalFd() < 0)
+        return;
+    stopNotifier_ = new QSocketNotifier(StopSignalFd(), QSocketNotifier::Read, this);
+    connect(stopNotifier_, &QSocketNotifier::activated, this, [this] { OnStopSignal(); });
+    if (StopRequested())
+        QTimer::singleShot(0, this, [this] { OnStopSignal(); });
+}
+
+void RED1Ido::OnStopSignal()
+{
+    char bytes[16];
+    while (::read(StopSignalFd(), bytes, sizeof bytes) > 0) {
+    }
+    if (!StopRequested() || stopping_)
+        return;
+    stopping_ = true;
+    CloseForStop();
+}
+
+void RED1Ido::CloseForStop()
+{
+    // A transfer's progress window cancels it by itself; any other dialog or
+    // box gets the answer Escape gives.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != this && !qobject_cast<OperationDialog*>(modal)) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+    if (busy_ > 0 || (modal && modal != this)) {
+        QTimer::singleShot(100, this, [this] { CloseForStop(); });
+        return;
+    }
+    controller_->ShowStatus(Format(kStopSignalReceived, StopSignalName()));
+    close();
+}
+
 void RED1Ido::closeEvent(QCloseEvent* event)
 {
     // A running command owns the port and the buffers: the window stays.
@@ -1087,7 +1132,13 @@ void RED1Ido::RunOperation(OperationControl& op)
         QEventLoop loop;
         QTimer poll;
         poll.setInterval(OperationDialog::kPollMs);
+        bool stopSeen = false;
         connect(&poll, &QTimer::timeout, &loop, [&] {
+            // SIGTERM or SIGINT: the same as Cancel.
+            if (StopRequested() && !stopSeen && !op.Finished()) {
+                stopSeen = true;
+                op.RequestCancel();
+            }
             if (op.Finished())
                 loop.quit();
         });
