@@ -11,4 +11,5 @@ apt-get install -y -qq --no-install-recommends \
     libgtest-dev \
     xvfb xauth \
     clang libclang-rt-14-dev \
-    gcc-avr avr-libc binutils-avr srecord >/dev/null
+    gcc-avr avr-libc binutils-avr srecord \
+    pkg-config libsimavr-dev libelf-dev >/dev/null

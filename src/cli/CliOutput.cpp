@@ -16,6 +16,9 @@
 
 #include "cli/CliTexts.h"
 #include "core/app/Messages.h"
+#include "core/app/SafeOpen.h"
+#include "core/app/SafetyTexts.h"
+#include "core/app/StopSignals.h"
 
 namespace zelko::cli {
 namespace {
@@ -99,8 +102,18 @@ Verbosity CurrentVerbosity()
     return verbosity;
 }
 
+namespace {
+std::atomic<int> errorLines{0};
+}  // namespace
+
+int ErrorLinesPrinted()
+{
+    return errorLines.load();
+}
+
 void PrintError(const std::string& text)
 {
+    ++errorLines;
     Line(stderr, Format(kErrorLine, OneLine(text).c_str()));
 }
 
@@ -111,19 +124,13 @@ void PrintWarning(const std::string& text)
 
 bool CheckReadableFile(const std::string& path)
 {
-    int err = 0;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        err = errno;
-    } else {
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
-            err = EISDIR;
-        ::close(fd);
-    }
-    if (err == 0)
+    // Without blocking: a FIFO is refused, not waited on.
+    const InputFile input = OpenInputFile(path);
+    if (input.Opened()) {
+        ::close(input.fd);
         return true;
-    PrintError(Format(kCannotReadInput, path.c_str(), SystemErrorText(err).c_str()));
+    }
+    PrintError(Format(kCannotReadInput, path.c_str(), InputProblem(input).c_str()));
     return false;
 }
 
@@ -149,39 +156,26 @@ void PrintData(const std::string& text)
     Line(statusToStderr ? stderr : stdout, text);
 }
 
-namespace {
-volatile std::sig_atomic_t interrupted = 0;
-extern "C" void OnInterrupt(int)
-{
-    interrupted = 1;
-}
-std::mutex interruptMutex;
-int scopes = 0;
-struct sigaction previousAction {};
-}  // namespace
-
 InterruptScope::InterruptScope()
 {
-    std::lock_guard lock(interruptMutex);
-    if (scopes++ == 0) {
-        interrupted = 0;
-        struct sigaction cancel {};
-        cancel.sa_handler = OnInterrupt;
-        sigemptyset(&cancel.sa_mask);
-        sigaction(SIGINT, &cancel, &previousAction);
-    }
+    InstallStopSignals();
 }
 
-InterruptScope::~InterruptScope()
-{
-    std::lock_guard lock(interruptMutex);
-    if (--scopes == 0)
-        sigaction(SIGINT, &previousAction, nullptr);
-}
+InterruptScope::~InterruptScope() = default;
 
 bool InterruptScope::Interrupted() const
 {
-    return interrupted != 0;
+    if (!StopRequested())
+        return false;
+    NoteStopSignal();
+    return true;
+}
+
+void NoteStopSignal()
+{
+    static std::atomic<bool> said{false};
+    if (StopRequested() && !said.exchange(true))
+        PrintWarning(Format(kStopSignalReceived, StopSignalName()));
 }
 
 int TerminalWidth()

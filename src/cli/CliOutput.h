@@ -21,6 +21,10 @@ Verbosity CurrentVerbosity();
 // Line breaks inside the text become spaces.
 void PrintError(const std::string& text);
 void PrintWarning(const std::string& text);
+// How many error lines this process has printed. An error line means the
+// command failed: a command that prints one cannot exit 0 (a problem it went
+// on after is a warning).
+int ErrorLinesPrinted();
 // A status line: standard output, unless --quiet.
 void PrintStatus(const std::string& text);
 // A step of the session (connecting, reset strobe): only with --verbose.
@@ -68,9 +72,11 @@ private:
     std::chrono::steady_clock::time_point start_{};
 };
 
-// Ctrl-C while at least one scope lives (several in a gang run) sets a flag
-// instead of ending the program: a transfer stops between two blocks, a wait
-// ends. Outside every scope Ctrl-C ends the program as usual.
+// SIGINT (Ctrl-C) and SIGTERM are the Cancel button (core/app/StopSignals.h):
+// zelko-cli installs the handlers at its start; a transfer stops between two
+// blocks, a wait ends, and a second signal ends the program at once. A scope
+// marks a place that stops when asked; Interrupted() also says once, on
+// standard error, which signal came.
 class InterruptScope {
 public:
     InterruptScope();
@@ -79,6 +85,10 @@ public:
     InterruptScope& operator=(const InterruptScope&) = delete;
     bool Interrupted() const;
 };
+
+// Says once, as a warning, that a stop signal came and what it does; nothing
+// when none came.
+void NoteStopSignal();
 
 // The width of the terminal on standard error (COLUMNS, else 80 when unknown).
 int TerminalWidth();

@@ -157,8 +157,12 @@ enum CliText : int {
     kImageEmpty = 2235,
     // A file that could not be saved, and why.
     kCannotWriteFile = 2236,
+    // Inputs that must not trick or hang the program.
+    kSamePortTwice = 2290,
+    kUnsupportedPart = 2291,
     // A chip that autoprogram refuses, --force or not.
     kAutoProgramNeverForced = 2295,
+
     // The core's own "Cannot save file".
     kCannotSaveFile = 1015,
 };

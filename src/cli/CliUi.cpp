@@ -12,6 +12,7 @@
 #include "cli/CliTexts.h"
 #include "core/app/Controller.h"
 #include "core/app/Messages.h"
+#include "core/app/SafeOpen.h"
 
 namespace zelko::cli {
 namespace {
@@ -129,7 +130,8 @@ void CliUi::ShowBox(const std::string& text, const std::string& /*title*/, BoxIc
     const std::optional<Role> role = RoleOf(text);
     if (role == Role::Hidden)
         return;
-    if (role == Role::Warning) {
+    // A step that failed while the command goes on is the core's warning.
+    if (role == Role::Warning || (icon == BoxIcon::Warning && role != Role::Error && role != Role::Note)) {
         PrintWarning(Prefixed(text));
         return;
     }
@@ -153,7 +155,7 @@ void CliUi::ShowBox(const std::string& text, const std::string& /*title*/, BoxIc
     // failed save names the file and the reason.
     std::string line = text;
     if (!saveTarget.empty() && IsMessage(text, kCannotSaveFile))
-        line = Format(kCannotWriteFile, saveTarget.c_str(), std::strerror(error));
+        line = Format(kCannotWriteFile, saveTarget.c_str(), OutputProblem(saveTarget, error).c_str());
     if (talkingToBoard && controller) {
         // In an auto-program run only what happens on the line names the
         // port: a file that cannot be read between two sessions names itself.
@@ -229,17 +231,20 @@ void CliUi::ProgressPercent(int percent, const std::string& /*text*/)
 
 void CliUi::RunOperation(OperationControl& op)
 {
-    // While a transfer runs, Ctrl-C is the Cancel button: the chip is left
-    // between two blocks, not in the middle of one, and the port is closed.
+    // While a transfer runs, Ctrl-C and SIGTERM are the Cancel button: the
+    // chip is left between two blocks, not in the middle of one, and the port
+    // is closed.
     bool cancelled = false;
     {
         InterruptScope interrupt;
-        while (!op.WaitFinished(100)) {
-            if (interrupt.Interrupted() && !cancelled) {
+        // A signal that came before the transfer began stops it after its
+        // first block.
+        do {
+            if (!cancelled && interrupt.Interrupted() && !op.Finished()) {
                 cancelled = true;
                 op.RequestCancel();
             }
-        }
+        } while (!op.WaitFinished(100));
     }
     std::lock_guard lock(mutex_);
     if (cancelled || stageFailed_)

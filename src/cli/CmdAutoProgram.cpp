@@ -3,8 +3,12 @@
 // or on several at once (--port 1,2,3 or --port repeated): one worker thread
 // per board, one result line per port, then a summary. The exit status is 0
 // only when every board succeeded.
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +19,7 @@
 #include "core/app/Controller.h"
 #include "core/app/IniFile.h"
 #include "core/buffers/ProjectFile.h"
+#include "core/link/PortMap.h"
 #include "core/lockfuse/ProductionRun.h"
 #include "core/app/Messages.h"
 
@@ -86,6 +91,10 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
             ui.talkingToBoard = true;
             c.RunCommandLineAutoProgram(project, options.quiet);
             result.status = c.LastOutcome == CommandOutcome::Done ? kExitOk : kExitFailed;
+            // --quiet prints no verdict of success: log.txt was to hold it.
+            if (const std::string failure = c.messages.QuietLogFailure(c.AutoProgramVerdictLine());
+                options.quiet && !failure.empty())
+                PrintWarning(ui.linePrefix + failure);
         }
     }
     result.outcome = c.autoProgramVerdict.empty() ? ui.lastStatus : c.autoProgramVerdict;
@@ -95,6 +104,47 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
     return result;
 }
 
+// What a --port value opens, as one text per board: the device file itself
+// (a /dev/serial/by-id link and the path it points to, or a port number and
+// the path it maps to, are one board), or the simulator's port name.
+std::string BoardIdentity(const std::string& port, std::string& shown)
+{
+    std::string device = port;
+    char* end = nullptr;
+    const long n = std::strtol(port.c_str(), &end, 10);
+    if (!port.empty() && *end == '\0' && n > 0 && n < kFirstCommandLinePort)
+        device = PortDevice(static_cast<int>(n));
+    shown = device.empty() ? port : device;
+    if (device.empty() || IsSimPortName(device))
+        return shown;
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::canonical(device, ec);
+    if (!ec)
+        shown = real.string();
+    struct stat st {};
+    if (::stat(device.c_str(), &st) == 0)
+        return S_ISCHR(st.st_mode) ? "dev:" + std::to_string(st.st_rdev)
+                                   : "file:" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    return shown;
+}
+
+// Two --port values that reach one board: a mistake on the command line (the
+// second run would find the port taken, or a simulated board twice as busy).
+// Empty when every value reaches a board of its own, else the message.
+std::string SamePortTwice(const std::vector<std::string>& ports)
+{
+    std::vector<std::string> seen;
+    std::vector<std::string> shown(ports.size());
+    for (size_t i = 0; i < ports.size(); ++i) {
+        seen.push_back(BoardIdentity(ports[i], shown[i]));
+        for (size_t j = 0; j < i; ++j) {
+            if (seen[j] == seen[i])
+                return Format(kSamePortTwice, ports[j].c_str(), ports[i].c_str(), shown[i].c_str());
+        }
+    }
+    return {};
+}
+
 int AutoProgramCommand(CliOptions& options, const std::vector<std::string>& args)
 {
     if (args.size() != 1)
@@ -102,6 +152,8 @@ int AutoProgramCommand(CliOptions& options, const std::vector<std::string>& args
     if (options.project || options.device)
         return UsageError("autoprogram", Translate(kAutoProgramTakesProject));
     const std::string& project = args[0];
+    if (const std::string twice = SamePortTwice(options.ports); !twice.empty())
+        return UsageError("autoprogram", twice);
     if (!CheckReadableFile(project))
         return kExitFailed;
     if (options.ports.size() <= 1)

@@ -38,7 +38,10 @@ int ApplyDeviceName(const std::string& name, Controller& c)
         c.projectSettings.DeviceIndex = m.index;
         return kExitOk;
     }
-    if (m.candidates.empty())
+    if (const PartId* part = m.unsupportedPart)
+        PrintError(Format(kUnsupportedPart, name.c_str(), part->part, part->signature[0],
+                          part->signature[1], part->signature[2]));
+    else if (m.candidates.empty())
         PrintError(Format(kUnknownDevice, name.c_str()));
     else if (m.ambiguous)
         PrintError(Format(kAmbiguousDevice, name.c_str(), DeviceList(m.candidates).c_str()));

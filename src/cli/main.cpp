@@ -17,10 +17,17 @@
 #include "cli/CliTexts.h"
 #include "core/app/Messages.h"
 #include "core/app/SettingsStore.h"
+#include "core/app/StopSignals.h"
 #include "core/devices/DeviceNames.h"
 #include "core/link/SerialPort.h"
 
 namespace zelko::cli {
+namespace {
+
+// "The settings file %s cannot be read (%s): the defaults are used, ..."
+constexpr int kSettingsUnusable = 2388;
+
+}  // namespace
 
 std::vector<CliCommand>& CliCommandList()
 {
@@ -140,10 +147,29 @@ bool Apply(const OptionSpec& o, const std::string& value, CommandLine& cl)
     CliOptions& opt = cl.options;
     switch (o.id) {
     case OptionId::Port: {
-        // A simulator's options follow a comma (sim:NAME,key=value): such a
-        // value is one port; any other value may list several: 1,2,3.
+        // A simulator's options follow a comma (sim:NAME,key=value); a part
+        // that is no option (a number, a path, another sim name) begins the
+        // next port: sim:A,id=1,sim:A,id=2 or 1,2,3.
         if (value.rfind("sim", 0) == 0) {
-            opt.ports.push_back(value);
+            auto startsPort = [](const std::string& part) {
+                return part == "sim" || part.rfind("sim:", 0) == 0 || part.rfind('/', 0) == 0 ||
+                       (!part.empty() && part.find_first_not_of("0123456789") == std::string::npos);
+            };
+            std::string port;
+            size_t start = 0;
+            for (;;) {
+                const size_t comma = value.find(',', start);
+                const std::string part = value.substr(start, comma - start);
+                if (!port.empty() && startsPort(part)) {
+                    opt.ports.push_back(port);
+                    port.clear();
+                }
+                port += (port.empty() ? "" : ",") + part;
+                if (comma == std::string::npos)
+                    break;
+                start = comma + 1;
+            }
+            opt.ports.push_back(port);
             return true;
         }
         size_t start = 0;
@@ -340,6 +366,9 @@ int main(int argc, char** argv)
     // A file larger than the process may write fails the write (EFBIG), as a
     // full disk does, instead of killing the program halfway through a save.
     std::signal(SIGXFSZ, SIG_IGN);
+    // SIGINT and SIGTERM cancel what runs: the chip leaves programming mode
+    // and the port is closed before the program ends.
+    InstallStopSignals();
     // The language before anything is printed: the settings' choice, else the
     // environment's; --lang wins over both (applied once it is parsed).
     const int stored = SettingsStore().ReadInt("Language", "Russian", -1);
@@ -374,6 +403,16 @@ int main(int argc, char** argv)
     }
     if (cl.options.log && command->name != "autoprogram")
         return UsageError(command->name, Translate(kLogOnlyAutoProgram));
+    // The settings file that is there but cannot be used is named once: the
+    // port numbers it maps, the speed and the delays are then the defaults.
+    if (const SettingsStore settings; !settings.Problem().empty())
+        PrintWarning(Format(kSettingsUnusable, settings.Path().c_str(), settings.Problem().c_str()));
     const std::vector<std::string> args(cl.words.begin() + 1, cl.words.end());
-    return command->handler(cl.options, args);
+    const int status = command->handler(cl.options, args);
+    NoteStopSignal();
+    // A command that printed an error did not succeed, whatever its own
+    // verdict: scripts read the exit status, people read the lines.
+    if (status == kExitOk && ErrorLinesPrinted() > 0)
+        return kExitFailed;
+    return status;
 }

@@ -112,7 +112,8 @@ void SimChip::SetResetLow(bool low)
             programming_ = false;
         }
     } else {
-        strobeStep_ = (resetLow_ && strobeStep_ == 1) ? 2 : 0;
+        // high after low: a pulse begins, whatever came before
+        strobeStep_ = resetLow_ ? 2 : 0;
         if (IsAvr())
             programming_ = false;
     }
@@ -329,23 +330,6 @@ uint8_t SimChip::Execute(const std::array<uint8_t, 4>& in)
 
     const uint32_t address16 = (static_cast<uint32_t>(in[1]) << 8) | in[2];
     switch (in[0]) {
-    case 0x20:
-    case 0x28:
-        if (!avr && in[0] == 0x28) {
-            // AT89S signature: 28 i 00, or 28 00 30+i on the AT89S8253
-            const int i = device_->interfaceKind == kInterfaceAt89s8253 ? in[2] - 0x30 : in[1];
-            const auto& sig = locked_ ? kLockedSignature : signature_;
-            return i >= 0 && i < 3 ? sig[static_cast<size_t>(i)] : 0xFF;
-        }
-        if (flashSize == 0)
-            return 0xFF;
-        if (locked_)
-            return kLockedData;
-        if (avr) {
-            const uint32_t word = (static_cast<uint32_t>(extendedAddress_) << 16) | address16;
-            return flash_[(word * 2 + (in[0] == 0x28 ? 1 : 0)) % flashSize];
-        }
-        return flash_[address16 % flashSize];
     case 0x40:
     case 0x48:
         if (flashSize == 0 || locked_)
@@ -379,15 +363,48 @@ uint8_t SimChip::Execute(const std::array<uint8_t, 4>& in)
         if (avr)
             extendedAddress_ = in[2];
         return 0xFF;
-    case 0xA0:
-        if (eepromSize == 0)
-            return 0xFF;
-        return locked_ ? kLockedData : eeprom_[address16 % eepromSize];
     case 0xC0:
         // the EEPROM erases each byte before it writes it
         if (eepromSize > 0 && !locked_)
             eeprom_[address16 % eepromSize] = in[3];
         return in[3];
+    default:
+        return ReadResult(in);
+    }
+}
+
+uint8_t SimChip::ReadResult(const std::array<uint8_t, 4>& in) const
+{
+    const bool avr = IsAvr();
+    const size_t flashSize = flash_.size();
+    const size_t eepromSize = eeprom_.size();
+    uint8_t value = 0xFF;
+    if (ReadLockFuse(in, value))
+        return value;
+
+    const uint32_t address16 = (static_cast<uint32_t>(in[1]) << 8) | in[2];
+    switch (in[0]) {
+    case 0x20:
+    case 0x28:
+        if (!avr && in[0] == 0x28) {
+            // AT89S signature: 28 i 00, or 28 00 30+i on the AT89S8253
+            const int i = device_->interfaceKind == kInterfaceAt89s8253 ? in[2] - 0x30 : in[1];
+            const auto& sig = locked_ ? kLockedSignature : signature_;
+            return i >= 0 && i < 3 ? sig[static_cast<size_t>(i)] : 0xFF;
+        }
+        if (flashSize == 0)
+            return 0xFF;
+        if (locked_)
+            return kLockedData;
+        if (avr) {
+            const uint32_t word = (static_cast<uint32_t>(extendedAddress_) << 16) | address16;
+            return flash_[(word * 2 + (in[0] == 0x28 ? 1 : 0)) % flashSize];
+        }
+        return flash_[address16 % flashSize];
+    case 0xA0:
+        if (eepromSize == 0)
+            return 0xFF;
+        return locked_ ? kLockedData : eeprom_[address16 % eepromSize];
     case 0x30:
         if (!avr)
             return 0xFF;
@@ -401,6 +418,56 @@ uint8_t SimChip::Execute(const std::array<uint8_t, 4>& in)
     default:
         return 0xFF;
     }
+}
+
+bool SimChip::EnableWouldTake() const
+{
+    return IsAvr() ? (resetLow_ && strobeStep_ == 3) : at89Prepared_;
+}
+
+uint8_t SimChip::OutByte() const
+{
+    const std::array<uint8_t, 4>& in = frame_;
+    const bool enable = shifted_ >= 2 && in[0] == 0xAC && in[1] == 0x53;
+    const bool listening = programming_ || EnableWouldTake();
+    switch (shifted_) {
+    case 1:
+        // an AVR in step echoes each byte one byte later
+        return IsAvr() && (programming_ || (in[0] == 0xAC && EnableWouldTake())) ? in[0] : 0xFF;
+    case 2:
+        if (!IsAvr())
+            return 0xFF;
+        if (in[0] == 0xAC && in[1] == 0x53)
+            return listening ? 0x53 : 0xFF;
+        return programming_ ? in[1] : 0xFF;
+    case 3:
+        if (enable)
+            return listening ? (IsAvr() ? in[2] : 0x69) : 0xFF;
+        if (!programming_)
+            return 0xFF;
+        if (uint8_t value = 0xFF; in[0] != 0xAC && ReadLockFuse(in, value))
+            return value;
+        switch (in[0]) {
+        case 0xAC: case 0x40: case 0x48: case 0x4C: case 0x4D: case 0xC0:
+            // a write: nothing to answer, the echo goes on
+            return IsAvr() ? in[2] : 0xFF;
+        default:
+            return ReadResult(in);
+        }
+    default:
+        return 0xFF;
+    }
+}
+
+uint8_t SimChip::ShiftByte(uint8_t in)
+{
+    const uint8_t out = OutByte();
+    frame_[static_cast<size_t>(shifted_)] = in;
+    if (++shifted_ == 4) {
+        shifted_ = 0;
+        Transfer(frame_);
+    }
+    return out;
 }
 
 }  // namespace zelko::sim

@@ -34,6 +34,17 @@ public:
     // One instruction: four bytes in, the four bytes the chip shifts out.
     std::array<uint8_t, 4> Transfer(const std::array<uint8_t, 4>& in);
 
+    // The same instructions byte by byte, as the chip's shift register sees
+    // them on its pins: what it drives out during a byte depends only on the
+    // bytes before it in the instruction, so OutByte() is known before the
+    // byte comes in. ShiftByte takes one byte and returns what was driven
+    // meanwhile; the fourth byte carries the instruction out. A reset edge
+    // starts a new instruction (RestartInstruction).
+    uint8_t OutByte() const;
+    uint8_t ShiftByte(uint8_t in);
+    void RestartInstruction() { shifted_ = 0; }
+    int BytesShifted() const { return shifted_; }
+
     void ChipErase();
 
     // State, for tests and dumps.
@@ -53,6 +64,9 @@ public:
 
 private:
     uint8_t Execute(const std::array<uint8_t, 4>& in);
+    // What a read instruction answers; changes nothing.
+    uint8_t ReadResult(const std::array<uint8_t, 4>& in) const;
+    bool EnableWouldTake() const;
     bool WriteLockFuse(const std::array<uint8_t, 4>& in);
     bool ReadLockFuse(const std::array<uint8_t, 4>& in, uint8_t& out) const;
     void WriteFuseByte(FuseByte which, const std::array<uint8_t, 4>& in);
@@ -80,6 +94,8 @@ private:
     bool programming_ = false;
     int erases_ = 0;
     int pageWrites_ = 0;
+    std::array<uint8_t, 4> frame_{};
+    int shifted_ = 0;
 };
 
 }  // namespace zelko::sim

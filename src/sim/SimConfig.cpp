@@ -201,6 +201,12 @@ bool ApplySimOption(SimConfig& c, std::string_view key, std::string_view value,
         if (value.size() != 3)
             return bad("three characters, e.g. 10c");
         (k == "version" ? c.version : c.loaderVersion) = std::string(value);
+    } else if (k == "id") {
+        // Tells apart boards that are otherwise alike: each port name is its
+        // own board, and the id makes the names differ.
+        if (value.empty() || value.size() > 64)
+            return bad("1 to 64 characters");
+        c.id = std::string(value);
     } else if (k == "name" || k == "loadername") {
         if (value.size() > 255)
             return bad("at most 255 characters");
@@ -270,6 +276,7 @@ const char* SimOptionsHelp()
            "  loader=VVV         version its bootloader reports (default ldr)\n"
            "  firmware=0         the board has no firmware: '%' answers '-'\n"
            "  bootloader=1       the board starts in its bootloader\n"
+           "  id=TEXT            names one of several boards that are otherwise alike\n"
            "  name=TEXT          board name answered to '?'; namelen=N makes an N-character one\n"
            "  loadername=TEXT    the bootloader's name\n"
            "  serial=HEX         five serial number bytes\n"

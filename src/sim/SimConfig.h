@@ -39,6 +39,7 @@ struct SimConfig {
     std::string loaderVersion = "ldr";  // version its bootloader reports
     bool firmware = true;               // false: only the bootloader, '%' answers '-'
     bool bootloader = false;            // starts in its bootloader (as after a power cycle)
+    std::string id;  // tells boards apart in their port names; the board ignores it
     std::string name = "ZI1 programmer ZK-01 (simulated)";
     std::string loaderName = "ZI1 Bootloader";
     std::array<uint8_t, 5> serial{0x20, 0x26, 0x12, 0x00, 0x01};
@@ -58,7 +59,7 @@ struct SimConfig {
 };
 
 // Applies one option. Keys: device, signature, cal, lock, lfuse, hfuse, efuse,
-// locked, stuck, lockhides, version, loader, firmware, bootloader, name,
+// locked, stuck, lockhides, version, loader, firmware, bootloader, id, name,
 // loadername, serial, star, open, noreply, wrongreply, truncate, pollfail,
 // garbage, slow.
 bool ApplySimOption(SimConfig& config, std::string_view key, std::string_view value,

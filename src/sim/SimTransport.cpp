@@ -97,6 +97,15 @@ long SimTransport::Read(uint8_t* data, size_t n, int timeoutMs)
     return static_cast<long>(got);
 }
 
+long SimTransport::DiscardInput(int /*quietMs*/, int /*limitMs*/)
+{
+    if (!open_)
+        return -1;
+    const long dropped = static_cast<long>(pending_.size());
+    pending_.clear();
+    return dropped;
+}
+
 std::shared_ptr<SimBoard> SimBoardFor(const std::string& portName, int selectedDevice,
                                       std::string& error)
 {

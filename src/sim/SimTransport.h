@@ -29,6 +29,8 @@ public:
     void Drain() override {}
     long Write(const uint8_t* data, size_t n, int timeoutMs) override;
     long Read(uint8_t* data, size_t n, int timeoutMs) override;
+    // Replies not read yet, also those a slow board has still to send.
+    long DiscardInput(int quietMs, int limitMs) override;
 
     SimBoard* Board() const { return board_.get(); }
     int Baud() const { return baud_; }

@@ -22,6 +22,7 @@
 
 #include "sim/SimBoard.h"
 #include "sim/SimConfig.h"
+#include "sim/SimDump.h"
 
 using namespace zelko::sim;
 using Clock = std::chrono::steady_clock;
@@ -217,46 +218,14 @@ void Server::Dump()
     if (dumpPath_.empty())
         return;
     std::lock_guard lock(board_.Mutex());
-    const std::string tmp = dumpPath_ + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "w");
-    if (!f) {
-        std::fprintf(stderr, "zi1sim: cannot write %s: %s\n", tmp.c_str(), std::strerror(errno));
-        return;
-    }
-    SimChip& chip = board_.Chip();
-    const auto& sig = chip.Signature();
-    std::fprintf(f, "# zi1sim dump\ndevice %s\nsignature %02X %02X %02X%s\n", chip.Device().name,
-                 sig[0], sig[1], sig[2], chip.Locked() ? " (locked: answers 00 01 02)" : "");
-    std::fprintf(f, "lock %02X\nfuses low %02X high %02X extended %02X\n", chip.LockByte(),
-                 chip.FuseByteValue(zelko::FuseByte::Low),
-                 chip.FuseByteValue(zelko::FuseByte::High),
-                 chip.FuseByteValue(zelko::FuseByte::Extended));
-    std::fprintf(f, "board %s %s, line %d bit/s\n",
-                 board_.InBootloader() ? "bootloader" : "firmware",
-                 board_.HasFirmware() ? board_.FirmwareVersion().c_str() : "(none)",
-                 board_.LineBaud());
-    auto memory = [&](const char* title, const std::vector<uint8_t>& m) {
-        std::fprintf(f, "[%s] %zu bytes; lines of FF left out\n", title, m.size());
-        for (size_t at = 0; at < m.size(); at += 16) {
-            const size_t end = std::min(m.size(), at + 16);
-            if (std::all_of(m.begin() + static_cast<long>(at), m.begin() + static_cast<long>(end),
-                            [](uint8_t b) { return b == 0xFF; }))
-                continue;
-            std::fprintf(f, "%06zX:", at);
-            for (size_t i = at; i < end; ++i)
-                std::fprintf(f, " %02X", m[i]);
-            std::fputc('\n', f);
-        }
-    };
-    memory("flash", chip.Flash());
-    memory("eeprom", chip.Eeprom());
-    const bool ok = std::fflush(f) == 0 && !std::ferror(f);
-    std::fclose(f);
-    // a reader never sees half a dump
-    if (!ok || std::rename(tmp.c_str(), dumpPath_.c_str()) != 0) {
-        std::fprintf(stderr, "zi1sim: cannot write %s\n", dumpPath_.c_str());
-        std::remove(tmp.c_str());
-    }
+    char boardLine[160];
+    std::snprintf(boardLine, sizeof boardLine, "board %s %s, line %d bit/s",
+                  board_.InBootloader() ? "bootloader" : "firmware",
+                  board_.HasFirmware() ? board_.FirmwareVersion().c_str() : "(none)",
+                  board_.LineBaud());
+    std::string error;
+    if (!WriteChipDump(dumpPath_, board_.Chip(), boardLine, error))
+        std::fprintf(stderr, "zi1sim: %s\n", error.c_str());
 }
 
 int Server::Run()

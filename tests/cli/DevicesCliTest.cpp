@@ -84,7 +84,9 @@ TEST(DevicesCli, DeviceChosenByNameVariantOrShortName)
         {"ATmega328P", 0, ""},
         {"atmega328p", 0, ""},
         {"m328p", 0, ""},
-        {"ATmega48", 2, "the name 'ATmega48' fits several devices: ATmega48A/48PA, ATmega48PB"},
+        {"ATmega324", 2, "the name 'ATmega324' fits several devices: ATmega324A/324PA, ATmega324PB"},
+        // avrdude's part id of a chip outside the table is no near name.
+        {"m324p", 2, "'m324p' is avrdude's part ATmega324P (signature 1E 95 08), which is not among the supported devices"},
         {"ATmega382P", 2, "unknown device 'ATmega382P'; did you mean: ATmega328/328P"},
         {"Z80", 2, "unknown device 'Z80' (see 'zelko-cli devices')"},
     };

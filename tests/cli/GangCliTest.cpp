@@ -4,6 +4,7 @@
 // only when every board succeeded, and all of them share one production log.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -255,6 +256,47 @@ TEST(GangCli, AProductionLogThatCannotBeWrittenFailsTheBoard)
             EXPECT_TRUE(Has(r.err, "Cannot write the production log " + log)) << r.err;
         }
     }
+}
+
+// One board named twice, however it is named, is a mistake on the command
+// line: nothing is sent to any board, nothing is logged. Simulated boards
+// that are otherwise alike differ by an id.
+TEST(GangCli, OneBoardNamedTwiceIsAUsageError)
+{
+    TempDir dir;
+    const std::string job = SaveJob(dir);
+    const std::string log = (dir / "line.csv").string();
+    std::filesystem::create_symlink("/dev/null", dir / "by-id-link");
+    std::filesystem::create_directories(dir / "cfg" / "ZELKO");
+    WriteFile(dir / "cfg" / "ZELKO" / "zelko.conf", "[Ports]\nCOM3=/dev/null\nCOM4=sim:ATmega8/8A\n");
+    const std::string env = "XDG_CONFIG_HOME=" + ShellQuote((dir / "cfg").string());
+    const std::string link = (dir / "by-id-link").string();
+    struct Case {
+        std::string ports;
+        std::string first, second, board;
+    } cases[] = {
+        {"--port 3,3", "3", "3", "/dev/null"},
+        {"--port /dev/null --port " + ShellQuote(link), "/dev/null", link, "/dev/null"},
+        {"--port 3 --port /dev/null", "3", "/dev/null", "/dev/null"},
+        {"--port sim --port 1 --port sim", "sim", "sim", "sim"},
+        {"--port sim,sim", "sim", "sim", "sim"},
+        {"--port 'sim:ATmega8/8A,slow=1,sim:ATmega8/8A,slow=1'", "sim:ATmega8/8A,slow=1",
+         "sim:ATmega8/8A,slow=1", "sim:ATmega8/8A,slow=1"},
+        {"--port sim:ATmega8/8A --port sim:ATmega8/8A", "sim:ATmega8/8A", "sim:ATmega8/8A", "sim:ATmega8/8A"},
+        {"--port 4 --port sim:ATmega8/8A", "4", "sim:ATmega8/8A", "sim:ATmega8/8A"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.ports);
+        const CliResult r = RunCli(k.ports + " --log " + ShellQuote(log) + " autoprogram " + ShellQuote(job), {}, env);
+        EXPECT_EQ(r.status, 2) << r.out << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(Has(r.err, "zelko-cli: error: " + Format(2290, k.first.c_str(), k.second.c_str(), k.board.c_str())))
+            << r.err;
+        EXPECT_FALSE(std::filesystem::exists(log));
+    }
+    const CliResult r = RunCli("--port 'sim:ATmega8/8A,id=1' --port 'sim:ATmega8/8A,id=2' autoprogram " + ShellQuote(job));
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, Format(2232, 2))) << r.out;
 }
 
 TEST(GangCli, ThreeBoardsThroughPseudoTerminals)

@@ -14,7 +14,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/app/Messages.h"
 #include "core/link/OpenBoard.h"
@@ -66,25 +68,37 @@ TEST(MemoryCli, CommandsOnAFreshSimulatedChip)
     }
 }
 
-// A .hex file that is not valid Intel HEX is never programmed or compared as
-// its text: the command stops before it talks to the board, names the file,
-// the line and the reason, and fails. --raw asks for the text after all.
+// A HEX file that is not valid Intel HEX is never programmed or compared as
+// its text, whatever its name: the command stops before it talks to the
+// board, names the file, the line and the reason, and fails. --raw asks for
+// the text after all (a warning, exit 0).
 TEST(MemoryCli, BrokenHexFilesStopTheCommand)
 {
-    const std::string bad = std::string(ZELKO_FIXTURES) + "/badsum.hex";
-    const std::string message = "zelko-cli: error: " + Format(2001, bad.c_str(), 3, Translate(2007)) + "\n";
-    for (const char* command : {"program flash", "verify flash", "program eeprom"}) {
-        for (const char* yes : {"", "--yes "}) {
-            const CliResult r = RunCli(std::string(yes) + "--port sim " + command + " '" + bad + "'");
-            EXPECT_EQ(r.status, 1) << command;
-            EXPECT_EQ(r.out, "") << command;  // no session was opened
-            EXPECT_EQ(r.err, message) << command;
+    TempDir dir;
+    const std::string text = ReadFile(std::string(ZELKO_FIXTURES) + "/badsum.hex");
+    for (const char* name : {"badsum.hex", "badck.ihx", "badck", "BADCK.EEP"}) {
+        const std::string bad = (dir / name).string();
+        WriteFile(bad, text);
+        const std::string message = "zelko-cli: error: " + Format(2001, bad.c_str(), 3, Translate(2007)) + "\n";
+        // Every command that reads an image, with and without --yes; the other
+        // names with the first one.
+        const bool first = std::string(name) == "badsum.hex";
+        for (const char* command : {"program flash", "verify flash", "program eeprom"}) {
+            for (const char* yes : {"--yes ", ""}) {
+                if (!first && (*yes == '\0' || std::string(command) != "program flash"))
+                    continue;
+                const CliResult r = RunCli(std::string(yes) + "--port sim " + command + " '" + bad + "'");
+                EXPECT_EQ(r.status, 1) << command << " " << name;
+                EXPECT_EQ(r.out, "") << command << " " << name;  // no session was opened
+                EXPECT_EQ(r.err, message) << command << " " << name;
+            }
         }
+        const CliResult r = RunCli("--raw --port sim program flash '" + bad + "'");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(Contains(r.err, "zelko-cli: warning: " + Format(2000, bad.c_str(), 349))) << r.err;
+        EXPECT_FALSE(Contains(r.err, "error:")) << r.err;
+        EXPECT_TRUE(Contains(r.out, "Flash program: Done (350 bytes programmed)")) << r.out;
     }
-    const CliResult r = RunCli("--raw --port sim program flash '" + bad + "'");
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(Contains(r.err, Format(2000, bad.c_str(), 349))) << r.err;
-    EXPECT_TRUE(Contains(r.out, "Flash program: Done (350 bytes programmed)")) << r.out;
 }
 
 TEST(MemoryCli, ReadSavesOnlyWhatWasRead)
@@ -173,33 +187,88 @@ TEST(MemoryCli, OpenBoard)
     EXPECT_FALSE(Contains(r.out + r.err, "New version")) << r.out;
 }
 
-// Ctrl-C during a transfer is the Cancel button: the read stops after the
-// block in progress, the command says so and exits non-zero.
-TEST(MemoryCli, InterruptCancelsTheTransfer)
+// Ctrl-C and SIGTERM during a transfer are the Cancel button: the transfer
+// stops after the block in progress, the command says so (and what the chip
+// holds) and exits 1. The board is left out of programming mode at 19200
+// bit/s with the port closed, so the next command works at once; so it does
+// after a kill that gave the program no say, while the board is still sending
+// the rest of a block.
+TEST(MemoryCli, StopSignalsCancelTheTransfer)
 {
     TempDir dir;
-    const auto out = dir / "out.txt";
-    const auto err = dir / "err.txt";
-    const auto file = dir / "chip.bin";
-    const std::string command = std::string("exec '") + ZELKO_CLI +
-                                "' --port sim:ATmega2560/2561,slow=1 --device ATmega2560/2561 read flash '" + file.string() +
-                                "' >'" + out.string() + "' 2>'" + err.string() + "' </dev/null";
-    pid_t pid = -1;
-    const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-    ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-    // Wait until the transfer runs (a slow board: 256 KiB would take minutes).
-    for (int i = 0; i < 200 && !Contains(ReadFile(out), "Connection accepted"); ++i)
-        usleep(50 * 1000);
-    usleep(500 * 1000);
-    kill(pid, SIGINT);
-    int raw = 0;
-    ASSERT_EQ(waitpid(pid, &raw, 0), pid);
-    ASSERT_TRUE(WIFEXITED(raw)) << "killed by the signal instead of cancelling";
-    EXPECT_EQ(WEXITSTATUS(raw), 1);
-    const std::string text = ReadFile(out);
-    EXPECT_TRUE(Contains(text, "Flash read cancelled")) << text;
-    EXPECT_TRUE(Contains(text, "Flash length: 262144 (0x40000) bytes")) << text;
-    EXPECT_FALSE(std::filesystem::exists(file));
+    std::string image(8192, '\0');
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<char>(i * 7);
+    WriteFile(dir / "image.bin", image);
+    const std::string file = (dir / "chip.bin").string();
+    struct Case {
+        const char* what;
+        int sig;
+        bool pty;  // zi1sim with every byte taking its time on the line
+        std::string command;
+        const char* started;  // printed once the transfer runs
+        std::vector<std::string> said;
+    };
+    const std::string readBig = "--device ATmega2560/2561 read flash " + ShellQuote(file);
+    const std::string readSmall = "--device ATmega8 read flash " + ShellQuote(file);
+    const Case cases[] = {
+        {"Ctrl-C during a read", SIGINT, false, "--port sim:ATmega2560/2561,slow=1 " + readBig,
+         "Reading Flash",
+         {"Flash read cancelled", "Flash length: 262144 (0x40000) bytes",
+          "zelko-cli: warning: SIGINT received: stopping after the current block"}},
+        {"SIGTERM during a read", SIGTERM, false, "--port sim:ATmega2560/2561,slow=1 " + readBig,
+         "Reading Flash", {"Flash read cancelled", "SIGTERM received"}},
+        {"SIGTERM while programming", SIGTERM, true,
+         "--device ATmega8 program flash " + ShellQuote((dir / "image.bin").string()), "Programming Flash",
+         {"Programming cancelled", "Flash programmed up to 0x", "of 0x1FFF; the chip is not usable as it is."}},
+        {"killed during a read", SIGKILL, true, readSmall, "Reading Flash", {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        if (k.pty && !Zi1simProcess::Available())
+            GTEST_SKIP() << "zi1sim is not built";
+        std::unique_ptr<Zi1simProcess> sim;
+        std::string command = k.command;
+        if (k.pty) {
+            sim = std::make_unique<Zi1simProcess>(
+                std::vector<std::string>{"--device", "ATmega8/8A", "--pace"});
+            ASSERT_FALSE(sim->Path().empty());
+            command = "--port " + ShellQuote(sim->Path()) + " " + command;
+        }
+        std::filesystem::remove(file);
+        const auto out = dir / "out.txt";
+        const auto err = dir / "err.txt";
+        const std::string shell = "exec " + ShellQuote(ZELKO_CLI) + " " + command + " >" +
+                                  ShellQuote(out.string()) + " 2>" + ShellQuote(err.string()) +
+                                  " </dev/null";
+        pid_t pid = -1;
+        const char* argv[] = {"/bin/sh", "-c", shell.c_str(), nullptr};
+        ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+        for (int i = 0; i < 400 && !Contains(ReadFile(out), k.started); ++i)
+            usleep(50 * 1000);
+        ASSERT_TRUE(Contains(ReadFile(out), k.started)) << ReadFile(out) << ReadFile(err);
+        usleep(500 * 1000);  // the transfer is under way
+        kill(pid, k.sig);
+        int raw = 0;
+        ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+        const std::string text = ReadFile(out) + ReadFile(err);
+        if (k.sig == SIGKILL) {
+            EXPECT_TRUE(WIFSIGNALED(raw));
+        } else {
+            ASSERT_TRUE(WIFEXITED(raw)) << "killed by the signal instead of cancelling";
+            EXPECT_EQ(WEXITSTATUS(raw), 1);
+            for (const std::string& part : k.said)
+                EXPECT_TRUE(Contains(text, part)) << part << "\n" << text;
+            EXPECT_FALSE(std::filesystem::exists(file));
+        }
+        if (k.pty) {
+            // The next command, at once: the port is free, the board listens
+            // at 19200 bit/s, and whatever it still sends is no answer.
+            const CliResult next = RunCli("--port " + ShellQuote(sim->Path()) + " " + readSmall);
+            EXPECT_EQ(next.status, 0) << next.out << next.err;
+            EXPECT_FALSE(Contains(next.out + next.err, Translate(1197))) << next.out << next.err;
+        }
+    }
 }
 
 // Nothing is written or erased on a chip that is not the selected device, or
@@ -391,8 +460,11 @@ TEST(MemoryCli, FirmwareUpdateWaitsForTheBootloader)
             EXPECT_TRUE(Contains(ReadFile(out), "Version successfully updated")) << ReadFile(out);
         } else {
             EXPECT_EQ(WEXITSTATUS(raw), 1);
-            EXPECT_EQ(ReadFile(err), "zelko-cli: error: Waiting for the bootloader cancelled; the update was not "
-                                     "started.\n");
+            EXPECT_EQ(ReadFile(err),
+                      "zelko-cli: warning: SIGINT received: stopping after the current block, as with "
+                      "Cancel. A second signal ends the program at once.\n"
+                      "zelko-cli: error: Waiting for the bootloader cancelled; the update was not "
+                      "started.\n");
         }
     }
 }

@@ -10,7 +10,10 @@
 #include <chrono>
 #include <thread>
 
+#include <csignal>
+
 #include "core/app/Messages.h"
+#include "core/app/StopSignals.h"
 #include "core/operations/CProgressDlg.h"
 #include "gui/app/GuiKit.h"
 #include "gui/app/OperationDialog.h"
@@ -106,6 +109,7 @@ private slots:
     void neverShowsAHundredPercent();
     void cancelReleasesAPendingWorkerQuestion();
     void busyWindowRefusesToCloseAndToStartCommands();
+    void stopSignalCancelsAndClosesTheWindow();
 };
 
 void WindowOperationTest::escapeCancelsEnterDoesNothing()
@@ -288,6 +292,35 @@ void WindowOperationTest::busyWindowRefusesToCloseAndToStartCommands()
     QVERIFY(!QGuiApplication::overrideCursor());
     t.w.close();
     QVERIFY(!t.w.isVisible());
+}
+
+// SIGTERM while Program Flash runs: the transfer is cancelled as with its
+// Cancel button, the log says what the chip holds, and the window closes
+// once the command is over.
+void WindowOperationTest::stopSignalCancelsAndClosesTheWindow()
+{
+    Window t(Settings("sim:ATmega8/8A,slow=1"));
+    Watchdog watchdog(120, "stopSignalCancelsAndClosesTheWindow");
+    t.w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&t.w));
+    t.w.WatchStopSignals();
+    Controller& c = t.w.Core();
+    LoadRamp(t.w, 2048, "ramp.bin");
+    TempDir dir;
+    const std::string log = (dir / "job.log").string();
+    c.projectSettings.Log = log;
+    connect(&t.w, &RED1Ido::operationDialogOpened, this, [&](OperationDialog* dialog) {
+        QTimer::singleShot(100, dialog, [] { std::raise(SIGTERM); });
+    });
+    Button(&t.w, kIdFlashProgram)->click();
+    QCOMPARE(c.LastOutcome, CommandOutcome::Cancelled);
+    QTRY_VERIFY_WITH_TIMEOUT(!t.w.isVisible(), 5000);
+    const QString text = QString::fromStdString(ReadFile(log));
+    QVERIFY2(text.contains(Translate(1083)), qPrintable(text));
+    QVERIFY2(text.contains("Flash programmed up to 0x"), qPrintable(text));
+    QVERIFY2(text.contains("of 0x07FF; the chip is not usable as it is."), qPrintable(text));
+    QVERIFY2(text.contains("SIGTERM received"), qPrintable(text));
+    ForgetStopRequest();
 }
 
 QTEST_MAIN(WindowOperationTest)

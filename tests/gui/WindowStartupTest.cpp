@@ -5,7 +5,11 @@
 // display.
 #include <QDialog>
 #include <QtTest>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "core/app/Messages.h"
@@ -49,7 +53,7 @@ Run RunZelko(const std::filesystem::path& dir, const std::string& settings, cons
     Run r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.err = ReadFile(config / "err.txt");
-    if (std::filesystem::exists(dir / "log.txt"))
+    if (std::filesystem::is_regular_file(dir / "log.txt"))  // not /dev/full, not a FIFO
         r.log = ReadFile(dir / "log.txt");
     return r;
 }
@@ -69,6 +73,7 @@ private slots:
     void settingsWrittenAtStartAndWhenTheWindowGoes();
     void autoprogramShowsItsBoxesAndEnds();
     void unattendedRunWritesLogTxt();
+    void unattendedRunsNeitherHangNorHideTheirVerdict();
 };
 
 void WindowStartupTest::rememberedProjectOpensAtStart()
@@ -213,6 +218,78 @@ void WindowStartupTest::unattendedRunWritesLogTxt()
     r = RunZelko(dir.path(), kSimSettings, "");
     QCOMPARE(r.status, 2);
     QVERIFY(r.err.find("no display") != std::string::npos);
+}
+
+// A quiet run whose log.txt cannot be written prints its verdict on standard
+// error; a broken image under any name, a FIFO and an unusable settings file
+// end the run with the reason instead of a success or a hang.
+void WindowStartupTest::unattendedRunsNeitherHangNorHideTheirVerdict()
+{
+    TempDir dir;
+    CopySample(dir.path());
+    const auto blink = dir / "samples" / "blink";
+    const std::string project = ReadFile(blink / "blink.zk2");
+    auto withFlash = [&](const std::string& name) {
+        std::string text = project;
+        text.replace(text.find("Flash=blink.hex"), 15, "Flash=" + name);
+        return text;
+    };
+    WriteFile(blink / "badck.zk2", withFlash("badck.ihx"));
+    std::string hex = ReadFile(blink / "blink.hex");
+    hex[hex.find('\n') - 2] ^= 1;  // one wrong checksum digit on line 1
+    WriteFile(blink / "badck.ihx", hex);
+    WriteFile(blink / "fifoimage.zk2", withFlash("x.hex"));
+    QCOMPARE(mkfifo((blink / "x.hex").c_str(), 0600), 0);
+    QCOMPARE(mkfifo((blink / "fifo.zk2").c_str(), 0600), 0);
+    const std::string ok = Translate(1190);
+
+    // log.txt that cannot be written: a folder, a full disk, a FIFO nobody reads.
+    struct LogCase {
+        const char* what;
+        std::string reason;
+    } logCases[] = {
+        {"folder", SystemErrorText(EISDIR)},
+        {"full", SystemErrorText(ENOSPC)},
+        {"fifo", Translate(2384)},
+    };
+    for (const LogCase& k : logCases) {
+        const auto log = dir / "log.txt";
+        const std::string what = k.what;
+        if (what == "folder")
+            std::filesystem::create_directory(log);
+        else if (what == "full")
+            std::filesystem::create_symlink("/dev/full", log);
+        else
+            QCOMPARE(mkfifo(log.c_str(), 0600), 0);
+        Run r = RunZelko(dir.path(), kSimSettings, "samples/blink/blink.zk2 -quietautoprogram");
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.err.find("zelko: " + Format(2387, "log.txt", k.reason.c_str(), ok.c_str())) != std::string::npos,
+                 r.err.c_str());
+        std::filesystem::remove_all(log);
+    }
+
+    struct RunCase {
+        std::string settings, args;
+        std::string inLog;  // a line the run's log.txt holds
+        std::string onStderr;
+    } runCases[] = {
+        {kSimSettings, "samples/blink/badck.zk2 -quietautoprogram",
+         Format(2001, "samples/blink/badck.ihx", 1, Translate(2007)), ""},
+        {kSimSettings, "samples/blink/fifoimage.zk2 -quietautoprogram",
+         Format(2385, "samples/blink/x.hex", Translate(2380)), ""},
+        {kSimSettings, "samples/blink/fifo.zk2 -quietautoprogram",
+         Format(2386, "samples/blink/fifo.zk2", Translate(2380)), ""},
+        {std::string("[Connect]\nCOM=1\n\xFF\xFE\x00\x80", 20), "samples/blink/blink.zk2 -quietautoprogram",
+         "(" + std::string(Translate(2390)) + ")", Translate(2390)},
+    };
+    for (const RunCase& k : runCases) {
+        std::filesystem::remove(dir / "log.txt");
+        Run r = RunZelko(dir.path(), k.settings, k.args);
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.log.find(k.inLog) != std::string::npos, (k.args + "\n" + r.log).c_str());
+        QVERIFY2(r.err.find(k.onStderr) != std::string::npos, r.err.c_str());
+        QVERIFY(QString::fromStdString(r.log).endsWith(QString::fromStdString(std::string(Translate(1191)) + "\n")));
+    }
 }
 
 QTEST_MAIN(WindowStartupTest)

@@ -336,3 +336,85 @@ TEST(SimChip, AvrFusesDefaultToTheRecommendedStates)
     EXPECT_EQ(set.FuseByteValue(FuseByte::Low), 0xE1);
     EXPECT_EQ(set.LockByte(), 0xFC);
 }
+
+namespace {
+
+std::array<uint8_t, 4> Shift(SimChip& chip, const std::array<uint8_t, 4>& in)
+{
+    std::array<uint8_t, 4> out{};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(chip.OutByte(), chip.OutByte());  // looking changes nothing
+        out[i] = chip.ShiftByte(in[i]);
+    }
+    return out;
+}
+
+}  // namespace
+
+// Byte by byte, the chip answers what the whole instruction answers, and each
+// byte's answer is known before that byte comes in.
+TEST(SimChip, ByteWiseShiftingAnswersAsWholeInstructions)
+{
+    struct Case {
+        const char* device;
+        std::array<uint8_t, 4> instruction;
+    };
+    const Case cases[] = {
+        {"ATmega8/8A", {0x30, 0x00, 0x01, 0x00}},    // signature
+        {"ATmega8/8A", {0x38, 0x00, 0x00, 0x00}},    // calibration
+        {"ATmega8/8A", {0x50, 0x00, 0x00, 0x00}},    // low fuse
+        {"ATmega8/8A", {0x58, 0x08, 0x00, 0x00}},    // high fuse
+        {"ATmega8/8A", {0x20, 0x00, 0x10, 0x00}},    // Flash, low byte
+        {"ATmega8/8A", {0xA0, 0x00, 0x03, 0x00}},    // EEPROM
+        {"AT89S52", {0x28, 0x01, 0x00, 0x00}},       // signature
+        {"AT89S52", {0x20, 0x00, 0x05, 0x00}},       // Flash
+        {"AT89S8253", {0x28, 0x00, 0x31, 0x00}},     // signature
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        SimChip whole(ConfigFor(c.device));
+        SimChip bytes(ConfigFor(c.device));
+        for (SimChip* chip : {&whole, &bytes}) {
+            chip->Flash()[0x20] = 0x5A;
+            chip->Flash()[0x05] = 0xC3;
+            if (chip->Eeprom().size() > 3)
+                chip->Eeprom()[3] = 0x77;
+            EnableProgramming(*chip);
+        }
+        const auto expected = whole.Transfer(c.instruction);
+        const auto got = Shift(bytes, c.instruction);
+        EXPECT_EQ(got[3], expected[3]);
+        if (whole.IsAvr()) {
+            EXPECT_EQ(got[2], c.instruction[1]);  // the echo a programmer checks
+        }
+    }
+}
+
+TEST(SimChip, ByteWiseEnableEchoAndWritesTakeEffect)
+{
+    SimChip chip(ConfigFor("ATmega8/8A"));
+    // before the reset pulse nobody listens
+    EXPECT_EQ(Shift(chip, {0xAC, 0x53, 0x00, 0x00})[2], 0xFF);
+    chip.SetResetLow(true);
+    chip.SetResetLow(false);
+    chip.SetResetLow(true);
+    const auto echo = Shift(chip, {0xAC, 0x53, 0x00, 0x00});
+    EXPECT_EQ(echo[1], 0xAC);
+    EXPECT_EQ(echo[2], 0x53);
+    EXPECT_TRUE(chip.ProgrammingEnabled());
+    Shift(chip, {0xC0, 0x00, 0x07, 0x42});
+    EXPECT_EQ(chip.Eeprom()[7], 0x42);
+
+    // out of step by one byte: the echo is wrong until a reset edge restarts
+    // the instruction
+    chip.ShiftByte(0x00);
+    EXPECT_NE(Shift(chip, {0xA0, 0x00, 0x07, 0x00})[2], 0x00);
+    chip.RestartInstruction();
+    EXPECT_EQ(Shift(chip, {0xA0, 0x00, 0x07, 0x00})[3], 0x42);
+
+    SimChip at89(ConfigFor("AT89S51"));
+    at89.PrepareAt89s();
+    EXPECT_EQ(Shift(at89, {0xAC, 0x53, 0x00, 0x00})[3], 0x69);
+    Shift(at89, {0x40, 0x00, 0x10, 0x3C});
+    EXPECT_EQ(Shift(at89, {0x20, 0x00, 0x10, 0x00})[3], 0x3C);
+}

@@ -78,6 +78,10 @@ public:
     int failWritesAfter = -1;
     // After a firmware upload the board talks on for ever (0x55).
     bool babbleAfterUpload = false;
+    // Bytes that reach the program after the next opening of the port, before
+    // any answer: the rest of a block the board was sending to a program that
+    // was stopped.
+    std::vector<uint8_t> leftover;
 
     // ---- What the board saw ------------------------------------------------
 
@@ -88,6 +92,7 @@ public:
     int repliesSent = 0;
     int opens = 0;
     int closes = 0;
+    int discards = 0;  // times the program emptied the line
     bool open = false;
     int baud = 0;  // line speed of the last opening
 
@@ -184,9 +189,24 @@ public:
         std::lock_guard lock(mutex_.m);
         current_.clear();
         pending_.clear();
+        // The rest of a block still on its way from before.
+        pending_.insert(pending_.end(), leftover.begin(), leftover.end());
+        leftover.clear();
         baud = lineBaud;
         open = true;
         ++opens;
+    }
+    // The line emptied before a synchronisation: what was on its way to the
+    // program is dropped, unless the board never stops talking.
+    long Discard()
+    {
+        std::lock_guard lock(mutex_.m);
+        ++discards;
+        if (babbling_)
+            return -1;
+        const long n = static_cast<long>(pending_.size());
+        pending_.clear();
+        return n;
     }
     void Closed()
     {
@@ -391,6 +411,12 @@ public:
         if (!open_)
             return -1;
         return board_->Feed(data, n) ? static_cast<long>(n) : -1;
+    }
+    long DiscardInput(int /*quietMs*/, int /*limitMs*/) override
+    {
+        if (!open_)
+            return -1;
+        return board_->Discard();
     }
     long Read(uint8_t* data, size_t n, int timeoutMs) override
     {

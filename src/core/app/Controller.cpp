@@ -53,4 +53,14 @@ void Controller::LockFuseFollowDevice(int previousDevice)
         ReportMessage(Format(2093, DeviceAt(previousDevice).name, SelectedDevice().name));
 }
 
+std::string Controller::AutoProgramVerdictLine() const
+{
+    if (autoProgramOk)
+        return Translate(1190);
+    std::string line = Translate(1191);
+    if (!autoProgramVerdict.empty())
+        line += " (" + autoProgramVerdict + ")";
+    return line;
+}
+
 }  // namespace zelko

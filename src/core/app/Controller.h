@@ -53,6 +53,7 @@ public:
     void ShowStatus(const std::string& text) { messages.ShowStatus(text); }
     void ReportMessage(const std::string& text) { messages.ReportMessage(text); }
     void ReportPlainMessage(const std::string& text) { messages.ReportPlainMessage(text); }
+    void ReportWarning(const std::string& text) { messages.ReportWarning(text); }
     void ErrorBox(const std::string& text) { messages.ErrorBox(text); }
     bool Ask(const std::string& text, bool defaultYes = true)
     {
@@ -90,6 +91,9 @@ public:
     // The last message of the latest auto-program run: its DONE line or why it
     // stopped.
     std::string autoProgramVerdict;
+    // The latest run's verdict in one line: "AUTOPROGRAM: OK", or
+    // "AUTOPROGRAM: Error" with why it stopped.
+    std::string AutoProgramVerdictLine() const;
     // Set while an auto-program runs: the project's device is never switched,
     // and a command that reads the signature of another chip fails, leaving
     // its message in `chipMismatch`.
@@ -194,6 +198,10 @@ public:
     std::array<std::string, 8> recentProjects;
     SettingsStore settings;  // the per-user settings file
     void LoadSettings();   // Connect/COM, HighSpeed, Special1..4, Language/Russian
+    // Set by LoadSettings when the settings file is there but cannot be used:
+    // which file, why, and that the defaults stand in for it. The front ends
+    // show it; a quiet run writes it to log.txt.
+    std::string settingsNotice;
     // The four board delays (Connect/Special1..4), each kept to what the
     // board settings dialog takes; and writing them back (false when the
     // settings file cannot be written).

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "core/app/SafeOpen.h"
+
 namespace zelko {
 
 bool WriteAll(int fd, const void* data, size_t n)
@@ -47,7 +49,9 @@ bool FileReplacement::Open(const std::filesystem::path& target, mode_t newFileMo
     if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
         // Renaming a file over a device or a pipe would put a plain file in
         // its place and send nothing where the user meant it to go.
-        fd_ = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+        // Non-blocking open: a FIFO that nobody reads fails (ENXIO) instead
+        // of waiting for a reader that may never come.
+        fd_ = OpenOutputFile(target.string(), 0);
         inPlace_ = fd_ >= 0;
         return inPlace_;
     }

@@ -11,6 +11,8 @@
 #include <system_error>
 
 #include "core/app/FileWrite.h"
+#include "core/app/Messages.h"
+#include "core/app/SafeOpen.h"
 
 namespace zelko {
 namespace {
@@ -89,16 +91,22 @@ IniFile IniFile::Parse(std::string_view text)
     return ini;
 }
 
-bool IniFile::Load(const std::filesystem::path& path)
+bool IniFile::Load(const std::filesystem::path& path, std::string* problem)
 {
     *this = IniFile();
     // Non-blocking, so a FIFO named as a project cannot hang the program; only
     // regular files of a sane size are read (not /dev/zero, not a directory).
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    const InputFile input = OpenInputFile(path.string());
+    if (!input.Opened()) {
+        if (problem)
+            *problem = InputProblem(input);
         return false;
+    }
+    const int fd = input.fd;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {
+    if (::fstat(fd, &st) != 0 || st.st_size > kMaxFileSize) {
+        if (problem)
+            *problem = SystemErrorText(EFBIG);
         ::close(fd);
         return false;
     }
@@ -117,9 +125,13 @@ bool IniFile::Load(const std::filesystem::path& path)
             break;
         data.append(chunk, static_cast<size_t>(n));
     }
+    const int readError = errno;
     ::close(fd);
-    if (!ok)
+    if (!ok) {
+        if (problem)
+            *problem = SystemErrorText(readError);
         return false;
+    }
     *this = Parse(data);
     return true;
 }

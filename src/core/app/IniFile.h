@@ -23,9 +23,10 @@ public:
     // a key line are kept as they are and otherwise ignored.
     static IniFile Parse(std::string_view text);
 
-    // Reads a file. False when it cannot be read (missing, a directory, no
-    // permission); the document is then empty.
-    bool Load(const std::filesystem::path& path);
+    // Reads a file. False when it cannot be read (missing, a directory, a
+    // FIFO, no permission); the document is then empty and `problem`, when
+    // given, says why.
+    bool Load(const std::filesystem::path& path, std::string* problem = nullptr);
 
     // Writes the document to a temporary file beside `path` and renames it over
     // `path`, so a failed write leaves the old file as it was. A symbolic link

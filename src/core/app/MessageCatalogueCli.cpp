@@ -98,7 +98,7 @@ const CatalogueRow kCliRows[] = {
      "  -q, --quiet          print errors only\n"
      "  -v, --verbose        also print each step of the session\n"
      "      --hex, --bin     the file format for read and image convert\n"
-     "      --raw            read a broken .hex/.eep file as raw bytes\n"
+     "      --raw            read a broken HEX file as raw bytes\n"
      "      --eeprom         image works on the EEPROM buffer\n"
      "      --lang en|ru     the language of the messages\n"
      "  -h, --help           this text; COMMAND --help shows the command's own\n"
@@ -133,7 +133,7 @@ const CatalogueRow kCliRows[] = {
      "  -q, --quiet          выводить только ошибки\n"
      "  -v, --verbose        выводить также каждый шаг сеанса\n"
      "      --hex, --bin     формат файла для read и image convert\n"
-     "      --raw            читать испорченный файл .hex/.eep как байты\n"
+     "      --raw            читать испорченный файл HEX как байты\n"
      "      --eeprom         image работает с буфером EEPROM\n"
      "      --lang en|ru     язык сообщений\n"
      "  -h, --help           этот текст; КОМАНДА --help показывает справку команды\n"
@@ -457,6 +457,11 @@ const CatalogueRow kCliRows[] = {
      "%s не содержит данных: ничего не записано и не сравнено"},
     {2234, "%s holds %d bytes, more than the %d bytes of the %s of %s: the chip cannot hold the rest",
      "%s содержит %d байт, больше %d байт памяти %s микросхемы %s: остальное в микросхеме не поместится"},
+    // Inputs that must not trick or hang the program.
+    {2290, "--port names one board twice: %s and %s are both %s (several simulated boards need different names, e.g. sim:ATmega8/8A,id=1 and sim:ATmega8/8A,id=2)",
+     "--port называет один программатор дважды: %s и %s — это %s (нескольким симуляторам нужны разные имена, например sim:ATmega8/8A,id=1 и sim:ATmega8/8A,id=2)"},
+    {2291, "'%s' is avrdude's part %s (signature %02X %02X %02X), which is not among the supported devices ('zelko-cli devices' lists them)",
+     "'%s' — это деталь avrdude %s (сигнатура %02X %02X %02X), которой нет среди поддерживаемых устройств (их перечисляет 'zelko-cli devices')"},
 };
 
 }  // namespace

@@ -5,9 +5,9 @@
 // Id ranges: 2000-2019 image and project files, 2020-2039 serial link and
 // identification, 2040-2059 memory operations, 2060-2079 lock/fuse bits and
 // auto-program, 2080-2099 settings dialogs, 2300-2329 the serial-number state
-// file and runs stopped by a signal (named in SafetyTexts.h), 2400-2419 the
-// lock/fuse guard. 2045-2046 belong to the open board (named in
-// core/link/OpenBoard.h).
+// file and runs stopped by a signal (named in SafetyTexts.h), 2380-2399 files
+// and settings that are not what they seem, 2400-2419 the lock/fuse guard.
+// 2045-2046 belong to the open board (named in core/link/OpenBoard.h).
 #include <iterator>
 
 #include "core/app/Messages.h"
@@ -192,6 +192,40 @@ const CatalogueRow kExtraRows[] = {
     {2309, "it holds no serial number", "в нём нет ни одного серийного номера"},
     {2310, "it is too large", "он слишком велик"},
     {2311, "not a regular file", "не обычный файл"},
+
+    // A run stopped by SIGTERM or SIGINT (SafetyTexts.h).
+    {2312, "%s programmed up to 0x%04X of 0x%04X; the chip is not usable as it is.",
+     "%s запрограммирована до адреса 0x%04X из 0x%04X; в таком виде микросхема непригодна."},
+    {2313, "%s received: stopping after the current block, as with Cancel. A second signal ends the program at once.",
+     "Получен сигнал %s: остановка после текущего блока, как по кнопке «Отмена». Второй сигнал завершит программу сразу."},
+    {2314, "Autoprogram: cancelled by %s; the chip is not finished.",
+     "Автопрограммирование: отменено сигналом %s; микросхема не готова."},
+
+    // Files that are not what they seem.
+    {2380, "it is a named pipe (FIFO), not a file",
+     "это именованный канал (FIFO), а не файл"},
+    {2381, "it is a socket, not a file",
+     "это сокет, а не файл"},
+    {2382, "it is a device, not a file",
+     "это устройство, а не файл"},
+    {2383, "it is not a regular file",
+     "это не обычный файл"},
+    {2384, "it is a named pipe (FIFO) that nobody reads",
+     "это именованный канал (FIFO), из которого никто не читает"},
+    {2385, "Cannot read file '%s': %s",
+     "Не удаётся прочитать файл '%s': %s"},
+    {2386, "Error reading project file '%s': %s",
+     "Ошибка чтения файла проекта '%s': %s"},
+    {2387, "%s could not be written (%s); the run's verdict: %s",
+     "Не удалось записать %s (%s); итог выполнения: %s"},
+    {2388, "The settings file %s cannot be read (%s): the defaults are used, and no settings are saved until it is mended or removed.",
+     "Не удаётся прочитать файл настроек %s (%s): используются значения по умолчанию, и настройки не сохраняются, пока файл не исправлен или не удалён."},
+    {2389, "it holds UTF-16 text; save it as UTF-8",
+     "он содержит текст UTF-16; сохраните его в UTF-8"},
+    {2390, "it is not a text file",
+     "это не текстовый файл"},
+    {2391, "Port %d has no device: the settings file %s, which says which device each port opens, cannot be read (%s).",
+     "У порта %d нет устройства: не удаётся прочитать файл настроек %s, в котором указано, какое устройство открывает каждый порт (%s)."},
 
     // The lock/fuse guard.
     {2400, "%s unprogrammed switches serial programming off: no serial programmer reaches the chip again",

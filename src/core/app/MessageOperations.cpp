@@ -1,11 +1,39 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/app/MessageOperations.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "core/app/Messages.h"
+#include "core/app/SafeOpen.h"
 #include "core/app/UserInterface.h"
 #include "core/buffers/ProjectSettings.h"
 
 namespace zelko {
+namespace {
+
+// "%s could not be written (%s); the run's verdict: %s"
+constexpr int kQuietLogFailed = 2387;
+
+// A log opened for appending (or from scratch), without waiting for a reader
+// when it is a FIFO. Null with errno set when it cannot be opened.
+std::FILE* OpenAppendStream(const std::string& path, bool truncate)
+{
+    const int fd = OpenOutputFile(path, O_CREAT | (truncate ? O_TRUNC : O_APPEND), 0666);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* f = ::fdopen(fd, truncate ? "w" : "a");
+    if (!f) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+    }
+    return f;
+}
+
+}  // namespace
 
 MessageOperations::MessageOperations(UserInterface& ui, ProjectSettings& project)
     : ui_(ui), project_(project)
@@ -22,7 +50,7 @@ void MessageOperations::AppendLog(const std::string& text)
     ProjectSettings& p = project_;
     if (p.Log.empty())
         return;
-    std::FILE* f = std::fopen(p.Log.c_str(), p.OverwriteLog ? "w" : "a");
+    std::FILE* f = OpenAppendStream(p.Log, p.OverwriteLog);
     if (!f)
         return;  // the log fails silently
     p.OverwriteLog = false;
@@ -41,6 +69,12 @@ void MessageOperations::ReportMessage(const std::string& text)
     lastReport_ = text;
     AppendLog(text);
     ShowBox(text, Translate(1025), BoxIcon::Information);
+}
+
+void MessageOperations::ReportWarning(const std::string& text)
+{
+    AppendLog(text);
+    ShowBox(text, Translate(1025), BoxIcon::Warning);
 }
 
 void MessageOperations::ReportPlainMessage(const std::string& text)
@@ -89,8 +123,19 @@ bool MessageOperations::QuietAnswer(const std::string& question, int answerId)
 
 void MessageOperations::OpenQuietLog(const std::string& path)
 {
+    if (quietLog_)
+        return;
+    quietLogPath_ = path;
+    quietLog_ = OpenAppendStream(path, false);
     if (!quietLog_)
-        quietLog_ = std::fopen(path.c_str(), "a");
+        quietLogProblem_ = OutputProblem(path, errno);
+}
+
+std::string MessageOperations::QuietLogFailure(const std::string& verdict) const
+{
+    if (quietLogProblem_.empty())
+        return {};
+    return Format(kQuietLogFailed, quietLogPath_.c_str(), quietLogProblem_.c_str(), verdict.c_str());
 }
 
 void MessageOperations::CloseQuietLog()
@@ -106,8 +151,9 @@ void MessageOperations::WriteQuietLog(const std::string& text)
     if (!quietLog_)
         return;
     lastQuietLine_ = text;
-    std::fputs(text.c_str(), quietLog_);
-    std::fflush(quietLog_);
+    if ((std::fputs(text.c_str(), quietLog_) < 0 || std::fflush(quietLog_) != 0) &&
+        quietLogProblem_.empty())
+        quietLogProblem_ = SystemErrorText(errno);  // a full disk, an I/O error
 }
 
 }  // namespace zelko

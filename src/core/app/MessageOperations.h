@@ -33,6 +33,9 @@ public:
     void ReportMessage(const std::string& text);
     // The same without an icon.
     void ReportPlainMessage(const std::string& text);
+    // Log line and a warning box titled "Programmer ZKxx series": a step
+    // that failed while the command itself goes on and can still succeed.
+    void ReportWarning(const std::string& text);
     // An error box titled "ZELKO Program 11.68"; not logged.
     void ErrorBox(const std::string& text);
     // Every message box of the core goes through here.
@@ -55,6 +58,14 @@ public:
     void CloseQuietLog();
     // Writes text (with its own line ends) to the quiet log, when it is open.
     void WriteQuietLog(const std::string& text);
+    // Why the quiet log could not be opened or written (empty while all is
+    // well): its verdict is then nowhere but here.
+    const std::string& QuietLogProblem() const { return quietLogProblem_; }
+    const std::string& QuietLogPath() const { return quietLogPath_; }
+    // The line for standard error when the quiet log failed: which file, why,
+    // and the run's `verdict`, which is recorded nowhere else. Empty while
+    // the log is fine.
+    std::string QuietLogFailure(const std::string& verdict) const;
     // The latest text written to the quiet log.
     const std::string& LastQuietLine() const { return lastQuietLine_; }
 
@@ -72,6 +83,8 @@ private:
     ProjectSettings& project_;
     std::FILE* quietLog_ = nullptr;
     std::string lastQuietLine_;
+    std::string quietLogPath_;
+    std::string quietLogProblem_;
     std::string lastReport_;
 };
 

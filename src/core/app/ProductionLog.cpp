@@ -13,6 +13,7 @@
 
 #include "core/app/FileWrite.h"
 #include "core/app/Messages.h"
+#include "core/app/SafeOpen.h"
 
 namespace zelko {
 namespace {
@@ -56,9 +57,10 @@ std::string ProductionLogLine(const ProductionRecord& r)
 bool AppendProductionRecord(const std::string& path, const ProductionRecord& record,
                             std::string& error)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // Not held up by a FIFO that nobody reads.
+    const int fd = OpenOutputFile(path, O_APPEND | O_CREAT, 0644);
     if (fd < 0) {
-        error = SystemErrorText(errno);
+        error = OutputProblem(path, errno);
         return false;
     }
     // The lock makes "is the file empty, then write the header" one step for

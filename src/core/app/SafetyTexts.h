@@ -19,6 +19,11 @@ enum SafetyText : int {
     kCounterReasonNoRecord = 2309,
     kCounterReasonTooLarge = 2310,
     kNotRegularFile = 2311,
+
+    // A run stopped by a signal.
+    kProgrammedUpTo = 2312,
+    kStopSignalReceived = 2313,
+    kAutoProgramStopped = 2314,
 };
 
 }  // namespace zelko

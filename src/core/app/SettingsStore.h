@@ -6,7 +6,8 @@
 // Project1..Project8).
 //
 // Every call reads the file afresh, so two front ends running at once see each
-// other's changes; a missing or unreadable file reads as defaults. Writes
+// other's changes; a missing or unusable file reads as defaults (Problem()
+// says why a file that is there cannot be used; the front ends say it). Writes
 // create the directory and replace the file atomically; they fail silently
 // (a settings value that cannot be stored is not worth stopping the user for).
 #pragma once
@@ -32,6 +33,13 @@ public:
 
     const std::filesystem::path& Path() const { return file_; }
 
+    // Why the settings file cannot be used, in the current language: what it
+    // is instead of a file (a folder, a FIFO), the system's reason, or what
+    // its contents are instead of UTF-8 text (UTF-16, binary data). Empty
+    // when it is usable or missing (a missing file reads as defaults).
+    std::string Problem() const;
+
+    // An unusable file reads as defaults, and is never written over.
     int ReadInt(std::string_view section, std::string_view key, int defaultValue) const;
     std::string ReadString(std::string_view section, std::string_view key,
                            std::string_view defaultValue) const;
@@ -43,6 +51,10 @@ public:
                       const std::vector<std::pair<std::string, std::string>>& values);
 
 private:
+    // The file's settings; false (and an empty document) when it is missing
+    // or unusable, with `problem` set for the latter.
+    bool Load(class IniFile& ini, std::string* problem = nullptr) const;
+
     std::filesystem::path file_;
 };
 

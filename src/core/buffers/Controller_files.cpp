@@ -2,6 +2,7 @@
 // The buffer commands: loading, merging, saving, reloading and closing image
 // files.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "core/app/Controller.h"
 #include "core/app/FileWrite.h"
 #include "core/app/Messages.h"
+#include "core/app/SafeOpen.h"
 #include "core/buffers/ImageFile.h"
 
 namespace zelko {
@@ -22,13 +24,24 @@ namespace {
 // the cap only keeps a wrongly chosen huge file from exhausting memory.
 constexpr size_t kHexTextLimit = 256u * 1024 * 1024;
 
-enum class ReadResult { Ok, CannotOpen, NoMemory };
+enum class ReadResult { Ok, CannotOpen, NotAFile, NoMemory };
 
-ReadResult ReadFileBytes(const std::string& path, size_t limit, std::vector<uint8_t>& out)
+ReadResult ReadFileBytes(const std::string& path, size_t limit, std::vector<uint8_t>& out,
+                         std::string& problem)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
+    // Only a regular file: a FIFO would hang the open or the read.
+    const InputFile input = OpenInputFile(path);
+    if (!input.Opened()) {
+        problem = InputProblem(input);
+        return input.kind == FileKind::Regular || input.kind == FileKind::Directory
+                   ? ReadResult::CannotOpen
+                   : ReadResult::NotAFile;
+    }
+    std::FILE* f = ::fdopen(input.fd, "rb");
+    if (!f) {
+        ::close(input.fd);
         return ReadResult::CannotOpen;
+    }
     ReadResult result = ReadResult::Ok;
     try {
         struct stat st {};
@@ -56,6 +69,9 @@ ReadResult ReadFileBytes(const std::string& path, size_t limit, std::vector<uint
     std::fclose(f);
     return result;
 }
+
+// "Cannot read file '%s': %s"
+constexpr int kCannotReadBecause = 2385;
 
 bool IsUnspecified(const std::string& name)
 {
@@ -85,10 +101,15 @@ ImageRead ReadImageFile(Controller& c, const std::string& path, DecodedImage& de
 {
     const ImageKind kind = KindOfPath(path);
     std::vector<uint8_t> bytes;
-    switch (ReadFileBytes(path, kind == ImageKind::Binary ? kImageLimit : kHexTextLimit, bytes)) {
+    std::string problem;
+    switch (ReadFileBytes(path, kind == ImageKind::Binary ? kImageLimit : kHexTextLimit, bytes, problem)) {
     case ReadResult::CannotOpen:
         c.Ui().UpdateControls();
         c.ErrorBox(Format(1144, path.c_str()));
+        return ImageRead::CannotOpen;
+    case ReadResult::NotAFile:
+        c.Ui().UpdateControls();
+        c.ErrorBox(Format(kCannotReadBecause, path.c_str(), problem.c_str()));
         return ImageRead::CannotOpen;
     case ReadResult::NoMemory:
         c.Ui().UpdateControls();
@@ -98,9 +119,13 @@ ImageRead ReadImageFile(Controller& c, const std::string& path, DecodedImage& de
         break;
     }
 
-    // Unattended, a broken .hex/.eep file is an error: its text must never be
+    // A file is HEX when its name says so, or when its name says nothing and
+    // its text looks like HEX (.ihx, .a90, no extension at all).
+    const bool hexText = kind == ImageKind::IntelHex ||
+                         (kind == ImageKind::Other && LooksLikeIntelHex(bytes.data(), bytes.size()));
+    // Unattended, a broken HEX file is an error: its text must never be
     // programmed because nobody was there to say No.
-    const bool refuse = c.brokenHex == Controller::BrokenHex::Refuse && kind == ImageKind::IntelHex;
+    const bool refuse = c.brokenHex == Controller::BrokenHex::Refuse && hexText;
     const ChecksumQuestion ask = [&c] { return c.Ask(Translate(1021)); };
     try {
         decoded = DecodeImage(bytes.data(), bytes.size(), path, refuse ? ChecksumQuestion{} : ask);
@@ -121,7 +146,7 @@ ImageRead ReadImageFile(Controller& c, const std::string& path, DecodedImage& de
     }
     if (decoded.hexStatus == HexStatus::Error)
         c.ErrorBox(Translate(1020));
-    if (decoded.FellBackToRaw() && kind == ImageKind::IntelHex) {
+    if (decoded.FellBackToRaw() && hexText) {
         // The text of a broken HEX file must not be programmed unnoticed.
         const std::string notice =
             Format(2000, path.c_str(), static_cast<int>(decoded.image.size()));

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <filesystem>
 #include <optional>
 
 #include "core/app/Controller.h"
@@ -8,6 +9,9 @@
 
 namespace zelko {
 namespace {
+
+// "Error reading project file '%s': %s"
+constexpr int kProjectUnreadable = 2386;
 
 // Status texts of the Project menu; they are not in the catalogue.
 constexpr const char* kProjectLoaded = "Project loaded";
@@ -57,9 +61,14 @@ bool Controller::LoadProject(const std::string& path)
     // The file is read once; the two reads of "Flash" with different defaults
     // tell a file that has the key from one that is missing or lacks it.
     IniFile ini;
-    ini.Load(path);
+    std::string problem;
+    const bool read = ini.Load(path, &problem);
     if (ini.ReadString("Files", "Flash", "Test1") != ini.ReadString("Files", "Flash", "Test2")) {
-        ErrorBox(Format(1024, path.c_str()));
+        // A file that exists but cannot be read says why (a FIFO, a folder,
+        // no permission); a missing one or one without the key as before.
+        const bool sayWhy = !read && !problem.empty() && std::filesystem::exists(path);
+        ErrorBox(sayWhy ? Format(kProjectUnreadable, path.c_str(), problem.c_str())
+                        : Format(1024, path.c_str()));
         return false;
     }
 

@@ -171,8 +171,14 @@ uint32_t CheckOf(const std::vector<Record>& records)
     return Crc32(text);
 }
 
-std::string StateText(const std::vector<Record>& records)
+std::string StateText(const std::vector<Record>& unordered)
 {
+    // the check value covers the records in the order the file holds them
+    std::vector<Record> records;
+    for (const char* memory : {"Flash", "EEPROM"})
+        for (const Record& r : unordered)
+            if (r.memory == memory)
+                records.push_back(r);
     std::string text = kHeader;
     text += FormatText("[%s]\n%s=%08X\n", kStateSection, kCheckKey, CheckOf(records));
     for (const char* memory : {"Flash", "EEPROM"}) {

@@ -74,6 +74,16 @@ ImageKind KindOfPath(std::string_view path)
     return ImageKind::Other;
 }
 
+bool LooksLikeIntelHex(const uint8_t* bytes, size_t count)
+{
+    size_t i = 0;
+    if (count >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+        i = 3;
+    while (i < count && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n'))
+        ++i;
+    return count - i >= 3 && bytes[i] == ':' && kHex[bytes[i + 1]] < 16 && kHex[bytes[i + 2]] < 16;
+}
+
 HexStatus ParseIntelHex(const uint8_t* bytes, size_t count, const ChecksumQuestion& ask,
                         std::vector<uint8_t>& image, HexProblem* problem)
 {

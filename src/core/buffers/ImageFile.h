@@ -21,6 +21,12 @@ inline constexpr size_t kImageLimit = 0x800000;
 enum class ImageKind { Binary, IntelHex, Other };
 ImageKind KindOfPath(std::string_view path);
 
+// Whether a file's bytes look like Intel HEX text: after any blank lines,
+// spaces and a UTF-8 byte order mark, a ':' and two hexadecimal digits. A file
+// whose name promises neither format is HEX when it looks like it, and then
+// held to the same rules as one named .hex.
+bool LooksLikeIntelHex(const uint8_t* bytes, size_t count);
+
 enum class HexStatus {
     Ok,
     NotHex,           // not a well-formed sequence of records ending with an end record

@@ -62,7 +62,8 @@ enum class Fit { None, Exact, Prefix };
 
 // How a typed name (lower case) fits one variant. A prefix counts only when
 // it holds the whole model number ("atmega329p" for ATmega329PA, not
-// "atmega3" for ATmega328P).
+// "atmega3" for ATmega328P), and not when it ends on a digit that a table
+// name's 'x' stands for: "atmega645" is not an ATmega64xRFR2.
 Fit FitOf(const std::string& typed, const std::string& variant)
 {
     if (typed.size() > variant.size())
@@ -74,7 +75,13 @@ Fit FitOf(const std::string& typed, const std::string& variant)
         return Fit::Exact;
     const char next = variant[typed.size()];
     const bool hasNumber = std::any_of(typed.begin(), typed.end(), IsDigit);
-    return hasNumber && !IsDigit(next) && next != 'x' ? Fit::Prefix : Fit::None;
+    const bool endsOnWildcard = variant[typed.size() - 1] == 'x';
+    return hasNumber && !IsDigit(next) && next != 'x' && !endsOnWildcard ? Fit::Prefix : Fit::None;
+}
+
+bool SignatureIs(const DeviceRecord& d, const std::array<uint8_t, 3>& s)
+{
+    return SignatureBelongsTo(d, s[0], s[1], s[2]);
 }
 
 }  // namespace
@@ -125,6 +132,40 @@ int NameDistance(std::string_view a, std::string_view b)
     return d[n][m];
 }
 
+int DeviceOfPartName(std::string_view name, const PartId** found)
+{
+    if (found)
+        *found = nullptr;
+    const std::string lower = LowerCase(name);
+    const PartId* part = nullptr;
+    for (const PartId& p : PartIds()) {
+        if (LowerCase(p.id) == lower || LowerCase(p.part) == lower) {
+            part = &p;
+            break;
+        }
+    }
+    if (!part)
+        return -1;
+    if (found)
+        *found = part;
+    // Other makers' chips that copy an AVR's signature are not that AVR.
+    if (LowerCase(part->part).rfind("at", 0) != 0)
+        return -1;
+    const auto table = DeviceTable();
+    int first = -1;
+    for (size_t i = 0; i < table.size(); ++i) {
+        if (!SignatureIs(table[i], part->signature))
+            continue;
+        if (first < 0)
+            first = static_cast<int>(i);
+        // Entries that share a signature: the one that names the part.
+        for (const std::string& variant : DeviceVariants(table[i].name))
+            if (LowerCase(part->part).rfind(LowerCase(variant), 0) == 0)
+                return static_cast<int>(i);
+    }
+    return first;
+}
+
 DeviceNameMatch FindDevice(std::string_view typedName)
 {
     DeviceNameMatch result;
@@ -137,6 +178,16 @@ DeviceNameMatch FindDevice(std::string_view typedName)
             result.index = static_cast<int>(i);
             return result;
         }
+    }
+    // An avrdude part id, or its part's name, is the chip with its signature;
+    // one of a chip outside the table is no other chip.
+    const PartId* part = nullptr;
+    result.index = DeviceOfPartName(lower, &part);
+    if (result.index >= 0)
+        return result;
+    if (part) {
+        result.unsupportedPart = part;
+        return result;
     }
 
     std::vector<std::string> tries{lower};

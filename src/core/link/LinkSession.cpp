@@ -26,6 +26,9 @@ constexpr std::array<uint8_t, 7> kSpiCodes{0x80, 0x00, 0x81, 0x01, 0x82, 0x02, 0
 // ever: past these limits the link counts as failed.
 constexpr int kDrainLimitMs = 3000;
 constexpr int kDrainLimitBytes = 4096;
+// Before a synchronisation: the line counts as quiet after this long without
+// a byte (longer than a USB adapter's latency timer).
+constexpr int kQuietMs = 30;
 
 }  // namespace
 
@@ -194,8 +197,21 @@ bool LinkSession::Synchronise()
     return false;
 }
 
+bool LinkSession::DiscardStaleInput()
+{
+    // A board may still be sending the rest of a block to a program that was
+    // stopped in the middle of it: those bytes answer nothing of ours.
+    if (serialPort.DiscardInput(kQuietMs, kDrainLimitMs))
+        return true;
+    ReportConnectionError();
+    messages_.ShowStatus(Translate(2026));
+    return false;
+}
+
 bool LinkSession::SynchroniseOnce()
 {
+    if (!DiscardStaleInput())
+        return false;
     if (!Send({board::kSync})) {
         AbortSession();
         return false;
@@ -207,8 +223,13 @@ bool LinkSession::SynchroniseOnce()
     }
     int r = reply[0];
     auto isReady = [](int answer) { return answer == board::kReady || answer == board::kReadyAlt; };
-    if (!isReady(r) && r != board::kNoFirmware) {
+    if (!isReady(r)) {
+        // A stale byte, a garbled answer, or '-' ("no firmware") in the rest
+        // of an old block: once more on a quiet line before concluding
+        // anything about the board's firmware.
         SleepMs(150);
+        if (!DiscardStaleInput())
+            return false;
         if (!Send({board::kSync})) {
             AbortSession();
             return false;

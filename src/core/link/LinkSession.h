@@ -143,6 +143,9 @@ private:
     // after a failure.
     bool Synchronise();
     bool SynchroniseOnce();
+    // Empties the line before a synchronisation; false (reported) when it
+    // does not fall quiet.
+    bool DiscardStaleInput();
     // Sends the mode packet, waits `waitMs`, and returns the reply byte
     // (kNoReply, kNotSent).
     int ModePacketReply(int speedIndex, int waitMs);

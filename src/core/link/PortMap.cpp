@@ -112,7 +112,12 @@ std::string PortDevice(int portNumber)
     if (portNumber < 1)
         return {};
     const std::string key = "COM" + std::to_string(portNumber);
-    std::string device = SettingsStore().ReadString("Ports", key, "");
+    const SettingsStore settings;
+    // A port map that cannot be read maps nothing: port N might be set there
+    // to another device than the N-th one present.
+    if (!settings.Problem().empty())
+        return {};
+    std::string device = settings.ReadString("Ports", key, "");
     if (!device.empty())
         return device;
     const std::vector<std::string> present = DefaultSerialDevices();

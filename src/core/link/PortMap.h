@@ -28,7 +28,8 @@ const SimTransportFactory& SimFactory();
 void SetPortOverride(int portNumber, const std::string& device);
 
 // The device port N opens: the override, else the settings value Ports/COM<N>,
-// else the N-th entry of DefaultSerialDevices(); empty when there is none.
+// else the N-th entry of DefaultSerialDevices(); empty when there is none, and
+// when the settings file is there but cannot be read.
 std::string PortDevice(int portNumber);
 
 // The serial devices present, in the order of the default port numbers:

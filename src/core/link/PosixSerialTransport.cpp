@@ -13,6 +13,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -247,6 +248,41 @@ long PosixSerialTransport::Read(uint8_t* data, size_t n, int timeoutMs)
         return got > 0 ? static_cast<long>(got) : hungUp;
     }
     return static_cast<long>(got);
+}
+
+long PosixSerialTransport::DiscardInput(int quietMs, int limitMs)
+{
+    if (fd_ < 0)
+        return -1;
+    ::tcflush(fd_, TCIFLUSH);
+    // A USB adapter hands bytes over in bursts up to its latency timer apart,
+    // so the line counts as quiet only after a whole quietMs without a byte.
+    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(limitMs);
+    long dropped = 0;
+    uint8_t chunk[512];
+    for (;;) {
+        const int left = RemainingMs(deadline);
+        const int wait = std::min(quietMs, left);
+        pollfd p {fd_, POLLIN, 0};
+        const int pr = ::poll(&p, 1, wait);
+        if (pr < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (pr == 0)
+            return wait == quietMs ? dropped : -1;  // quiet, or still talking at the limit
+        if (!(p.revents & POLLIN))
+            return -1;  // hung up
+        const ssize_t r = ::read(fd_, chunk, sizeof chunk);
+        if (r > 0) {
+            dropped += r;
+            continue;
+        }
+        if (r < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        return -1;
+    }
 }
 
 }  // namespace zelko

@@ -29,6 +29,7 @@ public:
     // arrived by then: 0 when nothing did, -1 when the peer hung up (or the
     // device failed) before any byte arrived.
     long Read(uint8_t* data, size_t n, int timeoutMs) override;
+    long DiscardInput(int quietMs, int limitMs) override;
 
     const std::string& Path() const { return path_; }
 

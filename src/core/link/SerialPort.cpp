@@ -2,8 +2,16 @@
 #include "core/link/SerialPort.h"
 
 #include "core/app/Messages.h"
+#include "core/app/SettingsStore.h"
 
 namespace zelko {
+namespace {
+
+// "Port %d has no device: the settings file %s, which says which device each
+// port opens, cannot be read (%s)."
+constexpr int kPortMapUnreadable = 2391;
+
+}  // namespace
 
 SerialPort::SerialPort() : receiveBuffer_(kReceiveBufferSize) {}
 
@@ -40,7 +48,11 @@ bool SerialPort::Open(int portIndex, int baudRate)
     if (factory_)
         t = factory_(portNumber, deviceName_);
     if (!t) {
-        lastError_ = Format(2023, portNumber, portNumber);
+        const SettingsStore settings;
+        const std::string problem = settings.Problem();
+        lastError_ = problem.empty() ? Format(2023, portNumber, portNumber)
+                                     : Format(kPortMapUnreadable, portNumber,
+                                              settings.Path().c_str(), problem.c_str());
         return false;
     }
     std::string error;
@@ -61,6 +73,11 @@ bool SerialPort::Close()
         transport_.reset();
     }
     return true;
+}
+
+bool SerialPort::DiscardInput(int quietMs, int limitMs)
+{
+    return isOpen_ && transport_->DiscardInput(quietMs, limitMs) >= 0;
 }
 
 bool SerialPort::SendByte(uint8_t b)

@@ -41,6 +41,10 @@ public:
     const uint8_t* Receive(size_t n);
     // One byte 0..255, -1 when none arrived, 0 when the port is not open.
     int ReceiveByte();
+    // Drops what the peer sent and nobody read, until the line has been
+    // quiet for quietMs (at most limitMs). False when it would not fall
+    // quiet, hung up, or the port is not open.
+    bool DiscardInput(int quietMs, int limitMs);
 
     static int BaudForIndex(int index);
 

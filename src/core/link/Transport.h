@@ -34,6 +34,19 @@ public:
     // returning what has arrived; 0 on time-out, -1 when the peer hung up or
     // the call failed.
     virtual long Read(uint8_t* data, size_t n, int timeoutMs) = 0;
+
+    // Drops what has been received and not read, and what keeps arriving
+    // until the line has been quiet for quietMs, waiting at most limitMs in
+    // all: the rest of an answer meant for a program that is gone. Returns how
+    // many bytes were dropped; -1 when the peer was still talking at the
+    // limit, hung up, or the channel is closed. A channel that only ever
+    // answers what it is sent has nothing to drop.
+    virtual long DiscardInput(int quietMs, int limitMs)
+    {
+        (void)quietMs;
+        (void)limitMs;
+        return 0;
+    }
 };
 
 }  // namespace zelko

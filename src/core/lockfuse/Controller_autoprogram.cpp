@@ -7,6 +7,8 @@
 
 #include "core/app/Controller.h"
 #include "core/app/Messages.h"
+#include "core/app/SafetyTexts.h"
+#include "core/app/StopSignals.h"
 #include "core/buffers/CounterState.h"
 #include "core/link/Clock.h"
 #include "core/lockfuse/ChipCheck.h"
@@ -160,15 +162,24 @@ void Controller::RunAutoProgram(bool quiet)
         ShowStatus(Translate(1180));
         SleepMs(p.ResetStrobeLength);
     };
+    // SIGTERM or SIGINT: no further step starts, as after Cancel.
+    auto stopped = [&] {
+        if (!StopRequested())
+            return false;
+        LastOutcome = CommandOutcome::Cancelled;
+        return true;
+    };
     // Runs one command, failing unless the command itself reports success.
     auto run = [&](void (Controller::*command)()) {
         LastCommandResult = -1;
-        (this->*command)();
+        if (!stopped())
+            (this->*command)();
         return LastCommandResult;
     };
     auto runReload = [&](bool eeprom) {
         LastCommandResult = -1;
-        OnReload(eeprom);
+        if (!stopped())
+            OnReload(eeprom);
         return LastCommandResult;
     };
     // The run's last word, which an unattended run repeats in its log.
@@ -176,11 +187,20 @@ void Controller::RunAutoProgram(bool quiet)
         autoProgramVerdict = text;
         ShowStatus(text);
     };
-    auto fail = [&](int id) { verdict(Translate(id)); };
+    auto stoppedText = [] { return Format(kAutoProgramStopped, StopSignalName()); };
+    auto fail = [&](int id) { verdict(StopRequested() ? stoppedText() : Translate(id)); };
     // A step that met another chip ends the run with that; any other failure
     // with the step's own message.
-    auto failStep = [&](int id) { verdict(chipMismatch.empty() ? Translate(id) : chipMismatch); };
+    auto failStep = [&](int id) {
+        verdict(StopRequested()          ? stoppedText()
+                : chipMismatch.empty() ? std::string(Translate(id))
+                                       : chipMismatch);
+    };
     auto lockFuseStep = [&](bool quietStep) {
+        if (stopped()) {
+            lockFuseFailed = true;
+            return;
+        }
         ShowStatus(Translate(1131));
         Ui().SetWaitCursor(true);
         const LockFuseProgramOutcome o = ProgramLockFuseDetailed(*this, p.LockFuse, quietStep);
@@ -276,7 +296,7 @@ void Controller::RunAutoProgram(bool quiet)
             const DeviceRecord& d = SelectedDevice();
             m.count = std::min(m.buffer.Length, MemorySize(d, m.eeprom));
             pause();
-            if (stepCounter) {
+            if (stepCounter && !StopRequested()) {
                 const std::string error = TakeCounterNumber(m.eeprom);
                 if (!error.empty()) {
                     ReportMessage(error);
@@ -329,6 +349,8 @@ bool Controller::RunCommandLineAutoProgram(const std::string& project, bool quie
     if (quiet && !messages.QuietLogOpen()) {
         messages.OpenQuietLog("log.txt");
         WriteQuietLog("ZELKO started in quietautoprogram mode.\n");
+        if (!settingsNotice.empty())
+            WriteQuietLog(settingsNotice + "\n");
     }
     FlagScope quietScope(messages.quietRun, messages.quietRun || quiet);
     UnattendedLoads unattended(*this);

@@ -7,6 +7,7 @@
 
 #include "core/app/Controller.h"
 #include "core/app/Messages.h"
+#include "core/app/SafetyTexts.h"
 #include "core/devices/DeviceTable.h"
 #include "core/link/Clock.h"
 #include "core/link/OpenBoard.h"
@@ -96,6 +97,18 @@ void ProgramBuffer(Controller& c, bool eeprom, WaitCursor& cursor)
 
     if (r != 0 && op.UserCancelled()) {
         c.ShowStatus(Translate(t.cancelled));
+        // What the chip holds now: the start of the image, up to the last
+        // byte written.
+        const int end = std::min({b.Length, limit, static_cast<int>(b.States.size())});
+        int last = end - 1;
+        while (last >= 0 && b.States[static_cast<size_t>(last)] != Programmed)
+            --last;
+        if (last >= 0) {
+            const std::string holds = Format(kProgrammedUpTo, eeprom ? "EEPROM" : "Flash", last, end - 1);
+            c.ShowStatus(holds);
+            if (c.messages.quietRun)
+                c.WriteQuietLog(holds + "\n");  // an unattended run's only record
+        }
         c.LastOutcome = CommandOutcome::Cancelled;
     } else if (r == kOpBoardCondition) {
         c.ReportMessage(Translate(1164));
@@ -356,7 +369,8 @@ void Controller::OnChipErase()
     bool locked = false;
     bool signatureRead = session.ReadSignatureBytes();
     if (!signatureRead) {
-        ReportMessage(Translate(1078));
+        // The erase itself was acknowledged: only its check is missing.
+        ReportWarning(Translate(1078));
     } else {
         CloseSession(*this);
         const std::array<int, 3> s = session.lastSignature;

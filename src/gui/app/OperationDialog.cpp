@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/app/StopSignals.h"
 #include "gui/app/GuiKit.h"
 
 namespace zelko::gui {
@@ -177,6 +178,12 @@ bool OperationDialog::CancelOffered() const
 
 void OperationDialog::PollFinished()
 {
+    // SIGTERM or SIGINT: the same as Cancel.
+    if (StopRequested() && !stopSeen_) {
+        stopSeen_ = true;
+        if (!operation_.Finished())
+            OnCancel();
+    }
     const bool finished = operation_.Finished();
     emit polled(finished);
     if (finished) {

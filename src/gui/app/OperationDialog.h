@@ -58,6 +58,7 @@ public:
     bool CancelOffered() const;
 
     // Closes the window now when the worker has finished; the timer's work.
+    // A stop signal that came (SIGTERM, SIGINT) counts as Cancel here.
     void PollFinished();
 
 signals:
@@ -88,6 +89,7 @@ private:
     QPushButton* cancel_;
     QTimer poll_;
     bool cancelHidden_ = false;
+    bool stopSeen_ = false;
 };
 
 }  // namespace zelko::gui

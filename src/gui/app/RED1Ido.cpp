@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -30,6 +32,8 @@
 #include <new>
 
 #include "core/app/Messages.h"
+#include "core/app/SafetyTexts.h"
+#include "core/app/StopSignals.h"
 #include "core/devices/DeviceTable.h"
 #include "gui/app/FileDialogs.h"
 #include "gui/app/GuiKit.h"
@@ -445,6 +449,15 @@ RED1Ido::StartMode RED1Ido::InitDialog(const std::vector<std::string>& tokens)
     c.ShowStatus(Translate(1016));
     c.LoadRecentProjects();
     c.LoadSettings();
+    // A settings file that is there but cannot be used is named, with why,
+    // before anything falls back on the defaults.
+    if (!c.settingsNotice.empty()) {
+        c.ShowStatus(c.settingsNotice);
+        if (unattended_)
+            std::fprintf(stderr, "zelko: %s\n", c.settingsNotice.c_str());
+        else
+            c.ReportMessage(c.settingsNotice);
+    }
     if (c.comPort == 0 && !unattended_)
         RunInterfaceSettings(true);
     c.SaveSettings();
@@ -502,6 +515,14 @@ bool RED1Ido::RunStartupAutoProgram()
              controller_->LastOutcome == CommandOutcome::Done;
     });
     exitCode_ = ok ? 0 : 1;
+    // A quiet run whose log.txt could not be written (a read-only folder, a
+    // full disk) would leave its verdict nowhere but the exit status.
+    if (startupQuiet_) {
+        const std::string failure =
+            controller_->messages.QuietLogFailure(controller_->AutoProgramVerdictLine());
+        if (!failure.empty())
+            std::fprintf(stderr, "zelko: %s\n", failure.c_str());
+    }
     return ok;
 }
 
@@ -903,6 +924,47 @@ std::optional<bool> RED1Ido::ConfirmFirmwareUpdate(const std::string& currentVer
 
 // ---- Window events ------------------------------------------------------------
 
+void RED1Ido::WatchStopSignals()
+{
+    InstallStopSignals();
+    if (stopNotifier_ || StopSignalFd() < 0)
+        return;
+    stopNotifier_ = new QSocketNotifier(StopSignalFd(), QSocketNotifier::Read, this);
+    connect(stopNotifier_, &QSocketNotifier::activated, this, [this] { OnStopSignal(); });
+    if (StopRequested())
+        QTimer::singleShot(0, this, [this] { OnStopSignal(); });
+}
+
+void RED1Ido::OnStopSignal()
+{
+    char bytes[16];
+    while (::read(StopSignalFd(), bytes, sizeof bytes) > 0) {
+    }
+    if (!StopRequested() || stopping_)
+        return;
+    stopping_ = true;
+    CloseForStop();
+}
+
+void RED1Ido::CloseForStop()
+{
+    // A transfer's progress window cancels it by itself; any other dialog or
+    // box gets the answer Escape gives.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != this && !qobject_cast<OperationDialog*>(modal)) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+    if (busy_ > 0 || (modal && modal != this)) {
+        QTimer::singleShot(100, this, [this] { CloseForStop(); });
+        return;
+    }
+    controller_->ShowStatus(Format(kStopSignalReceived, StopSignalName()));
+    close();
+}
+
 void RED1Ido::closeEvent(QCloseEvent* event)
 {
     // A running command owns the port and the buffers: the window stays.
@@ -1070,7 +1132,13 @@ void RED1Ido::RunOperation(OperationControl& op)
         QEventLoop loop;
         QTimer poll;
         poll.setInterval(OperationDialog::kPollMs);
+        bool stopSeen = false;
         connect(&poll, &QTimer::timeout, &loop, [&] {
+            // SIGTERM or SIGINT: the same as Cancel.
+            if (StopRequested() && !stopSeen && !op.Finished()) {
+                stopSeen = true;
+                op.RequestCancel();
+            }
             if (op.Finished())
                 loop.quit();
         });

@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QStringList>
 
 #include <functional>
@@ -119,6 +120,11 @@ public:
 
     Controller& Core() { return *controller_; }
 
+    // SIGTERM and SIGINT: a running transfer is cancelled as with its Cancel
+    // button, a box waiting for a person is closed as with Escape, and the
+    // window closes once no command runs. Installs the handlers.
+    void WatchStopSignals();
+
     // ---- State of the controls ------------------------------------------
     // Title and enable states from the project, the device and the buffers.
     void UpdateControls() override;
@@ -201,6 +207,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void OnStopSignal();
+    void CloseForStop();
+
     void CreateControls();
     void RegisterAnchors();
     void CreatePreviews();
@@ -243,6 +252,8 @@ private:
     bool unattended_ = false;
     int exitCode_ = 0;
     int busy_ = 0;
+    QSocketNotifier* stopNotifier_ = nullptr;
+    bool stopping_ = false;
     int waitCursors_ = 0;
     std::string startupProject_;
     bool startupQuiet_ = false;

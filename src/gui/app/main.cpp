@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/app/Messages.h"
+#include "core/app/StopSignals.h"
 #include "gui/app/RED1Ido.h"
 #include "sim/SimTransport.h"
 
@@ -45,6 +46,8 @@ int main(int argc, char** argv)
 
     zelko::gui::RED1Ido window;
     window.SetUnattended(quiet || noDisplay);
+    // SIGTERM and SIGINT cancel what runs and close the window.
+    window.WatchStopSignals();
     using Mode = zelko::gui::RED1Ido::StartMode;
     switch (window.InitDialog(tokens)) {
     case Mode::QuietAutoProgram:
@@ -68,5 +71,7 @@ int main(int argc, char** argv)
         return 2;
     }
     window.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // Closed by a signal: the program was cancelled, not ended by the user.
+    return zelko::StopRequested() ? 1 : status;
 }

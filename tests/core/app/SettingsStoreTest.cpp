@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/app/SettingsStore.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "core/app/Messages.h"
+#include "core/link/PortMap.h"
 #include "support/TestSupport.h"
 
 namespace zelko {
@@ -95,6 +100,65 @@ TEST(SettingsStoreTest, UnwritableLocationFailsQuietly)
     EXPECT_FALSE(store.WriteInt("Connect", "COM", 1));
     EXPECT_EQ(store.ReadInt("Connect", "COM", 7), 7);
     EXPECT_EQ(ReadFile(dir / "file"), "x");
+}
+
+// A settings file that is there but holds no settings (random bytes, UTF-16,
+// a folder, a FIFO) is named with the reason, read as defaults, never written
+// over, and maps no port number to a device.
+TEST(SettingsStoreTest, AnUnusableFileSaysWhyAndIsLeftAlone)
+{
+    TempDir dir;
+    EnvOverride xdg("XDG_CONFIG_HOME", dir.path().c_str());
+    const auto file = dir / "ZELKO" / "zelko.conf";
+    std::filesystem::create_directories(file.parent_path());
+    std::string random;
+    for (int i = 0; i < 300; ++i)
+        random += static_cast<char>((i * 97 + 13) % 256);
+    const std::string ascii = "[Connect]\r\nCOM=1\r\n[Ports]\r\nCOM1=/dev/ttyUSB0\r\n";
+    std::string utf16, utf16le;
+    for (char ch : ascii) {
+        utf16 += ch;
+        utf16 += '\0';
+    }
+    utf16le = "\xFF\xFE" + utf16;
+    struct Case {
+        const char* what;
+        std::string content;  // written as the file, unless a folder or a FIFO
+        std::string problem;
+    } cases[] = {
+        {"random bytes", random, Translate(2390)},
+        {"UTF-16 with its byte order mark", utf16le, Translate(2389)},
+        {"UTF-16 without one", utf16, Translate(2389)},
+        {"Latin-1 text", "[Recent]\nProject1=/home/J\xF6rg/a.zk2\n", Translate(2390)},
+        {"folder", "", SystemErrorText(EISDIR)},
+        {"FIFO", "", Translate(2380)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::filesystem::remove_all(file);
+        if (std::string(k.what) == "folder")
+            std::filesystem::create_directory(file);
+        else if (std::string(k.what) == "FIFO")
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        else
+            test::WriteFile(file, k.content);
+        SettingsStore store;
+        EXPECT_EQ(store.Problem(), k.problem);
+        EXPECT_EQ(store.ReadInt("Connect", "COM", 0), 0);
+        EXPECT_FALSE(store.WriteInt("Connect", "COM", 2));
+        if (!k.content.empty()) {
+            EXPECT_EQ(ReadFile(file), k.content);
+        }
+        // Port 1 is not guessed to be the first serial device present.
+        EXPECT_EQ(PortDevice(1), "");
+    }
+
+    // Usable: UTF-8 with Cyrillic, a byte order mark, or no file at all.
+    std::filesystem::remove_all(file);
+    EXPECT_EQ(SettingsStore().Problem(), "");
+    test::WriteFile(file, "\xEF\xBB\xBF[Recent]\nProject1=/home/\xD0\xAE\xD0\xBB\xD1\x8F/a.zk2\n[Ports]\nCOM1=sim\n");
+    EXPECT_EQ(SettingsStore().Problem(), "");
+    EXPECT_EQ(PortDevice(1), "sim");
 }
 
 }  // namespace

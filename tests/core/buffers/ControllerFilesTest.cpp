@@ -104,7 +104,12 @@ TEST_F(Files, BrokenHexFilesFallBackToRawWithANotice)
         {"digits.hex", ":0300000001G203F7\r\n:00000001FF\r\n", true, false, true},
         {"count.eep", ":09000000010203F7\r\n:00000001FF\r\n", true, false, true},
         {"sum.hex", ":03000000010203F8\r\n:00000001FF\r\n", false, true, true},
-        {"noend.dat", ":03000000010203F7\r\n", false, false, false},  // HEX tried, not promised
+        // Other names: HEX when the text looks like it, whatever the name says.
+        {"noend.dat", ":03000000010203F7\r\n", false, false, true},
+        {"badck.ihx", ":03000000010203F8\r\n:00000001FF\r\n", false, true, true},
+        {"noext", "\r\n:03000000010203F7\r\n:00000001FF\r\n", false, false, true},
+        {"code.dat", std::string("\x0C\x94\x34\x00:0", 6), false, false, false},
+        {"notes.txt", "Hello\n", false, false, false},
     };
     for (const Case& t : cases) {
         ui.Clear();
@@ -150,8 +155,17 @@ TEST_F(Files, UnattendedLoadsRefuseBrokenHexFiles)
         {"count.eep", ":09000000010203F7\r\n:00000001FF\r\n", 1, 2006},
         {"sum.hex", ":03000000010203F7\r\n:02000300AABBFF\r\n:00000001FF\r\n", 2, 2007},
         {"text.HEX", "Hello\n", 1, 2002},
-        {"noend.dat", ":03000000010203F7\r\n", 0, 0},  // HEX tried, not promised: raw
         {"good.hex", ":03000000010203F7\r\n:00000001FF", 0, 0},
+        // Whatever the name, text that looks like HEX is held to it.
+        {"badck.ihx", ":03000000010203F8\r\n:00000001FF\r\n", 1, 2007},
+        {"badck", ":03000000010203F7\r\n:03000300010203F7\r\n:00000001FF\r\n", 2, 2007},
+        {"noend.dat", ":03000000010203F7\r\n", 2, 2003},
+        {"bom.a90", "\xEF\xBB\xBF:03000000010203F7\r\n:00000001FF\r\n", 1, 2002},
+        {"good.ihx", ":03000000010203F7\r\n:00000001FF\r\n", 0, 0},
+        // Bytes that do not look like HEX are raw bytes under such names.
+        {"code.dat", std::string("\x0C\x94\x34\x00:0", 6), 0, 0},
+        {"notes.txt", "Hello\n", 0, 0},
+        {"colon.txt", ":-)\n", 0, 0},
     };
     ASSERT_TRUE(c.LoadFile(c.eepromBuffer, Path("before.bin", "AB")));
     Controller::UnattendedLoads unattended(c);

@@ -4,7 +4,11 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include "core/app/Controller.h"
 #include "core/app/Messages.h"
@@ -364,13 +368,20 @@ TEST(ProjectFileTest, FileWithoutFlashKeyIsRefusedWithNothingChanged)
     WriteFile(f.dir / "wrongsection.zk2", "[Settings]\nFlash=[Unspecified]\n");
     WriteFile(f.dir / "empty.zk2", "");
     std::filesystem::create_directory(f.dir / "dir.zk2");
-    for (const char* name : {"missing.zk2", "nokey.zk2", "wrongsection.zk2", "empty.zk2", "dir.zk2"}) {
+    ASSERT_EQ(mkfifo(f.Path("fifo.zk2").c_str(), 0600), 0);
+    // A file that is there but cannot be read says why; a FIFO is not waited on.
+    const std::pair<const char*, std::string> cases[] = {
+        {"missing.zk2", ""}, {"nokey.zk2", ""}, {"wrongsection.zk2", ""}, {"empty.zk2", ""},
+        {"dir.zk2", SystemErrorText(EISDIR)}, {"fifo.zk2", Translate(2380)},
+    };
+    for (const auto& [name, reason] : cases) {
         f.ui.Clear();
         const std::string path = f.Path(name);
         EXPECT_FALSE(f.c.LoadProject(path)) << name;
         const auto boxes = f.ui.Events();
         ASSERT_EQ(boxes.size(), 1u) << name;
-        EXPECT_EQ(boxes[0].text, Format(1024, path.c_str()));
+        EXPECT_EQ(boxes[0].text, reason.empty() ? Format(1024, path.c_str())
+                                                : Format(2386, path.c_str(), reason.c_str()));
         EXPECT_EQ(boxes[0].icon, BoxIcon::Error);
         EXPECT_EQ(boxes[0].title, Translate(1016));
         EXPECT_EQ(f.c.projectSettings.ProjectFile, "/keep/me.zk2");

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/devices/DeviceNames.h"
@@ -67,8 +70,9 @@ TEST(DeviceNames, TypedNames)
         // Exact beats a longer name that begins the same way.
         {"ATmega16", "ATmega16/16A", {}},
         // Several entries fit: they are the candidates.
-        {"ATmega48", nullptr, {"ATmega48A/48PA", "ATmega48PB"}},
-        {"m88p", nullptr, {"ATmega88A/88PA", "ATmega88PB"}},
+        {"ATmega324", nullptr, {"ATmega324A/324PA", "ATmega324PB"}},
+        // A digit that a table name's 'x' stands for does not end a prefix.
+        {"ATmega642", nullptr, {}},
         // Not a model number: nothing is guessed from a family name.
         {"ATmega", nullptr, {}},
         {"ATmega3", nullptr, {}},
@@ -103,6 +107,61 @@ TEST(DeviceNames, NameDistanceIgnoresCase)
     EXPECT_EQ(NameDistance("erase", "eraes"), 1);
     EXPECT_EQ(NameDistance("signature", "signatrue"), 1);
     EXPECT_EQ(NameDistance("", "read"), 4);
+}
+
+// The part ids of avrdude's configuration, and the names of their parts, are
+// the devices that hold their signatures, and never a chip outside the table.
+TEST(DeviceNames, AvrdudePartIdsAreTheDeviceWithTheirSignature)
+{
+    std::set<int> named;
+    for (const PartId& p : PartIds()) {
+        SCOPED_TRACE(std::string(p.id) + " " + p.part);
+        const int held = FindBySignature(p.signature[0], p.signature[1], p.signature[2]);
+        const bool atmel = std::string(p.part).rfind("AT", 0) == 0;
+        for (const char* typed : {p.id, p.part}) {
+            const DeviceNameMatch m = FindDevice(typed);
+            if (held >= 0 && atmel) {
+                ASSERT_GE(m.index, 0) << typed;
+                EXPECT_TRUE(SignatureBelongsTo(DeviceAt(m.index), p.signature[0], p.signature[1],
+                                               p.signature[2]))
+                    << typed << " gave " << DeviceAt(m.index).name;
+                named.insert(m.index);
+            } else if (std::string(typed) != DeviceAt(std::max(held, 0)).name) {
+                EXPECT_EQ(m.index, -1) << typed << " gave " << DeviceAt(m.index).name;
+                EXPECT_EQ(m.unsupportedPart, &p) << typed;
+                EXPECT_TRUE(m.candidates.empty()) << typed;
+            }
+        }
+    }
+    // Every device but those avrdude does not know has an id.
+    std::vector<std::string> without;
+    for (size_t i = 0; i < DeviceTable().size(); ++i)
+        if (!named.count(static_cast<int>(i)))
+            without.push_back(DeviceAt(static_cast<int>(i)).name);
+    EXPECT_EQ(without, (std::vector<std::string>{"ATmega32U6", "AT89S2051", "AT89S4051", "AT89S8253",
+                                                 "AT86RF401"}));
+
+    // The ids people type, and the ones that share a signature with another
+    // entry or that a loose reading of the name would put elsewhere.
+    const std::pair<const char*, const char*> cases[] = {
+        {"m48", "ATmega48A/48PA"},    {"m48p", "ATmega48A/48PA"},   {"m88", "ATmega88A/88PA"},
+        {"m168", "ATmega168A/168PA"}, {"m328p", "ATmega328/328P"},  {"m644p", "ATmega644A/644PA"},
+        {"m2560", "ATmega2560/2561"}, {"t85", "ATtiny85"},          {"t2313", "ATtiny2313/2313A"},
+        {"M645", "ATmega645A/6450A"}, {"ATmega645", "ATmega645A/6450A"},
+        {"m64rfr2", "ATmega64xRFR2"}, {"a6612c", "ATA6602/6612"},   {"a6613c", "ATA6603/6613"},
+        {"ATmega48", "ATmega48A/48PA"}, {"89S52", "AT89S52"},       {"pwm1", "AT90PWM2B/3B"},
+    };
+    for (const auto& [typed, device] : cases) {
+        const DeviceNameMatch m = FindDevice(typed);
+        ASSERT_GE(m.index, 0) << typed;
+        EXPECT_STREQ(DeviceAt(m.index).name, device) << typed;
+    }
+    // Parts outside the table, and another maker's copy of an AVR signature.
+    for (const char* typed : {"m103", "t4", "m324p", "x128a1", "lgt88p", "LGT8F328P"}) {
+        const DeviceNameMatch m = FindDevice(typed);
+        EXPECT_EQ(m.index, -1) << typed;
+        ASSERT_NE(m.unsupportedPart, nullptr) << typed;
+    }
 }
 
 }  // namespace

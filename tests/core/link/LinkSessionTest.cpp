@@ -99,11 +99,13 @@ TEST_F(LinkTest, SecondUnexpectedAnswerMeansNoFirmware)
     EXPECT_EQ(Statuses(), (std::vector<std::string>{T(1027)}));
 }
 
-TEST_F(LinkTest, NoFirmwareAnswerStopsAtOnce)
+// '-' may be a stale byte as well: the board is asked once more, and only a
+// second '-' means it has no firmware.
+TEST_F(LinkTest, NoFirmwareAnswerIsAskedOnceMore)
 {
-    line->OnWrites({"-"});
+    line->OnWrites({"-", "-"});
     EXPECT_FALSE(c.session.EnterProgrammingMode(1, 0));
-    EXPECT_EQ(line->Bytes(), (Trace{"tx 25"}));
+    EXPECT_EQ(line->Bytes(), (Trace{"tx 25", "tx 25"}));
     EXPECT_EQ(Boxes(), (std::vector<std::string>{T(1197)}));
     EXPECT_EQ(Statuses(), (std::vector<std::string>{T(1027)}));
 }
@@ -119,7 +121,7 @@ TEST_F(LinkTest, FailedSynchronisationClosesThePort)
     };
     const Case cases[] = {
         {"silent", {}, false},
-        {"no firmware", {"-"}, false},
+        {"no firmware", {"-", "-"}, false},
         {"second unexpected answer", {"\x07", "\x07"}, false},
         {"no answer to the second '%'", {"\x07"}, false},
         {"babbling", {"\0"s, "+"}, true},

@@ -91,7 +91,7 @@ TEST_F(PtySession, SynchronisationVariants)
         EXPECT_EQ(s.Boxes(), (std::vector<std::string>{Translate(1197)}));
         s.c.session.serialPort.Close();
         s.sim.Stop();
-        EXPECT_EQ(s.sim.HostBytes(), "25 ");  // nothing more sent
+        EXPECT_EQ(s.sim.HostBytes(), "25 25 ");  // asked once more, then nothing
     }
 }
 

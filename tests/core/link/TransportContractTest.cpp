@@ -178,6 +178,29 @@ TEST_P(TransportContract, CommandsAndRepliesCrossWhole)
     EXPECT_EQ(t->Read(extra, sizeof extra, 200), 0);
 }
 
+// A reply nobody read (the rest of a block for a program that is gone) is
+// dropped, and the line answers the next command as before.
+TEST_P(TransportContract, DiscardInputDropsWhatWasNotRead)
+{
+    ASSERT_TRUE(Open(19200));
+    ExpectInStep();
+    Send(std::string(":\0\0", 3));
+    EXPECT_EQ(Collect(1), "\r");
+    Send("}\x40");
+    // Let the block arrive, or part of it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_GE(t->DiscardInput(30, 3000), 0);
+    uint8_t buf[8];
+    EXPECT_EQ(t->Read(buf, sizeof buf, 200), 0) << "a byte of the block is left";
+    ExpectInStep();
+    // A quiet line: nothing to drop, and no long wait.
+    const auto start = Clock::now();
+    EXPECT_EQ(t->DiscardInput(30, 3000), 0);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2000));
+    t->Close();
+    EXPECT_EQ(t->DiscardInput(30, 3000), -1);
+}
+
 TEST_P(TransportContract, SilenceIsATimeOutNotAFailure)
 {
     ASSERT_TRUE(Open(19200));

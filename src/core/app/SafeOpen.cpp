@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/app/SafeOpen.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/app/Messages.h"
+
+namespace zelko {
+namespace {
+
+// Catalogue ids of the reasons.
+constexpr int kIsFifo = 2380;          // it is a named pipe (FIFO), not a file
+constexpr int kIsSocket = 2381;        // it is a socket, not a file
+constexpr int kIsDevice = 2382;        // it is a device, not a file
+constexpr int kIsSpecial = 2383;       // it is not a regular file
+constexpr int kFifoWithoutReader = 2384;  // it is a named pipe (FIFO) that nobody reads
+
+FileKind KindOf(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return FileKind::Regular;
+    if (S_ISDIR(mode))
+        return FileKind::Directory;
+    if (S_ISFIFO(mode))
+        return FileKind::Fifo;
+    if (S_ISSOCK(mode))
+        return FileKind::Socket;
+    if (S_ISCHR(mode))
+        return FileKind::CharDevice;
+    if (S_ISBLK(mode))
+        return FileKind::BlockDevice;
+    return FileKind::Other;
+}
+
+void MakeBlocking(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+}  // namespace
+
+InputFile OpenInputFile(const std::string& path)
+{
+    InputFile f;
+    // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        f.error = errno;
+        // A socket cannot be opened at all (ENXIO): say what it is.
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+            f.kind = KindOf(st.st_mode);
+        return f;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        f.error = errno;
+        ::close(fd);
+        return f;
+    }
+    f.kind = KindOf(st.st_mode);
+    if (f.kind != FileKind::Regular) {
+        if (f.kind == FileKind::Directory)
+            f.error = EISDIR;
+        ::close(fd);
+        return f;
+    }
+    MakeBlocking(fd);
+    f.fd = fd;
+    return f;
+}
+
+int OpenOutputFile(const std::string& path, int flags, mode_t mode)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | flags, mode);
+    if (fd >= 0)
+        MakeBlocking(fd);
+    return fd;
+}
+
+std::string InputProblem(const InputFile& file)
+{
+    if (file.Opened())
+        return {};
+    switch (file.kind) {
+    case FileKind::Regular:
+    case FileKind::Directory:
+        return SystemErrorText(file.error);
+    case FileKind::Fifo:
+        return Translate(kIsFifo);
+    case FileKind::Socket:
+        return Translate(kIsSocket);
+    case FileKind::CharDevice:
+    case FileKind::BlockDevice:
+        return Translate(kIsDevice);
+    case FileKind::Other:
+        break;
+    }
+    return Translate(kIsSpecial);
+}
+
+std::string OutputProblem(const std::string& path, int error)
+{
+    struct stat st {};
+    if (error == ENXIO && ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode))
+        return Translate(kFifoWithoutReader);
+    return SystemErrorText(error);
+}
+
+}  // namespace zelko
