@@ -141,9 +141,9 @@ enum CliText : int {
     kUnsafeFusesToProgram = 2221,
     kFusesRisky = 2222,
     // The lock/fuse guard (the findings' own texts are the core's).
-    kUnsafeFusesToRun = 2290,
-    kFusesGuardWarning = 2291,
-    kFusesWrittenAnyway = 2292,
+    kUnsafeFusesToRun = 2280,
+    kFusesGuardWarning = 2281,
+    kFusesWrittenAnyway = 2282,
 
     // Several boards at once.
     kGangBoardOk = 2230,

@@ -439,10 +439,10 @@ const CatalogueRow kCliRows[] = {
      "Ничего не записано; с --unsafe-fuses биты будут записаны несмотря на это."},
     {2222, "%s: these changes can lock a serial programmer out of the chip: %s.",
      "%s: эти изменения могут закрыть микросхему для последовательного программатора: %s."},
-    {2290, "Nothing was erased or written; --unsafe-fuses writes them anyway.",
+    {2280, "Nothing was erased or written; --unsafe-fuses writes them anyway.",
      "Ничего не стёрто и не записано; с --unsafe-fuses биты будут записаны несмотря на это."},
-    {2291, "%s: %s.", "%s: %s."},
-    {2292, "Writing them anyway (--unsafe-fuses).",
+    {2281, "%s: %s.", "%s: %s."},
+    {2282, "Writing them anyway (--unsafe-fuses).",
      "Записываю их несмотря на это (--unsafe-fuses)."},
 
     // Several boards at once.
