@@ -176,6 +176,11 @@ TEST(RigProbe, LineSpeedsOverrunsAndTheDump)
     usleep(50'000);
     EXPECT_EQ(line.Exchange({'B'}, 1), Bytes{'b'});
     line.SetSpeed(B115200);
+    // The probe switches its UART once its reply has left the shift
+    // register; on a loaded machine the simulation may not have reached that
+    // instant when the reply arrives here, so give it a moment, as the
+    // program does after every speed switch.
+    usleep(100'000);
     EXPECT_EQ(line.Exchange({'E', 'Z'}, 1), Bytes{'Z'});
 
     // an EEPROM byte written, for the dump
