@@ -57,8 +57,62 @@ SimBoard::SimBoard(const SimConfig& config)
       start_(std::chrono::steady_clock::now()),
       mode_(config.firmware && !config.bootloader ? Mode::Firmware : Mode::Bootloader),
       hasFirmware_(config.firmware),
-      version_(config.version)
+      version_(config.version),
+      socketEmpty_(config.socketEmpty)
 {
+}
+
+void SimBoard::RemoveChip()
+{
+    std::lock_guard lock(mutex_);
+    socketEmpty_ = true;
+    sessionsInState_ = 0;
+}
+
+bool SimBoard::InsertChip(const std::string& device, std::string& error)
+{
+    std::lock_guard lock(mutex_);
+    return InsertLocked(device, error);
+}
+
+bool SimBoard::InsertLocked(const std::string& device, std::string& error)
+{
+    SimConfig fresh = config_;
+    if (!device.empty() && !ApplySimOption(fresh, "device", device, error))
+        return false;
+    if (fresh.device != config_.device) {
+        // another part: its own signature, calibration and factory fuses
+        fresh.signature.reset();
+        fresh.calibration.clear();
+        fresh.lock.reset();
+        fresh.lowFuse.reset();
+        fresh.highFuse.reset();
+        fresh.extendedFuse.reset();
+    }
+    fresh.locked = false;
+    fresh.staysLocked = false;
+    chip_ = SimChip(fresh);
+    socketEmpty_ = false;
+    sessionsInState_ = 0;
+    ++chipsInserted_;
+    return true;
+}
+
+void SimBoard::BeginSession()
+{
+    ++sessionsBegun_;
+    if (config_.swapAfter <= 0)
+        return;
+    ++sessionsInState_;
+    if (!socketEmpty_ && sessionsInState_ > config_.swapAfter) {
+        socketEmpty_ = true;
+        sessionsInState_ = 1;
+    }
+    if (socketEmpty_ && sessionsInState_ > config_.swapGap) {
+        std::string error;
+        InsertLocked(config_.swapDevice, error);  // the name was checked with the options
+        sessionsInState_ = 1;
+    }
 }
 
 int SimBoard::CommandCount(uint8_t command) const
@@ -177,6 +231,8 @@ void SimBoard::Feed(uint8_t b, std::vector<uint8_t>& reply)
 
 uint8_t SimBoard::Spi(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3)
 {
+    if (socketEmpty_)
+        return 0xFF;  // nothing drives the data line: the pull-up wins
     return chip_.Transfer({b0, b1, b2, b3})[3];
 }
 
@@ -259,6 +315,8 @@ void SimBoard::Execute(std::vector<uint8_t>& reply)
         }
         break;
     case 'Q':
+        if (firmware)
+            BeginSession();
         chip_.BeginResetStrobe();
         reply.push_back(kAck);
         break;
@@ -268,6 +326,8 @@ void SimBoard::Execute(std::vector<uint8_t>& reply)
         reply.push_back(kAck);
         break;
     case '+':
+        if (firmware)
+            BeginSession();
         chip_.PrepareAt89s();
         reply.push_back(kAck);
         break;

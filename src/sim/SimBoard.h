@@ -52,9 +52,22 @@ public:
     // 19200 bit/s; the chip keeps its memories.
     void PowerCycle();
 
+    // The socket. RemoveChip leaves it empty (instructions shift out 0xFF);
+    // InsertChip puts in a fresh erased chip, of `device` (empty: the device
+    // of the board's configuration), false with `error` for an unknown name.
+    // Thread-safe.
+    void RemoveChip();
+    bool InsertChip(const std::string& device, std::string& error);
+    bool ChipPresent() const { return !socketEmpty_; }
+    // Chips put in since the board was made, by InsertChip or the swap script.
+    int ChipsInserted() const { return chipsInserted_; }
+    // Programming sessions begun (reset strobes of an AVR, resets of an AT89S).
+    int SessionsBegun() const { return sessionsBegun_; }
+
     // State, for tests, dumps and demonstrations. Call while no exchange runs,
     // or lock Mutex().
     std::mutex& Mutex() { return mutex_; }
+    // The chip in the socket, or the one last taken out of it.
     SimChip& Chip() { return chip_; }
     const SimConfig& Config() const { return config_; }
     int LineBaud() const { return baud_; }
@@ -85,6 +98,8 @@ private:
     uint8_t Spi(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3);
     size_t ParameterCount(uint8_t command) const;
     void Record(bool fromHost, uint8_t b);
+    void BeginSession();
+    bool InsertLocked(const std::string& device, std::string& error);
 
     std::mutex mutex_;
     SimConfig config_;
@@ -103,6 +118,10 @@ private:
     uint8_t polling_ = 0;
     bool garbageSent_ = false;
     int blockWrites_ = 0;
+    bool socketEmpty_ = false;
+    int chipsInserted_ = 0;
+    int sessionsBegun_ = 0;
+    int sessionsInState_ = 0;  // since the last swap of the script
 
     // the command being received
     bool inCommand_ = false;

@@ -192,6 +192,21 @@ bool ApplySimOption(SimConfig& c, std::string_view key, std::string_view value,
                                                                                    : c.star) = b;
         if (k == "stuck" && b)
             c.locked = true;
+    } else if (k == "empty") {
+        if (!ParseBool(value, c.socketEmpty))
+            return bad("0 or 1");
+    } else if (k == "swap" || k == "swapgap") {
+        int n = 0;
+        if (!ParseInt(value, n) || n < (k == "swap" ? 0 : 1) || n > 1000000)
+            return bad(k == "swap" ? "a number of sessions, 0 for never" : "a number of sessions from 1");
+        (k == "swap" ? c.swapAfter : c.swapGap) = n;
+    } else if (k == "swapdevice") {
+        const int index = ResolveDevice(value);
+        if (index < 0) {
+            error = "unknown device '" + std::string(value) + "'";
+            return false;
+        }
+        c.swapDevice = DeviceAt(index).name;
     } else if (k == "open") {
         if (!ParseBool(value, c.openBoard))
             return bad("0 or 1");
@@ -272,6 +287,10 @@ const char* SimOptionsHelp()
            "  locked=1           the chip is locked: signature 00 01 02, memories hidden\n"
            "  stuck=1            locked, and a chip erase does not unlock it\n"
            "  lockhides=1        an AVR whose lock bits are programmed answers 00 01 02\n"
+           "  empty=1            nothing in the socket: the chip reads as FF FF FF\n"
+           "  swap=N             after N programming sessions the chip is taken out, and\n"
+           "                     a fresh erased one goes in after swapgap=M more (default 1)\n"
+           "  swapdevice=NAME    the device the swapped-in chips are (default the same)\n"
            "  version=VVV        version of the board's firmware (default 10c)\n"
            "  loader=VVV         version its bootloader reports (default ldr)\n"
            "  firmware=0         the board has no firmware: '%' answers '-'\n"

@@ -34,6 +34,19 @@ struct SimConfig {
     bool staysLocked = false;  // ... and a chip erase does not help
     bool lockHides = false;    // programming an AVR's lock bits makes it answer 00 01 02
 
+    // The socket. Empty, the chip's data line floats high: every instruction
+    // shifts out 0xFF (signature FF FF FF) and nothing is written, as on a
+    // real board with nothing in its socket.
+    bool socketEmpty = false;  // starts with no chip
+    // A scripted operator for station runs: after `swapAfter` programming
+    // sessions (counted where they start: the reset strobe of an AVR, the reset
+    // of an AT89S) the chip is taken out; the socket stays empty for
+    // `swapGap` sessions, then a fresh erased chip of `swapDevice` (empty: the
+    // same device) goes in, and so on. 0: the chip stays.
+    int swapAfter = 0;
+    int swapGap = 1;
+    std::string swapDevice;
+
     // The board.
     std::string version = "10c";        // version of the firmware it runs
     std::string loaderVersion = "ldr";  // version its bootloader reports
@@ -59,7 +72,7 @@ struct SimConfig {
 };
 
 // Applies one option. Keys: device, signature, cal, lock, lfuse, hfuse, efuse,
-// locked, stuck, lockhides, version, loader, firmware, bootloader, id, name,
+// locked, stuck, lockhides, empty, swap, swapgap, swapdevice, version, loader, firmware, bootloader, id, name,
 // loadername, serial, star, open, noreply, wrongreply, truncate, pollfail,
 // garbage, slow.
 bool ApplySimOption(SimConfig& config, std::string_view key, std::string_view value,

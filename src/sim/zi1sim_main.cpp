@@ -60,6 +60,12 @@ void Usage(FILE* out)
                  "                     it), the byte in hex and as a character\n"
                  "  --dump FILE        write the chip's memories on SIGUSR1 and at exit\n"
                  "  --options LIST     comma-separated key=value options, as in sim:NAME,...\n"
+                 "  --control          read commands from standard input, one a line:\n"
+                 "                     'remove' takes the chip out of the socket, 'insert'\n"
+                 "                     or 'insert NAME' puts a fresh erased chip in (NAME:\n"
+                 "                     another device), 'power' switches the board off and\n"
+                 "                     on, 'dump' writes the dump; each answered 'ok' or\n"
+                 "                     'error: ...' on standard output\n"
                  "  --KEY VALUE, --KEY=VALUE  any option below\n"
                  "  --help             this text\n"
                  "\n"
@@ -74,9 +80,9 @@ struct Timed {
 
 class Server {
 public:
-    Server(SimBoard& board, bool pace, FILE* trace, std::string dumpPath)
+    Server(SimBoard& board, bool pace, FILE* trace, std::string dumpPath, bool control)
         : board_(board), pace_(pace), trace_(trace), dumpPath_(std::move(dumpPath)),
-          start_(Clock::now())
+          control_(control), start_(Clock::now())
     {
     }
 
@@ -93,11 +99,15 @@ private:
     void Receive();
     void Process(Clock::time_point now);
     void Transmit(Clock::time_point now);
+    void ReadControl();
+    void Command(const std::string& line);
 
     SimBoard& board_;
     bool pace_;
     FILE* trace_;
     std::string dumpPath_;
+    bool control_;
+    std::string controlLine_;
     Clock::time_point start_;
     int master_ = -1;
     std::deque<Timed> in_;
@@ -213,6 +223,55 @@ void Server::Transmit(Clock::time_point now)
         Trace("<-", ready[i]);
 }
 
+void Server::ReadControl()
+{
+    char buf[512];
+    const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+    if (n <= 0) {
+        control_ = false;  // standard input closed: the board runs on
+        return;
+    }
+    controlLine_.append(buf, static_cast<size_t>(n));
+    for (size_t nl; (nl = controlLine_.find('\n')) != std::string::npos;) {
+        std::string line = controlLine_.substr(0, nl);
+        controlLine_.erase(0, nl + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        Command(line);
+    }
+}
+
+void Server::Command(const std::string& line)
+{
+    const size_t space = line.find(' ');
+    const std::string word = line.substr(0, space);
+    const std::string arg = space == std::string::npos ? std::string() : line.substr(space + 1);
+    std::string error;
+    if (word == "remove") {
+        board_.RemoveChip();
+    } else if (word == "insert") {
+        if (!board_.InsertChip(arg, error)) {
+            std::printf("error: %s\n", error.c_str());
+            std::fflush(stdout);
+            return;
+        }
+    } else if (word == "power") {
+        board_.PowerCycle();
+        in_.clear();
+        out_.clear();
+    } else if (word == "dump") {
+        Dump();
+    } else if (word.empty()) {
+        return;
+    } else {
+        std::printf("error: unknown command '%s'\n", word.c_str());
+        std::fflush(stdout);
+        return;
+    }
+    std::printf("ok\n");
+    std::fflush(stdout);
+}
+
 void Server::Dump()
 {
     if (dumpPath_.empty())
@@ -254,8 +313,9 @@ int Server::Run()
         wait = std::max(wait, Clock::duration::zero());
         const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
         timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-        pollfd pfd{master_, POLLIN, 0};
-        const int r = ppoll(&pfd, 1, &ts, nullptr);
+        pollfd fds[2] = {{master_, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+        const int r = ppoll(fds, control_ ? 2 : 1, &ts, nullptr);
+        const pollfd& pfd = fds[0];
         if (r < 0) {
             if (errno == EINTR)
                 continue;
@@ -264,6 +324,8 @@ int Server::Run()
         }
         if (r == 0)
             continue;
+        if (control_ && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)))
+            ReadControl();
         if (pfd.revents & POLLIN) {
             Receive();
         } else if (pfd.revents & (POLLHUP | POLLERR)) {
@@ -289,6 +351,7 @@ int main(int argc, char** argv)
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     SimConfig config;
     bool pace = false;
+    bool control = false;
     bool deviceGiven = false;
     std::string tracePath;
     std::string dumpPath;
@@ -322,6 +385,8 @@ int main(int argc, char** argv)
         };
         if (key == "pace") {
             pace = true;
+        } else if (key == "control") {
+            control = true;
         } else if (key == "trace" || key == "dump" || key == "options") {
             if (!next()) {
                 std::fprintf(stderr, "zi1sim: --%s needs a value\n", key.c_str());
@@ -368,7 +433,7 @@ int main(int argc, char** argv)
 
     auto board = std::make_unique<SimBoard>(config);
     board->SetTraceEnabled(false);  // the trace file is written here, at line time
-    Server server(*board, pace, trace, dumpPath);
+    Server server(*board, pace, trace, dumpPath, control);
     std::string path;
     if (!server.OpenTerminal(path))
         return 1;

@@ -359,3 +359,59 @@ TEST(SimBoard, NoiseOnTheLineIsHarmless)
         EXPECT_EQ(board.Chip().Flash().size(), static_cast<size_t>(d.flashSize)) << d.name;
     }
 }
+
+namespace {
+
+Bytes ReadSignature(SimBoard& board)
+{
+    return Send(board, {'5', 0x30, 0, 0, '5', 0x30, 0, 1, '5', 0x30, 0, 2});
+}
+
+}  // namespace
+
+TEST(SimBoard, AnEmptySocketReadsAsAllOnesAndKeepsNothing)
+{
+    SimBoard board(ConfigFor("ATmega8/8A"));
+    OpenSession(board);
+    board.RemoveChip();
+    EXPECT_FALSE(board.ChipPresent());
+    EXPECT_EQ(ReadSignature(board), (Bytes{0xFF, 0xFF, 0xFF}));
+    // writes go nowhere; reads are the floating line
+    Send(board, {':', 0, 0, '>', 2, 0x12, 0x34, ':', 0, 0});
+    EXPECT_EQ(Send(board, {'<', 2}), (Bytes{0xFF, 0xFF}));
+
+    std::string error;
+    ASSERT_TRUE(board.InsertChip("ATmega328P", error)) << error;
+    OpenSession(board);
+    EXPECT_EQ(ReadSignature(board), (Bytes{0x1E, 0x95, 0x14}));
+    EXPECT_EQ(board.Chip().Eeprom()[0], 0xFF) << "a fresh chip is erased";
+    EXPECT_EQ(board.ChipsInserted(), 1);
+    EXPECT_FALSE(board.InsertChip("ATmega9", error));
+
+    SimBoard empty(ConfigFor("ATmega8/8A", "empty=1"));
+    OpenSession(empty);
+    EXPECT_EQ(ReadSignature(empty), (Bytes{0xFF, 0xFF, 0xFF}));
+}
+
+TEST(SimBoard, SwapScriptReplacesTheChipBetweenSessions)
+{
+    // two sessions with a chip, one with the socket empty, then a new chip
+    SimBoard board(ConfigFor("ATmega8/8A", "swap=2,swapgap=1,swapdevice=ATmega328P,locked=1"));
+    std::vector<Bytes> seen;
+    for (int i = 0; i < 7; ++i) {
+        OpenSession(board);
+        seen.push_back(ReadSignature(board));
+        if (i == 0)
+            Send(board, {':', 0, 0, '>', 1, 0x55});  // the locked chip ignores it anyway
+    }
+    const Bytes locked{0x00, 0x01, 0x02}, none{0xFF, 0xFF, 0xFF}, m328{0x1E, 0x95, 0x14};
+    EXPECT_EQ(seen, (std::vector<Bytes>{locked, locked, none, m328, m328, none, m328}));
+    EXPECT_EQ(board.SessionsBegun(), 7);
+    EXPECT_EQ(board.ChipsInserted(), 2);
+    EXPECT_EQ(board.Chip().Eeprom()[0], 0xFF);
+
+    SimConfig c;
+    std::string error;
+    for (const char* bad : {"swap=-1", "swapgap=0", "swapdevice=ATmega9", "empty=maybe"})
+        EXPECT_FALSE(ApplySimOptions(c, bad, error)) << bad;
+}

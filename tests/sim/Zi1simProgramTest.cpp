@@ -127,6 +127,29 @@ TEST(Zi1simProgram, PacedBytesTakeTheirTimeOnTheLine)
     EXPECT_EQ(sim.Stop(), 0);
 }
 
+TEST(Zi1simProgram, ControlTakesTheChipOutAndPutsAnotherIn)
+{
+    if (std::string(ZELKO_SIM_BIN).empty())
+        GTEST_SKIP() << "zi1sim is not built";
+    Zi1simProcess sim({"--device", "ATmega8/8A", "--control"}, true);
+    const int fd = OpenRaw(sim.Path());
+    ASSERT_GE(fd, 0);
+    const Bytes session{'&', 2, ':', 0, 0, 'Q', 'L', 'U', 'L', '4', 0xAC, 0x53, 0, 0};
+    const Bytes signature{'5', 0x30, 0, 0, '5', 0x30, 0, 1, '5', 0x30, 0, 2};
+    ASSERT_EQ(Exchange(fd, session, 7), Bytes(7, 0x0D));
+    EXPECT_EQ(Exchange(fd, signature, 3), (Bytes{0x1E, 0x93, 0x07}));
+
+    EXPECT_EQ(sim.Control("remove"), "ok");
+    EXPECT_EQ(Exchange(fd, signature, 3), (Bytes{0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(sim.Control("insert ATmega328P"), "ok");
+    ASSERT_EQ(Exchange(fd, session, 7), Bytes(7, 0x0D));
+    EXPECT_EQ(Exchange(fd, signature, 3), (Bytes{0x1E, 0x95, 0x14}));
+    EXPECT_EQ(sim.Control("insert ATmega9").rfind("error: unknown device", 0), 0u);
+    EXPECT_EQ(sim.Control("shake").rfind("error:", 0), 0u);
+    close(fd);
+    EXPECT_EQ(sim.Stop(), 0);
+}
+
 TEST(Zi1simProgram, RefusesBadArguments)
 {
     if (std::string(ZELKO_SIM_BIN).empty())

@@ -273,7 +273,7 @@ bool Zi1simProcess::Available()
     return !std::string(ZELKO_SIM_BIN).empty() && std::filesystem::exists(ZELKO_SIM_BIN);
 }
 
-Zi1simProcess::Zi1simProcess(std::vector<std::string> args)
+Zi1simProcess::Zi1simProcess(std::vector<std::string> args, bool control)
 {
     if (!Available())
         return;
@@ -281,10 +281,17 @@ Zi1simProcess::Zi1simProcess(std::vector<std::string> args)
     int out[2];
     if (pipe(out) != 0)
         return;
+    int in[2] = {-1, -1};
+    if (control && pipe(in) != 0)
+        return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
+    if (control) {
+        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+    }
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
@@ -294,6 +301,10 @@ Zi1simProcess::Zi1simProcess(std::vector<std::string> args)
         pid_ = pid;
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
+    if (control) {
+        close(in[0]);
+        controlIn_ = in[1];
+    }
     // The first line names the terminal; give it a few seconds.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     char c = 0;
@@ -305,11 +316,39 @@ Zi1simProcess::Zi1simProcess(std::vector<std::string> args)
             break;
         path_ += c;
     }
-    close(out[0]);
+    if (control)
+        controlOut_ = out[0];
+    else
+        close(out[0]);
+}
+
+std::string Zi1simProcess::Control(const std::string& line)
+{
+    if (controlIn_ < 0 || controlOut_ < 0)
+        return {};
+    const std::string sent = line + "\n";
+    if (write(controlIn_, sent.data(), sent.size()) != static_cast<ssize_t>(sent.size()))
+        return {};
+    std::string answer;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    char c = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{controlOut_, POLLIN, 0};
+        if (poll(&p, 1, 200) <= 0)
+            continue;
+        if (read(controlOut_, &c, 1) != 1 || c == '\n')
+            break;
+        answer += c;
+    }
+    return answer;
 }
 
 Zi1simProcess::~Zi1simProcess()
 {
+    if (controlIn_ >= 0)
+        close(controlIn_);
+    if (controlOut_ >= 0)
+        close(controlOut_);
     if (pid_ > 0) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);

@@ -116,7 +116,9 @@ TerminalResult RunCliOnTerminal(const std::string& args, const std::string& inpu
 // line of output names the terminal. Killed when destroyed.
 class Zi1simProcess {
 public:
-    explicit Zi1simProcess(std::vector<std::string> args);
+    // With `control`, its standard input and output stay connected to this
+    // process for Control().
+    explicit Zi1simProcess(std::vector<std::string> args, bool control = false);
     ~Zi1simProcess();
     Zi1simProcess(const Zi1simProcess&) = delete;
     Zi1simProcess& operator=(const Zi1simProcess&) = delete;
@@ -126,9 +128,14 @@ public:
     // Asks it to stop (SIGTERM) and waits; its exit status, or -1.
     int Stop();
     void Signal(int sig);
+    // Sends one --control command line and returns its answer line ("ok" or
+    // "error: ..."), empty when none came within a few seconds.
+    std::string Control(const std::string& line);
 
 private:
     int pid_ = -1;
+    int controlIn_ = -1;
+    int controlOut_ = -1;
     std::string path_;
 };
 void WriteFile(const std::filesystem::path& p, const std::string& content);
