@@ -40,6 +40,9 @@ protected:
     // Returns the operation's result.
     int ReadBlocks(bool isFlash, uint8_t readCommand, int count,
                    const std::function<void(const uint8_t*, int, int)>& take);
+    // Sends Load Extended Address for `offset` unless `current` (-1: none
+    // sent yet) already holds its value; updates `current`.
+    bool LoadExtendedAddressFor(int offset, int& current);
 };
 
 class ZI1ProgramData : public ZI1Transfer {

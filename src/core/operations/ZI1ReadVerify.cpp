@@ -52,16 +52,31 @@ int ZI1ReadData::Run()
     });
 }
 
+bool ZI1Transfer::LoadExtendedAddressFor(int offset, int& current)
+{
+    // The chip keeps its extended address until the next such instruction, so
+    // it is sent at the first block and again only where a read crosses into
+    // the next 128 KiB; a chip of 256 KiB costs two instructions, not 4096.
+    const int wanted = (offset >> 17) & 0xFF;
+    if (wanted == current)
+        return true;
+    if (!link_.LoadExtendedAddress(offset))
+        return false;
+    current = wanted;
+    return true;
+}
+
 int ZI1Transfer::ReadBlocks(bool isFlash, uint8_t readCommand, int count,
                             const std::function<void(const uint8_t*, int, int)>& take)
 {
     if (!link_.SetTiming(ReadDelayCode(isFlash)))
         return LinkError();
     const int blocks = (count + 63) / 64;
+    int extended = -1;
     for (int i = 0; i < blocks; ++i) {
         const int o = 64 * i;
         const int n = std::min(64, count - o);
-        if (!link_.LoadExtendedAddress(o))
+        if (!LoadExtendedAddressFor(o, extended))
             return LinkError();
         const uint8_t* got = link_.Query({readCommand, static_cast<uint8_t>(n)}, static_cast<size_t>(n));
         if (!got)
@@ -155,12 +170,13 @@ int ZI1BlankCheck::Run()
     if (!link_.SetTiming(ReadDelayCode(true)))
         return LinkError();
     const int blocks = size / 64;
+    int extended = -1;
     for (int i = 0; i < blocks; ++i) {
         const int o = 64 * i;
         const int n = std::min(64, size - o);
         // Without the extended address a chip above 128 KiB would have its
         // lower half read twice and its upper half never.
-        if (!link_.LoadExtendedAddress(o))
+        if (!LoadExtendedAddressFor(o, extended))
             return LinkError();
         const uint8_t* got =
             link_.Query({board::kReadFlash, static_cast<uint8_t>(n)}, static_cast<size_t>(n));

@@ -295,7 +295,7 @@ TEST_F(TransferTest, LengthQuestionLimitsOrCancels)
     EXPECT_EQ(CountState(c.eepromBuffer, Failed), 600);
 }
 
-TEST_F(TransferTest, ReadFollowsThePointerWithTheExtendedAddressBeforeEachBlock)
+TEST_F(TransferTest, ReadFollowsThePointerWithTheExtendedAddressOnce)
 {
     Select("ATmega8/8A");
     for (size_t i = 0; i < Board().flash.size(); ++i)
@@ -305,12 +305,60 @@ TEST_F(TransferTest, ReadFollowsThePointerWithTheExtendedAddressBeforeEachBlock)
     op.buffer = &c.flashBuffer;
     ASSERT_EQ(op.DoModal(), kOpDone);
     EXPECT_EQ(Board().Log(), (std::vector<std::string>{"57 DC", "34 4D 00 00 00", "7D 40", "sleep 3",
-                                                       "34 4D 00 00 00", "7D 24", "sleep 3"}));
+                                                       "7D 24", "sleep 3"}));
     for (int i = 0; i < 100; ++i)
         ASSERT_EQ(c.flashBuffer.Data[i], static_cast<uint8_t>(i * 7)) << i;
     EXPECT_EQ(CountState(c.flashBuffer, ReadBack), 100);
     // 100 bytes: a stage of 1, so the second block shows 100 %.
     EXPECT_EQ(ui.percents, std::vector<int>{100});
+}
+
+// ATmega2560: the extended address goes out where it changes, before the
+// first block and before the block at 0x20000, for reads, verifies and the
+// blank check alike.
+TEST_F(TransferTest, ExtendedAddressOnlyWhereItChanges)
+{
+    Select("ATmega2560");
+    c.boardDelays = {0, 0, 0, 0};
+    Board().flash.assign(0x40000, 0xFF);
+    size_t from = 0;
+    auto extendedAt = [&]() {
+        // each Load Extended Address since the last call, with the number of
+        // block reads before it
+        std::vector<std::string> seen;
+        int blocks = 0;
+        const std::vector<std::string> log = Board().Log();
+        for (size_t i = from; i < log.size(); ++i) {
+            if (log[i].rfind("34 4D", 0) == 0)
+                seen.push_back(std::to_string(blocks) + ": " + log[i]);
+            else if (log[i].rfind("7D", 0) == 0)
+                ++blocks;
+        }
+        from = log.size();
+        return seen;
+    };
+    const std::vector<std::string> twice{"0: 34 4D 00 00 00", "2048: 34 4D 00 01 00"};
+
+    c.flashBuffer.CreateBuffer(0x20000 + 100);
+    {
+        ZI1ReadData op(c.WorkerContextFor(&c.projectSettings));
+        op.buffer = &c.flashBuffer;
+        ASSERT_EQ(op.DoModal(), kOpDone);
+    }
+    EXPECT_EQ(extendedAt(), twice);
+    {
+        ZI1VerifyData v(c.WorkerContextFor(&c.projectSettings));
+        v.buffer = &c.flashBuffer;
+        v.limit = 0x20000 + 100;
+        ASSERT_EQ(v.DoModal(), kOpDone);
+        EXPECT_TRUE(v.matches);
+    }
+    EXPECT_EQ(extendedAt(), twice);
+    {
+        ZI1BlankCheck bc(c.WorkerContextFor(&c.projectSettings));
+        ASSERT_EQ(bc.DoModal(), kOpDone);
+    }
+    EXPECT_EQ(extendedAt(), twice);
 }
 
 TEST_F(TransferTest, ReadThatStopsHalfwayKeepsWhatArrived)
