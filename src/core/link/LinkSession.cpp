@@ -180,8 +180,11 @@ void LinkSession::ReportOpenFailure(bool boxFirst)
 
 bool LinkSession::OpenAtBaseSpeed(int port, bool report)
 {
-    if (serialPort.Open(port - 1, 19200))
+    if (serialPort.Open(port - 1, 19200)) {
+        if (!serialPort.OpenNote().empty())
+            messages_.AppendLog(serialPort.OpenNote());
         return true;
+    }
     if (report)
         ReportOpenFailure(false);
     return false;

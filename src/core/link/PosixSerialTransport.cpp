@@ -16,7 +16,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "core/app/Messages.h"
 #include "core/link/DeviceAccess.h"
@@ -58,17 +61,59 @@ std::string OpenErrorText(const std::string& path, int err)
 // transfer: ask the driver for low latency (FTDI then sets its timer to 1 ms).
 // Pseudo-terminals, CDC-ACM and on-board UARTs refuse or ignore the request
 // (ENOTTY, EINVAL), which is harmless: they do not hold bytes back.
-void RequestLowLatency(int fd)
+// Returns what became of the request, read back from the driver.
+LowLatency RequestLowLatency(int fd, int& err)
 {
+    err = 0;
 #if defined(TIOCGSERIAL) && defined(TIOCSSERIAL) && defined(ASYNC_LOW_LATENCY)
     serial_struct info {};
-    if (::ioctl(fd, TIOCGSERIAL, &info) != 0 || (info.flags & ASYNC_LOW_LATENCY))
-        return;
+    if (::ioctl(fd, TIOCGSERIAL, &info) != 0)
+        return LowLatency::NotApplicable;
+    if (info.flags & ASYNC_LOW_LATENCY)
+        return LowLatency::On;
     info.flags |= ASYNC_LOW_LATENCY;
-    ::ioctl(fd, TIOCSSERIAL, &info);
+    if (::ioctl(fd, TIOCSSERIAL, &info) != 0) {
+        err = errno;
+        return LowLatency::Refused;
+    }
+    serial_struct back {};
+    if (::ioctl(fd, TIOCGSERIAL, &back) != 0 || !(back.flags & ASYNC_LOW_LATENCY))
+        return LowLatency::Refused;
+    return LowLatency::On;
 #else
     (void)fd;
+    return LowLatency::NotApplicable;
 #endif
+}
+
+// The latency timer of a USB-serial adapter in ms, from sysfs; -1 when the
+// device has none.
+int LatencyTimerMs(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty())
+        return -1;
+    const std::string file = "/sys/class/tty/" + name + "/device/latency_timer";
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    char buf[16] = {};
+    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n <= 0)
+        return -1;
+    return std::atoi(buf);
+}
+
+// Each device's note is logged once per run: a session opens the port several
+// times, and the answer does not change while the adapter stays plugged in.
+bool FirstNoteFor(const std::string& path)
+{
+    static std::mutex mutex;
+    static std::set<std::string> noted;
+    std::lock_guard lock(mutex);
+    return noted.insert(path).second;
 }
 
 }  // namespace
@@ -141,9 +186,24 @@ bool PosixSerialTransport::Open(int baud, std::string& error)
     if (::cfgetospeed(&back) != speed)
         return fail(EINVAL);
 
-    RequestLowLatency(fd);
+    int latencyError = 0;
+    lowLatency_ = RequestLowLatency(fd, latencyError);
+    latencyTimerMs_ = LatencyTimerMs(path_);
+    note_.clear();
+    if (lowLatency_ != LowLatency::NotApplicable && FirstNoteFor(path_)) {
+        if (lowLatency_ == LowLatency::On)
+            note_ = latencyTimerMs_ >= 0 ? Format(2700, path_.c_str(), latencyTimerMs_)
+                                         : Format(2701, path_.c_str());
+        else
+            note_ = Format(2702, path_.c_str(),
+                           latencyError ? SystemErrorText(latencyError).c_str() : "-",
+                           latencyTimerMs_);
+    }
     // Only now shut others out, so a failure above leaves nothing behind.
-    ::ioctl(fd, TIOCEXCL);
+    // Other openers then get EBUSY, except those with CAP_SYS_ADMIN (root);
+    // the flock above is what holds off a second copy of this program even
+    // then.
+    exclusive_ = ::ioctl(fd, TIOCEXCL) == 0;
     // DTR and RTS off. A pseudo-terminal has no modem lines and refuses this.
     int lines = TIOCM_DTR | TIOCM_RTS;
     ::ioctl(fd, TIOCMBIC, &lines);

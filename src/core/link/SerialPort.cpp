@@ -41,6 +41,7 @@ bool SerialPort::Open(int portIndex, int baudRate)
     Close();
     baudRate_ = baudRate;
     lastError_.clear();
+    openNote_.clear();
     replyMissed_ = false;
     const int portNumber = portIndex + 1;
     deviceName_ = "COM" + std::to_string(portNumber);
@@ -60,6 +61,7 @@ bool SerialPort::Open(int portIndex, int baudRate)
         lastError_ = error.empty() ? std::string(Translate(2025)) : error;
         return false;
     }
+    openNote_ = t->OpenNote();
     transport_ = std::move(t);
     isOpen_ = true;
     return true;

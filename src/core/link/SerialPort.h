@@ -54,6 +54,8 @@ public:
     // open failed.
     const std::string& DeviceName() const { return deviceName_; }
     const std::string& LastError() const { return lastError_; }
+    // The transport's note on the last successful open (see Transport).
+    const std::string& OpenNote() const { return openNote_; }
     // Whether a read since the last open waited in vain: a board that stopped
     // answering, rather than one that answered something unexpected.
     bool ReplyMissed() const { return replyMissed_; }
@@ -65,6 +67,7 @@ private:
     int baudRate_ = 19200;
     std::string deviceName_;
     std::string lastError_;
+    std::string openNote_;
     bool replyMissed_ = false;
     std::vector<uint8_t> receiveBuffer_;
 };

@@ -47,6 +47,10 @@ public:
         (void)limitMs;
         return 0;
     }
+
+    // What the last successful open found worth a line in the log (such as
+    // whether the driver took the low-latency request); empty for nothing.
+    virtual std::string OpenNote() const { return {}; }
 };
 
 }  // namespace zelko

@@ -159,6 +159,24 @@ TEST_F(PtyPortTest, LockTakenByAnyProgramKeepsUsOut)
     }
 }
 
+TEST_F(PtyPortTest, ExclusiveOpenAndTheLowLatencyAnswer)
+{
+    PosixSerialTransport t(pty.path);
+    std::string error;
+    ASSERT_TRUE(t.Open(19200, error)) << error;
+    EXPECT_TRUE(t.Exclusive());
+    // a pseudo-terminal knows no low-latency setting: nothing to log
+    EXPECT_EQ(t.LowLatencyState(), LowLatency::NotApplicable);
+    EXPECT_EQ(t.OpenNote(), "");
+    EXPECT_TRUE(port.Open(0, 19200) == false);
+    EXPECT_EQ(port.OpenNote(), "");
+    if (::geteuid() != 0) {
+        errno = 0;
+        EXPECT_LT(::open(pty.path.c_str(), O_RDWR | O_NOCTTY), 0);
+        EXPECT_EQ(errno, EBUSY);
+    }
+}
+
 TEST_F(PtyPortTest, PermissionProblemNamesTheGroupAndTheRemedy)
 {
     // The open is tried by a child that is not allowed to use the device: as
