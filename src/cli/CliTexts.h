@@ -163,6 +163,26 @@ enum CliText : int {
     // A chip that autoprogram refuses, --force or not.
     kAutoProgramNeverForced = 2295,
 
+    // Progress off a terminal.
+    kProgressLineBytes = 2720,
+    kProgressLine = 2721,
+
+    // avrdude's -U operations and switches.
+    kJobUnknownMemory = 2703,
+    kJobUnknownOperation = 2704,
+    kJobUnknownFormat = 2705,
+    kJobFormatUnsupported = 2706,
+    kJobFormatReadOnly = 2707,
+    kJobImmediateNotRead = 2708,
+    kJobBadValue = 2709,
+    kJobOneByte = 2710,
+    kJobReadOnlyMemory = 2711,
+    kJobNoFile = 2712,
+    kJobSwitchIgnored = 2713,
+    kJobProgrammerIgnored = 2714,
+    kJobBitClockIgnored = 2715,
+    kJobNoValues = 2716,
+
     // The core's own "Cannot save file".
     kCannotSaveFile = 1015,
 };
