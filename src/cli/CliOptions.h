@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/CliOutput.h"
+#include "cli/ProgressLines.h"
 #include "core/app/Controller.h"
 #include "core/app/UserInterface.h"
 
@@ -157,6 +158,7 @@ private:
     const CliOptions& options_;
     std::mutex mutex_;
     ProgressBar bar_;
+    ProgressLines lines_;
     bool stageFailed_ = false;
 };
 

@@ -167,8 +167,7 @@ void CliUi::ShowBox(const std::string& text, const std::string& /*title*/, BoxIc
         if (linkFailure && port.LastError().empty())
             line += Translate(port.ReplyMissed() ? kBoardDidNotAnswer : kBoardAnsweredOtherwise);
     }
-    if (bar_.Active())
-        stageFailed_ = true;
+    stageFailed_ = true;  // the stage's bar or lines do not claim it complete
     lastError = text;
     lastErrorLine = line;
     PrintError(Prefixed(line));
@@ -221,12 +220,14 @@ void CliUi::ProgressBegin(const std::string& /*caption*/, const std::string& tex
     stageFailed_ = false;
     if (!gangBoard)
         bar_.Begin(text, stageBytes);
+    lines_.Begin(linePrefix, text, stageBytes);
 }
 
 void CliUi::ProgressPercent(int percent, const std::string& /*text*/)
 {
     std::lock_guard lock(mutex_);
     bar_.Update(percent);
+    lines_.Update(percent);
 }
 
 void CliUi::RunOperation(OperationControl& op)
@@ -251,6 +252,7 @@ void CliUi::RunOperation(OperationControl& op)
         bar_.Stop();
     else
         bar_.Complete();
+    lines_.End(!cancelled && !stageFailed_);
 }
 
 }  // namespace zelko::cli
