@@ -31,7 +31,7 @@ function __zelko_cli_words
             continue
         end
         switch $w
-            case -P --port -p --device -b --speed --project --log --lang
+            case -P --port -p --device -b --speed --project --log --operator --lot --lang
                 set skip 1
             case '-*'
             case '*'
@@ -90,6 +90,8 @@ complete -c zelko-cli -s p -l device -x -a 'auto (__zelko_cli_devices)' -d 'the 
 complete -c zelko-cli -s b -l speed -x -a '19200 115200 230400 460800 921600' -d 'the line speed'
 complete -c zelko-cli -l project -r -F -d 'take the device and settings from a project'
 complete -c zelko-cli -l log -r -F -d 'append one CSV line per chip to a production log'
+complete -c zelko-cli -l operator -x -d 'the operator column of the production log'
+complete -c zelko-cli -l lot -x -d 'the lot column of the production log'
 complete -c zelko-cli -l lang -x -a 'en ru' -d 'the language of the messages'
 complete -c zelko-cli -s F -l force -d 'go on although the signature differs'
 complete -c zelko-cli -l unsafe-fuses -d 'write lock/fuse changes that can lock the programmer out'

@@ -25,6 +25,8 @@ struct CliOptions {
     std::optional<int> speed;            // --speed (as the index 0..4)
     std::optional<std::string> project;  // --project FILE
     std::optional<std::string> log;      // --log FILE: the production log
+    std::string operatorName;            // --operator NAME: its operator column
+    std::string lot;                     // --lot TEXT: its lot column
     bool yes = false;                    // --yes: answer every question yes
     bool quiet = false;                  // --quiet: only errors
     bool verbose = false;                // --verbose: also the session's steps

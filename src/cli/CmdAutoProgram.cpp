@@ -48,6 +48,8 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
     Controller& c = session.c;
     if (options.log)
         c.productionLogPath = *options.log;
+    c.productionOperator = options.operatorName;
+    c.productionLot = options.lot;
     ui.gangBoard = gang;
     ui.readsFilesToo = true;
     if (gang)

@@ -48,7 +48,7 @@ int UsageError(const std::string& command, const std::string& text)
 namespace {
 
 enum class OptionId {
-    Port, Device, Speed, Project, Log, Lang, Force, UnsafeFuses, Yes, Quiet, Verbose, NoErase, NoVerify,
+    Port, Device, Speed, Project, Log, Operator, Lot, Lang, Force, UnsafeFuses, Yes, Quiet, Verbose, NoErase, NoVerify,
     Eeprom, Hex, Bin, Raw, Help, Version,
 };
 
@@ -65,6 +65,8 @@ constexpr OptionSpec kOptions[] = {
     {"speed", 'b', true, OptionId::Speed},
     {"project", 0, true, OptionId::Project},
     {"log", 0, true, OptionId::Log},
+    {"operator", 0, true, OptionId::Operator},
+    {"lot", 0, true, OptionId::Lot},
     {"lang", 0, true, OptionId::Lang},
     {"force", 'F', false, OptionId::Force},
     {"unsafe-fuses", 0, false, OptionId::UnsafeFuses},
@@ -201,6 +203,12 @@ bool Apply(const OptionSpec& o, const std::string& value, CommandLine& cl)
         return true;
     case OptionId::Log:
         opt.log = value;
+        return true;
+    case OptionId::Operator:
+        opt.operatorName = value;
+        return true;
+    case OptionId::Lot:
+        opt.lot = value;
         return true;
     case OptionId::Lang:
         if (value != "en" && value != "ru") {

@@ -78,9 +78,16 @@ TEST(GangCli, TwoAndThreeBoardsAtOnceShareOneProductionLog)
         std::string ports;
         for (int b = 0; b < boards; ++b)
             ports += " --port " + ShellQuote(SimPort(b + 10 * boards));
-        const CliResult r = RunCli(ports + " --log " + ShellQuote(log) + " autoprogram " + ShellQuote(job));
+        const CliResult r = RunCli(ports + " --log " + ShellQuote(log) + " --operator 'Ivanova, A.'" +
+                                   " --lot L-0412 autoprogram " + ShellQuote(job));
         EXPECT_EQ(r.status, 0) << r.out << r.err;
-        EXPECT_EQ(r.err, "");
+        // no error or warning; progress lines, each board's with its port
+        EXPECT_FALSE(Has(r.err, "zelko-cli:")) << r.err;
+        for (const std::string& line : SplitLines(r.err))
+            EXPECT_EQ(line.rfind("[sim:ATmega8/8A,serial=", 0), 0u) << line;
+        for (int b = 0; b < boards; ++b)
+            EXPECT_TRUE(Has(r.err, "[" + SimPort(b + 10 * boards) + "] Programming Flash: 100% (8 of 8 bytes)\n"))
+                << r.err;
         const std::vector<std::string> out = SplitLines(r.out);
         ASSERT_EQ(out.size(), static_cast<size_t>(boards + 1)) << r.out;
         for (int b = 0; b < boards; ++b) {
@@ -95,11 +102,17 @@ TEST(GangCli, TwoAndThreeBoardsAtOnceShareOneProductionLog)
     std::set<std::string> ports;
     for (size_t i = 1; i < lines.size(); ++i) {
         const std::vector<std::string> f = Fields(lines[i]);
-        ASSERT_EQ(f.size(), 15u) << lines[i];
+        ASSERT_EQ(f.size(), 19u) << lines[i];
         ports.insert(f[1]);
         EXPECT_EQ(f[3], "ATmega8/8A");
         EXPECT_EQ(f[4], "1E 93 07");
         EXPECT_EQ(f[9], "OK");
+        EXPECT_EQ(f[15], "Ivanova, A.");
+        EXPECT_EQ(f[16], "L-0412");
+        // the images as written: the Flash image is the same on every chip,
+        // the EEPROM's holds each chip's own serial number
+        EXPECT_EQ(f[17], Sha256Hex(reinterpret_cast<const uint8_t*>("\x0C\x94\x2A\x00\x0C\x94\x00\x00"), 8));
+        EXPECT_EQ(f[18].size(), 64u);
     }
     EXPECT_EQ(ports.size(), 5u);
 }
@@ -123,7 +136,7 @@ TEST(GangCli, SerialNumbersStayUniqueAcrossBoardsAndRuns)
     std::set<std::string> numbers;
     for (size_t i = 1; i < lines.size(); ++i) {
         const std::vector<std::string> f = Fields(lines[i]);
-        ASSERT_EQ(f.size(), 15u) << lines[i];
+        ASSERT_EQ(f.size(), 19u) << lines[i];
         EXPECT_FALSE(f[8].empty()) << lines[i];
         numbers.insert(f[8]);
     }
@@ -164,7 +177,7 @@ TEST(GangCli, AWrongChipIsRefusedAndLogged)
     int failed = 0;
     for (size_t i = 1; i < lines.size(); ++i) {
         const std::vector<std::string> f = Fields(lines[i]);
-        ASSERT_EQ(f.size(), 15u) << lines[i];
+        ASSERT_EQ(f.size(), 19u) << lines[i];
         if (f[1] != wrong)
             continue;
         ++failed;
@@ -227,7 +240,7 @@ TEST(GangCli, AnUnreachableBoardIsLogged)
     int failed = 0;
     for (size_t i = 1; i < lines.size(); ++i) {
         const std::vector<std::string> f = Fields(lines[i]);
-        ASSERT_EQ(f.size(), 15u) << lines[i];
+        ASSERT_EQ(f.size(), 19u) << lines[i];
         if (f[9] != "FAILED")
             continue;
         ++failed;

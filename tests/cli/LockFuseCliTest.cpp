@@ -433,10 +433,10 @@ TEST_F(LockFuseCli, AutoProgramChecksTheFusesBeforeTheErase)
     }
     const std::vector<std::string> lines = SplitLines(ReadFile(log));
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_TRUE(lines[0].ends_with(",result,reason,fuse_low,fuse_high,fuse_ext,lock")) << lines[0];
+    EXPECT_TRUE(Has(lines[0], ",result,reason,fuse_low,fuse_high,fuse_ext,lock,")) << lines[0];
     EXPECT_TRUE(Has(lines[1], ",FAILED,")) << lines[1];
     EXPECT_TRUE(Has(lines[1], "CKSEL 1111")) << lines[1];
-    EXPECT_TRUE(lines[2].ends_with(",OK,,FF,DF,,")) << lines[2];
+    EXPECT_TRUE(Has(lines[2], ",OK,,FF,DF,,,")) << lines[2];
 }
 
 TEST_F(LockFuseCli, RoundTripThroughAPseudoTerminal)

@@ -108,6 +108,9 @@ public:
     // The production log a front end asks for (zelko-cli --log), ahead of the
     // project's ProductionLog.
     std::string productionLogPath;
+    // The operator and lot columns of its lines (zelko-cli --operator, --lot).
+    std::string productionOperator;
+    std::string productionLot;
 
     // How the last command handler ended; every handler (On*, the lock and
     // fuse commands, the auto-program) sets it on every path. Front ends decide

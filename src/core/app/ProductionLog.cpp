@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <openssl/evp.h>
+
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -34,10 +36,26 @@ std::string CsvField(const std::string& text)
 
 }  // namespace
 
+std::string Sha256Hex(const uint8_t* data, size_t n)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(data, n, digest, &length, EVP_sha256(), nullptr) != 1)
+        return {};
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < length; ++i) {
+        text += kDigits[digest[i] >> 4];
+        text += kDigits[digest[i] & 15];
+    }
+    return text;
+}
+
 const char* ProductionLogHeader()
 {
     return "time,port,board_serial,device,signature,calibration,flash_checksum,eeprom_checksum,"
-           "serial_number,result,reason,fuse_low,fuse_high,fuse_ext,lock";
+           "serial_number,result,reason,fuse_low,fuse_high,fuse_ext,lock,operator,lot,"
+           "flash_sha256,eeprom_sha256";
 }
 
 std::string ProductionLogLine(const ProductionRecord& r)
@@ -46,7 +64,8 @@ std::string ProductionLogLine(const ProductionRecord& r)
     for (const std::string* field :
          {&r.time, &r.port, &r.boardSerial, &r.device, &r.signature, &r.calibration,
           &r.flashChecksum, &r.eepromChecksum, &r.serialNumber, &r.result, &r.reason, &r.fuseLow,
-          &r.fuseHigh, &r.fuseExt, &r.lock}) {
+          &r.fuseHigh, &r.fuseExt, &r.lock, &r.operatorName, &r.lot, &r.flashSha256,
+          &r.eepromSha256}) {
         if (!line.empty() || field != &r.time)
             line += ',';
         line += CsvField(*field);

@@ -6,6 +6,8 @@
 // only into an empty file.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace zelko {
@@ -30,6 +32,14 @@ struct ProductionRecord {
     std::string fuseHigh;
     std::string fuseExt;
     std::string lock;
+    // Who ran the line and which lot the chip belongs to (zelko-cli
+    // --operator, --lot), and the SHA-256 of each image as it was written,
+    // the chip's serial number included (64 hex digits; empty when none).
+    // Appended after the older columns too.
+    std::string operatorName;
+    std::string lot;
+    std::string flashSha256;
+    std::string eepromSha256;
 };
 
 // The first line of a new log.
@@ -42,6 +52,9 @@ std::string ProductionLogLine(const ProductionRecord& record);
 // with `error` set (the system's reason) when the file cannot be written.
 bool AppendProductionRecord(const std::string& path, const ProductionRecord& record,
                             std::string& error);
+
+// The SHA-256 of `n` bytes as 64 lower-case hex digits.
+std::string Sha256Hex(const uint8_t* data, size_t n);
 
 // The current local time as ISO 8601: 2026-03-01T14:05:09+01:00.
 std::string IsoTimeNow();

@@ -33,6 +33,8 @@ ProductionRun::ProductionRun(Controller& c, Board board) : c_(c)
     record_.time = IsoTimeNow();
     record_.port = PortDevice(c.comPort);
     record_.device = c.SelectedDevice().name;
+    record_.operatorName = c.productionOperator;
+    record_.lot = c.productionLot;
     c.messages.ClearLastReport();
     if (c.comPort != 0 && board == Board::Ask)
         ReadIdentities();
@@ -72,6 +74,8 @@ void ProductionRun::NoteProgrammed(const MemoryBuffer& buffer, bool eeprom, int3
     (eeprom ? record_.eepromChecksum : record_.flashChecksum) =
         FormatText("0x%04X", static_cast<unsigned>(buffer.Checksum()));
     const int32_t length = std::min<int32_t>(buffer.Length, static_cast<int32_t>(buffer.Data.size()));
+    (eeprom ? record_.eepromSha256 : record_.flashSha256) =
+        Sha256Hex(buffer.Data.data(), static_cast<size_t>(std::max<int32_t>(length, 0)));
     if (counterAddress < 0 || counterAddress >= length)
         return;
     // The counter's bytes end at its address, most significant first, as

@@ -46,6 +46,9 @@ TEST(ProductionLog, HeaderOnceThenOneLinePerRecord)
     ok.fuseHigh = "D9";
     ok.fuseExt = "FF";
     ok.lock = "FC";
+    ok.operatorName = "Ivanova, A.";
+    ok.lot = "L-0412";
+    ok.flashSha256 = Sha256Hex(reinterpret_cast<const uint8_t*>("hello"), 5);
     ASSERT_TRUE(AppendProductionRecord(path, ok, error)) << error;
     ProductionRecord failed = Record("");
     failed.result = "FAILED";
@@ -53,11 +56,13 @@ TEST(ProductionLog, HeaderOnceThenOneLinePerRecord)
     ASSERT_TRUE(AppendProductionRecord(path, failed, error)) << error;
     EXPECT_EQ(ReadFile(path),
               "time,port,board_serial,device,signature,calibration,flash_checksum,eeprom_checksum,"
-              "serial_number,result,reason,fuse_low,fuse_high,fuse_ext,lock\n"
+              "serial_number,result,reason,fuse_low,fuse_high,fuse_ext,lock,operator,lot,"
+              "flash_sha256,eeprom_sha256\n"
               "2026-03-01T14:05:09+01:00,/dev/ttyUSB0,01 02 03 04 05,ATmega328/328P,1E 95 0F,9A,"
-              "0x1234,,17,OK,,E1,D9,FF,FC\n"
+              "0x1234,,17,OK,,E1,D9,FF,FC,\"Ivanova, A.\",L-0412,"
+              "2cf24dba5fb0a30e26e83b2ac5b9e29e1b161e5c1fa7425e73043362938b9824,\n"
               "2026-03-01T14:05:09+01:00,/dev/ttyUSB0,01 02 03 04 05,ATmega328/328P,1E 95 0F,9A,"
-              "0x1234,,,FAILED,\"Autoprogram: ERROR verifying Flash: \"\"Connection error\"\", port 2\",,,,\n");
+              "0x1234,,,FAILED,\"Autoprogram: ERROR verifying Flash: \"\"Connection error\"\", port 2\",,,,,,,,\n");
 }
 
 TEST(ProductionLog, UnwritableFileSaysWhy)
