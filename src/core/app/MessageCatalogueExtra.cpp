@@ -244,6 +244,8 @@ const CatalogueRow kExtraRows[] = {
      "Записаны lock/fuse биты: %s"},
     {2411, "lock mode %d",
      "режим блокировки %d"},
+    {2725, "The %s serial number at 0x%X holds %s, which is no number in the project's serial-number form. The chip is not finished: this memory was not programmed.",
+     "Серийный номер %s по адресу 0x%X содержит %s, что не является числом в форме серийных номеров проекта. Микросхема не готова: эта память не запрограммирована."},
 };
 
 }  // namespace

@@ -19,6 +19,8 @@ enum SafetyText : int {
     kCounterReasonNoRecord = 2309,
     kCounterReasonTooLarge = 2310,
     kNotRegularFile = 2311,
+    // A counter field of an image that holds no number of the project's form.
+    kCounterFieldNotANumber = 2725,
 
     // A run stopped by a signal.
     kProgrammedUpTo = 2312,

@@ -384,7 +384,8 @@ std::string CounterCopyPath(const std::string& projectFile)
 }
 
 TakenNumber TakeSerialNumber(const std::string& projectFile, const char* memoryName,
-                             MemoryBuffer& buffer, int32_t address, int lockWaitMs)
+                             MemoryBuffer& buffer, int32_t address, int lockWaitMs,
+                             SerialFormat format)
 {
     TakenNumber out;
     if (!buffer.HasData() || address < 0 || address >= buffer.Length ||
@@ -450,31 +451,38 @@ TakenNumber TakeSerialNumber(const std::string& projectFile, const char* memoryN
         return out;
     }
 
-    // The counter's bytes: up to four, ending at its address, as the buffer
-    // steps them.
-    const size_t n = static_cast<size_t>(std::min(address + 1, 4));
+    // The counter's field, ending at its address, as the buffer steps it.
+    const size_t n = SerialFieldWidth(format, address);
     const auto first = buffer.Data.begin() + (address + 1 - static_cast<int32_t>(n));
     std::vector<uint8_t> number(first, first + static_cast<long>(n));
+    uint64_t value = 0;
+    if (!ReadSerialField(number.data(), n, format, value)) {
+        out.error = Format(kCounterFieldNotANumber, memoryName, static_cast<unsigned>(address),
+                           SerialFieldText(number.data(), n, format).c_str());
+        return out;
+    }
 
     const auto key = static_cast<uint32_t>(address);
     Record* recorded = FindRecord(records, memoryName, key);
     if (recorded) {
-        if (recorded->next.size() != n) {
+        uint64_t recordedValue = 0;
+        if (recorded->next.size() != n ||
+            !ReadSerialField(recorded->next.data(), n, format, recordedValue)) {
             out.error = Format(2071, statePath.c_str(), memoryName, KeyOf(key).c_str(),
                                static_cast<int>(n));
             return out;
         }
-        // Equal lengths, most significant byte first: the larger compares greater.
-        number = std::max(number, recorded->next);
+        if (recordedValue > value) {
+            value = recordedValue;
+            number = recorded->next;
+        }
     }
-    if (std::all_of(number.begin(), number.end(), [](uint8_t b) { return b == 0xFF; })) {
+    std::vector<uint8_t> next(n);
+    if (value >= SerialFieldMax(format, n) ||
+        !WriteSerialField(value + 1, format, next.data(), n)) {
         out.error = Format(2072, memoryName, static_cast<unsigned>(address), statePath.c_str());
         return out;
     }
-    std::vector<uint8_t> next = number;
-    for (size_t i = n; i-- > 0;)
-        if (++next[i] != 0)
-            break;
 
     if (recorded)
         recorded->next = next;
@@ -511,7 +519,8 @@ TakenNumber TakeSerialNumber(const std::string& projectFile, const char* memoryN
         buffer.RewriteLabel();
     }
     out.ok = true;
-    out.number = ToHex(number);
+    out.number = format == SerialFormat::Binary ? ToHex(number)
+                                                : SerialFieldText(number.data(), n, format);
     return out;
 }
 

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "core/buffers/SerialFormat.h"
+
 namespace zelko {
 
 class MemoryBuffer;
@@ -39,7 +41,8 @@ std::string CounterCopyPath(const std::string& projectFile);
 struct TakenNumber {
     bool ok = false;
     std::string error;   // why not, as a message text, when !ok
-    std::string number;  // the number the buffer now holds, in hexadecimal
+    std::string number;  // the number the buffer now holds, in hexadecimal (binary),
+                         // else as its digits
     bool inImage = true;  // false: the address lies outside the image, nothing taken
     // What the user should know although a number was given: the copy was
     // used, or the copy could not be kept. Message texts.
@@ -53,7 +56,10 @@ struct TakenNumber {
 // is false and `ok` true: there is no counter to give). `memoryName` names
 // the section ("Flash" or "EEPROM"). Waits at most `lockWaitMs` for another
 // program holding the lock.
+// `format` is how the number is written into the image (SerialFormat.h); the
+// state file records the next number's field bytes in that same form.
 TakenNumber TakeSerialNumber(const std::string& projectFile, const char* memoryName,
-                             MemoryBuffer& buffer, int32_t address, int lockWaitMs = 10000);
+                             MemoryBuffer& buffer, int32_t address, int lockWaitMs = 10000,
+                             SerialFormat format = SerialFormat::Binary);
 
 }  // namespace zelko

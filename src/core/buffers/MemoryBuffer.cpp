@@ -110,7 +110,7 @@ void MemoryBuffer::PadToWord()
     ++Length;
 }
 
-bool MemoryBuffer::IncrementCounter(int32_t address)
+bool MemoryBuffer::IncrementCounter(int32_t address, SerialFormat format)
 {
     if (!HasData() || States.size() < Data.size())
         return false;
@@ -119,6 +119,19 @@ bool MemoryBuffer::IncrementCounter(int32_t address)
         if (Owner)
             Owner->CounterOutsideImage(*this, address);
         return false;
+    }
+    if (format != SerialFormat::Binary) {
+        const size_t n = SerialFieldWidth(format, address);
+        uint8_t* field = Data.data() + (address + 1 - static_cast<int32_t>(n));
+        uint64_t value = 0;
+        if (!ReadSerialField(field, n, format, value) || !WriteSerialField(value + 1, format, field, n))
+            return false;
+        std::fill_n(States.begin() + (address + 1 - static_cast<int32_t>(n)), n,
+                    static_cast<uint8_t>(Changed));
+        MarkModified();
+        RefreshPreview();
+        RewriteLabel();
+        return true;
     }
     int32_t k = address;
     for (int step = 0; step < 4 && k >= 0; ++step, --k) {

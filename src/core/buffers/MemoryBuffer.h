@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/buffers/ProjectSettings.h"
+#include "core/buffers/SerialFormat.h"
 
 namespace zelko {
 
@@ -98,10 +99,13 @@ public:
     std::string LabelText() const;
     // Flash images hold whole 16-bit words: an odd length gets one 0xFF byte.
     void PadToWord();
-    // Steps the big-endian serial number (1 to 4 bytes) whose low byte is at
-    // `address`. An address outside the image steps nothing and is reported to
-    // the owner; false then, and when the buffer is empty.
-    bool IncrementCounter(int32_t address);
+    // Steps the serial number whose last byte is at `address`: big-endian
+    // binary of 1 to 4 bytes (wrapping), or the text or BCD forms of
+    // SerialFormat.h (a field that holds no number of its form, or is at its
+    // largest, is left as it is: false). An address outside the image steps
+    // nothing and is reported to the owner; false then, and when the buffer
+    // is empty.
+    bool IncrementCounter(int32_t address, SerialFormat format = SerialFormat::Binary);
 
     // Replaces the contents; every byte gets `state`.
     void SetContents(std::vector<uint8_t> data, ByteState state);

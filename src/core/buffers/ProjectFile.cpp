@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/buffers/ImageFile.h"
+#include "core/buffers/SerialFormat.h"
 #include "core/devices/DeviceTable.h"
 
 namespace zelko {
@@ -128,6 +129,10 @@ bool WriteProjectKeys(IniFile& ini, const ProjectSettings& p, const std::string&
     w.Int("Settings", "SPIPeriod", p.SPIPeriod);
     w.Int(ap, "AutoIncAddressFlash", p.AutoIncAddressFlash);
     w.Int(ap, "AutoIncAddress", p.AutoIncAddress);
+    // Written only when it is not the binary of older projects, so that a
+    // project saved again reads the same in a program that does not know it.
+    if (p.SerialNumberFormat != 0 || ini.Find(ap, "SerialFormat"))
+        w.Int(ap, "SerialFormat", p.SerialNumberFormat);
 
     // A few device numbers are carried by two records. The number stays what
     // the table gives, so files stay readable everywhere; the name tells the
@@ -173,6 +178,7 @@ void ReadProjectKeys(const IniFile& ini, ProjectSettings& p)
     p.AutoIncAddress = ini.ReadInt(ap, "AutoIncAddress", 0);
     p.AutoIncrementFlash = flag(ap, "AutoIncrementFlash");
     p.AutoIncAddressFlash = ini.ReadInt(ap, "AutoIncAddressFlash", 0);
+    p.SerialNumberFormat = static_cast<int32_t>(SerialFormatFromKey(ini.ReadInt(ap, "SerialFormat", 0)));
     p.DelayByte = flag("Delays", "DelayByte");
     p.DelayPage = flag("Delays", "DelayPage");
     p.DelayByteValue = ini.ReadInt("Delays", "DelayByteValue", 0);

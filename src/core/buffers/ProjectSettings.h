@@ -68,6 +68,9 @@ struct ProjectSettings {
     LockFuseSettings LockFuse;
     int32_t AutoIncAddressFlash = 0;
     int32_t AutoIncAddress = 0;
+    // How the counters are written into the images ([AutoProgram]
+    // SerialFormat, a SerialFormat value; projects without it: binary).
+    int32_t SerialNumberFormat = 0;
     int32_t DeviceIndex = kDefaultDeviceIndex;
     int32_t SPIPeriod = 4;
     bool DelayByte = false;

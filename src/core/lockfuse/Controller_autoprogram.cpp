@@ -109,7 +109,8 @@ std::string Controller::TakeCounterNumber(bool eeprom)
         return {};
     const char* name = eeprom ? "EEPROM" : "Flash";
     const int32_t address = eeprom ? p.AutoIncAddress : p.AutoIncAddressFlash;
-    const TakenNumber t = TakeSerialNumber(p.ProjectFile, name, Buffer(eeprom), address);
+    const TakenNumber t = TakeSerialNumber(p.ProjectFile, name, Buffer(eeprom), address, 10000,
+                                           SerialFormatFromKey(p.SerialNumberFormat));
     // The copy in use, or a copy that cannot be kept: unattended runs keep
     // it in their log as well.
     for (const std::string& notice : t.notices) {
@@ -320,7 +321,8 @@ void Controller::RunAutoProgram(bool quiet)
             m.increment = true;
             // A reload that failed to read leaves no data behind; nothing to step.
             if (m.buffer.HasData())
-                m.buffer.IncrementCounter(m.incrementAddress);
+                m.buffer.IncrementCounter(m.incrementAddress,
+                                          SerialFormatFromKey(p.SerialNumberFormat));
         }
     }
 

@@ -78,12 +78,12 @@ void ProductionRun::NoteProgrammed(const MemoryBuffer& buffer, bool eeprom, int3
         Sha256Hex(buffer.Data.data(), static_cast<size_t>(std::max<int32_t>(length, 0)));
     if (counterAddress < 0 || counterAddress >= length)
         return;
-    // The counter's bytes end at its address, most significant first, as
-    // the counter steps them.
-    uint32_t value = 0;
-    for (int32_t a = std::max(0, counterAddress - 3); a <= counterAddress; ++a)
-        value = (value << 8) | buffer.Data[static_cast<size_t>(a)];
-    record_.serialNumber = std::to_string(value);
+    // The counter's field ends at its address, in the project's form; the
+    // log shows it as the chip holds it (binary as its value).
+    const SerialFormat format = SerialFormatFromKey(c_.projectSettings.SerialNumberFormat);
+    const size_t n = SerialFieldWidth(format, counterAddress);
+    record_.serialNumber = SerialFieldText(
+        buffer.Data.data() + (counterAddress + 1 - static_cast<int32_t>(n)), n, format);
 }
 
 void ProductionRun::NoteLockFuseWritten(const LockFuseProgramOutcome& written)

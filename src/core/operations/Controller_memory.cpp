@@ -126,7 +126,8 @@ void ProgramBuffer(Controller& c, bool eeprom, WaitCursor& cursor)
 
     // The next chip gets the next number, whatever became of this one.
     if (counted && !b.Data.empty() && !b.States.empty())
-        b.IncrementCounter(eeprom ? p.AutoIncAddress : p.AutoIncAddressFlash);
+        b.IncrementCounter(eeprom ? p.AutoIncAddress : p.AutoIncAddressFlash,
+                           SerialFormatFromKey(p.SerialNumberFormat));
 }
 
 void ReadBuffer(Controller& c, bool eeprom)
