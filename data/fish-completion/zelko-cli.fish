@@ -124,7 +124,7 @@ complete -c zelko-cli -n "$nocmd" -a image -d 'inspect or convert an image file'
 complete -c zelko-cli -n "$nocmd" -a update-firmware -d 'load new firmware into the board'
 complete -c zelko-cli -n "$nocmd" -a help -d 'show the usage of a command'
 
-complete -c zelko-cli -n '__zelko_cli_position program 0; or __zelko_cli_position read 0; or __zelko_cli_position verify 0' -a 'flash eeprom'
+complete -c zelko-cli -n '__zelko_cli_position program 0; or __zelko_cli_position read 0; or __zelko_cli_position verify 0; or __zelko_cli_position blank 0' -a 'flash eeprom'
 complete -c zelko-cli -n '__zelko_cli_position program 1; or __zelko_cli_position read 1; or __zelko_cli_position verify 1' -F
 complete -c zelko-cli -n '__zelko_cli_position read 1' -a - -d 'standard output'
 complete -c zelko-cli -n '__zelko_cli_position fuses 0' -a 'read program verify'

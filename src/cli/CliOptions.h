@@ -135,6 +135,9 @@ public:
     // Boxes that carry the command's result (calibration, programmer info):
     // printed as data instead of as errors.
     bool boxesAreResults = false;
+    // The command's status lines repeat what its result box says (the
+    // board's name and serial number): shown only with --verbose.
+    bool statusRepeatsResult = false;
 
     // The answer to the next Yes/No question, when the command knows it
     // (for example --hex/--bin for the save-format question).

@@ -115,7 +115,7 @@ void CliUi::ShowStatusLine(const std::string& text)
         PrintError(Prefixed(talkingToBoard && controller ? PortDescription(*controller) + ": " + text : text));
         return;
     }
-    if (role == Role::Step || gangBoard)
+    if (role == Role::Step || gangBoard || statusRepeatsResult)
         PrintStep(Prefixed(text));
     else
         PrintStatus(Prefixed(text));

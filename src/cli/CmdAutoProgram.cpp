@@ -46,14 +46,17 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
     CliSession session(own);
     CliUi& ui = session.ui;
     Controller& c = session.c;
+    bool unreachable = false;
     if (options.log)
         c.productionLogPath = *options.log;
     c.productionOperator = options.operatorName;
     c.productionLot = options.lot;
     ui.gangBoard = gang;
     ui.readsFilesToo = true;
-    if (gang)
+    if (gang) {
         ui.linePrefix = "[" + own.ports.front() + "] ";
+        c.messages.logPrefix = ui.linePrefix;  // the boards share log.txt
+    }
     result.status = PrepareController(own, c, slot);
     result.port = c.comPort ? PortDescription(c) : own.ports.empty() ? std::string() : own.ports.front();
     if (result.status == kExitOk) {
@@ -87,6 +90,7 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
                 c.LastOutcome = CommandOutcome::Failed;
                 { ProductionRun record(c, ProductionRun::Board::Unreachable); }
                 c.autoProgramVerdict.clear();  // the screen says it as before
+                unreachable = true;
             }
         }
         if (result.status == kExitOk) {
@@ -100,7 +104,11 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
         }
     }
     result.outcome = c.autoProgramVerdict.empty() ? ui.lastStatus : c.autoProgramVerdict;
-    result.error = ui.lastError;
+    // The error as printed, with the port's own reason (a missing device, a
+    // busy port) rather than the generic connection error.
+    result.error = ui.lastErrorLine.empty() ? ui.lastError : ui.lastErrorLine;
+    if (unreachable && !result.error.empty())
+        result.outcome = result.error;  // the step it was at says nothing more
     result.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return result;

@@ -319,6 +319,9 @@ int SignatureCommand(CliOptions& options, const std::vector<std::string>& args)
         PrintError(WrongChipText(PortDescription(c), s, device));
         return kExitFailed;
     }
+    // The signature is the command's result, not chatter: --quiet prints it.
+    if (CurrentVerbosity() == Verbosity::Quiet)
+        PrintData(ui.lastStatus);
     return kExitOk;
 }
 
@@ -352,6 +355,7 @@ int InfoCommand(CliOptions& options, const std::vector<std::string>& args)
     if (const int status = PrepareController(options, c); status != kExitOk)
         return status;
     ui.boxesAreResults = true;
+    ui.statusRepeatsResult = true;
     ui.talkingToBoard = true;
     c.OnProgrammerInfo();
     return c.LastOutcome == CommandOutcome::Done ? kExitOk : kExitFailed;

@@ -139,17 +139,23 @@ int EraseCommand(CliOptions& options, const std::vector<std::string>& args)
 
 int BlankCommand(CliOptions& options, const std::vector<std::string>& args)
 {
-    if (!args.empty())
-        return UsageError("blank", Format(kTakesNoArguments, "blank"));
+    if (args.size() > 1 || (args.size() == 1 && args[0] != "flash" && args[0] != "eeprom"))
+        return UsageError("blank", Format(kBadArguments, "blank"));
+    const bool eeprom = args.size() == 1 && args[0] == "eeprom";
     CliSession s(options);
     if (const int status = PrepareSession(options, s); status != kExitOk)
         return status;
     // A locked chip answers filler: blank or not, it would say nothing true.
     if (const int status = CheckChipBeforeRead(s.c, s.ui); status != kExitOk)
         return status;
-    s.ui.stageBytes = s.c.SelectedDevice().flashSize;
+    const DeviceRecord& d = s.c.SelectedDevice();
+    if (eeprom && d.eepromSize <= 0) {
+        PrintError(Translate(1102));
+        return kExitFailed;
+    }
+    s.ui.stageBytes = eeprom ? d.eepromSize : d.flashSize;
     s.ui.talkingToBoard = true;
-    s.c.OnBlankCheck();
+    s.c.OnBlankCheck(eeprom);
     return s.c.LastOutcome == CommandOutcome::Done ? kExitOk : kExitFailed;
 }
 

@@ -257,7 +257,9 @@ public:
     void OnProgramEeprom();
     void OnReadEeprom();
     void OnVerifyEeprom();
-    void OnBlankCheck();
+    // The Flash, or the EEPROM: not blank names the first byte that is not
+    // 0xFF.
+    void OnBlankCheck(bool eeprom = false);
     void OnUpdateFirmware();
     // True after telling the user how to load new firmware when the board on
     // the port is the open board, whose firmware this program cannot update

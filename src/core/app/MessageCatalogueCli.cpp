@@ -234,15 +234,17 @@ const CatalogueRow kCliRows[] = {
      "\n"
      "Проверяет, что микросхема та, стирает её и снова читает сигнатуру.\n"
      "Микросхема другого типа останавливает команду, если не задан --force."},
-    {2156, "  blank                  check that the chip's Flash is erased",
-     "  blank                  проверить, что Flash микросхемы стёрта"},
+    {2156, "  blank [flash|eeprom]   check that the chip's Flash (or EEPROM) is erased",
+     "  blank [flash|eeprom]   проверить, что Flash (или EEPROM) микросхемы стёрта"},
     {2157,
-     "Usage: zelko-cli [--device NAME] blank\n"
+     "Usage: zelko-cli [--device NAME] blank [flash|eeprom]\n"
      "\n"
-     "Checks that the chip's Flash is erased; exits 1 when it holds data.",
-     "Использование: zelko-cli [--device ИМЯ] blank\n"
+     "Checks that the chip's Flash (or its EEPROM) is erased; exits 1 when it\n"
+     "holds data, and names the first byte that is not 0xFF.",
+     "Использование: zelko-cli [--device ИМЯ] blank [flash|eeprom]\n"
      "\n"
-     "Проверяет, что Flash микросхемы стёрта; возвращает 1, если в ней есть данные."},
+     "Проверяет, что Flash (или EEPROM) микросхемы стёрта; возвращает 1, если в\n"
+     "ней есть данные, и называет первый байт, отличный от 0xFF."},
     {2158, "  program flash|eeprom FILE  write an image into the chip, then verify",
      "  program flash|eeprom ФАЙЛ  записать образ в микросхему и проверить"},
     {2159,

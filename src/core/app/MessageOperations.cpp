@@ -12,6 +12,27 @@
 #include "core/buffers/ProjectSettings.h"
 
 namespace zelko {
+
+namespace {
+
+// Every line of `text` with `prefix` in front.
+std::string Prefixed(const std::string& prefix, const std::string& text)
+{
+    if (prefix.empty())
+        return text;
+    std::string out;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t nl = text.find('\n', start);
+        const size_t end = nl == std::string::npos ? text.size() : nl + 1;
+        out += prefix;
+        out.append(text, start, end - start);
+        start = end;
+    }
+    return out;
+}
+
+}  // namespace
 namespace {
 
 // "%s could not be written (%s); the run's verdict: %s"
@@ -54,7 +75,7 @@ void MessageOperations::AppendLog(const std::string& text)
     if (!f)
         return;  // the log fails silently
     p.OverwriteLog = false;
-    std::fprintf(f, "%s\n", text.c_str());
+    std::fprintf(f, "%s\n", Prefixed(logPrefix, text).c_str());
     std::fclose(f);
 }
 
@@ -151,7 +172,7 @@ void MessageOperations::WriteQuietLog(const std::string& text)
     if (!quietLog_)
         return;
     lastQuietLine_ = text;
-    if ((std::fputs(text.c_str(), quietLog_) < 0 || std::fflush(quietLog_) != 0) &&
+    if ((std::fputs(Prefixed(logPrefix, text).c_str(), quietLog_) < 0 || std::fflush(quietLog_) != 0) &&
         quietLogProblem_.empty())
         quietLogProblem_ = SystemErrorText(errno);  // a full disk, an I/O error
 }

@@ -58,6 +58,9 @@ public:
     void CloseQuietLog();
     // Writes text (with its own line ends) to the quiet log, when it is open.
     void WriteQuietLog(const std::string& text);
+    // Put before every line of the logs (the port of one board of several
+    // sharing one log.txt); empty for none.
+    std::string logPrefix;
     // Why the quiet log could not be opened or written (empty while all is
     // well): its verdict is then nowhere but here.
     const std::string& QuietLogProblem() const { return quietLogProblem_; }

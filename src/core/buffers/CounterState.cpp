@@ -383,6 +383,11 @@ std::string CounterCopyPath(const std::string& projectFile)
     return projectFile + ".counters.bak";
 }
 
+std::string SimulatedCounterBase(const std::string& projectFile)
+{
+    return projectFile + ".sim";
+}
+
 TakenNumber TakeSerialNumber(const std::string& projectFile, const char* memoryName,
                              MemoryBuffer& buffer, int32_t address, int lockWaitMs,
                              SerialFormat format)

@@ -37,6 +37,10 @@ class MemoryBuffer;
 std::string CounterStatePath(const std::string& projectFile);
 // "<project>.counters.bak".
 std::string CounterCopyPath(const std::string& projectFile);
+// What stands for the project in the paths above for runs on a simulated
+// board ("<project>.sim"): trying a job on the simulator keeps numbers of its
+// own and consumes none of those real chips get.
+std::string SimulatedCounterBase(const std::string& projectFile);
 
 struct TakenNumber {
     bool ok = false;

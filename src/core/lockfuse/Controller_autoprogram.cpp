@@ -11,6 +11,7 @@
 #include "core/app/StopSignals.h"
 #include "core/buffers/CounterState.h"
 #include "core/link/Clock.h"
+#include "core/link/PortMap.h"
 #include "core/lockfuse/ChipCheck.h"
 #include "core/lockfuse/LockFuse.h"
 #include "core/lockfuse/ProductionRun.h"
@@ -109,7 +110,10 @@ std::string Controller::TakeCounterNumber(bool eeprom)
         return {};
     const char* name = eeprom ? "EEPROM" : "Flash";
     const int32_t address = eeprom ? p.AutoIncAddress : p.AutoIncAddressFlash;
-    const TakenNumber t = TakeSerialNumber(p.ProjectFile, name, Buffer(eeprom), address, 10000,
+    const bool simulated =
+        IsSimPortName(PortDevice(comPort)) || IsSimPortName(session.serialPort.DeviceName());
+    const std::string base = simulated ? SimulatedCounterBase(p.ProjectFile) : p.ProjectFile;
+    const TakenNumber t = TakeSerialNumber(base, name, Buffer(eeprom), address, 10000,
                                            SerialFormatFromKey(p.SerialNumberFormat));
     // The copy in use, or a copy that cannot be kept: unattended runs keep
     // it in their log as well.

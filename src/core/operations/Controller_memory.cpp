@@ -17,6 +17,14 @@
 #include "core/operations/ZI1Operations.h"
 
 namespace zelko {
+
+// The blank check's texts beyond the Flash's own.
+enum BlankCheckText : int {
+    kFlashNotBlankAt = 2726,
+    kEepromNotBlankAt = 2727,
+    kEepromBlank = 2728,
+    kErrorCheckingEeprom = 2729,
+};
 namespace {
 
 bool HavePort(Controller& c)
@@ -419,7 +427,7 @@ void Controller::OnChipErase()
         CloseSession(*this);
 }
 
-void Controller::OnBlankCheck()
+void Controller::OnBlankCheck(bool eeprom)
 {
     LastCommandResult = -1;
     LastOutcome = CommandOutcome::Failed;
@@ -428,23 +436,34 @@ void Controller::OnBlankCheck()
     if (!HavePort(*this) || !OpenSession(*this, baudIndex))
         return;
 
+    if (eeprom && SelectedDevice().eepromSize <= 0) {
+        ShowStatus(Translate(1102));  // nothing to check is not "blank"
+        CloseSession(*this);
+        return;
+    }
     ZI1BlankCheck op(WorkerContextFor(&projectSettings));
+    op.eeprom = eeprom;
     const int r = op.DoModal();
     if (r == kOpBoardCondition) {
         LastCommandResult = 1;
         LastOutcome = CommandOutcome::NotBlank;
-        ShowStatus(Translate(1115));
+        // where, so that a chip that is nearly blank can be told from one
+        // that still holds its program
+        ShowStatus(op.firstNonBlank >= 0
+                       ? Format(eeprom ? kEepromNotBlankAt : kFlashNotBlankAt, op.firstNonBlank,
+                                op.nonBlankValue)
+                       : Translate(1115));
     } else if (r == 0) {
         LastCommandResult = 0;
         LastOutcome = CommandOutcome::Done;
-        ShowStatus(Translate(1119));
+        ShowStatus(Translate(eeprom ? kEepromBlank : 1119));
     } else {
         LastCommandResult = -1;
         if (op.UserCancelled()) {
             LastOutcome = CommandOutcome::Cancelled;
             ShowStatus(Translate(1116));
         } else {
-            ReportMessage(Translate(1117));
+            ReportMessage(Translate(eeprom ? kErrorCheckingEeprom : 1117));
             ShowStatus(Translate(1118));
         }
     }

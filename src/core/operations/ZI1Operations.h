@@ -98,6 +98,11 @@ class ZI1BlankCheck : public ZI1Transfer {
 public:
     using ZI1Transfer::ZI1Transfer;
 
+    bool eeprom = false;  // checks the EEPROM instead of the Flash
+    // Where the check stopped on a byte that is not 0xFF, and that byte.
+    int firstNonBlank = -1;
+    uint8_t nonBlankValue = 0xFF;
+
 protected:
     int Run() override;
 };

@@ -15,6 +15,11 @@
 #include "core/operations/ZI1Operations.h"
 
 namespace zelko {
+namespace {
+
+constexpr int kCheckingEeprom = 2730;  // "Checking EEPROM"
+
+}  // namespace
 
 int ZI1ReadData::Run()
 {
@@ -149,17 +154,22 @@ int ZI1VerifyData::Run()
 int ZI1BlankCheck::Run()
 {
     const DeviceRecord& d = Device();
-    const int size = d.flashSize;
-    BeginStage(size / 64, Translate(1146), Translate(1147));
+    const int size = eeprom ? d.eepromSize : d.flashSize;
+    BeginStage(size / 64, Translate(1146), Translate(eeprom ? kCheckingEeprom : 1147));
+    firstNonBlank = -1;
 
     if (d.interfaceKind == kInterfaceAt89s) {
+        const uint8_t instruction = eeprom ? board::kAt89sReadEeprom : board::kAt89sReadFlash;
         for (int a = 0; a < size; ++a) {
-            const int v = link_.ChipQuery(board::kAt89sReadFlash, static_cast<uint8_t>((a >> 8) & 0xFF),
+            const int v = link_.ChipQuery(instruction, static_cast<uint8_t>((a >> 8) & 0xFF),
                                           static_cast<uint8_t>(a & 0xFF));
             if (v < 0)
                 return LinkError();
-            if (v != 0xFF)
+            if (v != 0xFF) {
+                firstNonBlank = a;
+                nonBlankValue = static_cast<uint8_t>(v);
                 return kOpBoardCondition;
+            }
             if (CancelRequested())
                 return kOpCancelled;
             ReportProgress(a / 64);
@@ -167,9 +177,10 @@ int ZI1BlankCheck::Run()
         return kOpDone;
     }
 
-    if (!link_.SetTiming(ReadDelayCode(true)))
+    if (!link_.SetTiming(ReadDelayCode(!eeprom)))
         return LinkError();
     const int blocks = size / 64;
+    const uint8_t readCommand = eeprom ? board::kReadEeprom : board::kReadFlash;
     int extended = -1;
     for (int i = 0; i < blocks; ++i) {
         const int o = 64 * i;
@@ -179,11 +190,15 @@ int ZI1BlankCheck::Run()
         if (!LoadExtendedAddressFor(o, extended))
             return LinkError();
         const uint8_t* got =
-            link_.Query({board::kReadFlash, static_cast<uint8_t>(n)}, static_cast<size_t>(n));
+            link_.Query({readCommand, static_cast<uint8_t>(n)}, static_cast<size_t>(n));
         if (!got)
             return LinkError();
-        if (!std::all_of(got, got + n, [](uint8_t v) { return v == 0xFF; }))
+        if (const uint8_t* used = std::find_if(got, got + n, [](uint8_t v) { return v != 0xFF; });
+            used != got + n) {
+            firstNonBlank = o + static_cast<int>(used - got);
+            nonBlankValue = *used;
             return kOpBoardCondition;
+        }
         if (CancelRequested())
             return kOpCancelled;
         SleepMs(boardDelays_[1]);

@@ -958,6 +958,9 @@ TEST_F(QuietRunTest, SerialNumbersGoOnFromRunToRun)
     p.AutoIncAddress = 3;
     Load(true, {0xAB, 0x00, 0x00, 0x07, 0xCD}, "serial.bin");
     c.SaveProject(project);
+    // The board is simulated: its numbers are kept apart from those of real
+    // chips, which it never consumes.
+    const std::string counters = SimulatedCounterBase(project);
     const std::string projectText = ReadFile(project);
     const std::string imageText = ReadFile(dir / "serial.bin");
 
@@ -984,13 +987,14 @@ TEST_F(QuietRunTest, SerialNumbersGoOnFromRunToRun)
                             Format(2073, FormatText("AB0000%02X", r.chipByte3).c_str(), "EEPROM", 3u)),
                   status.end());
     }
-    EXPECT_EQ(IniReadString(CounterStatePath(project), "EEPROM", "0x0003", ""), "AB00000B");
+    EXPECT_EQ(IniReadString(CounterStatePath(counters), "EEPROM", "0x0003", ""), "AB00000B");
+    EXPECT_FALSE(std::filesystem::exists(CounterStatePath(project)));
     EXPECT_EQ(ReadFile(project), projectText);
     EXPECT_EQ(ReadFile(dir / "serial.bin"), imageText);
 
     // A damaged state file: the numbering goes on from its copy, and the log
     // says so.
-    const std::string state = CounterStatePath(project);
+    const std::string state = CounterStatePath(counters);
     WriteFile(state, "[EEPROM]\n0x0003=junk\n");
     {
         Board("ATmega8/8A");
@@ -1000,13 +1004,13 @@ TEST_F(QuietRunTest, SerialNumbersGoOnFromRunToRun)
         const std::string log = ReadFile(dir / "log.txt");
         EXPECT_NE(log.find(Format(kCounterDamagedCopyUsed, state.c_str(),
                                   Format(kCounterReasonBadLine, 2).c_str(),
-                                  CounterCopyPath(project).c_str())),
+                                  CounterCopyPath(counters).c_str())),
                   std::string::npos);
     }
 
     // Both damaged: no number is given, and the chip stays blank.
     WriteFile(state, "");
-    WriteFile(CounterCopyPath(project), "");
+    WriteFile(CounterCopyPath(counters), "");
     Board("ATmega8/8A");
     RecordingUi runUi;
     EXPECT_FALSE(RunSaved(true, runUi));
@@ -1015,7 +1019,7 @@ TEST_F(QuietRunTest, SerialNumbersGoOnFromRunToRun)
     ASSERT_GE(log.size(), 2u);
     const char* empty = Translate(kCounterReasonEmpty);
     EXPECT_EQ(log[log.size() - 2], Format(kCounterDamagedCopyDamaged, state.c_str(), empty,
-                                          CounterCopyPath(project).c_str(), empty));
+                                          CounterCopyPath(counters).c_str(), empty));
 }
 
 TEST_F(QuietRunTest, WithoutQuietTheVerdictIsABox)

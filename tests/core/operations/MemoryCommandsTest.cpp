@@ -77,7 +77,7 @@ TEST(MemoryCommandsTest, ProgramVerifyReadRoundTrip)
 
         c.OnBlankCheck();
         EXPECT_EQ(c.LastCommandResult, 1) << "data above 128 KiB must be seen";
-        EXPECT_EQ(b.ui.LastStatus(), "Blank check: Flash is not empty");
+        EXPECT_EQ(b.ui.LastStatus().rfind("Blank check: Flash is not empty (0x", 0), 0u) << b.ui.LastStatus();
 
         c.flashBuffer.SetContents({}, Loaded);
         c.OnReadFlash();
@@ -129,7 +129,31 @@ TEST(MemoryCommandsTest, BlankCheckSeesDataAbove128KiB)
     }
     b.c.OnBlankCheck();
     EXPECT_EQ(b.c.LastCommandResult, 1);
-    EXPECT_EQ(b.ui.LastStatus(), "Blank check: Flash is not empty");
+    EXPECT_EQ(b.ui.LastStatus(), "Blank check: Flash is not empty (0x3FFFF holds 0x00)");
+}
+
+// The EEPROM has its own check; both name the first byte that is not erased.
+TEST(MemoryCommandsTest, BlankCheckOfEitherMemoryNamesTheFirstUsedByte)
+{
+    SimBench<> b("device=ATmega328P");
+    b.c.OnBlankCheck(true);
+    EXPECT_EQ(b.c.LastCommandResult, 0);
+    EXPECT_EQ(b.ui.LastStatus(), "Blank check: EEPROM is blank");
+    {
+        std::lock_guard lock(b.board->Mutex());
+        b.board->Chip().Eeprom()[0x1A5] = 0x42;
+        b.board->Chip().Flash()[0x101] = 0x00;
+    }
+    b.c.OnBlankCheck(true);
+    EXPECT_EQ(b.c.LastCommandResult, 1);
+    EXPECT_EQ(b.ui.LastStatus(), "Blank check: EEPROM is not empty (0x1A5 holds 0x42)");
+    b.c.OnBlankCheck();
+    EXPECT_EQ(b.ui.LastStatus(), "Blank check: Flash is not empty (0x101 holds 0x00)");
+
+    SimBench<> at89("device=AT89S52");
+    at89.c.OnBlankCheck(true);
+    EXPECT_NE(at89.c.LastCommandResult, 0) << "no EEPROM is not a blank one";
+    EXPECT_EQ(at89.ui.LastStatus(), Translate(1102));
 }
 
 TEST(MemoryCommandsTest, ErasedPagesAreSkippedUnlessDisabled)
