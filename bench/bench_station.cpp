@@ -19,79 +19,32 @@
 #include <thread>
 #include <vector>
 
-#include "PacedSimulator.h"
-#include "core/app/Controller.h"
+#include "BenchSupport.h"
 #include "core/devices/DeviceTable.h"
-#include "core/link/Clock.h"
-#include "core/link/PortMap.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
-struct SilentUi : zelko::UserInterface {
-    void ShowStatusLine(const std::string&) override {}
-    void ShowBox(const std::string& text, const std::string&, zelko::BoxIcon) override
-    {
-        std::fprintf(stderr, "box: %s\n", text.c_str());
-    }
-    bool AskYesNo(const std::string&, const std::string&, zelko::BoxIcon, bool) override { return false; }
-    bool AskOkCancel(const std::string&, const std::string&) override { return false; }
-};
-
-struct LineCount {
-    double bitSeconds = 0;
-    long bytes = 0;
-    long writes = 0;    // exchanges: every command is one write, then its answer
-    long sessions = 0;  // opens at the base speed: one per board session
-};
-
-class CountingTransport : public zelko::Transport {
+// The counting line, and the board sessions: each one opens the port at the
+// base speed.
+class SessionCounter : public bench::CountingTransport {
 public:
-    CountingTransport(std::unique_ptr<zelko::Transport> inner, LineCount& count)
-        : inner_(std::move(inner)), count_(count)
+    SessionCounter(std::unique_ptr<zelko::Transport> inner, bench::LineCount& count, long& sessions)
+        : CountingTransport(std::move(inner), count), sessions_(sessions)
     {
     }
     bool Open(int baud, std::string& error) override
     {
-        baud_ = baud;
-        const bool ok = inner_->Open(baud, error);
+        const bool ok = CountingTransport::Open(baud, error);
         if (ok && baud == 19200)
-            ++count_.sessions;
+            ++sessions_;
         return ok;
-    }
-    void Close() override { inner_->Close(); }
-    void Drain() override { inner_->Drain(); }
-    long Write(const uint8_t* data, size_t n, int timeoutMs) override
-    {
-        const long r = inner_->Write(data, n, timeoutMs);
-        Add(r);
-        ++count_.writes;
-        return r;
-    }
-    long Read(uint8_t* data, size_t n, int timeoutMs) override
-    {
-        const long r = inner_->Read(data, n, timeoutMs);
-        Add(r);
-        return r;
-    }
-    long DiscardInput(int quietMs, int limitMs) override
-    {
-        return inner_->DiscardInput(quietMs, limitMs);
     }
 
 private:
-    void Add(long n)
-    {
-        if (n > 0) {
-            count_.bytes += n;
-            count_.bitSeconds += n * 10.0 / baud_;
-        }
-    }
-    std::unique_ptr<zelko::Transport> inner_;
-    LineCount& count_;
-    int baud_ = 19200;
+    long& sessions_;
 };
 
 // A controller on a paced simulator of `device`, counting what crosses the
@@ -99,24 +52,25 @@ private:
 template <class Job>
 void Measure(const char* what, const std::string& simBin, const char* device, int speedIndex, Job job)
 {
-    PacedSimulator sim(simBin, device);
+    bench::ServedBoard sim(simBin, bench::PacedArgs(device));
     if (sim.path.empty()) {
         std::fprintf(stderr, "bench_station: cannot start %s\n", simBin.c_str());
         return;
     }
-    SilentUi ui;
+    bench::SilentUi ui;
     zelko::Controller c(ui);
     c.projectSettings.DeviceIndex = zelko::FindByName(device);
     c.comPort = 1;
     c.baudIndex = speedIndex;
     c.boardDelays = {0, 0, 0, 0};
-    LineCount line;
+    bench::LineCount line;
+    long sessions = 0;
     const std::string path = sim.path;
-    c.session.serialPort.SetTransportFactory([&line, path](int, std::string& name) {
+    c.session.serialPort.SetTransportFactory([&line, &sessions, path](int, std::string& name) {
         name = path;
         std::string error;
         auto inner = zelko::MakePortTransport(path, 0, error);
-        return inner ? std::make_unique<CountingTransport>(std::move(inner), line) : nullptr;
+        return inner ? std::make_unique<SessionCounter>(std::move(inner), line, sessions) : nullptr;
     });
     std::atomic<long> pausedMs{0};
     zelko::SetSleeper([&pausedMs](int ms) {
@@ -134,7 +88,7 @@ void Measure(const char* what, const std::string& simBin, const char* device, in
     std::printf("%-34s %-16s %6d bit/s: %s; %ld sessions, %ld exchanges, %.2f s; "
                 "wire %.2f s + pauses %.2f s = least %.2f s; ratio %.2f\n",
                 what, device, zelko::SerialPort::BaudForIndex(speedIndex), ok ? "OK" : "FAILED",
-                line.sessions, line.writes, seconds, wire, pauses, wire + pauses,
+                sessions, line.writes, seconds, wire, pauses, wire + pauses,
                 seconds / (wire + pauses));
     std::fflush(stdout);
 }

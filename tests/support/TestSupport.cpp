@@ -274,10 +274,16 @@ bool Zi1simProcess::Available()
 }
 
 Zi1simProcess::Zi1simProcess(std::vector<std::string> args, bool control)
+    : ServingProcess(Available() ? ZELKO_SIM_BIN : "", std::move(args), {}, control)
 {
-    if (!Available())
+}
+
+ServingProcess::ServingProcess(const std::string& program, std::vector<std::string> args,
+                               const std::string& errPath, bool control)
+{
+    if (program.empty())
         return;
-    args.insert(args.begin(), ZELKO_SIM_BIN);
+    args.insert(args.begin(), program);
     int out[2];
     if (pipe(out) != 0)
         return;
@@ -292,12 +298,15 @@ Zi1simProcess::Zi1simProcess(std::vector<std::string> args, bool control)
         posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
         posix_spawn_file_actions_addclose(&actions, in[1]);
     }
+    if (!errPath.empty())
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawn(&pid, ZELKO_SIM_BIN, &actions, nullptr, argv.data(), environ) == 0)
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0)
         pid_ = pid;
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
@@ -322,7 +331,7 @@ Zi1simProcess::Zi1simProcess(std::vector<std::string> args, bool control)
         close(out[0]);
 }
 
-std::string Zi1simProcess::Control(const std::string& line)
+std::string ServingProcess::Control(const std::string& line)
 {
     if (controlIn_ < 0 || controlOut_ < 0)
         return {};
@@ -343,7 +352,7 @@ std::string Zi1simProcess::Control(const std::string& line)
     return answer;
 }
 
-Zi1simProcess::~Zi1simProcess()
+ServingProcess::~ServingProcess()
 {
     if (controlIn_ >= 0)
         close(controlIn_);
@@ -355,7 +364,7 @@ Zi1simProcess::~Zi1simProcess()
     }
 }
 
-int Zi1simProcess::Stop()
+int ServingProcess::Stop()
 {
     if (pid_ <= 0)
         return -1;
@@ -366,7 +375,7 @@ int Zi1simProcess::Stop()
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void Zi1simProcess::Signal(int sig)
+void ServingProcess::Signal(int sig)
 {
     if (pid_ > 0)
         kill(pid_, sig);
