@@ -143,6 +143,29 @@ TEST(GangCli, SerialNumbersStayUniqueAcrossBoardsAndRuns)
     EXPECT_EQ(numbers, (std::set<std::string>{"1", "2", "3", "4", "5"}));
 }
 
+// Unattended (-q), the boards share the job's log.txt: each line names its
+// board. Simulated boards use none of the real serial numbers.
+TEST(GangCli, SharedLogLinesCarryThePortAndSimulatedNumbersStayApart)
+{
+    TempDir dir;
+    const std::string job = SaveJob(dir);
+    const CliResult r = RunCli("-q --port " + ShellQuote(SimPort(1)) + " --port " + ShellQuote(SimPort(2)) +
+                               " autoprogram " + ShellQuote(job));
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::vector<std::string> log = SplitLines(ReadFile(dir / "log.txt"));
+    ASSERT_FALSE(log.empty());
+    std::set<std::string> boards;
+    for (const std::string& line : log) {
+        const bool first = line.rfind("[" + SimPort(1) + "] ", 0) == 0;
+        const bool second = line.rfind("[" + SimPort(2) + "] ", 0) == 0;
+        EXPECT_TRUE(first || second) << line;
+        boards.insert(first ? "1" : "2");
+    }
+    EXPECT_EQ(boards.size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(job + ".counters"));
+    EXPECT_TRUE(std::filesystem::exists(job + ".sim.counters"));
+}
+
 TEST(GangCli, OneFailingBoardFailsTheRunAndSaysWhich)
 {
     TempDir dir;
@@ -234,6 +257,10 @@ TEST(GangCli, AnUnreachableBoardIsLogged)
                                " --log " + ShellQuote(log) + " autoprogram " + ShellQuote(job));
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_TRUE(Has(r.err, "zelko-cli: error: 1 of 2 boards failed.\n")) << r.err;
+    // the summary gives the port's own reason, not the step it was at
+    EXPECT_TRUE(Has(r.err, "zelko-cli: error: " + missing + ": FAILED, Cannot open " + missing +
+                               ": No such file or directory"))
+        << r.err;
 
     const std::vector<std::string> lines = SplitLines(ReadFile(log));
     ASSERT_EQ(lines.size(), 3u) << ReadFile(log);

@@ -39,14 +39,19 @@ TEST(LinkCli, SignatureOfASimulatedChip)
     EXPECT_EQ(r.out, "Reading signature\nSignature: 1E 93 07 - ATmega8/8A\n");
     EXPECT_EQ(r.err, "");
 
-    // -v adds the steps of the session; -q leaves only errors.
+    // -v adds the steps of the session; -q leaves the result alone.
     const CliResult verbose = RunCli("-v --port sim:ATmega8/8A signature");
     EXPECT_EQ(verbose.out,
               "Reading signature\nReset strobe... (20 ms)\nConnection accepted\n"
               "Signature: 1E 93 07 - ATmega8/8A\n");
     const CliResult quiet = RunCli("-q --port sim:ATmega8/8A signature");
     EXPECT_EQ(quiet.status, 0);
-    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(quiet.out, "Signature: 1E 93 07 - ATmega8/8A\n");
+    // an empty socket answers FF FF FF: no chip of the table, and no result
+    const CliResult empty = RunCli("-q --port sim:ATmega8/8A,empty=1 signature");
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(empty.out, "");
+    EXPECT_TRUE(Has(empty.err, "FF FF FF")) << empty.err;
 }
 
 // signature exits 0 only for a chip of the table, and the one --device names.
@@ -141,7 +146,9 @@ TEST(LinkCli, CalibrationAndBoardInfo)
 
     const CliResult info = RunCli("--port sim info");
     EXPECT_EQ(info.status, 0);
-    EXPECT_TRUE(Has(info.out, "\nVoltage: 3.3 ... 5.0 V\nSerial number: ")) << info.out;
+    // the board's name once, then its details
+    EXPECT_EQ(info.out, "ZI1 programmer ZK-01 (simulated)\nVoltage: 3.3 ... 5.0 V\n"
+                        "Serial number: 20 26 12 00 01\n");
 
     // A board that stops answering halfway is an error on standard error,
     // also with -q, never a result on standard output.

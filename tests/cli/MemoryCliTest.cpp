@@ -43,6 +43,7 @@ TEST(MemoryCli, CommandsOnAFreshSimulatedChip)
     };
     const Case cases[] = {
         {"--port sim blank", 0, "Blank check: Flash is blank"},
+        {"--port sim blank eeprom", 0, "Blank check: EEPROM is blank"},
         {"--port sim erase", 0, "Device erased"},
         // Programming verifies what it wrote.
         {"--port sim program flash '" + kBlink + "'", 0, "Flash verify: OK (116 bytes verified)"},
@@ -66,6 +67,27 @@ TEST(MemoryCli, CommandsOnAFreshSimulatedChip)
         std::string out = r.out.substr(0, r.out.size() - 1);
         EXPECT_EQ(out.substr(out.rfind('\n') + 1), k.lastLine);
     }
+}
+
+// blank checks either memory and names the first byte that is not erased; a
+// chip without EEPROM has no EEPROM to call blank.
+TEST(MemoryCli, BlankNamesTheFirstUsedByte)
+{
+    const CliResult none = RunCli("--port sim:AT89S52 blank eeprom");
+    EXPECT_EQ(none.status, 1);
+    EXPECT_TRUE(Contains(none.err, "zelko-cli: error: This device doesn't have Eeprom on-chip")) << none.err;
+    EXPECT_EQ(RunCli("--port sim blank rom").status, 2);
+
+    if (!Zi1simProcess::Available())
+        GTEST_SKIP() << "zi1sim is not built";
+    Zi1simProcess sim({"--device", "ATmega8/8A"});
+    const std::string port = "--port " + ShellQuote(sim.Path()) + " ";
+    ASSERT_EQ(RunCli(port + "program flash '" + kBlink + "'").status, 0);
+    const CliResult r = RunCli(port + "blank");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    // blink.hex starts with the vector table's rjmp: 0x12 0xC0
+    EXPECT_TRUE(Contains(r.out, "Blank check: Flash is not empty (0x0 holds 0x12)\n")) << r.out;
+    EXPECT_EQ(RunCli(port + "blank eeprom").status, 0);
 }
 
 // A HEX file that is not valid Intel HEX is never programmed or compared as
