@@ -27,6 +27,7 @@ struct CliOptions {
     std::optional<std::string> log;      // --log FILE: the production log
     std::string operatorName;            // --operator NAME: its operator column
     std::string lot;                     // --lot TEXT: its lot column
+    bool dryRun = false;                 // --dry-run: autoprogram checks, writes nothing
     bool yes = false;                    // --yes: answer every question yes
     bool quiet = false;                  // --quiet: only errors
     bool verbose = false;                // --verbose: also the session's steps

@@ -163,6 +163,9 @@ enum CliText : int {
     // A chip that autoprogram refuses, --force or not.
     kAutoProgramNeverForced = 2295,
 
+    // autoprogram --dry-run.
+    kDryRunOk = 2731,
+
     // Progress off a terminal.
     kProgressLineBytes = 2720,
     kProgressLine = 2721,

@@ -93,7 +93,21 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
                 unreachable = true;
             }
         }
-        if (result.status == kExitOk) {
+        if (result.status == kExitOk && options.dryRun) {
+            // Everything a run checks, nothing it writes: no erase, no
+            // serial number, no production-log line.
+            const std::string refusal = c.DryRunAutoProgram(project, c.chipCheckedByFrontEnd);
+            c.chipCheckedByFrontEnd = false;
+            if (refusal.empty()) {
+                c.autoProgramVerdict = Translate(kDryRunOk);
+                PrintStatus(ui.linePrefix + c.autoProgramVerdict);
+            } else {
+                c.autoProgramVerdict = refusal;
+                if (!gang)
+                    PrintError(refusal);
+                result.status = kExitFailed;
+            }
+        } else if (result.status == kExitOk) {
             ui.talkingToBoard = true;
             c.RunCommandLineAutoProgram(project, options.quiet);
             result.status = c.LastOutcome == CommandOutcome::Done ? kExitOk : kExitFailed;

@@ -48,7 +48,7 @@ int UsageError(const std::string& command, const std::string& text)
 namespace {
 
 enum class OptionId {
-    Port, Device, Speed, Project, Log, Operator, Lot, Lang, Force, UnsafeFuses, Yes, Quiet, Verbose, NoErase, NoVerify,
+    Port, Device, Speed, Project, Log, Operator, Lot, DryRun, Lang, Force, UnsafeFuses, Yes, Quiet, Verbose, NoErase, NoVerify,
     Eeprom, Hex, Bin, Raw, Help, Version,
 };
 
@@ -67,6 +67,7 @@ constexpr OptionSpec kOptions[] = {
     {"log", 0, true, OptionId::Log},
     {"operator", 0, true, OptionId::Operator},
     {"lot", 0, true, OptionId::Lot},
+    {"dry-run", 0, false, OptionId::DryRun},
     {"lang", 0, true, OptionId::Lang},
     {"force", 'F', false, OptionId::Force},
     {"unsafe-fuses", 0, false, OptionId::UnsafeFuses},
@@ -217,6 +218,7 @@ bool Apply(const OptionSpec& o, const std::string& value, CommandLine& cl)
         }
         cl.lang = value;
         return true;
+    case OptionId::DryRun: opt.dryRun = true; return true;
     case OptionId::Force: opt.force = true; return true;
     case OptionId::UnsafeFuses: opt.unsafeFuses = true; return true;
     case OptionId::Yes: opt.yes = true; return true;

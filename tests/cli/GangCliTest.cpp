@@ -150,7 +150,8 @@ TEST(GangCli, SharedLogLinesCarryThePortAndSimulatedNumbersStayApart)
     TempDir dir;
     const std::string job = SaveJob(dir);
     const CliResult r = RunCli("-q --port " + ShellQuote(SimPort(1)) + " --port " + ShellQuote(SimPort(2)) +
-                               " autoprogram " + ShellQuote(job));
+                                   " autoprogram " + ShellQuote(job),
+                               dir.path());
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const std::vector<std::string> log = SplitLines(ReadFile(dir / "log.txt"));
     ASSERT_FALSE(log.empty());
@@ -164,6 +165,32 @@ TEST(GangCli, SharedLogLinesCarryThePortAndSimulatedNumbersStayApart)
     EXPECT_EQ(boards.size(), 2u);
     EXPECT_FALSE(std::filesystem::exists(job + ".counters"));
     EXPECT_TRUE(std::filesystem::exists(job + ".sim.counters"));
+}
+
+// --dry-run checks every board and the job, and leaves the chips, the
+// serial numbers and the production log as they were.
+TEST(GangCli, DryRunWritesNothingAndTakesNoNumber)
+{
+    if (!Zi1simProcess::Available())
+        GTEST_SKIP() << "zi1sim is not built";
+    TempDir dir;
+    const std::string job = SaveJob(dir);
+    const std::string log = (dir / "line.csv").string();
+    Zi1simProcess a({"--device", "ATmega8/8A"}), b({"--device", "ATmega8/8A"});
+    const std::string ports = " --port " + ShellQuote(a.Path()) + " --port " + ShellQuote(b.Path());
+    CliResult r = RunCli("--dry-run --log " + ShellQuote(log) + ports + " autoprogram " + ShellQuote(job));
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, a.Path() + ": OK, Dry run: ")) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(log));
+    EXPECT_FALSE(std::filesystem::exists(job + ".counters"));
+    for (const Zi1simProcess* sim : {&a, &b})
+        EXPECT_EQ(RunCli("--port " + ShellQuote(sim->Path()) + " blank eeprom").status, 0);
+
+    // a job whose image no longer fits is refused without touching the chip
+    WriteFile(dir / "app.bin", std::string(9000, '\x11'));
+    r = RunCli("--dry-run --port " + ShellQuote(a.Path()) + " autoprogram " + ShellQuote(job));
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(RunCli("--port " + ShellQuote(a.Path()) + " blank").status, 0);
 }
 
 TEST(GangCli, OneFailingBoardFailsTheRunAndSaysWhich)

@@ -298,6 +298,11 @@ public:
     // the sequence and reports the verdict ("log.txt" in quiet mode). True when
     // the run ended with DONE.
     bool RunCommandLineAutoProgram(const std::string& project, bool quiet);
+    // What that run would check before it erases or writes anything, without
+    // touching the chip or taking a serial number: the project loads, its
+    // images are whole and fit the chip, and (unless `chipChecked`) the chip
+    // is the project's device. Empty when a run may go on, else why not.
+    std::string DryRunAutoProgram(const std::string& project, bool chipChecked);
 
 private:
     void ReportLockFuseVerify(const LockFuseSettings& expected, const LockFuseSettings& actual);

@@ -89,6 +89,7 @@ const CatalogueRow kCliRows[] = {
      "      --project FILE   take the device and the job's settings from a project\n"
      "      --log FILE       append one CSV line per chip to this production log\n"
      "      --operator NAME, --lot TEXT  the operator and lot columns of its lines\n"
+     "      --dry-run        autoprogram: check the chip, images and fuses, write nothing\n"
      "  -F, --force          go on although the chip's signature differs\n"
      "      --unsafe-fuses   write lock/fuse bits that can lock a serial\n"
      "                       programmer out of the chip (SPIEN, DWEN, RSTDISBL,\n"
@@ -125,6 +126,7 @@ const CatalogueRow kCliRows[] = {
      "      --project ФАЙЛ   взять микросхему и настройки задания из проекта\n"
      "      --log ФАЙЛ       дописывать в этот журнал производства строку CSV на чип\n"
      "      --operator ИМЯ, --lot ТЕКСТ  столбцы оператора и партии в его строках\n"
+     "      --dry-run        autoprogram: проверить микросхему, образы и fuse, ничего не записывать\n"
      "  -F, --force          продолжать, даже если сигнатура не совпадает\n"
      "      --unsafe-fuses   записывать lock/fuse биты, способные закрыть\n"
      "                       микросхему для последовательного программатора\n"
@@ -467,6 +469,8 @@ const CatalogueRow kCliRows[] = {
     {2701, "%s: low-latency mode on", "%s: режим низкой задержки включён"},
     {2702, "%s: the driver did not take low-latency mode (%s; latency timer %d ms): each exchange may wait for the adapter's timer; the README's udev rule sets it to 1 ms",
      "%s: драйвер не принял режим низкой задержки (%s; таймер задержки %d мс): каждый обмен может ждать таймер адаптера; правило udev из README устанавливает его в 1 мс"},
+    {2731, "Dry run: the chip, the images and the lock and fuse bits check out; nothing was written and no serial number taken",
+     "Пробный прогон: микросхема, образы и биты блокировки и fuse в порядке; ничего не записано, серийный номер не взят"},
     // Progress lines when standard error is not a terminal.
     {2720, "%s: %d%% (%lld of %lld bytes)", "%s: %d%% (%lld из %lld байт)"},
     {2721, "%s: %d%%", "%s: %d%%"},

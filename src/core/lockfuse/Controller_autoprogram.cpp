@@ -349,6 +349,17 @@ void Controller::RunAutoProgram(bool quiet)
     outcome.succeeded = true;
 }
 
+std::string Controller::DryRunAutoProgram(const std::string& project, bool chipChecked)
+{
+    UnattendedLoads unattended(*this);
+    const int refusedBefore = refusedImageLoads;
+    if (!LoadProject(project))
+        return Format(1024, project.c_str());
+    if (refusedImageLoads != refusedBefore)
+        return Translate(2012);
+    return AutoProgramPreflight(chipChecked);
+}
+
 bool Controller::RunCommandLineAutoProgram(const std::string& project, bool quiet)
 {
     // log.txt is opened first, so that the project loader's boxes land in it too.
