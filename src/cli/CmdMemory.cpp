@@ -155,7 +155,7 @@ int BlankCommand(CliOptions& options, const std::vector<std::string>& args)
     }
     s.ui.stageBytes = eeprom ? d.eepromSize : d.flashSize;
     s.ui.talkingToBoard = true;
-    s.c.OnBlankCheck(eeprom);
+    s.c.BlankCheck(eeprom);
     return s.c.LastOutcome == CommandOutcome::Done ? kExitOk : kExitFailed;
 }
 

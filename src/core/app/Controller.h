@@ -257,9 +257,10 @@ public:
     void OnProgramEeprom();
     void OnReadEeprom();
     void OnVerifyEeprom();
+    void OnBlankCheck() { BlankCheck(false); }
     // The Flash, or the EEPROM: not blank names the first byte that is not
     // 0xFF.
-    void OnBlankCheck(bool eeprom = false);
+    void BlankCheck(bool eeprom);
     void OnUpdateFirmware();
     // True after telling the user how to load new firmware when the board on
     // the port is the open board, whose firmware this program cannot update

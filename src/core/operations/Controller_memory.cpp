@@ -427,7 +427,7 @@ void Controller::OnChipErase()
         CloseSession(*this);
 }
 
-void Controller::OnBlankCheck(bool eeprom)
+void Controller::BlankCheck(bool eeprom)
 {
     LastCommandResult = -1;
     LastOutcome = CommandOutcome::Failed;

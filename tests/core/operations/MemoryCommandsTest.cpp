@@ -136,7 +136,7 @@ TEST(MemoryCommandsTest, BlankCheckSeesDataAbove128KiB)
 TEST(MemoryCommandsTest, BlankCheckOfEitherMemoryNamesTheFirstUsedByte)
 {
     SimBench<> b("device=ATmega328P");
-    b.c.OnBlankCheck(true);
+    b.c.BlankCheck(true);
     EXPECT_EQ(b.c.LastCommandResult, 0);
     EXPECT_EQ(b.ui.LastStatus(), "Blank check: EEPROM is blank");
     {
@@ -144,14 +144,14 @@ TEST(MemoryCommandsTest, BlankCheckOfEitherMemoryNamesTheFirstUsedByte)
         b.board->Chip().Eeprom()[0x1A5] = 0x42;
         b.board->Chip().Flash()[0x101] = 0x00;
     }
-    b.c.OnBlankCheck(true);
+    b.c.BlankCheck(true);
     EXPECT_EQ(b.c.LastCommandResult, 1);
     EXPECT_EQ(b.ui.LastStatus(), "Blank check: EEPROM is not empty (0x1A5 holds 0x42)");
     b.c.OnBlankCheck();
     EXPECT_EQ(b.ui.LastStatus(), "Blank check: Flash is not empty (0x101 holds 0x00)");
 
     SimBench<> at89("device=AT89S52");
-    at89.c.OnBlankCheck(true);
+    at89.c.BlankCheck(true);
     EXPECT_NE(at89.c.LastCommandResult, 0) << "no EEPROM is not a blank one";
     EXPECT_EQ(at89.ui.LastStatus(), Translate(1102));
 }
