@@ -22,7 +22,7 @@ struct ProductionRecord {
     std::string flashChecksum;  // of the image programmed, 0xHHHH; empty when none
     std::string eepromChecksum;
     std::string serialNumber;   // the counter value programmed, empty when none
-    std::string result;         // "OK" or "FAILED"
+    std::string result;         // "OK", "FAILED" or "CANCELLED"
     std::string reason;         // why it failed
     // The lock and fuse bytes the run wrote, in hex as the chip stores them;
     // empty when not written. An AT89S chip locked level by level has

@@ -104,7 +104,9 @@ ProductionRun::~ProductionRun()
     if (path_.empty())
         return;
     const bool ok = c_.LastOutcome == CommandOutcome::Done;
-    record_.result = ok ? "OK" : "FAILED";
+    // A run stopped by the user or a signal is no failed chip: the line says
+    // so, and the reason what the chip holds.
+    record_.result = ok ? "OK" : c_.LastOutcome == CommandOutcome::Cancelled ? "CANCELLED" : "FAILED";
     if (!ok) {
         record_.reason = c_.autoProgramVerdict;
         if (!c_.messages.LastReport().empty() && c_.messages.LastReport() != c_.autoProgramVerdict)

@@ -2,6 +2,8 @@
 // Lock/fuse bits and the auto-program sequence end to end, against the
 // simulated board in this process.
 #include <gtest/gtest.h>
+
+#include <csignal>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +27,7 @@
 #include "core/link/Clock.h"
 #include "sim/SimBoard.h"
 #include "core/app/ProductionLog.h"
+#include "core/app/StopSignals.h"
 #include "sim/SimTransport.h"
 #include "support/TestSupport.h"
 
@@ -428,6 +431,25 @@ TEST_F(SimFixture, ProductionLogRecordsEachChip)
     EXPECT_TRUE(lines[2].find(",0x0003,0x0112,11145984,OK,") != std::string::npos) << lines[2];
     EXPECT_TRUE(lines[3].find(",FAILED,") != std::string::npos) << lines[3];
     EXPECT_TRUE(lines[3].find(Translate(1130)) != std::string::npos) << lines[3];
+}
+
+// A run stopped by a signal is recorded as cancelled, not as a failed chip.
+TEST_F(SimFixture, AStoppedRunIsLoggedAsCancelled)
+{
+    Board("ATmega8/8A");
+    ProjectSettings& p = c.projectSettings;
+    p.ProductionLog = (dir / "line.csv").string();
+    p.AutoErase = p.AutoFlashProgram = p.AutoFlashVerify = true;
+    Load(false, {0x01, 0x02}, "app.bin");
+    InstallStopSignals();
+    ::raise(SIGTERM);
+    c.RunAutoProgram(false);
+    ForgetStopRequest();
+    EXPECT_EQ(c.LastOutcome, CommandOutcome::Cancelled);
+    const std::vector<std::string> lines = SplitLines(ReadFile(dir / "line.csv"));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[1].find(",CANCELLED,"), std::string::npos) << lines[1];
+    EXPECT_EQ(board->Chip().ChipErases(), 0);
 }
 
 // Every run that writes lock and fuse bits says which bytes the chip took,
