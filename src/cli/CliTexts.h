@@ -164,27 +164,27 @@ enum CliText : int {
     kAutoProgramNeverForced = 2295,
 
     // autoprogram --dry-run.
-    kDryRunOk = 2731,
+    kDryRunOk = 2256,
 
     // Progress off a terminal.
-    kProgressLineBytes = 2720,
-    kProgressLine = 2721,
+    kProgressLineBytes = 2254,
+    kProgressLine = 2255,
 
     // avrdude's -U operations and switches.
-    kJobUnknownMemory = 2703,
-    kJobUnknownOperation = 2704,
-    kJobUnknownFormat = 2705,
-    kJobFormatUnsupported = 2706,
-    kJobFormatReadOnly = 2707,
-    kJobImmediateNotRead = 2708,
-    kJobBadValue = 2709,
-    kJobOneByte = 2710,
-    kJobReadOnlyMemory = 2711,
-    kJobNoFile = 2712,
-    kJobSwitchIgnored = 2713,
-    kJobProgrammerIgnored = 2714,
-    kJobBitClockIgnored = 2715,
-    kJobNoValues = 2716,
+    kJobUnknownMemory = 2240,
+    kJobUnknownOperation = 2241,
+    kJobUnknownFormat = 2242,
+    kJobFormatUnsupported = 2243,
+    kJobFormatReadOnly = 2244,
+    kJobImmediateNotRead = 2245,
+    kJobBadValue = 2246,
+    kJobOneByte = 2247,
+    kJobReadOnlyMemory = 2248,
+    kJobNoFile = 2249,
+    kJobSwitchIgnored = 2250,
+    kJobProgrammerIgnored = 2251,
+    kJobBitClockIgnored = 2252,
+    kJobNoValues = 2253,
 
     // The core's own "Cannot save file".
     kCannotSaveFile = 1015,

@@ -244,15 +244,21 @@ const CatalogueRow kExtraRows[] = {
      "Записаны lock/fuse биты: %s"},
     {2411, "lock mode %d",
      "режим блокировки %d"},
+    // The serial driver's answer to the low-latency request, logged once a run.
+    {2315, "%s: low-latency mode on (latency timer %d ms)",
+     "%s: режим низкой задержки включён (таймер задержки %d мс)"},
+    {2316, "%s: low-latency mode on", "%s: режим низкой задержки включён"},
+    {2317, "%s: the driver did not take low-latency mode (%s; latency timer %d ms): each exchange may wait for the adapter's timer; the README's udev rule sets it to 1 ms",
+     "%s: драйвер не принял режим низкой задержки (%s; таймер задержки %d мс): каждый обмен может ждать таймер адаптера; правило udev из README устанавливает его в 1 мс"},
     // The blank check of either memory, naming the first byte that is not erased.
-    {2726, "Blank check: Flash is not empty (0x%X holds 0x%02X)",
+    {2319, "Blank check: Flash is not empty (0x%X holds 0x%02X)",
      "Проверка на чистоту: Flash не пуста (по адресу 0x%X байт 0x%02X)"},
-    {2727, "Blank check: EEPROM is not empty (0x%X holds 0x%02X)",
+    {2320, "Blank check: EEPROM is not empty (0x%X holds 0x%02X)",
      "Проверка на чистоту: EEPROM не пуста (по адресу 0x%X байт 0x%02X)"},
-    {2728, "Blank check: EEPROM is blank", "Проверка на чистоту: EEPROM пуста"},
-    {2729, "Error checking EEPROM", "Ошибка проверки EEPROM"},
-    {2730, "Checking EEPROM", "Проверка EEPROM"},
-    {2725, "The %s serial number at 0x%X holds %s, which is no number in the project's serial-number form. The chip is not finished: this memory was not programmed.",
+    {2321, "Blank check: EEPROM is blank", "Проверка на чистоту: EEPROM пуста"},
+    {2322, "Error checking EEPROM", "Ошибка проверки EEPROM"},
+    {2323, "Checking EEPROM", "Проверка EEPROM"},
+    {2318, "The %s serial number at 0x%X holds %s, which is no number in the project's serial-number form. The chip is not finished: this memory was not programmed.",
      "Серийный номер %s по адресу 0x%X содержит %s, что не является числом в форме серийных номеров проекта. Микросхема не готова: эта память не запрограммирована."},
 };
 

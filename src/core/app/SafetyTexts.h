@@ -20,7 +20,7 @@ enum SafetyText : int {
     kCounterReasonTooLarge = 2310,
     kNotRegularFile = 2311,
     // A counter field of an image that holds no number of the project's form.
-    kCounterFieldNotANumber = 2725,
+    kCounterFieldNotANumber = 2318,
 
     // A run stopped by a signal.
     kProgrammedUpTo = 2312,

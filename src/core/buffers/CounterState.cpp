@@ -279,7 +279,8 @@ StateFile ParseState(std::string_view text)
             return badLine();
         const auto address = ParseAddressKey(key);
         auto next = FromHex(value);
-        if (!address || !next || next->size() > 4)
+        // a field of up to 8 bytes: 4 of binary or BCD, 8 of text digits
+        if (!address || !next || next->size() > 8)
             return badLine();
         for (const Record& r : out.records)
             if (r.memory == memory && r.address == *address)

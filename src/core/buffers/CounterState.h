@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The serial-number counters of a project across runs and processes.
 //
-// A counter is the big-endian number of up to four bytes whose low byte sits
-// at the counter address of a buffer (MemoryBuffer::IncrementCounter). Its
+// A counter is a field that ends at the counter address of a buffer: the
+// big-endian number of up to four bytes, or the text or BCD forms of
+// SerialFormat.h (MemoryBuffer::IncrementCounter). Its
 // next number is kept in a small INI file beside the project,
 // "<project>.counters", one section per memory ("Flash", "EEPROM") and one key
 // per counter address ("0x0003=0000000B", the bytes in hexadecimal, most

@@ -192,10 +192,10 @@ bool PosixSerialTransport::Open(int baud, std::string& error)
     note_.clear();
     if (lowLatency_ != LowLatency::NotApplicable && FirstNoteFor(path_)) {
         if (lowLatency_ == LowLatency::On)
-            note_ = latencyTimerMs_ >= 0 ? Format(2700, path_.c_str(), latencyTimerMs_)
-                                         : Format(2701, path_.c_str());
+            note_ = latencyTimerMs_ >= 0 ? Format(2315, path_.c_str(), latencyTimerMs_)
+                                         : Format(2316, path_.c_str());
         else
-            note_ = Format(2702, path_.c_str(),
+            note_ = Format(2317, path_.c_str(),
                            latencyError ? SystemErrorText(latencyError).c_str() : "-",
                            latencyTimerMs_);
     }

@@ -20,10 +20,10 @@ namespace zelko {
 
 // The blank check's texts beyond the Flash's own.
 enum BlankCheckText : int {
-    kFlashNotBlankAt = 2726,
-    kEepromNotBlankAt = 2727,
-    kEepromBlank = 2728,
-    kErrorCheckingEeprom = 2729,
+    kFlashNotBlankAt = 2319,
+    kEepromNotBlankAt = 2320,
+    kEepromBlank = 2321,
+    kErrorCheckingEeprom = 2322,
 };
 namespace {
 

@@ -17,7 +17,7 @@
 namespace zelko {
 namespace {
 
-constexpr int kCheckingEeprom = 2730;  // "Checking EEPROM"
+constexpr int kCheckingEeprom = 2323;  // "Checking EEPROM"
 
 }  // namespace
 
