@@ -86,7 +86,7 @@ TEST(GangCli, TwoAndThreeBoardsAtOnceShareOneProductionLog)
         for (const std::string& line : SplitLines(r.err))
             EXPECT_EQ(line.rfind("[sim:ATmega8/8A,serial=", 0), 0u) << line;
         for (int b = 0; b < boards; ++b)
-            EXPECT_TRUE(Has(r.err, "[" + SimPort(b + 10 * boards) + "] Programming Flash: 100% (8 of 8 bytes)\n"))
+            EXPECT_TRUE(Has(r.err, "[" + SimPort(b + 10 * boards) + "] Programming Flash: 100%\n"))
                 << r.err;
         const std::vector<std::string> out = SplitLines(r.out);
         ASSERT_EQ(out.size(), static_cast<size_t>(boards + 1)) << r.out;

@@ -16,7 +16,7 @@
 namespace zelko::test {
 namespace {
 
-// Every line of stderr is one message with the program's prefix.
+// Every line of stderr is one message with the program's prefix, or progress.
 void ExpectErrorLines(const std::string& err)
 {
     size_t start = 0;
@@ -24,7 +24,7 @@ void ExpectErrorLines(const std::string& err)
         const size_t end = err.find('\n', start);
         const std::string line = err.substr(start, end - start);
         EXPECT_TRUE(line.rfind("zelko-cli: error: ", 0) == 0 || line.rfind("zelko-cli: warning: ", 0) == 0 ||
-                    line.rfind("Try 'zelko-cli", 0) == 0)
+                    line.rfind("Try 'zelko-cli", 0) == 0 || IsProgressLine(line))
             << line;
         if (end == std::string::npos)
             break;

@@ -21,6 +21,7 @@
 #include "core/app/Messages.h"
 #include "core/link/OpenBoard.h"
 #include "support/TestSupport.h"
+#include "CliTestSupport.h"
 
 extern char** environ;
 
@@ -437,8 +438,8 @@ TEST(MemoryCli, ReadOutputs)
     r = RunCli(port + "read flash " + ShellQuote((dir / "keep.hex").string()));
     setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(r.err, "zelko-cli: error: cannot write " + (dir / "keep.hex").string() + ": " +
-                         std::strerror(EFBIG) + "\n");
+    EXPECT_EQ(WithoutProgress(r.err), "zelko-cli: error: cannot write " + (dir / "keep.hex").string() +
+                                          ": " + std::strerror(EFBIG) + "\n");
     EXPECT_EQ(ReadFile(dir / "keep.hex"), "KEEP\n");
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
         EXPECT_NE(e.path().filename().string().rfind(".keep.hex", 0), 0u) << e.path();

@@ -69,9 +69,11 @@ TEST(TerminalCli, ProgressBarFitsTheWidthAndEndsAtHundred)
             EXPECT_TRUE(Has(r.terminal, "Programming Flash [")) << r.terminal;
         }
     }
-    // Not a terminal: no bar at all.
+    // Not a terminal: no bar at all, a line at each tenth instead.
     const CliResult plain = RunCli("--port sim:ATmega328/328P program flash " + ShellQuote((dir / "big.bin").string()));
-    EXPECT_FALSE(Has(plain.err, "%")) << plain.err;
+    EXPECT_FALSE(Has(plain.err, "\r")) << plain.err;
+    EXPECT_FALSE(Has(plain.err, "[#")) << plain.err;
+    EXPECT_TRUE(Has(plain.err, "\nProgramming Flash: 100% (30000 of 30000 bytes)\n")) << plain.err;
 }
 
 TEST(TerminalCli, QuestionsAreAskedOnATerminal)

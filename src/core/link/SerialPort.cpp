@@ -67,6 +67,14 @@ bool SerialPort::Open(int portIndex, int baudRate)
     return true;
 }
 
+std::string SerialPort::DeviceFor(int portIndex) const
+{
+    std::string name = "COM" + std::to_string(portIndex + 1);
+    if (factory_)
+        factory_(portIndex + 1, name);  // made to learn its name, never opened
+    return name;
+}
+
 bool SerialPort::Close()
 {
     if (isOpen_) {

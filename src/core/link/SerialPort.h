@@ -54,6 +54,9 @@ public:
     // open failed.
     const std::string& DeviceName() const { return deviceName_; }
     const std::string& LastError() const { return lastError_; }
+    // The device port portIndex + 1 opens (a path, or "sim..."), without
+    // opening it.
+    std::string DeviceFor(int portIndex) const;
     // The transport's note on the last successful open (see Transport).
     const std::string& OpenNote() const { return openNote_; }
     // Whether a read since the last open waited in vain: a board that stopped

@@ -110,8 +110,7 @@ std::string Controller::TakeCounterNumber(bool eeprom)
         return {};
     const char* name = eeprom ? "EEPROM" : "Flash";
     const int32_t address = eeprom ? p.AutoIncAddress : p.AutoIncAddressFlash;
-    const bool simulated =
-        IsSimPortName(PortDevice(comPort)) || IsSimPortName(session.serialPort.DeviceName());
+    const bool simulated = IsSimPortName(session.serialPort.DeviceFor(comPort - 1));
     const std::string base = simulated ? SimulatedCounterBase(p.ProjectFile) : p.ProjectFile;
     const TakenNumber t = TakeSerialNumber(base, name, Buffer(eeprom), address, 10000,
                                            SerialFormatFromKey(p.SerialNumberFormat));

@@ -115,8 +115,8 @@ TEST(ProductionLog, ConcurrentAppendsFromSeveralProcesses)
     for (size_t i = 1; i < lines.size(); ++i) {
         const std::string expected = ProductionLogLine(Record("")).substr(0, 80);
         EXPECT_EQ(lines[i].substr(0, 80), expected) << lines[i];
-        ASSERT_GT(lines[i].size(), 308u);
-        EXPECT_EQ(lines[i].substr(lines[i].size() - 308), ",OK," + std::string(300, 'x') + ",,,,");
+        ASSERT_GT(lines[i].size(), 312u);
+        EXPECT_EQ(lines[i].substr(lines[i].size() - 312), ",OK," + std::string(300, 'x') + ",,,,,,,,");
         const size_t end = lines[i].rfind(",OK,");
         ASSERT_NE(end, std::string::npos) << lines[i];
         const size_t start = lines[i].rfind(',', end - 1);

@@ -425,8 +425,12 @@ TEST_F(SimFixture, ProductionLogRecordsEachChip)
     EXPECT_EQ(lines[0], ProductionLogHeader());
     // time,port,board_serial,device,signature,calibration,flash,eeprom,serial_number,result,reason,
     // and the lock and fuse bytes, which this job does not write
+    // ... then the operator and lot (none here) and the SHA-256 of the images
+    // as written, the EEPROM's with this chip's serial number
+    const uint8_t flash[] = {0x01, 0x02}, eeprom[] = {0xAA, 0x12, 0xFF, 0x55};
     EXPECT_EQ(lines[1].substr(25), ",\"sim:ATtiny13/13A,cal=5A4F,serial=0102030405\",01 02 03 04 05,"
-                                   "ATtiny13/13A,1E 90 07,5A 4F,0x0003,0x0210,11145983,OK,,,,,")
+                                   "ATtiny13/13A,1E 90 07,5A 4F,0x0003,0x0210,11145983,OK,,,,,,,," +
+                                       Sha256Hex(flash, 2) + "," + Sha256Hex(eeprom, 4))
         << lines[1];
     EXPECT_TRUE(lines[2].find(",0x0003,0x0112,11145984,OK,") != std::string::npos) << lines[2];
     EXPECT_TRUE(lines[3].find(",FAILED,") != std::string::npos) << lines[3];
@@ -489,7 +493,7 @@ TEST_F(SimFixture, TheBytesWrittenAreLoggedAndRecorded)
             << k.line;
         const std::vector<std::string> lines = SplitLines(ReadFile(log));
         ASSERT_EQ(lines.size(), 2u);
-        EXPECT_TRUE(lines[1].ends_with(std::string(",OK,,") + k.columns)) << lines[1];
+        EXPECT_TRUE(lines[1].ends_with(std::string(",OK,,") + k.columns + ",,,,")) << lines[1];
     }
 }
 

@@ -318,7 +318,7 @@ TEST_F(TransferTest, ReadFollowsThePointerWithTheExtendedAddressOnce)
 // blank check alike.
 TEST_F(TransferTest, ExtendedAddressOnlyWhereItChanges)
 {
-    Select("ATmega2560");
+    Select("ATmega2560/2561");
     c.boardDelays = {0, 0, 0, 0};
     Board().flash.assign(0x40000, 0xFF);
     size_t from = 0;
@@ -435,8 +435,9 @@ TEST_F(TransferTest, BlankCheckAddressesEveryBlockAndStopsAtData)
     ZI1BlankCheck op(c.WorkerContextFor(&c.projectSettings));
     ASSERT_EQ(op.DoModal(), kOpBoardCondition);
     EXPECT_EQ(Board().CommandLog(),
-              (std::vector<std::string>{"57 DC", "34 4D 00 00 00", "7D 40", "34 4D 00 00 00",
-                                        "7D 40", "34 4D 00 00 00", "7D 40"}));
+              (std::vector<std::string>{"57 DC", "34 4D 00 00 00", "7D 40", "7D 40", "7D 40"}));
+    EXPECT_EQ(op.firstNonBlank, 130);
+    EXPECT_EQ(op.nonBlankValue, 0x00);
     EXPECT_EQ(ui.Count(UiEvent::Box), 0);
 }
 
