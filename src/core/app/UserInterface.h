@@ -28,7 +28,7 @@ namespace zelko {
 
 enum class BoxIcon { None, Information, Error, Question, Warning };
 
-// The front end's handle on a running operation (see operations/CProgressDlg.h).
+// The front end's handle on a running operation (see operations/OperationRunner.h).
 class OperationControl {
 public:
     virtual ~OperationControl() = default;
@@ -73,7 +73,7 @@ public:
     // The wait cursor, shown while a command talks to the board.
     virtual void SetWaitCursor(bool /*busy*/) {}
 
-    // Progress view of a running operation (see operations/CProgressDlg.h),
+    // Progress view of a running operation (see operations/OperationRunner.h),
     // from the worker: a new stage (dialog title and stage text), the
     // percentage reached (only when it changed), and hiding the Cancel button
     // of a transfer that must not be interrupted (the firmware upload).

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gui/dialogs/CBoardDlg.h"
+#include "gui/dialogs/InterfaceSettingsDialog.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -71,10 +71,10 @@ PortEnvironment PortEnvironment::System()
     return env;
 }
 
-CBoardDlg::CBoardDlg(SettingsStore& settings, PortEnvironment environment, QWidget* parent)
+InterfaceSettingsDialog::InterfaceSettingsDialog(SettingsStore& settings, PortEnvironment environment, QWidget* parent)
     : SettingsDialog(parent), settings_(settings), env_(std::move(environment))
 {
-    setObjectName(QStringLiteral("CBoardDlg"));
+    setObjectName(QStringLiteral("InterfaceSettingsDialog"));
     setWindowTitle(QStringLiteral("Interface Settings"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
@@ -153,7 +153,7 @@ CBoardDlg::CBoardDlg(SettingsStore& settings, PortEnvironment environment, QWidg
     layout->addLayout(buttons);
 }
 
-void CBoardDlg::Retranslate()
+void InterfaceSettingsDialog::Retranslate()
 {
     TranslateWidgets(this, kDialogId);
     if (auto* rescan = qobject_cast<QPushButton*>(FindControl(this, kRescanButton)))
@@ -163,13 +163,13 @@ void CBoardDlg::Retranslate()
     RefreshChooser();
 }
 
-void CBoardDlg::ScanDevices()
+void InterfaceSettingsDialog::ScanDevices()
 {
     present_ = env_.present();
     defaults_ = env_.defaults();
 }
 
-void CBoardDlg::InitDialog()
+void InterfaceSettingsDialog::InitDialog()
 {
     ScanDevices();
     freePort_->setText(QString::number(kFreePortProposal));
@@ -186,7 +186,7 @@ void CBoardDlg::InitDialog()
     Retranslate();
 }
 
-int CBoardDlg::ChosenPort() const
+int InterfaceSettingsDialog::ChosenPort() const
 {
     for (int n = 1; n < kFreePortButton; ++n) {
         if (portButtons_[static_cast<size_t>(n - 1)]->isChecked())
@@ -200,21 +200,21 @@ int CBoardDlg::ChosenPort() const
     return 0;
 }
 
-std::string CBoardDlg::SetDeviceOf(int portNumber) const
+std::string InterfaceSettingsDialog::SetDeviceOf(int portNumber) const
 {
     if (auto it = assigned_.find(portNumber); it != assigned_.end())
         return it->second;
     return settings_.ReadString("Ports", PortKey(portNumber), "");
 }
 
-std::string CBoardDlg::DefaultDeviceOf(int portNumber) const
+std::string InterfaceSettingsDialog::DefaultDeviceOf(int portNumber) const
 {
     if (portNumber >= 1 && static_cast<size_t>(portNumber) <= defaults_.size())
         return defaults_[static_cast<size_t>(portNumber) - 1];
     return {};
 }
 
-std::string CBoardDlg::DeviceOf(int portNumber) const
+std::string InterfaceSettingsDialog::DeviceOf(int portNumber) const
 {
     if (portNumber < 1)
         return {};
@@ -222,12 +222,12 @@ std::string CBoardDlg::DeviceOf(int portNumber) const
     return set.empty() ? DefaultDeviceOf(portNumber) : set;
 }
 
-DeviceAccess CBoardDlg::AccessOf(const std::string& device) const
+DeviceAccess InterfaceSettingsDialog::AccessOf(const std::string& device) const
 {
     return device.empty() ? DeviceAccess{} : env_.access(device);
 }
 
-void CBoardDlg::Assign(int portNumber, const std::string& device)
+void InterfaceSettingsDialog::Assign(int portNumber, const std::string& device)
 {
     if (portNumber < 1)
         return;
@@ -237,7 +237,7 @@ void CBoardDlg::Assign(int portNumber, const std::string& device)
 }
 
 // "/dev/ttyUSB0 - FT232R USB UART (FTDI, A10K3XYZ)", "Simulated board (ATmega8/8A)".
-QString CBoardDlg::DeviceText(const std::string& device) const
+QString InterfaceSettingsDialog::DeviceText(const std::string& device) const
 {
     if (device.empty())
         return Tr(2086);
@@ -263,7 +263,7 @@ QString CBoardDlg::DeviceText(const std::string& device) const
     return FromCore(device);
 }
 
-void CBoardDlg::RefreshPortLabels()
+void InterfaceSettingsDialog::RefreshPortLabels()
 {
     for (int n = 1; n <= kFreePortButton; ++n) {
         QLabel* label = portLabels_[static_cast<size_t>(n - 1)];
@@ -286,7 +286,7 @@ void CBoardDlg::RefreshPortLabels()
     }
 }
 
-void CBoardDlg::FillChooser()
+void InterfaceSettingsDialog::FillChooser()
 {
     const QSignalBlocker quiet(chooser_);
     chooser_->clear();
@@ -307,7 +307,7 @@ void CBoardDlg::FillChooser()
     chooser_->addItem(Tr(2083), QStringLiteral("sim"));
 }
 
-void CBoardDlg::RefreshChooser()
+void InterfaceSettingsDialog::RefreshChooser()
 {
     if (!Initialised())
         return;
@@ -345,14 +345,14 @@ void CBoardDlg::RefreshChooser()
     ShowAccess(status_, access, palette().color(QPalette::WindowText));
 }
 
-void CBoardDlg::OnChooserActivated(int row)
+void InterfaceSettingsDialog::OnChooserActivated(int row)
 {
     if (row < 0)
         return;
     Assign(ChosenPort(), chooser_->itemData(row).toString().toStdString());
 }
 
-void CBoardDlg::OnChooserTyped()
+void InterfaceSettingsDialog::OnChooserTyped()
 {
     const QString typed = chooser_->currentText().trimmed();
     // Picking a row also ends the editing; only text of no row is a path.
@@ -363,7 +363,7 @@ void CBoardDlg::OnChooserTyped()
     Assign(ChosenPort(), typed.toStdString());
 }
 
-void CBoardDlg::accept()
+void InterfaceSettingsDialog::accept()
 {
     // A path typed but not yet committed counts.
     if (chooser_->lineEdit()->isModified() || chooser_->currentIndex() < 0)

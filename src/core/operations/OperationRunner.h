@@ -47,12 +47,12 @@ enum OperationResult : int {
     kOpCancelledAfterEnd = 3,
 };
 
-class CProgressDlg : public OperationControl {
+class OperationRunner : public OperationControl {
 public:
-    explicit CProgressDlg(const WorkerContext& context);
-    ~CProgressDlg() override;
-    CProgressDlg(const CProgressDlg&) = delete;
-    CProgressDlg& operator=(const CProgressDlg&) = delete;
+    explicit OperationRunner(const WorkerContext& context);
+    ~OperationRunner() override;
+    OperationRunner(const OperationRunner&) = delete;
+    OperationRunner& operator=(const OperationRunner&) = delete;
 
     // Runs Run() on a worker thread while the front end waits in its
     // RunOperation(); returns the result code.

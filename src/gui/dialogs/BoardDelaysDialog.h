@@ -12,13 +12,13 @@ class QLineEdit;
 
 namespace zelko::gui {
 
-class CBoardAdvDlg : public QDialog {
+class BoardDelaysDialog : public QDialog {
     Q_OBJECT
 public:
     static constexpr std::array<int, 4> kDelayIds{1076, 1077, 1078, 1079};
 
     // The delays in order: pre-read, page read, page write, post-send (ms).
-    explicit CBoardAdvDlg(const std::array<int, 4>& delays, QWidget* parent = nullptr);
+    explicit BoardDelaysDialog(const std::array<int, 4>& delays, QWidget* parent = nullptr);
 
     // The edited delays, valid after OK.
     std::array<int, 4> delays{};

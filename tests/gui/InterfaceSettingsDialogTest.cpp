@@ -10,16 +10,16 @@
 
 #include "core/app/Controller.h"
 #include "core/app/Messages.h"
-#include "gui/dialogs/CBoardAdvDlg.h"
-#include "gui/dialogs/CBoardDlg.h"
+#include "gui/dialogs/BoardDelaysDialog.h"
+#include "gui/dialogs/InterfaceSettingsDialog.h"
 #include "gui/dialogs/SettingsCommands.h"
 #include "support/DialogTestSupport.h"
 #include "support/WindowFixture.h"
 
 using namespace zelko;
 using namespace zelko::test;
-using zelko::gui::CBoardAdvDlg;
-using zelko::gui::CBoardDlg;
+using zelko::gui::BoardDelaysDialog;
+using zelko::gui::InterfaceSettingsDialog;
 using zelko::gui::PortEnvironment;
 using zelko::gui::SerialDeviceChoice;
 
@@ -65,11 +65,11 @@ struct Setup {
 
 QRadioButton* PortButton(QWidget* dlg, int n)
 {
-    return ControlAs<QRadioButton>(dlg, CBoardDlg::kPortIds[static_cast<size_t>(n - 1)]);
+    return ControlAs<QRadioButton>(dlg, InterfaceSettingsDialog::kPortIds[static_cast<size_t>(n - 1)]);
 }
 QString PortLabel(QWidget* dlg, int n)
 {
-    return Caption(dlg, CBoardDlg::kPortDeviceLabelBase + n);
+    return Caption(dlg, InterfaceSettingsDialog::kPortDeviceLabelBase + n);
 }
 void PressOk(QWidget* dlg)
 {
@@ -77,7 +77,7 @@ void PressOk(QWidget* dlg)
 }
 QComboBox* Chooser(QWidget* dlg)
 {
-    return ControlAs<QComboBox>(dlg, CBoardDlg::kDeviceChooser);
+    return ControlAs<QComboBox>(dlg, InterfaceSettingsDialog::kDeviceChooser);
 }
 void Choose(QWidget* dlg, const QString& value)
 {
@@ -89,12 +89,12 @@ void Choose(QWidget* dlg, const QString& value)
 }
 
 // Runs the Interface Settings command and acts on its dialog.
-bool RunCommand(Setup& s, bool atStartup, std::function<void(CBoardDlg*)> act)
+bool RunCommand(Setup& s, bool atStartup, std::function<void(InterfaceSettingsDialog*)> act)
 {
     bool fired = false;
     const auto modal = WhenModalOpens([&](QWidget* w) {
         fired = true;
-        auto* dlg = qobject_cast<CBoardDlg*>(w);
+        auto* dlg = qobject_cast<InterfaceSettingsDialog*>(w);
         QVERIFY(dlg);
         act(dlg);
         if (dlg->isVisible())
@@ -108,7 +108,7 @@ bool RunCommand(Setup& s, bool atStartup, std::function<void(CBoardDlg*)> act)
 
 }  // namespace
 
-class CBoardDlgTest : public QObject {
+class InterfaceSettingsDialogTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { SetUpDialogTestEnvironment(); }
@@ -134,7 +134,7 @@ private slots:
         QFETCH(int, kept);
         Setup s;
         s.c.settings.WriteInt("Connect", "COM", stored);
-        const bool ok = RunCommand(s, false, [&](CBoardDlg* dlg) {
+        const bool ok = RunCommand(s, false, [&](InterfaceSettingsDialog* dlg) {
             QVERIFY(PortButton(dlg, checked)->isChecked());
             QCOMPARE(ControlAs<QLineEdit>(dlg, 3005)->text(), edit);
             PressOk(dlg);
@@ -147,7 +147,7 @@ private slots:
     void freePortTakesTheTypedNumber()
     {
         Setup s;
-        RunCommand(s, false, [&](CBoardDlg* dlg) {
+        RunCommand(s, false, [&](InterfaceSettingsDialog* dlg) {
             Click(PortButton(dlg, 13));
             ControlAs<QLineEdit>(dlg, 3005)->clear();
             QTest::keyClicks(ControlAs<QLineEdit>(dlg, 3005), QStringLiteral("7x7"));
@@ -156,7 +156,7 @@ private slots:
         });
         QCOMPARE(s.c.comPort, 77);
         // An empty edit is port 0: no port chosen.
-        RunCommand(s, false, [&](CBoardDlg* dlg) {
+        RunCommand(s, false, [&](InterfaceSettingsDialog* dlg) {
             ControlAs<QLineEdit>(dlg, 3005)->clear();
             PressOk(dlg);
         });
@@ -167,15 +167,15 @@ private slots:
     {
         Setup s;
         s.c.settings.WriteInt("Connect", "HighSpeed", 4);
-        RunCommand(s, false, [&](CBoardDlg* dlg) {
-            for (int id : CBoardDlg::kSpeedIds)
+        RunCommand(s, false, [&](InterfaceSettingsDialog* dlg) {
+            for (int id : InterfaceSettingsDialog::kSpeedIds)
                 QVERIFY(!ControlAs<QRadioButton>(dlg, id)->isChecked());
             QVERIFY(Control(dlg, 10005) == nullptr);
             PressOk(dlg);
         });
         QCOMPARE(s.c.baudIndex, 0);
         QCOMPARE(s.c.settings.ReadInt("Connect", "HighSpeed", -1), 0);
-        RunCommand(s, false, [&](CBoardDlg* dlg) {
+        RunCommand(s, false, [&](InterfaceSettingsDialog* dlg) {
             Click(ControlAs<QRadioButton>(dlg, 10003));
             PressOk(dlg);
         });
@@ -187,7 +187,7 @@ private slots:
         Setup s;
         s.c.settings.WriteInt("Connect", "COM", 3);
         s.c.comPort = 9;  // changed only in memory
-        const bool ok = RunCommand(s, false, [&](CBoardDlg* dlg) {
+        const bool ok = RunCommand(s, false, [&](InterfaceSettingsDialog* dlg) {
             QVERIFY(PortButton(dlg, 3)->isChecked());
             Click(PortButton(dlg, 4));
             Choose(dlg, QStringLiteral("sim"));
@@ -204,7 +204,7 @@ private slots:
         Setup s;
         s.c.settings.WriteInt("Connect", "COM", 6);
         s.c.settings.WriteInt("Connect", "HighSpeed", 2);
-        RunCommand(s, true, [&](CBoardDlg* dlg) {
+        RunCommand(s, true, [&](InterfaceSettingsDialog* dlg) {
             QVERIFY(PortButton(dlg, 1)->isChecked());
             QVERIFY(ControlAs<QRadioButton>(dlg, 10001)->isChecked());
             Click(ControlAs<QRadioButton>(dlg, 10002));
@@ -221,7 +221,7 @@ private slots:
         Setup s;
         s.c.settings.WriteString("Ports", "COM2", "sim:ATmega8/8A");
         s.c.settings.WriteString("Ports", "COM4", "/dev/pts/9");
-        CBoardDlg dlg(s.c.settings, FakeMachine());
+        InterfaceSettingsDialog dlg(s.c.settings, FakeMachine());
         dlg.show();
         QCOMPARE(PortLabel(&dlg, 1), QString::fromStdString(Format(
             2085, "/dev/ttyUSB0 \u2013 FT232R USB UART (FTDI, A10K3XYZ)")));
@@ -230,23 +230,23 @@ private slots:
         QCOMPARE(PortLabel(&dlg, 4), QStringLiteral("/dev/pts/9"));
         QCOMPARE(PortLabel(&dlg, 13), QString::fromUtf8(Translate(2086)));
         // Why port 1 cannot be used: the group to join.
-        QCOMPARE(Control(&dlg, CBoardDlg::kPortDeviceLabelBase + 1)->toolTip(),
+        QCOMPARE(Control(&dlg, InterfaceSettingsDialog::kPortDeviceLabelBase + 1)->toolTip(),
                  QString::fromStdString(Format(2021, "dialout", "dialout")));
-        QCOMPARE(Caption(&dlg, CBoardDlg::kDeviceStatus),
+        QCOMPARE(Caption(&dlg, InterfaceSettingsDialog::kDeviceStatus),
                  QString::fromStdString(Format(2021, "dialout", "dialout")));
         Click(PortButton(&dlg, 4));
         QCOMPARE(Chooser(&dlg)->currentText(), QStringLiteral("/dev/pts/9"));
-        QCOMPARE(Caption(&dlg, CBoardDlg::kDeviceStatus),
+        QCOMPARE(Caption(&dlg, InterfaceSettingsDialog::kDeviceStatus),
                  QString::fromStdString(Format(2029, "/dev/pts/9")));
         Click(PortButton(&dlg, 2));
         QCOMPARE(Chooser(&dlg)->currentText(), QStringLiteral("sim:ATmega8/8A"));
-        QCOMPARE(Caption(&dlg, CBoardDlg::kDeviceStatus), QString::fromUtf8(Translate(2088)));
+        QCOMPARE(Caption(&dlg, InterfaceSettingsDialog::kDeviceStatus), QString::fromUtf8(Translate(2088)));
     }
 
     void assignAndStoreOnOk()
     {
         Setup s;
-        CBoardDlg dlg(s.c.settings, FakeMachine());
+        InterfaceSettingsDialog dlg(s.c.settings, FakeMachine());
         dlg.port = 3;
         dlg.show();
         Choose(&dlg, QStringLiteral("sim"));
@@ -266,7 +266,7 @@ private slots:
         QCOMPARE(s.c.settings.ReadString("Ports", "COM5", ""), std::string("/dev/pts/3"));
 
         // Back to automatic.
-        CBoardDlg again(s.c.settings, FakeMachine());
+        InterfaceSettingsDialog again(s.c.settings, FakeMachine());
         again.port = 3;
         again.show();
         QCOMPARE(Chooser(&again)->currentData().toString(), QStringLiteral("sim"));
@@ -289,7 +289,7 @@ private slots:
             QString::fromStdString(Format(2092, (s.dir / "file" / "zelko.conf").string().c_str()));
         {
             MessageBoxCatcher boxes;
-            const bool ok = RunCommand(s, false, [&](CBoardDlg* dlg) {
+            const bool ok = RunCommand(s, false, [&](InterfaceSettingsDialog* dlg) {
                 Click(PortButton(dlg, 4));
                 Choose(dlg, QStringLiteral("sim"));
                 PressOk(dlg);
@@ -300,7 +300,7 @@ private slots:
             QCOMPARE(s.c.comPort, 0);
         }
         s.ui.Clear();
-        const bool ok = RunCommand(s, false, [&](CBoardDlg* dlg) {
+        const bool ok = RunCommand(s, false, [&](InterfaceSettingsDialog* dlg) {
             Click(PortButton(dlg, 2));
             PressOk(dlg);
         });
@@ -311,7 +311,7 @@ private slots:
         // The board delays hold for this run too, and the same is said.
         s.ui.Clear();
         const auto modal = WhenModalOpens([&](QWidget* w) {
-            ControlAs<QLineEdit>(w, CBoardAdvDlg::kDelayIds[2])->setText(QStringLiteral("30"));
+            ControlAs<QLineEdit>(w, BoardDelaysDialog::kDelayIds[2])->setText(QStringLiteral("30"));
             PressOk(w);
         });
         gui::RunAdvancedBoardSettings(s.c, nullptr);
@@ -323,14 +323,14 @@ private slots:
     {
         LanguageScope russian(true);
         Setup s;
-        CBoardDlg dlg(s.c.settings, FakeMachine());
+        InterfaceSettingsDialog dlg(s.c.settings, FakeMachine());
         dlg.show();
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Настройки интерфейса"));
         QCOMPARE(Caption(&dlg, 2), QStringLiteral("Отмена"));
         QCOMPARE(Caption(&dlg, 10001), QStringLiteral("Низкая скорость"));
-        QCOMPARE(Caption(&dlg, CBoardDlg::kDeviceStatus),
+        QCOMPARE(Caption(&dlg, InterfaceSettingsDialog::kDeviceStatus),
                  QString::fromStdString(Format(2021, "dialout", "dialout")));
-        QVERIFY(Caption(&dlg, CBoardDlg::kDeviceStatus).contains(QStringLiteral("группу")));
+        QVERIFY(Caption(&dlg, InterfaceSettingsDialog::kDeviceStatus).contains(QStringLiteral("группу")));
     }
 
     void advancedDelays_data()
@@ -354,10 +354,10 @@ private slots:
         bool fired = false;
         const auto modal = WhenModalOpens([&](QWidget* w) {
             fired = true;
-            auto* dlg = qobject_cast<CBoardAdvDlg*>(w);
+            auto* dlg = qobject_cast<BoardDelaysDialog*>(w);
             QVERIFY(dlg);
             QCOMPARE(ControlAs<QLineEdit>(dlg, 1077)->text(), QStringLiteral("7"));
-            QLineEdit* edit = ControlAs<QLineEdit>(dlg, CBoardAdvDlg::kDelayIds[static_cast<size_t>(field)]);
+            QLineEdit* edit = ControlAs<QLineEdit>(dlg, BoardDelaysDialog::kDelayIds[static_cast<size_t>(field)]);
             edit->setText(typed);
             MessageBoxCatcher boxes;
             PressOk(dlg);
@@ -381,5 +381,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(CBoardDlgTest)
-#include "CBoardDlgTest.moc"
+QTEST_MAIN(InterfaceSettingsDialogTest)
+#include "InterfaceSettingsDialogTest.moc"

@@ -6,14 +6,14 @@
 #include <QtTest>
 
 #include "core/app/Messages.h"
-#include "gui/dialogs/CSelfProgramSettings.h"
+#include "gui/dialogs/FirmwareUpdateDialog.h"
 #include "support/DialogTestSupport.h"
 
 using namespace zelko;
 using namespace zelko::test;
-using zelko::gui::CSelfProgramSettings;
+using zelko::gui::FirmwareUpdateDialog;
 
-class CSelfProgramSettingsTest : public QObject {
+class FirmwareUpdateDialogTest : public QObject {
     Q_OBJECT
 private slots:
     void versionsOverTheTablesDashes_data()
@@ -30,7 +30,7 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, update);
         LanguageScope language(russian);
-        CSelfProgramSettings dlg;
+        FirmwareUpdateDialog dlg;
         dlg.currentVersion = QStringLiteral("1.0c");
         dlg.newVersion = QStringLiteral("1.0d");
         dlg.show();
@@ -42,7 +42,7 @@ private slots:
 
         // Without versions the table's entries stand: the later "-" wins over
         // the empty one before it.
-        CSelfProgramSettings empty;
+        FirmwareUpdateDialog empty;
         empty.show();
         QCOMPARE(Caption(&empty, 1155), QString());
         QCOMPARE(Caption(&empty, 1157), QString());
@@ -50,16 +50,16 @@ private slots:
 
     void updateAndCancel()
     {
-        CSelfProgramSettings dlg;
+        FirmwareUpdateDialog dlg;
         dlg.show();
         Click(ControlAs<QPushButton>(&dlg, 1));
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
-        CSelfProgramSettings other;
+        FirmwareUpdateDialog other;
         other.show();
         QTest::keyClick(&other, Qt::Key_Escape);
         QCOMPARE(other.result(), int(QDialog::Rejected));
     }
 };
 
-QTEST_MAIN(CSelfProgramSettingsTest)
-#include "CSelfProgramSettingsTest.moc"
+QTEST_MAIN(FirmwareUpdateDialogTest)
+#include "FirmwareUpdateDialogTest.moc"

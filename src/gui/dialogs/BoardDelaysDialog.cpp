@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gui/dialogs/CBoardAdvDlg.h"
+#include "gui/dialogs/BoardDelaysDialog.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -13,10 +13,10 @@
 
 namespace zelko::gui {
 
-CBoardAdvDlg::CBoardAdvDlg(const std::array<int, 4>& delays, QWidget* parent)
+BoardDelaysDialog::BoardDelaysDialog(const std::array<int, 4>& delays, QWidget* parent)
     : QDialog(parent), delays(delays)
 {
-    setObjectName(QStringLiteral("CBoardAdvDlg"));
+    setObjectName(QStringLiteral("BoardDelaysDialog"));
     setWindowTitle(QStringLiteral("Advanced Board Settings"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
@@ -52,7 +52,7 @@ CBoardAdvDlg::CBoardAdvDlg(const std::array<int, 4>& delays, QWidget* parent)
     resize(sizeHint().width() * 3 / 2, sizeHint().height());
 }
 
-void CBoardAdvDlg::accept()
+void BoardDelaysDialog::accept()
 {
     std::array<int, 4> values{};
     for (size_t i = 0; i < edits_.size(); ++i) {

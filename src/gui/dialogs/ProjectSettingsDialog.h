@@ -27,12 +27,12 @@ class Controller;
 
 namespace zelko::gui {
 
-class COptionsDlg : public SettingsDialog {
+class ProjectSettingsDialog : public SettingsDialog {
     Q_OBJECT
 public:
     static constexpr int kDialogId = 138;
 
-    COptionsDlg(Controller& mainWindow, ProjectSettings& settings, QWidget* parent = nullptr);
+    ProjectSettingsDialog(Controller& mainWindow, ProjectSettings& settings, QWidget* parent = nullptr);
 
     // The device chosen in the list, read on OK.
     int deviceChoice = -1;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gui/dialogs/CAboutDlg.h"
+#include "gui/dialogs/AboutDialog.h"
 
 #include <QDialogButtonBox>
 #include <QIcon>
@@ -11,7 +11,7 @@
 
 namespace zelko::gui {
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
+AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
 {
     auto* picture = new QLabel(this);
     picture->setPixmap(QIcon(QStringLiteral(":/zelko/zelko.svg")).pixmap(64, 64));
@@ -34,7 +34,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     line->setWordWrap(true);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     SetControlId(buttons->button(QDialogButtonBox::Ok), 1);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CAboutDlg::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, &AboutDialog::accept);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(picture);

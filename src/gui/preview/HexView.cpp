@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gui/preview/CPreview.h"
+#include "gui/preview/HexView.h"
 
 #include <QCoreApplication>
 #include <QFontDatabase>
@@ -53,14 +53,14 @@ QColor CursorColour()
     return QColor(0, 128, 128);
 }
 
-QColor CPreview::Background() const
+QColor HexView::Background() const
 {
     // The state colours are dark: under a dark theme keep a light page.
     const QColor base = palette().color(QPalette::Base);
     return base.lightness() >= 160 ? base : QColor(255, 255, 255);
 }
 
-CPreview::CPreview(MemoryBuffer& buffer, QWidget* parent)
+HexView::HexView(MemoryBuffer& buffer, QWidget* parent)
     : QAbstractScrollArea(parent), buffer_(buffer)
 {
     // Both views carry 1022; their object names tell them apart.
@@ -86,13 +86,13 @@ CPreview::CPreview(MemoryBuffer& buffer, QWidget* parent)
     UpdateScrollRange();
 }
 
-CPreview::~CPreview()
+HexView::~HexView()
 {
     if (buffer_.Preview == this)
         buffer_.Preview = nullptr;
 }
 
-void CPreview::Refresh()
+void HexView::Refresh()
 {
     if (QThread::currentThread() == thread()) {
         RefreshNow();
@@ -104,13 +104,13 @@ void CPreview::Refresh()
     QCoreApplication::postEvent(this, new QEvent(kRefreshEvent));
 }
 
-void CPreview::RefreshNow()
+void HexView::RefreshNow()
 {
     UpdateScrollRange();
     viewport()->update();
 }
 
-void CPreview::SetSwapBytes(bool swap)
+void HexView::SetSwapBytes(bool swap)
 {
     if (swapBytes_ == swap)
         return;
@@ -118,25 +118,25 @@ void CPreview::SetSwapBytes(bool swap)
     viewport()->update();
 }
 
-int CPreview::FirstRow() const
+int HexView::FirstRow() const
 {
     return verticalScrollBar()->value();
 }
 
-PreviewLayout CPreview::Layout() const
+HexLayout HexView::Layout() const
 {
     const int addressWidth = AddressDigits(buffer_.Length) * digitWidth_ + 3;
-    return PreviewLayout(charWidth_, lineHeight_, addressWidth, swapBytes_);
+    return HexLayout(charWidth_, lineHeight_, addressWidth, swapBytes_);
 }
 
-QSize CPreview::sizeHint() const
+QSize HexView::sizeHint() const
 {
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     // Room for the 3-pixel focus frame right of the last grid line.
     return QSize(Layout().ContentWidth() + 3 + bar + 2 * frameWidth(), lineHeight_ * 12 + 4);
 }
 
-void CPreview::UpdateFontMetrics()
+void HexView::UpdateFontMetrics()
 {
     const QFontMetrics fm(font());
     charWidth_ = fm.averageCharWidth() + 4;
@@ -145,16 +145,16 @@ void CPreview::UpdateFontMetrics()
     ascent_ = fm.ascent();
 }
 
-void CPreview::UpdateScrollRange()
+void HexView::UpdateScrollRange()
 {
     const int height = viewport()->height();
     verticalScrollBar()->setRange(0, Layout().ScrollMaximum(buffer_.Length, height));
 }
 
-void CPreview::EnsureCursorVisible()
+void HexView::EnsureCursorVisible()
 {
     const int visible = std::max(1, Layout().VisibleLines(viewport()->height()));
-    const int row = static_cast<int>(cursor_ / PreviewLayout::kBytesPerRow);
+    const int row = static_cast<int>(cursor_ / HexLayout::kBytesPerRow);
     QScrollBar* bar = verticalScrollBar();
     if (row < bar->value())
         bar->setValue(row);
@@ -162,7 +162,7 @@ void CPreview::EnsureCursorVisible()
         bar->setValue(row - visible + 1);
 }
 
-bool CPreview::event(QEvent* e)
+bool HexView::event(QEvent* e)
 {
     if (e->type() == kRefreshEvent) {
         { std::lock_guard lock(postMutex_); }
@@ -183,13 +183,13 @@ bool CPreview::event(QEvent* e)
     return QAbstractScrollArea::event(e);
 }
 
-void CPreview::resizeEvent(QResizeEvent* e)
+void HexView::resizeEvent(QResizeEvent* e)
 {
     QAbstractScrollArea::resizeEvent(e);
     UpdateScrollRange();
 }
 
-void CPreview::changeEvent(QEvent* e)
+void HexView::changeEvent(QEvent* e)
 {
     QAbstractScrollArea::changeEvent(e);
     if (e->type() == QEvent::FontChange) {
@@ -200,27 +200,27 @@ void CPreview::changeEvent(QEvent* e)
     }
 }
 
-void CPreview::scrollContentsBy(int, int)
+void HexView::scrollContentsBy(int, int)
 {
     // Rows are repainted, not moved: the header stays where it is.
     viewport()->update();
 }
 
-void CPreview::focusInEvent(QFocusEvent* e)
+void HexView::focusInEvent(QFocusEvent* e)
 {
     hasFocus_ = true;
     viewport()->update();
     QAbstractScrollArea::focusInEvent(e);
 }
 
-void CPreview::focusOutEvent(QFocusEvent* e)
+void HexView::focusOutEvent(QFocusEvent* e)
 {
     hasFocus_ = false;
     viewport()->update();
     QAbstractScrollArea::focusOutEvent(e);
 }
 
-void CPreview::mousePressEvent(QMouseEvent* e)
+void HexView::mousePressEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton) {
         setFocus(Qt::MouseFocusReason);
@@ -246,13 +246,13 @@ void CPreview::mousePressEvent(QMouseEvent* e)
     QAbstractScrollArea::mousePressEvent(e);
 }
 
-void CPreview::mouseReleaseEvent(QMouseEvent* e)
+void HexView::mouseReleaseEvent(QMouseEvent* e)
 {
     // Clicks are complete on the press; the release belongs to the view too.
     e->accept();
 }
 
-void CPreview::keyPressEvent(QKeyEvent* e)
+void HexView::keyPressEvent(QKeyEvent* e)
 {
     const QString text = e->text();
     if (text.isEmpty()) {
@@ -267,7 +267,7 @@ void CPreview::keyPressEvent(QKeyEvent* e)
     e->accept();
 }
 
-void CPreview::EditCharacter(QChar c)
+void HexView::EditCharacter(QChar c)
 {
     MemoryBuffer& b = buffer_;
     // An operation owns a busy buffer's bytes; a closed buffer has none.
@@ -312,12 +312,12 @@ void CPreview::EditCharacter(QChar c)
     viewport()->update();
 }
 
-void CPreview::paintEvent(QPaintEvent*)
+void HexView::paintEvent(QPaintEvent*)
 {
     QWidget* port = viewport();
     const int width = port->width();
     const int height = port->height();
-    const PreviewLayout layout = Layout();
+    const HexLayout layout = Layout();
     const int h = layout.LineHeight();
 
     QPainter p(port);
@@ -340,7 +340,7 @@ void CPreview::paintEvent(QPaintEvent*)
     };
 
     // Header: column digits.
-    for (int c = 0; c < PreviewLayout::kBytesPerRow; ++c) {
+    for (int c = 0; c < HexLayout::kBytesPerRow; ++c) {
         const uint8_t digit = static_cast<uint8_t>(layout.ColumnHeadDigit(c));
         drawRight(layout.HexCell(-1, c), HexText(digit), 2 * digitWidth_);
         const QString head = HexText(digit).right(1);
@@ -350,12 +350,12 @@ void CPreview::paintEvent(QPaintEvent*)
     const int64_t length = buffer_.Length;
     const int64_t first = FirstRow();
     const int rows = layout.PaintedRows(height);
-    const int64_t begin = first * PreviewLayout::kBytesPerRow;
-    const int64_t end = std::min<int64_t>(begin + int64_t{rows} * PreviewLayout::kBytesPerRow, length);
+    const int64_t begin = first * HexLayout::kBytesPerRow;
+    const int64_t end = std::min<int64_t>(begin + int64_t{rows} * HexLayout::kBytesPerRow, length);
 
     // Addresses.
     for (int r = 0; r < rows; ++r) {
-        const int64_t address = (first + r) * PreviewLayout::kBytesPerRow;
+        const int64_t address = (first + r) * HexLayout::kBytesPerRow;
         if (address >= length)
             break;
         const QString text = QStringLiteral("%1").arg(address, 5, 16, QLatin1Char('0')).toUpper();
@@ -386,8 +386,8 @@ void CPreview::paintEvent(QPaintEvent*)
     const int64_t cursorCell = editMode_ != NotEditing ? cursor_ - begin : -1;
     uint8_t penState = 0xFF;  // none yet
     for (size_t k = 0; k < count; ++k) {
-        const int c = static_cast<int>(k % PreviewLayout::kBytesPerRow);
-        const int r = static_cast<int>(k / PreviewLayout::kBytesPerRow);
+        const int c = static_cast<int>(k % HexLayout::kBytesPerRow);
+        const int r = static_cast<int>(k / HexLayout::kBytesPerRow);
         // 0xFE stands for the cursor's colour.
         const uint8_t state = busy ? uint8_t{Loaded}
                               : static_cast<int64_t>(k) == cursorCell ? uint8_t{0xFE}

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gui/dialogs/CLockFuseDlg.h"
+#include "gui/dialogs/LockFuseDialog.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -52,11 +52,11 @@ QPushButton* Button(int id, const char* text, QWidget* parent)
 
 }  // namespace
 
-CLockFuseDlg::CLockFuseDlg(Controller& mainWindow, int deviceIndex,
+LockFuseDialog::LockFuseDialog(Controller& mainWindow, int deviceIndex,
                            const LockFuseSettings& settings, QWidget* parent)
     : SettingsDialog(parent), initialSettings(settings), mainWindow_(mainWindow), deviceIndex_(deviceIndex)
 {
-    setObjectName(QStringLiteral("CLockFuseDlg"));
+    setObjectName(QStringLiteral("LockFuseDialog"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
     // Lock bits and boot lock bits on the left.
@@ -161,25 +161,25 @@ CLockFuseDlg::CLockFuseDlg(Controller& mainWindow, int deviceIndex,
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-const DeviceRecord& CLockFuseDlg::Device() const
+const DeviceRecord& LockFuseDialog::Device() const
 {
     return DeviceAt(deviceIndex_);
 }
 
-const LockFuseTable& CLockFuseDlg::Table() const
+const LockFuseTable& LockFuseDialog::Table() const
 {
     const int t = Device().lockFuseTableIndex;
     return t < 0 ? NoTable() : LockFuseTableAt(t);
 }
 
-void CLockFuseDlg::InitDialog()
+void LockFuseDialog::InitDialog()
 {
     eraseButton_->setEnabled(!autoProgramMode);
     saveButton_->setEnabled(autoProgramMode);
     RefreshControls();
 }
 
-void CLockFuseDlg::Retranslate()
+void LockFuseDialog::Retranslate()
 {
     TranslateWidgets(this, kDialogId);
     setWindowTitle(Tr(autoProgramMode ? kTitleAutoProgram : kTitleImmediate));
@@ -203,7 +203,7 @@ void CLockFuseDlg::Retranslate()
     UpdateClockSource();
 }
 
-void CLockFuseDlg::RefreshControls()
+void LockFuseDialog::RefreshControls()
 {
     Retranslate();
     const LockFuseTable& t = Table();
@@ -242,7 +242,7 @@ void CLockFuseDlg::RefreshControls()
     UpdateByteValues();
 }
 
-void CLockFuseDlg::UpdateByteValues()
+void LockFuseDialog::UpdateByteValues()
 {
     const LockFuseSettings s = FromControls();
     const FuseByte bytes[] = {FuseByte::Low, FuseByte::High, FuseByte::Extended};
@@ -256,7 +256,7 @@ void CLockFuseDlg::UpdateByteValues()
 
 // Follows the boxes as they are pressed, in the current language; empty for a
 // chip without clock-select fuses.
-void CLockFuseDlg::UpdateClockSource()
+void LockFuseDialog::UpdateClockSource()
 {
     if (clockSource_ == nullptr)
         return;
@@ -265,7 +265,7 @@ void CLockFuseDlg::UpdateClockSource()
     clockSource_->setVisible(clock.hasClockFuses());
 }
 
-LockFuseSettings CLockFuseDlg::FromControls() const
+LockFuseSettings LockFuseDialog::FromControls() const
 {
     LockFuseSettings s = currentSettings;
     for (size_t i = 0; i < fuseBoxes_.size(); ++i)
@@ -282,7 +282,7 @@ LockFuseSettings CLockFuseDlg::FromControls() const
     return s;
 }
 
-bool CLockFuseDlg::DataExchange(bool validate)
+bool LockFuseDialog::DataExchange(bool validate)
 {
     const LockFuseSettings s = FromControls();
     if (validate && !GuardConsents(s))
@@ -291,7 +291,7 @@ bool CLockFuseDlg::DataExchange(bool validate)
     return true;
 }
 
-bool CLockFuseDlg::GuardConsents(const LockFuseSettings& planned)
+bool LockFuseDialog::GuardConsents(const LockFuseSettings& planned)
 {
     const std::vector<GuardFinding> findings = chipSettings
                                                    ? JudgeLockFuseChange(Device(), *chipSettings, planned)
@@ -304,7 +304,7 @@ bool CLockFuseDlg::GuardConsents(const LockFuseSettings& planned)
     return true;
 }
 
-void CLockFuseDlg::NoteChipRead(const LockFuseSettings& read)
+void LockFuseDialog::NoteChipRead(const LockFuseSettings& read)
 {
     if (read.readable)
         chipSettings = read;
@@ -312,7 +312,7 @@ void CLockFuseDlg::NoteChipRead(const LockFuseSettings& read)
         chipSettings.reset();
 }
 
-void CLockFuseDlg::OnProgramBits()
+void LockFuseDialog::OnProgramBits()
 {
     // The change is judged against the chip as it is now.
     if (!chipSettings && Table().lockReadable) {
@@ -335,7 +335,7 @@ void CLockFuseDlg::OnProgramBits()
     }
 }
 
-void CLockFuseDlg::OnReadBits()
+void LockFuseDialog::OnReadBits()
 {
     if (mainWindow_.ReadLockFuse(currentSettings)) {
         NoteChipRead(currentSettings);
@@ -344,13 +344,13 @@ void CLockFuseDlg::OnReadBits()
     }
 }
 
-void CLockFuseDlg::OnVerifyBits()
+void LockFuseDialog::OnVerifyBits()
 {
     DataExchange(false);
     mainWindow_.VerifyLockFuse(currentSettings);
 }
 
-void CLockFuseDlg::OnEraseChip()
+void LockFuseDialog::OnEraseChip()
 {
     mainWindow_.OnChipErase();
     if (mainWindow_.LastOutcome == CommandOutcome::Done && mainWindow_.ReadLockFuse(currentSettings)) {
@@ -360,19 +360,19 @@ void CLockFuseDlg::OnEraseChip()
     }
 }
 
-void CLockFuseDlg::OnSaveAndClose()
+void LockFuseDialog::OnSaveAndClose()
 {
     if (DataExchange(true))
         done(kSaveResult);
 }
 
-void CLockFuseDlg::OnOK()
+void LockFuseDialog::OnOK()
 {
     if (DataExchange(true))
         accept();
 }
 
-void CLockFuseDlg::keyPressEvent(QKeyEvent* event)
+void LockFuseDialog::keyPressEvent(QKeyEvent* event)
 {
     if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {

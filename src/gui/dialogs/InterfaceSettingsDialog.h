@@ -53,7 +53,7 @@ struct PortEnvironment {
     static PortEnvironment System();
 };
 
-class CBoardDlg : public SettingsDialog {
+class InterfaceSettingsDialog : public SettingsDialog {
     Q_OBJECT
 public:
     static constexpr int kDialogId = 130;
@@ -71,7 +71,7 @@ public:
     static constexpr int kDeviceStatus = 3022;
     static constexpr int kRescanButton = 3023;
 
-    CBoardDlg(SettingsStore& settings, PortEnvironment environment = PortEnvironment::System(),
+    InterfaceSettingsDialog(SettingsStore& settings, PortEnvironment environment = PortEnvironment::System(),
               QWidget* parent = nullptr);
 
     // Set by the caller before the dialog runs; the choice after OK.

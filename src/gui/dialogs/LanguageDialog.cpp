@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gui/dialogs/CLanguageDlg.h"
+#include "gui/dialogs/LanguageDialog.h"
 
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -11,7 +11,7 @@
 
 namespace zelko::gui {
 
-CLanguageDlg::CLanguageDlg(bool russian, QWidget* parent) : QDialog(parent), russian_(russian)
+LanguageDialog::LanguageDialog(bool russian, QWidget* parent) : QDialog(parent), russian_(russian)
 {
     auto* group = new QGroupBox(QStringLiteral("Language"), this);
     english_ = new QRadioButton(QStringLiteral("English/Английский"), group);
@@ -25,8 +25,8 @@ CLanguageDlg::CLanguageDlg(bool russian, QWidget* parent) : QDialog(parent), rus
     SetControlId(russianButton_, 1126);
     SetControlId(buttons->button(QDialogButtonBox::Ok), 1);
     SetControlId(buttons->button(QDialogButtonBox::Cancel), 2);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CLanguageDlg::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CLanguageDlg::reject);
+    connect(buttons, &QDialogButtonBox::accepted, this, &LanguageDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &LanguageDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addWidget(buttons);
@@ -35,7 +35,7 @@ CLanguageDlg::CLanguageDlg(bool russian, QWidget* parent) : QDialog(parent), rus
     (russian ? russianButton_ : english_)->setChecked(true);
 }
 
-void CLanguageDlg::accept()
+void LanguageDialog::accept()
 {
     russian_ = russianButton_->isChecked();
     QDialog::accept();

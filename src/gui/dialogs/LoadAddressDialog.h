@@ -9,11 +9,11 @@ class QRadioButton;
 
 namespace zelko::gui {
 
-class CLoadAddressDlg : public QDialog {
+class LoadAddressDialog : public QDialog {
     Q_OBJECT
 public:
     // The address text shows `proposal` in hexadecimal.
-    CLoadAddressDlg(int proposal, QWidget* parent = nullptr);
+    LoadAddressDialog(int proposal, QWidget* parent = nullptr);
 
     // The address read from the text after OK: the digits it begins with, in
     // the base checked at that moment (0 when it begins with none).

@@ -124,7 +124,7 @@ public:
     std::unique_ptr<test::FakeBoardLink> link;
 };
 
-TEST(RunnerTest, CancelIsHonouredAfterTheBlockInTransfer)
+TEST(OperationRunnerTest, CancelIsHonouredAfterTheBlockInTransfer)
 {
     Bench<test::RecordingUi> b;
     b.c.eepromBuffer.SetContents(std::vector<uint8_t>(512, 0x33), Loaded);
@@ -147,7 +147,7 @@ TEST(RunnerTest, CancelIsHonouredAfterTheBlockInTransfer)
     EXPECT_EQ(std::count(states.begin(), states.end(), Programmed), 3 * 64);
 }
 
-TEST(RunnerTest, CancelAfterTheWorkerStoredItsResultGivesThree)
+TEST(OperationRunnerTest, CancelAfterTheWorkerStoredItsResultGivesThree)
 {
     Bench<LateCancelUi> b;
     ZI1BlankCheck op(b.c.WorkerContextFor(&b.c.projectSettings));
@@ -157,7 +157,7 @@ TEST(RunnerTest, CancelAfterTheWorkerStoredItsResultGivesThree)
 
 // The worker's question, progress and error box are carried out by the UI
 // thread while the worker waits; nothing runs on the worker's side of the UI.
-TEST(RunnerTest, WorkerCallsCanBeCarriedOutOnTheUiThread)
+TEST(OperationRunnerTest, WorkerCallsCanBeCarriedOutOnTheUiThread)
 {
     Bench<MarshallingUi> b;
     b.c.eepromBuffer.SetContents(std::vector<uint8_t>(600, 0x33), Loaded);
@@ -183,9 +183,9 @@ TEST(RunnerTest, WorkerCallsCanBeCarriedOutOnTheUiThread)
 }
 
 // Runs a list of progress calls on the worker.
-class ProgressScript : public CProgressDlg {
+class ProgressScript : public OperationRunner {
 public:
-    using CProgressDlg::CProgressDlg;
+    using OperationRunner::OperationRunner;
     std::vector<std::pair<int, std::vector<int>>> stages;  // total, then the done values
 
 protected:
@@ -200,7 +200,7 @@ protected:
     }
 };
 
-TEST(RunnerTest, ProgressShowsEachPercentOnceAndNothingWithoutATotal)
+TEST(OperationRunnerTest, ProgressShowsEachPercentOnceAndNothingWithoutATotal)
 {
     Bench<test::RecordingUi> b;
     ProgressScript op(b.c.WorkerContextFor(nullptr));
@@ -218,15 +218,15 @@ TEST(RunnerTest, ProgressShowsEachPercentOnceAndNothingWithoutATotal)
     EXPECT_EQ(texts.front(), "33% completed");
 }
 
-class ThrowingOperation : public CProgressDlg {
+class ThrowingOperation : public OperationRunner {
 public:
-    using CProgressDlg::CProgressDlg;
+    using OperationRunner::OperationRunner;
 
 protected:
     int Run() override { throw std::bad_alloc(); }
 };
 
-TEST(RunnerTest, AnExceptionInTheWorkerIsAFailureNotACrash)
+TEST(OperationRunnerTest, AnExceptionInTheWorkerIsAFailureNotACrash)
 {
     Bench<test::RecordingUi> b;
     ThrowingOperation op(b.c.WorkerContextFor(nullptr));
@@ -252,7 +252,7 @@ public:
     int paints = 0;
 };
 
-TEST(RunnerTest, BufferCanBePaintedWhileTheWorkerFillsIt)
+TEST(OperationRunnerTest, BufferCanBePaintedWhileTheWorkerFillsIt)
 {
     Bench<PaintingUi> b;
     b.ui.buffer = &b.c.flashBuffer;

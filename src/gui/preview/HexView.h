@@ -3,7 +3,7 @@
 // characters, each byte coloured by its state; a click starts overwriting bytes
 // in hex or as characters, a right click ends it.
 //
-// Three parts: the buffer is the model (MemoryBuffer), PreviewLayout maps
+// Three parts: the buffer is the model (MemoryBuffer), HexLayout maps
 // addresses to cells and back, and paintEvent formats only the rows in sight.
 #pragma once
 
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/buffers/MemoryBuffer.h"
-#include "gui/preview/PreviewLayout.h"
+#include "gui/preview/HexLayout.h"
 
 namespace zelko::gui {
 
@@ -25,15 +25,15 @@ QColor StateColour(uint8_t state);
 // The colour of the byte being edited.
 QColor CursorColour();
 
-class CPreview : public QAbstractScrollArea, public BufferPreview {
+class HexView : public QAbstractScrollArea, public BufferPreview {
     Q_OBJECT
 
 public:
     static constexpr int kControlId = 1022;
 
     // Shows `buffer` and links it back (buffer.Preview) until destroyed.
-    CPreview(MemoryBuffer& buffer, QWidget* parent);
-    ~CPreview() override;
+    HexView(MemoryBuffer& buffer, QWidget* parent);
+    ~HexView() override;
 
     // The buffer's length or contents changed: new scroll range and a repaint.
     // Any thread may call it; from another thread the work is queued to the
@@ -54,7 +54,7 @@ public:
     // The buffer row at the top of the view.
     int FirstRow() const;
     // The geometry in use (font units, address width, swap).
-    PreviewLayout Layout() const;
+    HexLayout Layout() const;
     MemoryBuffer& Buffer() const { return buffer_; }
     // The page colour behind the bytes.
     QColor Background() const;

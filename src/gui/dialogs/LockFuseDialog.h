@@ -29,7 +29,7 @@ struct LockFuseTable;
 
 namespace zelko::gui {
 
-class CLockFuseDlg : public SettingsDialog {
+class LockFuseDialog : public SettingsDialog {
     Q_OBJECT
 public:
     static constexpr int kDialogId = 140;
@@ -46,7 +46,7 @@ public:
     // What the clock-select fuses of the boxes select, beneath the columns.
     static constexpr int kClockSourceId = 3204;
 
-    CLockFuseDlg(Controller& mainWindow, int deviceIndex, const LockFuseSettings& settings,
+    LockFuseDialog(Controller& mainWindow, int deviceIndex, const LockFuseSettings& settings,
                  QWidget* parent = nullptr);
 
     // Set by the caller before the dialog runs.

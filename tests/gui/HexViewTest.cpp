@@ -13,12 +13,12 @@
 #include <thread>
 
 #include "core/buffers/MemoryBuffer.h"
-#include "gui/preview/CPreview.h"
+#include "gui/preview/HexView.h"
 #include "support/Pixels.h"
 
 using zelko::MemoryBuffer;
-using zelko::gui::CPreview;
-using zelko::gui::PreviewLayout;
+using zelko::gui::HexView;
+using zelko::gui::HexLayout;
 using zelko::gui::StateColour;
 using zelko::test::CountInk;
 using zelko::test::CountPixels;
@@ -68,7 +68,7 @@ struct View {
         : buffer(eeprom)
     {
         buffer.SetContents(std::move(data), zelko::Loaded);
-        view = std::make_unique<CPreview>(buffer, nullptr);
+        view = std::make_unique<HexView>(buffer, nullptr);
         view->resize(view->sizeHint().width(), height);
         view->show();
         if (!QTest::qWaitForWindowExposed(view.get()))
@@ -77,15 +77,15 @@ struct View {
     // Cell centres of the byte at buffer row/column as currently scrolled.
     QPoint HexAt(int64_t index) const
     {
-        const PreviewLayout l = view->Layout();
-        return Centre(l.HexCell(static_cast<int>(PreviewLayout::RowOf(index, view->FirstRow())),
-                                PreviewLayout::ColumnOf(index)));
+        const HexLayout l = view->Layout();
+        return Centre(l.HexCell(static_cast<int>(HexLayout::RowOf(index, view->FirstRow())),
+                                HexLayout::ColumnOf(index)));
     }
     QPoint CharAt(int64_t index) const
     {
-        const PreviewLayout l = view->Layout();
-        return Centre(l.CharCell(static_cast<int>(PreviewLayout::RowOf(index, view->FirstRow())),
-                                 PreviewLayout::ColumnOf(index)));
+        const HexLayout l = view->Layout();
+        return Centre(l.CharCell(static_cast<int>(HexLayout::RowOf(index, view->FirstRow())),
+                                 HexLayout::ColumnOf(index)));
     }
     void Click(QPoint p, Qt::MouseButton button = Qt::LeftButton)
     {
@@ -100,12 +100,12 @@ struct View {
     QColor Background() const { return view->Background(); }
 
     MemoryBuffer buffer;
-    std::unique_ptr<CPreview> view;
+    std::unique_ptr<HexView> view;
 };
 
 }  // namespace
 
-class PreviewTest : public QObject {
+class HexViewTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -127,12 +127,12 @@ private slots:
     void refreshFromAnotherThreadReachesTheView();
 };
 
-void PreviewTest::linksItsBufferAndCarriesItsIds()
+void HexViewTest::linksItsBufferAndCarriesItsIds()
 {
     for (bool eeprom : {false, true}) {
         MemoryBuffer buffer(eeprom);
         {
-            CPreview view(buffer, nullptr);
+            HexView view(buffer, nullptr);
             QCOMPARE(buffer.Preview, static_cast<zelko::BufferPreview*>(&view));
             QCOMPARE(view.property("controlId").toInt(), 1022);
             QCOMPARE(view.windowTitle(), eeprom ? QStringLiteral("Preview Eeprom") : QStringLiteral("Preview Flash"));
@@ -143,7 +143,7 @@ void PreviewTest::linksItsBufferAndCarriesItsIds()
     }
 }
 
-void PreviewTest::hexDigitsOverwriteByteAndMoveOn()
+void HexViewTest::hexDigitsOverwriteByteAndMoveOn()
 {
     View v(Ramp(64));
     v.Click(v.HexAt(5));
@@ -170,12 +170,12 @@ void PreviewTest::hexDigitsOverwriteByteAndMoveOn()
 
     // The edited byte shows magenta, the next one (the cursor) teal.
     const QImage image = v.Grab();
-    const PreviewLayout l = v.view->Layout();
+    const HexLayout l = v.view->Layout();
     QCOMPARE(InkColourIndex(image, Inner(l.HexCell(0, 5)), v.Background(), Inks()), int{zelko::Changed});
     QCOMPARE(InkColourIndex(image, Inner(l.HexCell(0, 6)), v.Background(), Inks()), kTeal);
 }
 
-void PreviewTest::charactersOverwriteBytes()
+void HexViewTest::charactersOverwriteBytes()
 {
     View v(Ramp(64));
     v.Click(v.CharAt(17));
@@ -196,7 +196,7 @@ void PreviewTest::charactersOverwriteBytes()
     QCOMPARE(v.view->EditMode(), 3);
 }
 
-void PreviewTest::swappedViewEditsThePartnerByte()
+void HexViewTest::swappedViewEditsThePartnerByte()
 {
     View v(Ramp(32));
     v.view->SetSwapBytes(true);
@@ -212,7 +212,7 @@ void PreviewTest::swappedViewEditsThePartnerByte()
     QCOMPARE(v.buffer.Data[16], 0xD4);
 }
 
-void PreviewTest::lastByteEndsEditing()
+void HexViewTest::lastByteEndsEditing()
 {
     for (int mode : {1, 3}) {
         View v(Ramp(17));
@@ -227,11 +227,11 @@ void PreviewTest::lastByteEndsEditing()
     }
 }
 
-void PreviewTest::rightClickEndsEditingAndOtherClicksKeepIt()
+void HexViewTest::rightClickEndsEditingAndOtherClicksKeepIt()
 {
     View v(Ramp(64));
     v.Click(v.HexAt(3));
-    const PreviewLayout l = v.view->Layout();
+    const HexLayout l = v.view->Layout();
     v.Click(Centre(l.AddressCell(1)));  // outside the bytes
     QCOMPARE(v.view->EditMode(), 1);
     QCOMPARE(v.view->Cursor(), 3);
@@ -241,7 +241,7 @@ void PreviewTest::rightClickEndsEditingAndOtherClicksKeepIt()
     QCOMPARE(v.buffer.Data[3], 3);
 }
 
-void PreviewTest::closedOrBusyBufferIgnoresTyping()
+void HexViewTest::closedOrBusyBufferIgnoresTyping()
 {
     View v(Ramp(64));
     v.Click(v.HexAt(3));
@@ -264,7 +264,7 @@ void PreviewTest::closedOrBusyBufferIgnoresTyping()
 
 // Enter and Escape typed into the view neither press the dialog's default
 // button nor close it.
-void PreviewTest::keysStayInTheView()
+void HexViewTest::keysStayInTheView()
 {
     QDialog dialog;
     auto* button = new QPushButton("OK", &dialog);
@@ -273,7 +273,7 @@ void PreviewTest::keysStayInTheView()
     QSignalSpy finished(&dialog, &QDialog::finished);
     MemoryBuffer buffer;
     buffer.SetContents(Ramp(32), zelko::Loaded);
-    auto* view = new CPreview(buffer, &dialog);
+    auto* view = new HexView(buffer, &dialog);
     view->setGeometry(0, 40, view->sizeHint().width(), 200);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -305,7 +305,7 @@ void PreviewTest::keysStayInTheView()
     QCOMPARE(triggered.count(), 1);
 }
 
-void PreviewTest::typingPastTheBottomScrollsTheCursorIntoSight()
+void HexViewTest::typingPastTheBottomScrollsTheCursorIntoSight()
 {
     View v(Ramp(1024), 200);
     const int visible = v.view->Layout().VisibleLines(v.view->viewport()->height());
@@ -319,14 +319,14 @@ void PreviewTest::typingPastTheBottomScrollsTheCursorIntoSight()
 }
 
 // Each state's colour, read back from the painted cells; the cursor teal.
-void PreviewTest::coloursFollowByteStates()
+void HexViewTest::coloursFollowByteStates()
 {
     View v(std::vector<uint8_t>(16, 0x88));
     for (int s = 0; s <= zelko::Changed; ++s)
         v.buffer.States[s] = static_cast<uint8_t>(s);
     v.Click(v.HexAt(7));
     const QImage image = v.Grab();
-    const PreviewLayout l = v.view->Layout();
+    const HexLayout l = v.view->Layout();
     for (int c = 0; c < 8; ++c) {
         QCOMPARE(InkColourIndex(image, Inner(l.HexCell(0, c)), v.Background(), Inks()), c);
         QCOMPARE(InkColourIndex(image, Inner(l.CharCell(0, c)), v.Background(), Inks()), c);
@@ -335,7 +335,7 @@ void PreviewTest::coloursFollowByteStates()
     QCOMPARE(StateColour(zelko::ReadBack), QColor(0, 96, 0));
 }
 
-void PreviewTest::busyBufferShowsEveryByteBlack()
+void HexViewTest::busyBufferShowsEveryByteBlack()
 {
     View v(std::vector<uint8_t>(32, 0x88));
     for (int i = 0; i < 32; ++i)
@@ -344,7 +344,7 @@ void PreviewTest::busyBufferShowsEveryByteBlack()
     v.buffer.Busy = true;
     v.buffer.RefreshPreview();
     const QImage image = v.Grab();
-    const PreviewLayout l = v.view->Layout();
+    const HexLayout l = v.view->Layout();
     for (int i = 0; i < 32; ++i) {
         const QRect cell = Inner(l.HexCell(i / 16, i % 16));
         QCOMPARE(InkColourIndex(image, cell, v.Background(), Inks()), int{zelko::Loaded});
@@ -353,11 +353,11 @@ void PreviewTest::busyBufferShowsEveryByteBlack()
 
 // A 17-byte buffer: two address rows, one byte in the second; an empty buffer
 // shows the header and the grid only.
-void PreviewTest::rowsShownForShortAndEmptyBuffers()
+void HexViewTest::rowsShownForShortAndEmptyBuffers()
 {
     View v(Ramp(17));
     QImage image = v.Grab();
-    PreviewLayout l = v.view->Layout();
+    HexLayout l = v.view->Layout();
     const QColor bg = v.Background();
     QVERIFY(CountInk(image, InnerAddress(l.AddressCell(0)), bg) > 0);
     QVERIFY(CountInk(image, InnerAddress(l.AddressCell(1)), bg) > 0);
@@ -377,7 +377,7 @@ void PreviewTest::rowsShownForShortAndEmptyBuffers()
     QVERIFY(!v.view->verticalScrollBar()->isVisible());
 }
 
-void PreviewTest::focusFrameIsThickWithTheFocus()
+void HexViewTest::focusFrameIsThickWithTheFocus()
 {
     View v(Ramp(16));
     const int y = v.view->height() / 2;
@@ -398,7 +398,7 @@ void PreviewTest::focusFrameIsThickWithTheFocus()
 
 // 8 MiB is 524288 rows, far past 32768: the scroll range still reaches the
 // last row, and a click there edits the last byte.
-void PreviewTest::scrollsToTheEndOfAnImageBeyond512KiB()
+void HexViewTest::scrollsToTheEndOfAnImageBeyond512KiB()
 {
     const int64_t size = 8 << 20;
     View v(std::vector<uint8_t>(size, 0x5A), 300);
@@ -417,7 +417,7 @@ void PreviewTest::scrollsToTheEndOfAnImageBeyond512KiB()
             QFontMetrics(v.view->font()).horizontalAdvance(QStringLiteral("7FFFF0")));
 }
 
-void PreviewTest::scrollActions()
+void HexViewTest::scrollActions()
 {
     View v(Ramp(4096), 200);
     QScrollBar* bar = v.view->verticalScrollBar();
@@ -447,7 +447,7 @@ void PreviewTest::scrollActions()
 // A worker fills a busy buffer under the content lock and asks for refreshes
 // while the UI thread keeps painting; the last refresh brings the new scroll
 // range.
-void PreviewTest::refreshFromAnotherThreadReachesTheView()
+void HexViewTest::refreshFromAnotherThreadReachesTheView()
 {
     View v(std::vector<uint8_t>(4096, 0xFF), 200);
     MemoryBuffer& b = v.buffer;
@@ -491,5 +491,5 @@ void PreviewTest::refreshFromAnotherThreadReachesTheView()
     QTRY_COMPARE(v.view->verticalScrollBar()->maximum(), 16384 / 16 - visible);
 }
 
-QTEST_MAIN(PreviewTest)
-#include "PreviewTest.moc"
+QTEST_MAIN(HexViewTest)
+#include "HexViewTest.moc"

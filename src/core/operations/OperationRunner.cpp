@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/operations/CProgressDlg.h"
+#include "core/operations/OperationRunner.h"
 
 #include <chrono>
 #include <system_error>
@@ -9,7 +9,7 @@
 
 namespace zelko {
 
-CProgressDlg::CProgressDlg(const WorkerContext& context)
+OperationRunner::OperationRunner(const WorkerContext& context)
     : link_(context.link),
       messages_(context.messages),
       ui_(context.ui),
@@ -18,9 +18,9 @@ CProgressDlg::CProgressDlg(const WorkerContext& context)
 {
 }
 
-CProgressDlg::~CProgressDlg() = default;
+OperationRunner::~OperationRunner() = default;
 
-int CProgressDlg::DoModal()
+int OperationRunner::DoModal()
 {
     std::thread worker;
     try {
@@ -35,7 +35,7 @@ int CProgressDlg::DoModal()
     return result_.load(std::memory_order_acquire);
 }
 
-void CProgressDlg::WorkerMain()
+void OperationRunner::WorkerMain()
 {
     int r = kOpLinkError;
     try {
@@ -52,7 +52,7 @@ void CProgressDlg::WorkerMain()
     finishSignal_.notify_all();
 }
 
-bool CProgressDlg::WaitFinished(int ms)
+bool OperationRunner::WaitFinished(int ms)
 {
     std::unique_lock lock(finishMutex_);
     return finishSignal_.wait_for(lock, std::chrono::milliseconds(ms), [this] {
@@ -60,7 +60,7 @@ bool CProgressDlg::WaitFinished(int ms)
     });
 }
 
-void CProgressDlg::RequestCancel()
+void OperationRunner::RequestCancel()
 {
     cancelRequested_.store(true, std::memory_order_release);
     // Stands as the result only when the worker has already stored its own:
@@ -69,14 +69,14 @@ void CProgressDlg::RequestCancel()
     userCancelled_.store(true, std::memory_order_release);
 }
 
-void CProgressDlg::BeginStage(int total, const std::string& caption, const std::string& text)
+void OperationRunner::BeginStage(int total, const std::string& caption, const std::string& text)
 {
     total_ = total;
     lastPercent_ = 0;
     ui_.ProgressBegin(caption, text);
 }
 
-void CProgressDlg::ReportProgress(int done)
+void OperationRunner::ReportProgress(int done)
 {
     if (total_ == 0)
         return;
@@ -90,7 +90,7 @@ void CProgressDlg::ReportProgress(int done)
     ui_.ProgressPercent(percent, lastPercentText_);
 }
 
-void CProgressDlg::HideCancel()
+void OperationRunner::HideCancel()
 {
     ui_.ProgressHideCancel();
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gui/app/RED1Ido.h"
+#include "gui/app/MainWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,10 +38,10 @@
 #include "gui/app/FileDialogs.h"
 #include "gui/app/GuiKit.h"
 #include "gui/app/OperationDialog.h"
-#include "gui/dialogs/CAboutDlg.h"
-#include "gui/dialogs/CLanguageDlg.h"
-#include "gui/dialogs/CLoadAddressDlg.h"
-#include "gui/dialogs/CSelfProgramSettings.h"
+#include "gui/dialogs/AboutDialog.h"
+#include "gui/dialogs/LanguageDialog.h"
+#include "gui/dialogs/LoadAddressDialog.h"
+#include "gui/dialogs/FirmwareUpdateDialog.h"
 #include "gui/dialogs/SettingsCommands.h"
 
 // The resources live in a static library: their registration must be
@@ -115,14 +115,14 @@ QString MenuText(const std::string& path)
 }  // namespace
 
 template <class F>
-void RED1Ido::OnUiThread(F&& f)
+void MainWindow::OnUiThread(F&& f)
 {
     calls_->Run(std::function<void()>(std::forward<F>(f)));
 }
 
 // ---- Construction ---------------------------------------------------------
 
-RED1Ido::RED1Ido(QWidget* parent) : QMainWindow(parent), calls_(new CallReceiver(this))
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), calls_(new CallReceiver(this))
 {
     openDocument = [](const QString& path) {
         return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
@@ -150,7 +150,7 @@ RED1Ido::RED1Ido(QWidget* parent) : QMainWindow(parent), calls_(new CallReceiver
     resize(client.width(), client.height() + menuBar()->sizeHint().height());
 }
 
-RED1Ido::~RED1Ido()
+MainWindow::~MainWindow()
 {
     Controller& c = *controller_;
     c.SaveSettings();
@@ -169,7 +169,7 @@ RED1Ido::~RED1Ido()
     }
 }
 
-QRect RED1Ido::Dlu(int x, int y, int w, int h) const
+QRect MainWindow::Dlu(int x, int y, int w, int h) const
 {
     // Dialog units: a quarter of the average character width, an eighth of the
     // character height of the window's font.
@@ -183,7 +183,7 @@ QRect RED1Ido::Dlu(int x, int y, int w, int h) const
     return {left, top, right - left, bottom - top};
 }
 
-QPushButton* RED1Ido::AddButton(int id, const QString& caption, int x, int y, int w, int h)
+QPushButton* MainWindow::AddButton(int id, const QString& caption, int x, int y, int w, int h)
 {
     auto* b = new QPushButton(caption, client_);
     b->setGeometry(Dlu(x, y, w, h));
@@ -193,7 +193,7 @@ QPushButton* RED1Ido::AddButton(int id, const QString& caption, int x, int y, in
     return b;
 }
 
-void RED1Ido::CreateControls()
+void MainWindow::CreateControls()
 {
     client_ = new QWidget(this);
     client_->setObjectName(QStringLiteral("client"));
@@ -288,7 +288,7 @@ void RED1Ido::CreateControls()
     client_->installEventFilter(this);
 }
 
-void RED1Ido::RegisterAnchors()
+void MainWindow::RegisterAnchors()
 {
     // The two groups and file labels widen; the EEPROM group and its view also
     // grow downwards; the status line widens and moves down; the SCK list moves
@@ -308,17 +308,17 @@ void RED1Ido::RegisterAnchors()
     anchors_.SetBaseSize(client_->size());
 }
 
-void RED1Ido::CreatePreviews()
+void MainWindow::CreatePreviews()
 {
     Controller& c = *controller_;
-    flashPreview_ = new CPreview(c.flashBuffer, client_);
-    eepromPreview_ = new CPreview(c.eepromBuffer, client_);
+    flashPreview_ = new HexView(c.flashBuffer, client_);
+    eepromPreview_ = new HexView(c.eepromBuffer, client_);
     flashPreview_->setObjectName(QStringLiteral("flashPreview"));
     eepromPreview_->setObjectName(QStringLiteral("eepromPreview"));
     PlacePreviews();
 }
 
-void RED1Ido::PlacePreviews()
+void MainWindow::PlacePreviews()
 {
     if (flashPreview_)
         flashPreview_->setGeometry(flashPlaceholder_->geometry());
@@ -328,7 +328,7 @@ void RED1Ido::PlacePreviews()
 
 // ---- Menu -------------------------------------------------------------------
 
-void RED1Ido::RebuildMenu()
+void MainWindow::RebuildMenu()
 {
     auto* bar = new QMenuBar;
     QMenu* project = bar->addMenu(QStringLiteral("&Project"));
@@ -418,14 +418,14 @@ void RED1Ido::RebuildMenu()
         UpdateControls();
 }
 
-void RED1Ido::TranslateDialog()
+void MainWindow::TranslateDialog()
 {
     TranslateMenuBar(menuBar());
     TranslateWidgets(this, 102);
     FitButtonCaptions();
 }
 
-void RED1Ido::FitButtonCaptions()
+void MainWindow::FitButtonCaptions()
 {
     // A caption longer than its button (some Russian ones) gets a smaller
     // font rather than losing its ends.
@@ -443,7 +443,7 @@ void RED1Ido::FitButtonCaptions()
 
 // ---- Start-up -------------------------------------------------------------
 
-RED1Ido::StartMode RED1Ido::InitDialog(const std::vector<std::string>& tokens)
+MainWindow::StartMode MainWindow::InitDialog(const std::vector<std::string>& tokens)
 {
     Controller& c = *controller_;
     c.ShowStatus(Translate(1016));
@@ -506,7 +506,7 @@ RED1Ido::StartMode RED1Ido::InitDialog(const std::vector<std::string>& tokens)
     return mode;
 }
 
-bool RED1Ido::RunStartupAutoProgram()
+bool MainWindow::RunStartupAutoProgram()
 {
     bool ok = false;
     Guarded([&] {
@@ -528,7 +528,7 @@ bool RED1Ido::RunStartupAutoProgram()
 
 // ---- State of the controls ------------------------------------------------
 
-void RED1Ido::UpdateControls()
+void MainWindow::UpdateControls()
 {
     OnUiThread([this] {
         if (!controller_ || !groupCombo_)
@@ -560,7 +560,7 @@ void RED1Ido::UpdateControls()
     });
 }
 
-void RED1Ido::RefreshDeviceControls()
+void MainWindow::RefreshDeviceControls()
 {
     const DeviceRecord& d = DeviceAt(controller_->projectSettings.DeviceIndex);
     if (QAction* calibration = FindAction(menuBar(), kIdReadCalibration))
@@ -572,12 +572,12 @@ void RED1Ido::RefreshDeviceControls()
         b->setEnabled(signatureReadable);
 }
 
-void RED1Ido::MarkProjectModified()
+void MainWindow::MarkProjectModified()
 {
     controller_->MarkProjectModified();
 }
 
-int RED1Ido::CurrentDeviceIndex() const
+int MainWindow::CurrentDeviceIndex() const
 {
     const int g = groupCombo_->currentIndex();
     const int k = deviceCombo_->currentIndex();
@@ -586,7 +586,7 @@ int RED1Ido::CurrentDeviceIndex() const
     return DeviceInGroup(g, k);
 }
 
-void RED1Ido::SelectDevice(int index)
+void MainWindow::SelectDevice(int index)
 {
     if (index < 0 || index >= kDeviceCount)
         return;
@@ -600,7 +600,7 @@ void RED1Ido::SelectDevice(int index)
     deviceCombo_->setCurrentIndex(PositionInGroup(index));
 }
 
-void RED1Ido::ShowProjectSelection()
+void MainWindow::ShowProjectSelection()
 {
     const ProjectSettings& p = controller_->projectSettings;
     SelectDevice(p.DeviceIndex);
@@ -610,7 +610,7 @@ void RED1Ido::ShowProjectSelection()
     }
 }
 
-void RED1Ido::FillDeviceCombos()
+void MainWindow::FillDeviceCombos()
 {
     const QSignalBlocker blockGroups(groupCombo_);
     const QSignalBlocker blockDevices(deviceCombo_);
@@ -624,7 +624,7 @@ void RED1Ido::FillDeviceCombos()
     deviceCombo_->setCurrentIndex(0);
 }
 
-void RED1Ido::OnDeviceChanged()
+void MainWindow::OnDeviceChanged()
 {
     ProjectSettings& p = controller_->projectSettings;
     const int a = CurrentDeviceIndex();
@@ -638,7 +638,7 @@ void RED1Ido::OnDeviceChanged()
     ShowProjectSelection();
 }
 
-void RED1Ido::OnGroupChanged()
+void MainWindow::OnGroupChanged()
 {
     const int g = groupCombo_->currentIndex();
     if (g < 0)
@@ -658,19 +658,19 @@ void RED1Ido::OnGroupChanged()
     OnDeviceChanged();
 }
 
-void RED1Ido::OnSckChanged()
+void MainWindow::OnSckChanged()
 {
     if (sckCombo_->currentIndex() >= 0)
         controller_->projectSettings.SPIPeriod = sckCombo_->currentIndex();
 }
 
-void RED1Ido::OnIncrement()
+void MainWindow::OnIncrement()
 {
     MarkProjectModified();
     controller_->projectSettings.AutoIncrement = incrementBox_->isChecked();
 }
 
-void RED1Ido::OnInvert()
+void MainWindow::OnInvert()
 {
     controller_->projectSettings.FlashInvert = invertBox_->isChecked();
     MarkProjectModified();
@@ -678,14 +678,14 @@ void RED1Ido::OnInvert()
     flashPreview_->Refresh();
 }
 
-QString RED1Ido::StatusText() const
+QString MainWindow::StatusText() const
 {
     return statusLine_->text();
 }
 
 // ---- Commands ---------------------------------------------------------------
 
-bool RED1Ido::Guarded(const std::function<void()>& command)
+bool MainWindow::Guarded(const std::function<void()>& command)
 {
     if (busy_ > 0) {
         // A command is running (its dialog or box has the user's attention):
@@ -693,8 +693,8 @@ bool RED1Ido::Guarded(const std::function<void()>& command)
         return false;
     }
     struct BusyScope {
-        RED1Ido* w;
-        explicit BusyScope(RED1Ido* window) : w(window) { ++w->busy_; }
+        MainWindow* w;
+        explicit BusyScope(MainWindow* window) : w(window) { ++w->busy_; }
         ~BusyScope()
         {
             --w->busy_;
@@ -713,7 +713,7 @@ bool RED1Ido::Guarded(const std::function<void()>& command)
     return true;
 }
 
-bool RED1Ido::ExecuteCommand(int id)
+bool MainWindow::ExecuteCommand(int id)
 {
     Controller& c = *controller_;
     std::function<void()> command;
@@ -772,7 +772,7 @@ bool RED1Ido::ExecuteCommand(int id)
     return Guarded(command);
 }
 
-void RED1Ido::OnRecentProject(int slot)
+void MainWindow::OnRecentProject(int slot)
 {
     Controller& c = *controller_;
     // A copy: the list is reordered before the project loads.
@@ -785,7 +785,7 @@ void RED1Ido::OnRecentProject(int slot)
     ShowProjectSelection();
 }
 
-void RED1Ido::DropFiles(const QStringList& paths, const QPoint& pos)
+void MainWindow::DropFiles(const QStringList& paths, const QPoint& pos)
 {
     if (paths.size() != 1)
         return;
@@ -824,9 +824,9 @@ void RED1Ido::DropFiles(const QStringList& paths, const QPoint& pos)
 
 // ---- Dialogs of this window ----------------------------------------------
 
-void RED1Ido::OnLanguage()
+void MainWindow::OnLanguage()
 {
-    CLanguageDlg dialog(LanguageRussian, this);
+    LanguageDialog dialog(LanguageRussian, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     LanguageRussian = dialog.Russian();
@@ -834,13 +834,13 @@ void RED1Ido::OnLanguage()
     UpdateControls();
 }
 
-void RED1Ido::OnAbout()
+void MainWindow::OnAbout()
 {
-    CAboutDlg dialog(this);
+    AboutDialog dialog(this);
     dialog.exec();
 }
 
-std::vector<std::string> RED1Ido::DefaultGuideCandidates()
+std::vector<std::string> MainWindow::DefaultGuideCandidates()
 {
     namespace fs = std::filesystem;
     std::vector<std::string> out;
@@ -853,7 +853,7 @@ std::vector<std::string> RED1Ido::DefaultGuideCandidates()
     return out;
 }
 
-void RED1Ido::OnGuide()
+void MainWindow::OnGuide()
 {
     for (const std::string& candidate : guideCandidates_) {
         QFile file(QFile::decodeName(candidate.c_str()));
@@ -870,12 +870,12 @@ void RED1Ido::OnGuide()
 
 // ---- Settings dialogs --------------------------------------------------------
 
-bool RED1Ido::RunInterfaceSettings(bool atStartup)
+bool MainWindow::RunInterfaceSettings(bool atStartup)
 {
     return gui::RunInterfaceSettings(*controller_, this, atStartup);
 }
 
-void RED1Ido::OnProjectSettings()
+void MainWindow::OnProjectSettings()
 {
     Controller& c = *controller_;
     const std::optional<int> device = gui::RunProjectSettings(c, this);
@@ -889,22 +889,22 @@ void RED1Ido::OnProjectSettings()
     OnDeviceChanged();
 }
 
-void RED1Ido::OnLockFuseBits()
+void MainWindow::OnLockFuseBits()
 {
     gui::RunLockFuseBits(*controller_, this);
 }
 
-void RED1Ido::OnAdvancedBoardSettings()
+void MainWindow::OnAdvancedBoardSettings()
 {
     gui::RunAdvancedBoardSettings(*controller_, this);
 }
 
-void RED1Ido::OnUpdateFirmware()
+void MainWindow::OnUpdateFirmware()
 {
     controller_->OnUpdateFirmware();
 }
 
-std::optional<bool> RED1Ido::ConfirmFirmwareUpdate(const std::string& currentVersion,
+std::optional<bool> MainWindow::ConfirmFirmwareUpdate(const std::string& currentVersion,
                                                    const std::string& newVersion,
                                                    const std::string& imageText)
 {
@@ -913,7 +913,7 @@ std::optional<bool> RED1Ido::ConfirmFirmwareUpdate(const std::string& currentVer
         return false;
     bool update = false;
     OnUiThread([&] {
-        CSelfProgramSettings dialog(this);
+        FirmwareUpdateDialog dialog(this);
         dialog.currentVersion = FromCore(currentVersion);
         dialog.newVersion = FromCore(newVersion);
         dialog.imageText = FromCore(imageText);
@@ -924,7 +924,7 @@ std::optional<bool> RED1Ido::ConfirmFirmwareUpdate(const std::string& currentVer
 
 // ---- Window events ------------------------------------------------------------
 
-void RED1Ido::WatchStopSignals()
+void MainWindow::WatchStopSignals()
 {
     InstallStopSignals();
     if (stopNotifier_ || StopSignalFd() < 0)
@@ -935,7 +935,7 @@ void RED1Ido::WatchStopSignals()
         QTimer::singleShot(0, this, [this] { OnStopSignal(); });
 }
 
-void RED1Ido::OnStopSignal()
+void MainWindow::OnStopSignal()
 {
     char bytes[16];
     while (::read(StopSignalFd(), bytes, sizeof bytes) > 0) {
@@ -946,7 +946,7 @@ void RED1Ido::OnStopSignal()
     CloseForStop();
 }
 
-void RED1Ido::CloseForStop()
+void MainWindow::CloseForStop()
 {
     // A transfer's progress window cancels it by itself; any other dialog or
     // box gets the answer Escape gives.
@@ -965,7 +965,7 @@ void RED1Ido::CloseForStop()
     close();
 }
 
-void RED1Ido::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     // A running command owns the port and the buffers: the window stays.
     if (busy_ > 0) {
@@ -975,13 +975,13 @@ void RED1Ido::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void RED1Ido::dragEnterEvent(QDragEnterEvent* event)
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
     if (event->mimeData()->hasUrls())
         event->acceptProposedAction();
 }
 
-void RED1Ido::dropEvent(QDropEvent* event)
+void MainWindow::dropEvent(QDropEvent* event)
 {
     QStringList paths;
     for (const QUrl& url : event->mimeData()->urls())
@@ -990,7 +990,7 @@ void RED1Ido::dropEvent(QDropEvent* event)
     DropFiles(paths, event->position().toPoint());
 }
 
-void RED1Ido::mouseDoubleClickEvent(QMouseEvent* event)
+void MainWindow::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::RightButton) {
         Guarded([this] { OnAdvancedBoardSettings(); });
@@ -999,7 +999,7 @@ void RED1Ido::mouseDoubleClickEvent(QMouseEvent* event)
     QMainWindow::mouseDoubleClickEvent(event);
 }
 
-bool RED1Ido::eventFilter(QObject* watched, QEvent* event)
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == client_ && event->type() == QEvent::Resize) {
         anchors_.Apply(client_->size());
@@ -1014,12 +1014,12 @@ bool RED1Ido::eventFilter(QObject* watched, QEvent* event)
 
 // ---- The core's user interface ---------------------------------------------
 
-void RED1Ido::ShowStatusLine(const std::string& text)
+void MainWindow::ShowStatusLine(const std::string& text)
 {
     OnUiThread([this, &text] { statusLine_->setText(FromCore(text)); });
 }
 
-int RED1Ido::RunBox(QMessageBox& box)
+int MainWindow::RunBox(QMessageBox& box)
 {
     // Over the wait cursor of a command, the box is answered with the arrow.
     QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
@@ -1029,7 +1029,7 @@ int RED1Ido::RunBox(QMessageBox& box)
     return answer;
 }
 
-void RED1Ido::ShowBox(const std::string& text, const std::string& title, BoxIcon icon)
+void MainWindow::ShowBox(const std::string& text, const std::string& title, BoxIcon icon)
 {
     if (unattended_) {
         std::fprintf(stderr, "%s\n", text.c_str());
@@ -1042,7 +1042,7 @@ void RED1Ido::ShowBox(const std::string& text, const std::string& title, BoxIcon
     });
 }
 
-bool RED1Ido::AskYesNo(const std::string& text, const std::string& title, BoxIcon icon,
+bool MainWindow::AskYesNo(const std::string& text, const std::string& title, BoxIcon icon,
                        bool defaultYes)
 {
     if (unattended_) {
@@ -1065,7 +1065,7 @@ bool RED1Ido::AskYesNo(const std::string& text, const std::string& title, BoxIco
     return yes;
 }
 
-bool RED1Ido::AskOkCancel(const std::string& text, const std::string& title)
+bool MainWindow::AskOkCancel(const std::string& text, const std::string& title)
 {
     if (unattended_) {
         std::fprintf(stderr, "%s\n  -> Cancel (unattended)\n", text.c_str());
@@ -1087,7 +1087,7 @@ bool RED1Ido::AskOkCancel(const std::string& text, const std::string& title)
     return ok;
 }
 
-void RED1Ido::SetWaitCursor(bool busy)
+void MainWindow::SetWaitCursor(bool busy)
 {
     OnUiThread([this, busy] {
         if (busy) {
@@ -1100,7 +1100,7 @@ void RED1Ido::SetWaitCursor(bool busy)
     });
 }
 
-void RED1Ido::ProgressBegin(const std::string& caption, const std::string& text)
+void MainWindow::ProgressBegin(const std::string& caption, const std::string& text)
 {
     OnUiThread([&] {
         if (operationDialog_)
@@ -1108,7 +1108,7 @@ void RED1Ido::ProgressBegin(const std::string& caption, const std::string& text)
     });
 }
 
-void RED1Ido::ProgressPercent(int percent, const std::string& text)
+void MainWindow::ProgressPercent(int percent, const std::string& text)
 {
     OnUiThread([&] {
         if (operationDialog_)
@@ -1116,7 +1116,7 @@ void RED1Ido::ProgressPercent(int percent, const std::string& text)
     });
 }
 
-void RED1Ido::ProgressHideCancel()
+void MainWindow::ProgressHideCancel()
 {
     OnUiThread([this] {
         if (operationDialog_)
@@ -1124,7 +1124,7 @@ void RED1Ido::ProgressHideCancel()
     });
 }
 
-void RED1Ido::RunOperation(OperationControl& op)
+void MainWindow::RunOperation(OperationControl& op)
 {
     // The worker's calls come in as queued events: this thread keeps an event
     // loop running until the worker has finished.
@@ -1167,7 +1167,7 @@ void RED1Ido::RunOperation(OperationControl& op)
         waitWithLoop();
 }
 
-std::optional<std::string> RED1Ido::AskFileName(FileRequest what, bool eeprom,
+std::optional<std::string> MainWindow::AskFileName(FileRequest what, bool eeprom,
                                                 const std::string& initial)
 {
     if (what == FileRequest::OpenProject && pendingProjectName_) {
@@ -1187,25 +1187,25 @@ std::optional<std::string> RED1Ido::AskFileName(FileRequest what, bool eeprom,
     return name;
 }
 
-std::optional<long long> RED1Ido::AskLoadAddress(int proposal)
+std::optional<long long> MainWindow::AskLoadAddress(int proposal)
 {
     if (unattended_)
         return std::nullopt;
     std::optional<long long> start;
     OnUiThread([&] {
-        CLoadAddressDlg dialog(proposal, this);
+        LoadAddressDialog dialog(proposal, this);
         if (dialog.exec() == QDialog::Accepted)
             start = dialog.StartAddress();
     });
     return start;
 }
 
-void RED1Ido::DeviceSelected(int /*deviceIndex*/)
+void MainWindow::DeviceSelected(int /*deviceIndex*/)
 {
     OnUiThread([this] { ShowProjectSelection(); });
 }
 
-void RED1Ido::InvertChanged(bool on)
+void MainWindow::InvertChanged(bool on)
 {
     OnUiThread([this, on] {
         const QSignalBlocker block(invertBox_);
@@ -1217,7 +1217,7 @@ void RED1Ido::InvertChanged(bool on)
     });
 }
 
-void RED1Ido::IncrementChanged(bool on)
+void MainWindow::IncrementChanged(bool on)
 {
     OnUiThread([this, on] {
         const QSignalBlocker block(incrementBox_);
@@ -1225,12 +1225,12 @@ void RED1Ido::IncrementChanged(bool on)
     });
 }
 
-void RED1Ido::RecentProjectsChanged()
+void MainWindow::RecentProjectsChanged()
 {
     OnUiThread([this] { RebuildMenu(); });
 }
 
-void RED1Ido::Beep()
+void MainWindow::Beep()
 {
     OnUiThread([] { QApplication::beep(); });
 }

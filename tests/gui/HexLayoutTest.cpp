@@ -5,11 +5,11 @@
 
 #include "gui/preview/ByteText.h"
 #include "gui/preview/HexSearch.h"
-#include "gui/preview/PreviewLayout.h"
+#include "gui/preview/HexLayout.h"
 
 using zelko::gui::CursorMove;
-using zelko::gui::PreviewLayout;
-using Hit = PreviewLayout::Hit;
+using zelko::gui::HexLayout;
+using Hit = HexLayout::Hit;
 
 namespace {
 
@@ -23,7 +23,7 @@ QPoint Centre(const QRect& r)
 
 }  // namespace
 
-class PreviewLayoutTest : public QObject {
+class HexLayoutTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -48,7 +48,7 @@ private slots:
 
 // Every byte's hex and character cell leads back to that byte, for the first
 // and a scrolled view, in a full row and in a short last row.
-void PreviewLayoutTest::cellsMapToAddressesAndBack_data()
+void HexLayoutTest::cellsMapToAddressesAndBack_data()
 {
     QTest::addColumn<qint64>("length");
     QTest::addColumn<qint64>("firstRow");
@@ -58,16 +58,16 @@ void PreviewLayoutTest::cellsMapToAddressesAndBack_data()
     QTest::newRow("8 MiB scrolled to its end") << qint64{8 << 20} << qint64{(8 << 20) / 16 - 20};
 }
 
-void PreviewLayoutTest::cellsMapToAddressesAndBack()
+void HexLayoutTest::cellsMapToAddressesAndBack()
 {
     QFETCH(qint64, length);
     QFETCH(qint64, firstRow);
-    const PreviewLayout layout(kW, kH);
+    const HexLayout layout(kW, kH);
     const qint64 begin = firstRow * 16;
     const qint64 end = std::min(length, begin + 20 * 16);
     for (qint64 i = begin; i < end; ++i) {
-        const int row = static_cast<int>(PreviewLayout::RowOf(i, firstRow));
-        const int column = PreviewLayout::ColumnOf(i);
+        const int row = static_cast<int>(HexLayout::RowOf(i, firstRow));
+        const int column = HexLayout::ColumnOf(i);
         const QPoint hex = Centre(layout.HexCell(row, column));
         const QPoint chr = Centre(layout.CharCell(row, column));
         QCOMPARE(layout.HitTest(hex.x(), hex.y(), firstRow, length), (Hit{i, zelko::gui::HexHighHalf}));
@@ -76,15 +76,15 @@ void PreviewLayoutTest::cellsMapToAddressesAndBack()
     // The cell after the last byte is empty.
     if (length % 16 != 0) {
         const qint64 past = length;
-        const QPoint hex = Centre(layout.HexCell(static_cast<int>(PreviewLayout::RowOf(past, firstRow)),
-                                                 PreviewLayout::ColumnOf(past)));
+        const QPoint hex = Centre(layout.HexCell(static_cast<int>(HexLayout::RowOf(past, firstRow)),
+                                                 HexLayout::ColumnOf(past)));
         QVERIFY(!layout.HitTest(hex.x(), hex.y(), firstRow, length));
     }
 }
 
-void PreviewLayoutTest::pointsOutsideTheBytesHitNothing_data()
+void HexLayoutTest::pointsOutsideTheBytesHitNothing_data()
 {
-    const PreviewLayout layout(kW, kH);
+    const HexLayout layout(kW, kH);
     QTest::addColumn<int>("x");
     QTest::addColumn<int>("y");
     QTest::addColumn<qint64>("length");
@@ -98,18 +98,18 @@ void PreviewLayoutTest::pointsOutsideTheBytesHitNothing_data()
     QTest::newRow("below the last row") << firstHex.x() << Centre(layout.HexCell(4, 0)).y() << qint64{64};
 }
 
-void PreviewLayoutTest::pointsOutsideTheBytesHitNothing()
+void HexLayoutTest::pointsOutsideTheBytesHitNothing()
 {
     QFETCH(int, x);
     QFETCH(int, y);
     QFETCH(qint64, length);
-    QVERIFY(!PreviewLayout(kW, kH).HitTest(x, y, 0, length));
+    QVERIFY(!HexLayout(kW, kH).HitTest(x, y, 0, length));
 }
 
 // The exact pixel edges of the clickable areas.
-void PreviewLayoutTest::columnBoundaries()
+void HexLayoutTest::columnBoundaries()
 {
-    const PreviewLayout layout(kW, kH);
+    const HexLayout layout(kW, kH);
     const int y = Centre(layout.HexCell(0, 0)).y();
     const auto at = [&](int x) { return layout.HitTest(x, y, 0, 16); };
     QVERIFY(!at(3 * kW + 1));
@@ -127,10 +127,10 @@ void PreviewLayoutTest::columnBoundaries()
     QCOMPARE(layout.HitTest(3 * kW + 2, kH + 2, 0, 16), (Hit{0, zelko::gui::HexHighHalf}));
 }
 
-void PreviewLayoutTest::swappedColumnHeadsAndPartners()
+void HexLayoutTest::swappedColumnHeadsAndPartners()
 {
-    const PreviewLayout plain(kW, kH);
-    const PreviewLayout swapped(kW, kH, 0, true);
+    const HexLayout plain(kW, kH);
+    const HexLayout swapped(kW, kH, 0, true);
     QList<int> heads;
     for (int c = 0; c < 6; ++c)
         heads << swapped.ColumnHeadDigit(c);
@@ -145,7 +145,7 @@ void PreviewLayoutTest::swappedColumnHeadsAndPartners()
     QCOMPARE(swapped.DisplayIndex(16, 17), 16);
 }
 
-void PreviewLayoutTest::rowsAndScrollRange_data()
+void HexLayoutTest::rowsAndScrollRange_data()
 {
     QTest::addColumn<qint64>("length");
     QTest::addColumn<int>("height");
@@ -161,24 +161,24 @@ void PreviewLayoutTest::rowsAndScrollRange_data()
     QTest::newRow("view too small for a row") << qint64{64} << 10 << qint64{4} << 4;
 }
 
-void PreviewLayoutTest::rowsAndScrollRange()
+void HexLayoutTest::rowsAndScrollRange()
 {
     QFETCH(qint64, length);
     QFETCH(int, height);
     QFETCH(qint64, lines);
     QFETCH(int, scrollMaximum);
-    const PreviewLayout layout(kW, kH);
-    QCOMPARE(PreviewLayout::LineCount(length), lines);
+    const HexLayout layout(kW, kH);
+    QCOMPARE(HexLayout::LineCount(length), lines);
     QCOMPARE(layout.ScrollMaximum(length, height), scrollMaximum);
     // Scrolled to the end, the buffer's last row is among the whole rows shown.
     if (lines > 0 && layout.VisibleLines(height) > 0)
         QVERIFY(scrollMaximum + layout.VisibleLines(height) >= lines);
 }
 
-void PreviewLayoutTest::longAddressesWidenTheAddressColumn()
+void HexLayoutTest::longAddressesWidenTheAddressColumn()
 {
     // Six address digits of 8 px do not fit the usual 3w = 30 px.
-    const PreviewLayout wide(kW, kH, 6 * 8 + 3);
+    const HexLayout wide(kW, kH, 6 * 8 + 3);
     QCOMPARE(wide.AddressWidth(), 51);
     QCOMPARE(wide.HexGridX(), 53);
     QCOMPARE(wide.CharGridX() - wide.HexGridX(), 32 * kW + 2);
@@ -187,11 +187,11 @@ void PreviewLayoutTest::longAddressesWidenTheAddressColumn()
     const QPoint chr = Centre(wide.CharCell(1, 15));
     QCOMPARE(wide.HitTest(chr.x(), chr.y(), 0, 64), (Hit{31, zelko::gui::CharacterEdit}));
     // A narrow request keeps 3w.
-    QCOMPARE(PreviewLayout(kW, kH, 5).AddressWidth(), 3 * kW);
+    QCOMPARE(HexLayout(kW, kH, 5).AddressWidth(), 3 * kW);
 }
 
 // Hex texts, and characters through the Cyrillic code page both ways.
-void PreviewLayoutTest::byteTexts()
+void HexLayoutTest::byteTexts()
 {
     using namespace zelko::gui;
     const auto cp = CharacterSet::Cp1251;
@@ -219,7 +219,7 @@ void PreviewLayoutTest::byteTexts()
 
 // ASCII, the default, shows 0x20..0x7E and a dot for every other byte; the
 // code page adds its letters. Typing follows the same set.
-void PreviewLayoutTest::characterSets()
+void HexLayoutTest::characterSets()
 {
     using namespace zelko::gui;
     for (int b = 0; b < 256; ++b) {
@@ -241,7 +241,7 @@ void PreviewLayoutTest::characterSets()
 
 // The keys' moves on a 40-byte buffer (rows 0..15, 16..31, 32..39) with pages
 // of two rows.
-void PreviewLayoutTest::cursorMoves_data()
+void HexLayoutTest::cursorMoves_data()
 {
     QTest::addColumn<qint64>("from");
     QTest::addColumn<int>("move");
@@ -270,30 +270,30 @@ void PreviewLayoutTest::cursorMoves_data()
     row("ctrl+end", 3, CursorMove::BufferEnd, 39);
 }
 
-void PreviewLayoutTest::cursorMoves()
+void HexLayoutTest::cursorMoves()
 {
     QFETCH(qint64, from);
     QFETCH(int, move);
     QFETCH(qint64, to);
-    QCOMPARE(PreviewLayout::MoveCursor(from, static_cast<CursorMove>(move), 40, 2), to);
+    QCOMPARE(HexLayout::MoveCursor(from, static_cast<CursorMove>(move), 40, 2), to);
 }
 
 // A page is the whole rows in sight (not a fixed 16), at least one; the rows
 // scroll as little as needed to show a byte.
-void PreviewLayoutTest::pageRowsAndScrollingToTheCursor()
+void HexLayoutTest::pageRowsAndScrollingToTheCursor()
 {
-    const PreviewLayout layout(kW, kH);
+    const HexLayout layout(kW, kH);
     // Header h + 3, then 8 whole rows.
     QCOMPARE(layout.PageRows(kH + 3 + 8 * kH), 8);
     QCOMPARE(layout.PageRows(kH + 3 + 8 * kH + kH - 1), 8);
     QCOMPARE(layout.PageRows(10), 1);
-    QCOMPARE(PreviewLayout::FirstRowShowing(5 * 16, 2, 8), qint64{2});    // in sight: stays
-    QCOMPARE(PreviewLayout::FirstRowShowing(1 * 16, 2, 8), qint64{1});    // above: its row on top
-    QCOMPARE(PreviewLayout::FirstRowShowing(10 * 16, 2, 8), qint64{3});   // below: its row at the bottom
-    QCOMPARE(PreviewLayout::MoveCursor(0, CursorMove::Right, 0, 8), qint64{0});  // empty buffer
+    QCOMPARE(HexLayout::FirstRowShowing(5 * 16, 2, 8), qint64{2});    // in sight: stays
+    QCOMPARE(HexLayout::FirstRowShowing(1 * 16, 2, 8), qint64{1});    // above: its row on top
+    QCOMPARE(HexLayout::FirstRowShowing(10 * 16, 2, 8), qint64{3});   // below: its row at the bottom
+    QCOMPARE(HexLayout::MoveCursor(0, CursorMove::Right, 0, 8), qint64{0});  // empty buffer
 }
 
-void PreviewLayoutTest::typedAddresses()
+void HexLayoutTest::typedAddresses()
 {
     using zelko::gui::ParseAddress;
     const struct {
@@ -308,7 +308,7 @@ void PreviewLayoutTest::typedAddresses()
         QVERIFY2(ParseAddress(QString::fromLatin1(c.typed)) == c.address, c.typed);
 }
 
-void PreviewLayoutTest::typedHexBytes()
+void HexLayoutTest::typedHexBytes()
 {
     using zelko::gui::ParseHexBytes;
     const struct {
@@ -331,7 +331,7 @@ void PreviewLayoutTest::typedHexBytes()
 
 // Next and previous from a position, round the ends, the position itself last;
 // a pattern longer than the data or empty finds nothing.
-void PreviewLayoutTest::findGoesRoundTheEnds()
+void HexLayoutTest::findGoesRoundTheEnds()
 {
     using zelko::gui::FindBytes;
     // Matches of AB CD at 2, 10 and 14.
@@ -359,5 +359,5 @@ void PreviewLayoutTest::findGoesRoundTheEnds()
     QVERIFY(!FindBytes(data, std::vector<uint8_t>{0xEE}, 0, false));
 }
 
-QTEST_APPLESS_MAIN(PreviewLayoutTest)
-#include "PreviewLayoutTest.moc"
+QTEST_APPLESS_MAIN(HexLayoutTest)
+#include "HexLayoutTest.moc"

@@ -8,11 +8,11 @@ class QRadioButton;
 
 namespace zelko::gui {
 
-class CLanguageDlg : public QDialog {
+class LanguageDialog : public QDialog {
     Q_OBJECT
 public:
     // `russian`: the language in use, checked when the dialog opens.
-    CLanguageDlg(bool russian, QWidget* parent = nullptr);
+    LanguageDialog(bool russian, QWidget* parent = nullptr);
     // The choice, after OK.
     bool Russian() const { return russian_; }
 

@@ -13,13 +13,13 @@
 #include "core/devices/DeviceTable.h"
 #include "core/devices/LockFuseTable.h"
 #include "core/link/PortMap.h"
-#include "gui/dialogs/CLockFuseDlg.h"
+#include "gui/dialogs/LockFuseDialog.h"
 #include "sim/SimTransport.h"
 #include "support/DialogTestSupport.h"
 
 using namespace zelko;
 using namespace zelko::test;
-using zelko::gui::CLockFuseDlg;
+using zelko::gui::LockFuseDialog;
 
 namespace {
 
@@ -58,7 +58,7 @@ struct Bench {
 
 QPushButton* FuseBox(QWidget* dlg, int fuse)
 {
-    return ControlAs<QPushButton>(dlg, CLockFuseDlg::kFuseIds[static_cast<size_t>(fuse)]);
+    return ControlAs<QPushButton>(dlg, LockFuseDialog::kFuseIds[static_cast<size_t>(fuse)]);
 }
 
 // The settings a chip fresh from the factory would read as, with the table's
@@ -73,7 +73,7 @@ LockFuseSettings Recommended(const LockFuseTable& t)
 
 }  // namespace
 
-class CLockFuseDlgTest : public QObject {
+class LockFuseDialogTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { SetUpDialogTestEnvironment(); }
@@ -82,7 +82,7 @@ private slots:
     {
         Bench b("ATmega328/328P");
         LockFuseSettings s = Recommended(b.Table());
-        CLockFuseDlg dlg(b.c, b.index, s);
+        LockFuseDialog dlg(b.c, b.index, s);
         dlg.chipSettings = s;  // opened on what the chip holds
         dlg.show();
         for (const char* name : {"CKSEL0", "CKSEL1", "CKSEL2", "CKSEL3"})
@@ -107,7 +107,7 @@ private slots:
     void spienUncheckedAndNoSendsNothing()
     {
         Bench b("ATtiny13/13A", ",lfuse=0x6A,hfuse=0xFF");
-        CLockFuseDlg dlg(b.c, b.index, Recommended(b.Table()));
+        LockFuseDialog dlg(b.c, b.index, Recommended(b.Table()));
         dlg.chipSettings = Recommended(b.Table());
         dlg.show();
         QPushButton* spien = FuseBox(&dlg, b.Fuse("SPIEN"));
@@ -139,7 +139,7 @@ private slots:
     {
         Bench b("ATtiny13/13A", ",lfuse=0x6A,hfuse=0xFF");
         LockFuseSettings s = Recommended(b.Table());
-        CLockFuseDlg dlg(b.c, b.index, s);
+        LockFuseDialog dlg(b.c, b.index, s);
         dlg.show();
         FuseBox(&dlg, b.Fuse("SPIEN"))->setChecked(false);
         FuseBox(&dlg, b.Fuse("RSTDISBL"))->setChecked(true);
@@ -172,10 +172,10 @@ private slots:
         Bench b(device.toUtf8().constData());
         LockFuseSettings s;
         s.lockMode = 2;
-        CLockFuseDlg dlg(b.c, b.index, s);
+        LockFuseDialog dlg(b.c, b.index, s);
         dlg.show();
         for (int m = 0; m < 4; ++m) {
-            auto* radio = ControlAs<QRadioButton>(&dlg, CLockFuseDlg::kLockModeIds[static_cast<size_t>(m)]);
+            auto* radio = ControlAs<QRadioButton>(&dlg, LockFuseDialog::kLockModeIds[static_cast<size_t>(m)]);
             QCOMPARE(radio->text(), QString::fromUtf8(Translate(names[m])));
             QCOMPARE(radio->isChecked(), m == 2);
         }
@@ -185,7 +185,7 @@ private slots:
     void unusedBoxesOfAThirteenFuseTable()
     {
         Bench b("ATtiny13/13A");
-        CLockFuseDlg dlg(b.c, b.index, LockFuseSettings{});
+        LockFuseDialog dlg(b.c, b.index, LockFuseSettings{});
         dlg.show();
         QCOMPARE(b.Table().fuseCount, 13);
         for (int i = 0; i < 24; ++i) {
@@ -199,11 +199,11 @@ private slots:
             }
         }
         // No boot lock bits on this chip; no extended byte to show.
-        for (int id : CLockFuseDlg::kBootLockIds) {
+        for (int id : LockFuseDialog::kBootLockIds) {
             QCOMPARE(Caption(&dlg, id), QString::fromUtf8(Translate(1014)));
             QVERIFY(!Control(&dlg, id)->isEnabled());
         }
-        QCOMPARE(Caption(&dlg, CLockFuseDlg::kByteValueIds[2]), QString());
+        QCOMPARE(Caption(&dlg, LockFuseDialog::kByteValueIds[2]), QString());
     }
 
     void emptyFuseIsShownDisabledWithItsState()
@@ -211,7 +211,7 @@ private slots:
         Bench b("ATtiny441");
         LockFuseSettings s;
         s.fuses[5] = 1;  // the "_EMPTY_" bit of the low byte
-        CLockFuseDlg dlg(b.c, b.index, s);
+        LockFuseDialog dlg(b.c, b.index, s);
         dlg.show();
         QCOMPARE(FuseBox(&dlg, 5)->text(), QStringLiteral("_EMPTY_"));
         QVERIFY(!FuseBox(&dlg, 5)->isEnabled());
@@ -224,7 +224,7 @@ private slots:
         Bench b("ATmega328/328P");
         LockFuseSettings s;
         s.fuses[7] = 1;  // CKDIV8
-        CLockFuseDlg dlg(b.c, b.index, s);
+        LockFuseDialog dlg(b.c, b.index, s);
         dlg.show();
         QCOMPARE(Caption(&dlg, 3201), QStringLiteral("0x7F"));
         QCOMPARE(Caption(&dlg, 3202), QStringLiteral("0xFF"));
@@ -240,9 +240,9 @@ private slots:
         Bench b("ATmega328/328P");
         LockFuseSettings s;  // CKSEL 0010, SUT 10, CKDIV8 unprogrammed
         s.fuses[0] = s.fuses[2] = s.fuses[3] = s.fuses[4] = 1;
-        CLockFuseDlg dlg(b.c, b.index, s);
+        LockFuseDialog dlg(b.c, b.index, s);
         dlg.show();
-        const int id = CLockFuseDlg::kClockSourceId;
+        const int id = LockFuseDialog::kClockSourceId;
         QCOMPARE(Caption(&dlg, id),
                  QStringLiteral("Clock: CKSEL 0010, SUT 10 — the internal RC oscillator, 8 MHz"));
         FuseBox(&dlg, b.Fuse("CKSEL1"))->click();  // CKSEL 0000
@@ -261,7 +261,7 @@ private slots:
 
         // No clock-select fuses, no line.
         Bench at89("AT89S51");
-        CLockFuseDlg none(at89.c, at89.index, LockFuseSettings{});
+        LockFuseDialog none(at89.c, at89.index, LockFuseSettings{});
         none.show();
         QVERIFY(!ControlAs<QLabel>(&none, id)->isVisible());
     }
@@ -270,7 +270,7 @@ private slots:
     {
         Bench b("ATmega8/8A");
         {
-            CLockFuseDlg dlg(b.c, b.index, LockFuseSettings{});
+            LockFuseDialog dlg(b.c, b.index, LockFuseSettings{});
             dlg.show();
             QCOMPARE(dlg.windowTitle(), QString::fromUtf8(Translate(1193)));
             QVERIFY(!Control(&dlg, 1160)->isEnabled());
@@ -282,7 +282,7 @@ private slots:
         {
             LockFuseSettings s;
             s.readable = true;
-            CLockFuseDlg dlg(b.c, b.index, s);
+            LockFuseDialog dlg(b.c, b.index, s);
             dlg.autoProgramMode = true;
             dlg.show();
             QCOMPARE(dlg.windowTitle(), QString::fromUtf8(Translate(1194)));
@@ -299,7 +299,7 @@ private slots:
         const LockFuseSettings rec = Recommended(b.Table());
         {
             // Enter runs the safety check and closes with OK, never with save.
-            CLockFuseDlg dlg(b.c, b.index, rec);
+            LockFuseDialog dlg(b.c, b.index, rec);
             dlg.autoProgramMode = true;
             dlg.show();
             FuseBox(&dlg, b.Fuse("RSTDISBL"))->setChecked(true);
@@ -310,16 +310,16 @@ private slots:
             QTest::keyClick(&dlg, Qt::Key_Return);
             QVERIFY(!dlg.isVisible());
             QCOMPARE(dlg.result(), int(QDialog::Accepted));
-            QVERIFY(dlg.result() != CLockFuseDlg::kSaveResult);
+            QVERIFY(dlg.result() != LockFuseDialog::kSaveResult);
             QCOMPARE(b.ui.Count(UiEvent::YesNo), 2);
         }
         {
-            CLockFuseDlg dlg(b.c, b.index, rec);
+            LockFuseDialog dlg(b.c, b.index, rec);
             dlg.autoProgramMode = true;
             dlg.show();
             ControlAs<QRadioButton>(&dlg, 1087)->setChecked(true);
             Click(ControlAs<QPushButton>(&dlg, 1160));
-            QCOMPARE(dlg.result(), CLockFuseDlg::kSaveResult);
+            QCOMPARE(dlg.result(), LockFuseDialog::kSaveResult);
             LockFuseSettings want = rec;
             want.lockMode = 1;
             QCOMPARE(dlg.currentSettings, want);
@@ -327,7 +327,7 @@ private slots:
             QCOMPARE(b.Sessions(), 0);
         }
         {
-            CLockFuseDlg dlg(b.c, b.index, rec);
+            LockFuseDialog dlg(b.c, b.index, rec);
             dlg.autoProgramMode = true;
             dlg.show();
             Click(ControlAs<QPushButton>(&dlg, 2));
@@ -341,7 +341,7 @@ private slots:
         Bench b("ATmega8/8A", ",lfuse=0xE1,hfuse=0xD9");
         LockFuseSettings read;
         QVERIFY(b.c.ReadLockFuse(read));
-        CLockFuseDlg dlg(b.c, b.index, read);
+        LockFuseDialog dlg(b.c, b.index, read);
         dlg.show();
         QCOMPARE(Caption(&dlg, 3201), QStringLiteral("0xE1"));
         QCOMPARE(Caption(&dlg, 3202), QStringLiteral("0xD9"));
@@ -375,7 +375,7 @@ private slots:
         Bench b("ATmega328/328P", ",lfuse=0xFF,hfuse=0xDA,efuse=0xFD");
         LockFuseSettings read;
         QVERIFY(b.c.ReadLockFuse(read));
-        CLockFuseDlg dlg(b.c, b.index, read);
+        LockFuseDialog dlg(b.c, b.index, read);
         dlg.chipSettings = read;
         dlg.show();
         FuseBox(&dlg, b.Fuse("EESAVE"))->setChecked(true);
@@ -410,7 +410,7 @@ private slots:
         QVERIFY(b.c.ReadLockFuse(external));
         const int sessions = b.Sessions();
         {
-            CLockFuseDlg dlg(b.c, b.index, external);
+            LockFuseDialog dlg(b.c, b.index, external);
             dlg.show();
             FuseBox(&dlg, b.Fuse("EESAVE"))->setChecked(true);
             Click(ControlAs<QPushButton>(&dlg, 1132));
@@ -419,7 +419,7 @@ private slots:
             QCOMPARE(b.board->Chip().FuseByteValue(FuseByte::High), uint8_t{0xD1});
         }
         {
-            CLockFuseDlg dlg(b.c, b.index, external);
+            LockFuseDialog dlg(b.c, b.index, external);
             dlg.autoProgramMode = true;
             dlg.show();
             b.ui.answers = {false};
@@ -436,7 +436,7 @@ private slots:
         LockFuseSettings read;
         QVERIFY(b.c.ReadLockFuse(read));
         QCOMPARE(read.lockMode, 2);
-        CLockFuseDlg dlg(b.c, b.index, read);
+        LockFuseDialog dlg(b.c, b.index, read);
         dlg.show();
         Click(ControlAs<QPushButton>(&dlg, 5));
         QCOMPARE(b.c.LastOutcome, CommandOutcome::Done);
@@ -448,7 +448,7 @@ private slots:
     {
         LanguageScope russian(true);
         Bench b("ATmega8/8A");
-        CLockFuseDlg dlg(b.c, b.index, LockFuseSettings{});
+        LockFuseDialog dlg(b.c, b.index, LockFuseSettings{});
         dlg.show();
         QCOMPARE(dlg.windowTitle(), QString::fromUtf8(Translate(1193)));
         QCOMPARE(Caption(&dlg, 1138),
@@ -459,5 +459,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(CLockFuseDlgTest)
-#include "CLockFuseDlgTest.moc"
+QTEST_MAIN(LockFuseDialogTest)
+#include "LockFuseDialogTest.moc"

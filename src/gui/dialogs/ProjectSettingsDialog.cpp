@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gui/dialogs/COptionsDlg.h"
+#include "gui/dialogs/ProjectSettingsDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,7 +19,7 @@
 #include "core/buffers/ProjectSettingsRules.h"
 #include "core/devices/DeviceTable.h"
 #include "core/devices/LockFuseTable.h"
-#include "gui/dialogs/CLockFuseDlg.h"
+#include "gui/dialogs/LockFuseDialog.h"
 #include "gui/dialogs/DialogKit.h"
 
 namespace zelko::gui {
@@ -96,10 +96,10 @@ QGroupBox* Group(int id, const char* title, QWidget* parent)
 
 }  // namespace
 
-COptionsDlg::COptionsDlg(Controller& mainWindow, ProjectSettings& settings, QWidget* parent)
+ProjectSettingsDialog::ProjectSettingsDialog(Controller& mainWindow, ProjectSettings& settings, QWidget* parent)
     : SettingsDialog(parent), mainWindow_(mainWindow), settings_(settings)
 {
-    setObjectName(QStringLiteral("COptionsDlg"));
+    setObjectName(QStringLiteral("ProjectSettingsDialog"));
     setWindowTitle(QStringLiteral("Project Settings"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
@@ -234,12 +234,12 @@ COptionsDlg::COptionsDlg(Controller& mainWindow, ProjectSettings& settings, QWid
             [this] { OnAutoprogramClicked(); });
 }
 
-void COptionsDlg::Retranslate()
+void ProjectSettingsDialog::Retranslate()
 {
     TranslateWidgets(this, kDialogId);
 }
 
-void COptionsDlg::InitDialog()
+void ProjectSettingsDialog::InitDialog()
 {
     Retranslate();
     WorkingLockFuse = settings_.LockFuse;
@@ -273,7 +273,7 @@ void COptionsDlg::InitDialog()
     ApplyEnableRules();
 }
 
-void COptionsDlg::ApplyEnableRules()
+void ProjectSettingsDialog::ApplyEnableRules()
 {
     auto checked = [this](int id) {
         return qobject_cast<QCheckBox*>(FindControl(this, id))->isChecked();
@@ -285,12 +285,12 @@ void COptionsDlg::ApplyEnableRules()
     eepromAddress_->setEnabled(checked(1070));
 }
 
-void COptionsDlg::UpdateStrobeLabel()
+void ProjectSettingsDialog::UpdateStrobeLabel()
 {
     strobeLabel_->setText(QStringLiteral("%1 ms").arg(ResetStrobeAt(strobeSlider_->value())));
 }
 
-bool COptionsDlg::ConfigureLockFuse()
+bool ProjectSettingsDialog::ConfigureLockFuse()
 {
     const int chosen = deviceCombo_->currentIndex();
     if (chosen != settings_.DeviceIndex) {
@@ -304,15 +304,15 @@ bool COptionsDlg::ConfigureLockFuse()
         settings_.LockFuse.readable = t.lockReadable;
         WorkingLockFuse.readable = t.lockReadable;
     }
-    CLockFuseDlg dlg(mainWindow_, chosen, WorkingLockFuse, this);
+    LockFuseDialog dlg(mainWindow_, chosen, WorkingLockFuse, this);
     dlg.autoProgramMode = true;
-    if (dlg.exec() != CLockFuseDlg::kSaveResult)
+    if (dlg.exec() != LockFuseDialog::kSaveResult)
         return false;
     WorkingLockFuse = dlg.currentSettings;
     return true;
 }
 
-void COptionsDlg::OnAutoprogramClicked()
+void ProjectSettingsDialog::OnAutoprogramClicked()
 {
     ApplyEnableRules();
     auto* autoprogram = qobject_cast<QCheckBox*>(FindControl(this, 1144));
@@ -322,7 +322,7 @@ void COptionsDlg::OnAutoprogramClicked()
     }
 }
 
-bool COptionsDlg::CheckFields()
+bool ProjectSettingsDialog::CheckFields()
 {
     if (!CheckMaxChars(eepromAddress_, kCounterAddressMaxChars) ||
         !CheckMaxChars(flashAddress_, kCounterAddressMaxChars))
@@ -340,7 +340,7 @@ bool COptionsDlg::CheckFields()
     return true;
 }
 
-void COptionsDlg::accept()
+void ProjectSettingsDialog::accept()
 {
     if (!CheckFields())
         return;

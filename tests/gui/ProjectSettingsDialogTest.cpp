@@ -14,15 +14,15 @@
 #include "core/app/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "core/devices/LockFuseTable.h"
-#include "gui/dialogs/CLockFuseDlg.h"
-#include "gui/dialogs/COptionsDlg.h"
+#include "gui/dialogs/LockFuseDialog.h"
+#include "gui/dialogs/ProjectSettingsDialog.h"
 #include "support/DialogTestSupport.h"
 #include "support/WindowFixture.h"
 
 using namespace zelko;
 using namespace zelko::test;
-using zelko::gui::CLockFuseDlg;
-using zelko::gui::COptionsDlg;
+using zelko::gui::LockFuseDialog;
+using zelko::gui::ProjectSettingsDialog;
 
 namespace {
 
@@ -48,7 +48,7 @@ void PressOk(QWidget* dlg)
 
 }  // namespace
 
-class COptionsDlgTest : public QObject {
+class ProjectSettingsDialogTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { SetUpDialogTestEnvironment(); }
@@ -70,7 +70,7 @@ private slots:
         QFETCH(QString, label);
         Project pr;
         pr.p.ResetStrobeLength = stored;
-        COptionsDlg dlg(pr.c, pr.p);
+        ProjectSettingsDialog dlg(pr.c, pr.p);
         dlg.show();
         QCOMPARE(ControlAs<QSlider>(&dlg, 1084)->value(), position);
         QCOMPARE(Caption(&dlg, 1085), label);
@@ -82,7 +82,7 @@ private slots:
     void sliderWritesItsLength()
     {
         Project pr;
-        COptionsDlg dlg(pr.c, pr.p);
+        ProjectSettingsDialog dlg(pr.c, pr.p);
         dlg.show();
         auto* slider = ControlAs<QSlider>(&dlg, 1084);
         slider->setFocus();
@@ -121,7 +121,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, prompt);
         Project pr;
-        COptionsDlg dlg(pr.c, pr.p);
+        ProjectSettingsDialog dlg(pr.c, pr.p);
         dlg.show();
         QLineEdit* field = Edit(&dlg, edit);
         QVERIFY(!field->isEnabled());
@@ -151,7 +151,7 @@ private slots:
     {
         LanguageScope russian(true);
         Project pr;
-        COptionsDlg dlg(pr.c, pr.p);
+        ProjectSettingsDialog dlg(pr.c, pr.p);
         dlg.show();
         Click(Box(&dlg, 1141));
         Edit(&dlg, 1142)->setText(QStringLiteral("99"));
@@ -167,7 +167,7 @@ private slots:
     void languageChangeRecaptionsAndKeepsWhatWasEntered()
     {
         Project pr;
-        COptionsDlg dlg(pr.c, pr.p);
+        ProjectSettingsDialog dlg(pr.c, pr.p);
         dlg.show();
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Project Settings"));
         Click(Box(&dlg, 1063));
@@ -184,7 +184,7 @@ private slots:
         Project pr;
         pr.p.AutoIncAddress = 0x10;
         {
-            COptionsDlg dlg(pr.c, pr.p);
+            ProjectSettingsDialog dlg(pr.c, pr.p);
             dlg.show();
             QCOMPARE(Edit(&dlg, 1071)->text(), QStringLiteral("10"));
             QCOMPARE(Edit(&dlg, 1068)->text(), QStringLiteral("0"));
@@ -203,7 +203,7 @@ private slots:
         QCOMPARE(pr.p.AutoIncAddressFlash, 6699);
         QCOMPARE(pr.p.AutoIncAddress, 0x10);
         QVERIFY(pr.p.AutoIncrementFlash);
-        COptionsDlg again(pr.c, pr.p);
+        ProjectSettingsDialog again(pr.c, pr.p);
         again.show();
         QCOMPARE(Edit(&again, 1068)->text(), QStringLiteral("1A2B"));
     }
@@ -211,7 +211,7 @@ private slots:
     void okWritesEveryBinding()
     {
         Project pr;
-        COptionsDlg dlg(pr.c, pr.p);
+        ProjectSettingsDialog dlg(pr.c, pr.p);
         dlg.show();
         for (int id : {1030, 1036, 1096, 1063, 1069, 1060, 1061, 1062, 1064, 1065, 1066, 1070})
             Click(Box(&dlg, id));
@@ -231,7 +231,7 @@ private slots:
     void captionLabelWorksItsBox()
     {
         Project pr;
-        COptionsDlg dlg(pr.c, pr.p);
+        ProjectSettingsDialog dlg(pr.c, pr.p);
         dlg.show();
         QTest::mouseClick(Control(&dlg, 3002), Qt::LeftButton);
         QVERIFY(Box(&dlg, 1036)->isChecked());
@@ -241,7 +241,7 @@ private slots:
     {
         Project pr;
         pr.p.ProgramFuse = true;
-        COptionsDlg dlg(pr.c, pr.p);
+        ProjectSettingsDialog dlg(pr.c, pr.p);
         dlg.show();
         ControlAs<QComboBox>(&dlg, 1005)->setCurrentIndex(FindByName("ATmega8/8A"));
         // Should the bits dialog open anyway, it is closed again (and noticed).
@@ -260,17 +260,17 @@ private slots:
     void autoprogramCancelledLeavesTheBoxUnchecked()
     {
         Project pr;
-        COptionsDlg dlg(pr.c, pr.p);
+        ProjectSettingsDialog dlg(pr.c, pr.p);
         dlg.show();
         bool sawPresets = false;
         bool fired = false;
         const auto modal = WhenModalOpens([&](QWidget* w) {
             fired = true;
-            auto* lf = qobject_cast<CLockFuseDlg*>(w);
+            auto* lf = qobject_cast<LockFuseDialog*>(w);
             QVERIFY(lf);
             QCOMPARE(lf->windowTitle(), QString::fromUtf8(Translate(1194)));
             // SPIEN (fuse 7) comes preset to its recommended state.
-            sawPresets = ControlAs<QPushButton>(lf, CLockFuseDlg::kFuseIds[7])->isChecked();
+            sawPresets = ControlAs<QPushButton>(lf, LockFuseDialog::kFuseIds[7])->isChecked();
             Click(ControlAs<QPushButton>(lf, 2));
         });
         Click(Box(&dlg, 1144));
@@ -288,7 +288,7 @@ private slots:
     void autoprogramSavedReachesTheProject()
     {
         Project pr;
-        COptionsDlg dlg(pr.c, pr.p);
+        ProjectSettingsDialog dlg(pr.c, pr.p);
         dlg.show();
         bool fired = false;
         const auto modal = WhenModalOpens([&](QWidget* w) {
@@ -314,12 +314,12 @@ private slots:
     void savingALockOutAsks()
     {
         Project pr;
-        COptionsDlg dlg(pr.c, pr.p);
+        ProjectSettingsDialog dlg(pr.c, pr.p);
         dlg.show();
         int asked = -1;
         bool stayedOpen = false;
         const auto modal = WhenModalOpens([&](QWidget* w) {
-            Click(ControlAs<QPushButton>(w, CLockFuseDlg::kFuseIds[7]));  // SPIEN off
+            Click(ControlAs<QPushButton>(w, LockFuseDialog::kFuseIds[7]));  // SPIEN off
             pr.ui.answers = {false};
             Click(ControlAs<QPushButton>(w, 1160));
             asked = pr.ui.Count(UiEvent::YesNo);
@@ -343,7 +343,7 @@ private slots:
         pr.p.LockFuse.lockMode = 2;
         pr.p.LockFuse.fuses[3] = 1;
         pr.p.LockFuse.bootLocks[1] = 1;
-        COptionsDlg dlg(pr.c, pr.p);
+        ProjectSettingsDialog dlg(pr.c, pr.p);
         dlg.show();
         Click(Box(&dlg, 1144));
         QVERIFY(!Box(&dlg, 1144)->isChecked());
@@ -356,7 +356,7 @@ private slots:
     {
         Project pr;
         pr.p.DelayByteValue = 100;  // from a hand-edited project file
-        COptionsDlg dlg(pr.c, pr.p);
+        ProjectSettingsDialog dlg(pr.c, pr.p);
         dlg.show();
         MessageBoxCatcher boxes;
         PressOk(&dlg);
@@ -366,5 +366,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(COptionsDlgTest)
-#include "COptionsDlgTest.moc"
+QTEST_MAIN(ProjectSettingsDialogTest)
+#include "ProjectSettingsDialogTest.moc"

@@ -22,7 +22,7 @@
 #include "gui/app/OperationDialog.h"
 #include "gui/app/WorkerCall.h"
 
-#include "gui/preview/CPreview.h"
+#include "gui/preview/HexView.h"
 
 class QCheckBox;
 class QComboBox;
@@ -92,11 +92,11 @@ enum WindowId : int {
     kIdUpdateFirmware = 32910,
 };
 
-class RED1Ido : public QMainWindow, public UserInterface {
+class MainWindow : public QMainWindow, public UserInterface {
     Q_OBJECT
 public:
-    explicit RED1Ido(QWidget* parent = nullptr);
-    ~RED1Ido() override;
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // How start-up left the program.
     enum class StartMode {
@@ -163,8 +163,8 @@ public:
     // Opens the guide in the desktop's viewer (replaced in tests).
     std::function<bool(const QString&)> openDocument;
     OperationDialog* CurrentOperationDialog() const { return operationDialog_; }
-    CPreview* FlashPreview() const { return flashPreview_; }
-    CPreview* EepromPreview() const { return eepromPreview_; }
+    HexView* FlashPreview() const { return flashPreview_; }
+    HexView* EepromPreview() const { return eepromPreview_; }
     QString StatusText() const;
     // The window's client area, where the controls live.
     QWidget* Client() const { return client_; }
@@ -273,8 +273,8 @@ private:
     QComboBox* sckCombo_ = nullptr;
     QComboBox* groupCombo_ = nullptr;
     QComboBox* deviceCombo_ = nullptr;
-    CPreview* flashPreview_ = nullptr;
-    CPreview* eepromPreview_ = nullptr;
+    HexView* flashPreview_ = nullptr;
+    HexView* eepromPreview_ = nullptr;
     std::unique_ptr<BufferLabel> flashLabelLink_;
     std::unique_ptr<BufferLabel> eepromLabelLink_;
 

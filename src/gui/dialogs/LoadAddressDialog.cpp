@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gui/dialogs/CLoadAddressDlg.h"
+#include "gui/dialogs/LoadAddressDialog.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -26,7 +26,7 @@ long long LeadingNumber(const QString& text, int base)
     return value;
 }
 
-CLoadAddressDlg::CLoadAddressDlg(int proposal, QWidget* parent) : QDialog(parent)
+LoadAddressDialog::LoadAddressDialog(int proposal, QWidget* parent) : QDialog(parent)
 {
     auto* label = new QLabel(QStringLiteral("Start address"), this);
     address_ = new QLineEdit(this);
@@ -48,8 +48,8 @@ CLoadAddressDlg::CLoadAddressDlg(int proposal, QWidget* parent) : QDialog(parent
     SetControlId(hexadecimal_, 1130);
     SetControlId(buttons->button(QDialogButtonBox::Ok), 1);
     SetControlId(buttons->button(QDialogButtonBox::Cancel), 2);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CLoadAddressDlg::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CLoadAddressDlg::reject);
+    connect(buttons, &QDialogButtonBox::accepted, this, &LoadAddressDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &LoadAddressDialog::reject);
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(label, 0, 0);
@@ -63,7 +63,7 @@ CLoadAddressDlg::CLoadAddressDlg(int proposal, QWidget* parent) : QDialog(parent
     hexadecimal_->setChecked(true);
 }
 
-void CLoadAddressDlg::accept()
+void LoadAddressDialog::accept()
 {
     start_ = LeadingNumber(address_->text(), decimal_->isChecked() ? 10 : 16);
     QDialog::accept();

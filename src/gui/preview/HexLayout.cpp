@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gui/preview/PreviewLayout.h"
+#include "gui/preview/HexLayout.h"
 
 #include <algorithm>
 
 namespace zelko::gui {
 
-PreviewLayout::PreviewLayout(int charWidth, int lineHeight, int addressWidth, bool swapBytes)
+HexLayout::HexLayout(int charWidth, int lineHeight, int addressWidth, bool swapBytes)
     : w_(std::max(charWidth, 1)),
       h_(std::max(lineHeight, 1)),
       a_(std::max(addressWidth, 3 * w_)),
@@ -13,34 +13,34 @@ PreviewLayout::PreviewLayout(int charWidth, int lineHeight, int addressWidth, bo
 {
 }
 
-int64_t PreviewLayout::LineCount(int64_t length)
+int64_t HexLayout::LineCount(int64_t length)
 {
     return length <= 0 ? 0 : (length + kBytesPerRow - 1) / kBytesPerRow;
 }
 
-int PreviewLayout::VisibleLines(int height) const
+int HexLayout::VisibleLines(int height) const
 {
     return std::max(0, (height - h_ - 3) / h_);
 }
 
-int PreviewLayout::PaintedRows(int height) const
+int HexLayout::PaintedRows(int height) const
 {
     return std::max(0, (height - 4) / h_);
 }
 
-int PreviewLayout::ScrollMaximum(int64_t length, int height) const
+int HexLayout::ScrollMaximum(int64_t length, int height) const
 {
     // No cap on the row count: the last row of a long image must be reachable.
     const int64_t max = LineCount(length) - VisibleLines(height);
     return static_cast<int>(std::clamp<int64_t>(max, 0, INT32_MAX));
 }
 
-int PreviewLayout::PageRows(int height) const
+int HexLayout::PageRows(int height) const
 {
     return std::max(1, VisibleLines(height));
 }
 
-int64_t PreviewLayout::MoveCursor(int64_t index, CursorMove move, int64_t length, int pageRows)
+int64_t HexLayout::MoveCursor(int64_t index, CursorMove move, int64_t length, int pageRows)
 {
     if (length <= 0)
         return 0;
@@ -72,7 +72,7 @@ int64_t PreviewLayout::MoveCursor(int64_t index, CursorMove move, int64_t length
     return index;
 }
 
-int64_t PreviewLayout::FirstRowShowing(int64_t index, int64_t firstRow, int visibleRows)
+int64_t HexLayout::FirstRowShowing(int64_t index, int64_t firstRow, int visibleRows)
 {
     const int64_t row = std::max<int64_t>(index, 0) / kBytesPerRow;
     const int64_t visible = std::max(visibleRows, 1);
@@ -83,19 +83,19 @@ int64_t PreviewLayout::FirstRowShowing(int64_t index, int64_t firstRow, int visi
     return firstRow;
 }
 
-QRect PreviewLayout::AddressCell(int row) const
+QRect HexLayout::AddressCell(int row) const
 {
     return QRect(1, h_ + 2 + row * h_, a_ - 1, h_);
 }
 
-QRect PreviewLayout::HexCell(int row, int column) const
+QRect HexLayout::HexCell(int row, int column) const
 {
     if (row < 0)  // the header sits one pixel right of the bytes
         return QRect(a_ + 3 + 2 * column * w_, 0, 2 * w_, h_);
     return QRect(a_ + 2 + 2 * column * w_, (row + 1) * h_ + 2, 2 * w_, h_);
 }
 
-QRect PreviewLayout::CharCell(int row, int column) const
+QRect HexLayout::CharCell(int row, int column) const
 {
     const int left = a_ + 32 * w_;
     if (row < 0)
@@ -103,12 +103,12 @@ QRect PreviewLayout::CharCell(int row, int column) const
     return QRect(left + 6 + column * w_, (row + 1) * h_ + 2, w_, h_);
 }
 
-int PreviewLayout::ColumnHeadDigit(int column) const
+int HexLayout::ColumnHeadDigit(int column) const
 {
     return swap_ ? (column ^ 1) : column;
 }
 
-int64_t PreviewLayout::DisplayIndex(int64_t i, int64_t length) const
+int64_t HexLayout::DisplayIndex(int64_t i, int64_t length) const
 {
     if (!swap_)
         return i;
@@ -117,7 +117,7 @@ int64_t PreviewLayout::DisplayIndex(int64_t i, int64_t length) const
     return partner < length ? partner : i;
 }
 
-std::optional<PreviewLayout::Hit> PreviewLayout::HitTest(int x, int y, int64_t firstRow,
+std::optional<HexLayout::Hit> HexLayout::HitTest(int x, int y, int64_t firstRow,
                                                          int64_t length) const
 {
     if (length <= 0 || x < 0 || y < h_ + 2)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gui/dialogs/CSelfProgramSettings.h"
+#include "gui/dialogs/FirmwareUpdateDialog.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -26,9 +26,9 @@ QLabel* Sunken(int id, QWidget* parent)
 
 }  // namespace
 
-CSelfProgramSettings::CSelfProgramSettings(QWidget* parent) : SettingsDialog(parent)
+FirmwareUpdateDialog::FirmwareUpdateDialog(QWidget* parent) : SettingsDialog(parent)
 {
-    setObjectName(QStringLiteral("CSelfProgramSettings"));
+    setObjectName(QStringLiteral("FirmwareUpdateDialog"));
     setWindowTitle(QStringLiteral("Self-Program Settings"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
@@ -58,14 +58,14 @@ CSelfProgramSettings::CSelfProgramSettings(QWidget* parent) : SettingsDialog(par
     layout->addLayout(buttons);
 }
 
-void CSelfProgramSettings::InitDialog()
+void FirmwareUpdateDialog::InitDialog()
 {
     Retranslate();
     image_->setText(imageText);
     image_->setVisible(!imageText.isEmpty());
 }
 
-void CSelfProgramSettings::Retranslate()
+void FirmwareUpdateDialog::Retranslate()
 {
     TranslateWidgets(this, kDialogId);
     current_->setText(currentVersion);

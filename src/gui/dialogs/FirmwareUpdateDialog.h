@@ -10,12 +10,12 @@ class QLabel;
 
 namespace zelko::gui {
 
-class CSelfProgramSettings : public SettingsDialog {
+class FirmwareUpdateDialog : public SettingsDialog {
     Q_OBJECT
 public:
     static constexpr int kDialogId = 150;
 
-    explicit CSelfProgramSettings(QWidget* parent = nullptr);
+    explicit FirmwareUpdateDialog(QWidget* parent = nullptr);
 
     // Set by the caller before the dialog runs.
     QString currentVersion;

@@ -40,12 +40,12 @@ enum class CursorMove {
     BufferEnd,    // Ctrl+End
 };
 
-class PreviewLayout {
+class HexLayout {
 public:
     static constexpr int kBytesPerRow = 16;
 
     // `addressWidth` 0 means the usual 3w; longer addresses need a wider column.
-    PreviewLayout(int charWidth, int lineHeight, int addressWidth = 0, bool swapBytes = false);
+    HexLayout(int charWidth, int lineHeight, int addressWidth = 0, bool swapBytes = false);
 
     int CharWidth() const { return w_; }
     int LineHeight() const { return h_; }
