@@ -22,6 +22,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <unistd.h>
 
@@ -39,6 +40,7 @@
 #include "gui/app/GuiKit.h"
 #include "gui/app/OperationDialog.h"
 #include "gui/dialogs/AboutDialog.h"
+#include "gui/dialogs/GuideViewer.h"
 #include "gui/dialogs/LanguageDialog.h"
 #include "gui/dialogs/LoadAddressDialog.h"
 #include "gui/dialogs/FirmwareUpdateDialog.h"
@@ -315,7 +317,39 @@ void MainWindow::CreatePreviews()
     eepromPreview_ = new HexView(c.eepromBuffer, client_);
     flashPreview_->setObjectName(QStringLiteral("flashPreview"));
     eepromPreview_->setObjectName(QStringLiteral("eepromPreview"));
+    // One character set for both views, kept in the settings.
+    const bool cp1251 = c.settings.ReadString("Preview", "CharacterSet", "ASCII") == "1251";
+    for (HexView* view : {flashPreview_, eepromPreview_}) {
+        view->SetCharacterSet(cp1251 ? CharacterSet::Cp1251 : CharacterSet::Ascii);
+        connect(view, &HexView::characterSetChosen, this, [this](CharacterSet set) {
+            flashPreview_->SetCharacterSet(set);
+            eepromPreview_->SetCharacterSet(set);
+            controller_->settings.WriteString("Preview", "CharacterSet",
+                                              set == CharacterSet::Cp1251 ? "1251" : "ASCII");
+        });
+    }
     PlacePreviews();
+}
+
+void MainWindow::ShowVerifyDifferences(bool eeprom)
+{
+    Controller& c = *controller_;
+    if (c.LastVerifyMismatchCount <= 0 || unattended_) {
+        if (mismatchList_)
+            mismatchList_->window()->hide();
+        return;
+    }
+    if (!mismatchList_) {
+        auto* window = new QDialog(this, Qt::Tool);
+        window->setObjectName(QStringLiteral("verifyDifferences"));
+        mismatchList_ = new MismatchList(window);
+        auto* layout = new QVBoxLayout(window);
+        layout->addWidget(mismatchList_);
+    }
+    mismatchList_->SetView(eeprom ? eepromPreview_ : flashPreview_);
+    mismatchList_->SetMismatches(c.LastVerifyMismatches, c.LastVerifyMismatchCount);
+    mismatchList_->window()->setWindowTitle(mismatchList_->windowTitle());
+    mismatchList_->window()->show();
 }
 
 void MainWindow::PlacePreviews()
@@ -744,10 +778,20 @@ bool MainWindow::ExecuteCommand(int id)
     case kIdFlashClose: command = [&c] { c.OnClose(false); }; break;
     case kIdEepromClose: command = [&c] { c.OnClose(true); }; break;
     case kIdFlashProgram: command = [&c] { c.OnProgramFlash(); }; break;
-    case kIdFlashVerify: command = [&c] { c.OnVerifyFlash(); }; break;
+    case kIdFlashVerify:
+        command = [&c, this] {
+            c.OnVerifyFlash();
+            ShowVerifyDifferences(false);
+        };
+        break;
     case kIdFlashRead: command = [&c] { c.OnReadFlash(); }; break;
     case kIdEepromProgram: command = [&c] { c.OnProgramEeprom(); }; break;
-    case kIdEepromVerify: command = [&c] { c.OnVerifyEeprom(); }; break;
+    case kIdEepromVerify:
+        command = [&c, this] {
+            c.OnVerifyEeprom();
+            ShowVerifyDifferences(true);
+        };
+        break;
     case kIdEepromRead: command = [&c] { c.OnReadEeprom(); }; break;
     case kIdChipErase: command = [&c] { c.OnChipErase(); }; break;
     case kIdBlankCheck: command = [&c] { c.OnBlankCheck(); }; break;
@@ -860,8 +904,9 @@ void MainWindow::OnGuide()
         if (file.open(QIODevice::ReadOnly)) {
             file.close();
             const QString path = QFileInfo(file).absoluteFilePath();
+            // No program on this desktop opens it: the guide's own window.
             if (!openDocument(path))
-                controller_->ReportMessage(Format(2094, ToLocalPath(path).c_str()));
+                (new GuideViewer(path, this))->show();
             return;
         }
     }
@@ -1113,6 +1158,14 @@ void MainWindow::ProgressPercent(int percent, const std::string& text)
     OnUiThread([&] {
         if (operationDialog_)
             operationDialog_->SetPercent(percent, FromCore(text));
+    });
+}
+
+void MainWindow::ProgressBytes(int64_t done, int64_t total)
+{
+    OnUiThread([&] {
+        if (operationDialog_)
+            operationDialog_->SetBytes(done, total);
     });
 }
 

@@ -23,6 +23,7 @@
 #include "gui/app/WorkerCall.h"
 
 #include "gui/preview/HexView.h"
+#include "gui/preview/MismatchList.h"
 
 class QCheckBox;
 class QComboBox;
@@ -165,6 +166,8 @@ public:
     OperationDialog* CurrentOperationDialog() const { return operationDialog_; }
     HexView* FlashPreview() const { return flashPreview_; }
     HexView* EepromPreview() const { return eepromPreview_; }
+    // The differences of the last failed verify (created on the first one).
+    MismatchList* VerifyDifferences() const { return mismatchList_; }
     QString StatusText() const;
     // The window's client area, where the controls live.
     QWidget* Client() const { return client_; }
@@ -179,6 +182,7 @@ public:
     void ProgressBegin(const std::string& caption, const std::string& text) override;
     void ProgressPercent(int percent, const std::string& text) override;
     void ProgressHideCancel() override;
+    void ProgressBytes(int64_t done, int64_t total) override;
     void RunOperation(OperationControl& op) override;
     std::optional<std::string> AskFileName(FileRequest what, bool eeprom,
                                            const std::string& initial) override;
@@ -213,6 +217,7 @@ private:
     void CreateControls();
     void RegisterAnchors();
     void CreatePreviews();
+    void ShowVerifyDifferences(bool eeprom);
     QPushButton* AddButton(int id, const QString& caption, int x, int y, int w, int h);
     QRect Dlu(int x, int y, int w, int h) const;
     void FitButtonCaptions();
@@ -275,6 +280,7 @@ private:
     QComboBox* deviceCombo_ = nullptr;
     HexView* flashPreview_ = nullptr;
     HexView* eepromPreview_ = nullptr;
+    MismatchList* mismatchList_ = nullptr;
     std::unique_ptr<BufferLabel> flashLabelLink_;
     std::unique_ptr<BufferLabel> eepromLabelLink_;
 
