@@ -163,8 +163,10 @@ void HexView::CreateActions()
     };
     goToAction_ = make(QKeySequence(Qt::CTRL | Qt::Key_G), &HexView::AskGoToAddress);
     findAction_ = make(QKeySequence::Find, &HexView::ShowFind);
-    findNextAction_ = make(QKeySequence::FindNext, &HexView::FindNext);
-    findPreviousAction_ = make(QKeySequence::FindPrevious, &HexView::FindPrevious);
+    // F3 and Shift+F3 on every desktop: some bind Find Next to Ctrl+G, which
+    // is Go to here.
+    findNextAction_ = make(QKeySequence(Qt::Key_F3), &HexView::FindNext);
+    findPreviousAction_ = make(QKeySequence(Qt::SHIFT | Qt::Key_F3), &HexView::FindPrevious);
     charsetAction_ = new QAction(this);
     charsetAction_->setCheckable(true);
     connect(charsetAction_, &QAction::triggered, this, [this](bool on) {
