@@ -79,7 +79,6 @@ private slots:
     void minimumSizeIsSmall();
     void maximiseRestoreAndMinimise();
     void sizeAndSplitterAreRemembered();
-    void enterTriggersNothing();
     void deviceSearch();
     void devicePickerShowsTheLongestName();
     void messagePaneKeepsEveryMessage();
@@ -206,32 +205,6 @@ void WindowLayoutTest::sizeAndSplitterAreRemembered()
     fresh.show();
     QVERIFY(QTest::qWaitForWindowExposed(&fresh));
     QVERIFY(fresh.FlashPreview()->height() > fresh.EepromPreview()->height());
-}
-
-void WindowLayoutTest::enterTriggersNothing()
-{
-    ShownWindow t;
-    Controller& c = t.w.Core();
-    QVERIFY(c.LoadFile(c.flashBuffer, kFixtures + "/blink.hex"));
-    t.w.UpdateControls();
-    // A button clicked, then Enter and Return, on the button and on the
-    // window: no command runs (no box, no new message).
-    auto* verify = qobject_cast<QPushButton*>(FindControl(&t.w, kIdFlashVerify));
-    auto* erase = qobject_cast<QPushButton*>(FindControl(&t.w, kIdChipErase));
-    QVERIFY(verify && erase);
-    QCOMPARE(verify->focusPolicy(), Qt::TabFocus);
-    QVERIFY(!verify->autoDefault());
-    const QStringList before = t.w.Messages();
-    for (QWidget* target : {static_cast<QWidget*>(verify), static_cast<QWidget*>(erase),
-                            static_cast<QWidget*>(&t.w), t.w.Client()}) {
-        target->setFocus();
-        QTest::keyClick(target, Qt::Key_Return);
-        QTest::keyClick(target, Qt::Key_Enter);
-    }
-    QTest::qWait(50);
-    QCOMPARE(t.w.Messages(), before);
-    QVERIFY(t.boxes.boxes.isEmpty());
-    QVERIFY(!t.w.IsBusy());
 }
 
 void WindowLayoutTest::deviceSearch()

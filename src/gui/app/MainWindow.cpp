@@ -304,7 +304,22 @@ void MainWindow::CreateControls()
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(statusLine_, 1);
     bottom->addWidget(sckCombo_);
+    // The verdict of the last auto-program, until the next one; a click
+    // puts it away.
+    banner_ = new QLabel(client_);
+    banner_->setObjectName(QStringLiteral("autoProgramBanner"));
+    banner_->setAlignment(Qt::AlignCenter);
+    banner_->setWordWrap(true);
+    banner_->setMargin(6);
+    banner_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+    QFont big = banner_->font();
+    big.setBold(true);
+    big.setPointSizeF(big.pointSizeF() * 1.8);
+    banner_->setFont(big);
+    banner_->hide();
+    banner_->installEventFilter(this);
     auto* left = new QVBoxLayout;
+    left->addWidget(banner_);
     left->addWidget(viewSplitter_, 1);
     left->addLayout(bottom);
 
@@ -898,29 +913,100 @@ bool MainWindow::ExecuteCommand(int id)
 
 // ---- Command handlers --------------------------------------------------------
 
+bool MainWindow::MayDiscard(bool flash, bool eeprom, bool project)
+{
+    Controller& c = *controller_;
+    if (unattended_ || stopping_)
+        return true;
+    QStringList what;
+    std::vector<bool> buffers;
+    for (bool isEeprom : {false, true}) {
+        const MemoryBuffer& b = c.Buffer(isEeprom);
+        if ((isEeprom ? eeprom : flash) && b.Modified && b.HasData()) {
+            what << FromCore(Format(kBufferModified, isEeprom ? "EEPROM" : "Flash", b.FileName.c_str()));
+            buffers.push_back(isEeprom);
+        }
+    }
+    // Without a project file there is nothing to save the settings into.
+    const bool projectToSave = project && c.projectSettings.Modified &&
+                               c.projectSettings.ProjectFile != kUnspecified;
+    if (projectToSave)
+        what << Tr(kProjectSettingsModified);
+    if (what.isEmpty())
+        return true;
+    QMessageBox box(QMessageBox::Warning, Tr(1016),
+                    FromCore(Format(kSaveChangesQuestion, what.join('\n').toUtf8().constData())),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    const int answer = RunBox(box);
+    if (answer == QMessageBox::Discard)
+        return true;
+    if (answer != QMessageBox::Save)
+        return false;
+    // Saved, or nothing is dropped: a save that was cancelled or failed keeps
+    // the work.
+    for (bool isEeprom : buffers) {
+        c.OnSave(isEeprom);
+        if (c.Buffer(isEeprom).Modified)
+            return false;
+    }
+    if (projectToSave && c.projectSettings.Modified) {
+        c.OnProjectSave();
+        if (c.projectSettings.Modified)
+            return false;
+    }
+    return true;
+}
+
 void MainWindow::CmdProjectNew()
 {
-    controller_->OnProjectNew();
+    // New keeps the buffers; only the project's settings go.
+    if (MayDiscard(false, false, true))
+        controller_->OnProjectNew();
 }
 
 void MainWindow::CmdProjectOpen()
 {
-    controller_->OnProjectOpen();
+    if (MayDiscard(true, true, true))
+        controller_->OnProjectOpen();
 }
 
 void MainWindow::CmdProjectReload()
 {
-    controller_->OnProjectReload();
+    if (MayDiscard(true, true, true))
+        controller_->OnProjectReload();
 }
 
 void MainWindow::CmdProjectClose()
 {
-    controller_->OnProjectClose();
+    if (MayDiscard(true, true, true))
+        controller_->OnProjectClose();
 }
 
 void MainWindow::CmdAutoProgram()
 {
+    banner_->hide();
     controller_->RunAutoProgram(false);
+    ShowVerdict(controller_->autoProgramOk && controller_->LastOutcome == CommandOutcome::Done);
+}
+
+void MainWindow::ShowVerdict(bool pass)
+{
+    // Large enough to read from across the bench: the chip and, on a
+    // failure, why.
+    const char* chip = DeviceAt(controller_->projectSettings.DeviceIndex).name;
+    const QString text = pass ? FromCore(Format(kAutoProgramPass, chip))
+                              : FromCore(Format(kAutoProgramFail, chip,
+                                                statusLine_->text().toUtf8().constData()));
+    banner_->setText(text);
+    banner_->setToolTip(text);
+    banner_->setAccessibleDescription(text);
+    banner_->setProperty("pass", pass);
+    banner_->setStyleSheet(pass ? QStringLiteral("QLabel { background: #1b7a1b; color: white; }")
+                                : QStringLiteral("QLabel { background: #b00020; color: white; }"));
+    banner_->show();
+    QApplication::beep();
 }
 
 void MainWindow::CmdLoad(bool eeprom)
@@ -930,7 +1016,8 @@ void MainWindow::CmdLoad(bool eeprom)
 
 void MainWindow::CmdReload(bool eeprom)
 {
-    controller_->OnReload(eeprom);
+    if (MayDiscard(!eeprom, eeprom, false))
+        controller_->OnReload(eeprom);
 }
 
 void MainWindow::CmdCloseBuffer(bool eeprom)
@@ -948,7 +1035,22 @@ void MainWindow::CmdRead(bool eeprom)
 
 void MainWindow::CmdChipErase()
 {
-    controller_->OnChipErase();
+    // Erasing cannot be undone: asked first, unless the user said not to.
+    Controller& c = *controller_;
+    if (!unattended_ && c.settings.ReadInt("Window", "ConfirmChipErase", 1) != 0) {
+        const DeviceRecord& d = DeviceAt(c.projectSettings.DeviceIndex);
+        QMessageBox box(QMessageBox::Question, Tr(1016), FromCore(Format(kChipEraseQuestion, d.name)),
+                        QMessageBox::Yes | QMessageBox::No, this);
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+        auto* dontAsk = new QCheckBox(Tr(kDontAskAgain), &box);
+        box.setCheckBox(dontAsk);
+        if (RunBox(box) != QMessageBox::Yes)
+            return;
+        if (dontAsk->isChecked())
+            c.settings.WriteInt("Window", "ConfirmChipErase", 0);
+    }
+    c.OnChipErase();
 }
 
 void MainWindow::OnRecentProject(int slot)
@@ -956,7 +1058,7 @@ void MainWindow::OnRecentProject(int slot)
     Controller& c = *controller_;
     // A copy: the list is reordered before the project loads.
     const std::string path = c.recentProjects[static_cast<size_t>(slot)];
-    if (path.empty() || path == kUnspecified)
+    if (path.empty() || path == kUnspecified || !MayDiscard(true, true, true))
         return;
     c.AddRecentProject(path);
     c.LoadProject(path);
@@ -980,6 +1082,8 @@ void MainWindow::DropFiles(const QStringList& paths, const QPoint& pos)
             ext == QLatin1String("zelko")) {
             // Exactly what Project > Open does with this name: the recent
             // list, the device and SPI period lists, the status line.
+            if (!MayDiscard(true, true, true))
+                return;
             pendingProjectName_ = ToLocalPath(path);
             c.OnProjectOpen();
             pendingProjectName_.reset();
@@ -1153,6 +1257,13 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // Unsaved buffers or project settings: Save, Discard or stay.
+    bool mayClose = true;
+    Guarded([&] { mayClose = MayDiscard(true, true, true); });
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
     SaveWindowState();
     event->accept();
 }
@@ -1207,6 +1318,10 @@ void MainWindow::mouseDoubleClickEvent(QMouseEvent* event)
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == banner_ && event->type() == QEvent::MouseButtonPress) {
+        banner_->hide();
+        return true;
+    }
     if (watched == statusLine_ && event->type() == QEvent::MouseButtonPress &&
                static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         ExecuteCommand(kIdProjectSettings);

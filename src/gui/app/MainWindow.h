@@ -172,6 +172,8 @@ public:
     // The session's messages, oldest first, without their times.
     QStringList Messages() const;
     QSplitter* ViewSplitter() const { return viewSplitter_; }
+    // The last auto-program's verdict; hidden before the first.
+    QLabel* Banner() const { return banner_; }
     // The window's client area, where the controls live.
     QWidget* Client() const { return client_; }
 
@@ -232,12 +234,19 @@ private:
     void RestoreWindowState();
     void SaveWindowState();
 
+    // Asks Save / Discard / Cancel when the chosen buffers or the project's
+    // settings hold unsaved changes; true when they may go (saved or
+    // discarded, or nothing to lose).
+    bool MayDiscard(bool flash, bool eeprom, bool project);
+
     // The commands' handlers (the table in MainWindow.cpp names the others).
     void CmdProjectNew();
     void CmdProjectOpen();
     void CmdProjectReload();
     void CmdProjectClose();
     void CmdAutoProgram();
+    // The PASS / FAIL banner of an auto-program run, with a beep.
+    void ShowVerdict(bool pass);
     void CmdLoad(bool eeprom);
     void CmdReload(bool eeprom);
     void CmdCloseBuffer(bool eeprom);
@@ -290,6 +299,7 @@ private:
     QPlainTextEdit* messagePane_ = nullptr;
     QLineEdit* deviceSearch_ = nullptr;
     QScrollArea* deviceScroll_ = nullptr;
+    QLabel* banner_ = nullptr;
     QGroupBox* flashGroup_ = nullptr;
     QGroupBox* eepromGroup_ = nullptr;
     QGroupBox* deviceGroup_ = nullptr;
