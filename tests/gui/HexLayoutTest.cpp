@@ -4,8 +4,10 @@
 #include <QtTest>
 
 #include "gui/preview/ByteText.h"
+#include "gui/preview/HexSearch.h"
 #include "gui/preview/HexLayout.h"
 
+using zelko::gui::CursorMove;
 using zelko::gui::HexLayout;
 using Hit = HexLayout::Hit;
 
@@ -35,6 +37,13 @@ private slots:
     void rowsAndScrollRange();
     void longAddressesWidenTheAddressColumn();
     void byteTexts();
+    void characterSets();
+    void cursorMoves_data();
+    void cursorMoves();
+    void pageRowsAndScrollingToTheCursor();
+    void typedAddresses();
+    void typedHexBytes();
+    void findGoesRoundTheEnds();
 };
 
 // Every byte's hex and character cell leads back to that byte, for the first
@@ -185,26 +194,169 @@ void HexLayoutTest::longAddressesWidenTheAddressColumn()
 void HexLayoutTest::byteTexts()
 {
     using namespace zelko::gui;
+    const auto cp = CharacterSet::Cp1251;
     QCOMPARE(HexText(0x0A), QStringLiteral("0A"));
     QCOMPARE(HexText(0xFF), QStringLiteral("FF"));
-    QCOMPARE(CharText('A'), QStringLiteral("A"));
-    QCOMPARE(CharText(0x00), QStringLiteral("."));
-    QCOMPARE(CharText(0x0D), QStringLiteral("."));
-    QCOMPARE(CharText(0xC0), QString(QChar(0x0410)));  // А
-    QCOMPARE(CharText(0xFF), QString(QChar(0x044F)));  // я
-    QCOMPARE(CharText(0xA8), QString(QChar(0x0401)));  // Ё
+    QCOMPARE(CharText('A', cp), QStringLiteral("A"));
+    QCOMPARE(CharText(0x00, cp), QStringLiteral("."));
+    QCOMPARE(CharText(0x0D, cp), QStringLiteral("."));
+    QCOMPARE(CharText(0xC0, cp), QString(QChar(0x0410)));  // А
+    QCOMPARE(CharText(0xFF, cp), QString(QChar(0x044F)));  // я
+    QCOMPARE(CharText(0xA8, cp), QString(QChar(0x0401)));  // Ё
     for (int b = 0; b < 256; ++b) {
-        const QChar shown = CharText(static_cast<uint8_t>(b)).at(0);
+        const QChar shown = CharText(static_cast<uint8_t>(b), cp).at(0);
         if (shown != u'.')
-            QCOMPARE(ByteForCharacter(shown), std::optional<uint8_t>(b));
+            QCOMPARE(ByteForCharacter(shown, cp), std::optional<uint8_t>(b));
     }
-    QCOMPARE(ByteForCharacter(QChar(0x0416)), std::optional<uint8_t>(0xC6));  // Ж
-    QCOMPARE(ByteForCharacter(QChar('\r')), std::optional<uint8_t>(0x0D));
-    QVERIFY(!ByteForCharacter(QChar(0x00E9)));  // é is not in the code page
+    QCOMPARE(ByteForCharacter(QChar(0x0416), cp), std::optional<uint8_t>(0xC6));  // Ж
+    QCOMPARE(ByteForCharacter(QChar('\r'), cp), std::optional<uint8_t>(0x0D));
+    QVERIFY(!ByteForCharacter(QChar(0x00E9), cp));  // é is not in the code page
     QCOMPARE(HexDigitValue(QChar('b')), std::optional<int>(11));
     QCOMPARE(HexDigitValue(QChar('F')), std::optional<int>(15));
     QVERIFY(!HexDigitValue(QChar('g')));
     QVERIFY(!HexDigitValue(QChar(0x0430)));  // Cyrillic а looks like a
+}
+
+// ASCII, the default, shows 0x20..0x7E and a dot for every other byte; the
+// code page adds its letters. Typing follows the same set.
+void HexLayoutTest::characterSets()
+{
+    using namespace zelko::gui;
+    for (int b = 0; b < 256; ++b) {
+        const QString ascii = CharText(static_cast<uint8_t>(b));
+        if (b >= 0x20 && b < 0x7F)
+            QCOMPARE(ascii, QString(QChar(b)));
+        else
+            QCOMPARE(ascii, QStringLiteral("."));
+    }
+    QCOMPARE(CharText(0xFF, CharacterSet::Ascii), QStringLiteral("."));
+    QCOMPARE(CharText(0xFF, CharacterSet::Cp1251), QString(QChar(0x044F)));
+    QVERIFY(!ByteForCharacter(QChar(0x0416), CharacterSet::Ascii));
+    QCOMPARE(ByteForCharacter(QChar('Z'), CharacterSet::Ascii), std::optional<uint8_t>('Z'));
+    QCOMPARE(BytesForText(QStringLiteral("OK"), CharacterSet::Ascii), std::optional<QByteArray>("OK"));
+    QCOMPARE(BytesForText(QString::fromUtf8("Да"), CharacterSet::Cp1251),
+             std::optional<QByteArray>("\xC4\xE0"));
+    QVERIFY(!BytesForText(QString::fromUtf8("Да"), CharacterSet::Ascii));
+}
+
+// The keys' moves on a 40-byte buffer (rows 0..15, 16..31, 32..39) with pages
+// of two rows.
+void HexLayoutTest::cursorMoves_data()
+{
+    QTest::addColumn<qint64>("from");
+    QTest::addColumn<int>("move");
+    QTest::addColumn<qint64>("to");
+    auto row = [](const char* name, qint64 from, CursorMove move, qint64 to) {
+        QTest::newRow(name) << from << static_cast<int>(move) << to;
+    };
+    row("left", 5, CursorMove::Left, 4);
+    row("left wraps to the row above", 16, CursorMove::Left, 15);
+    row("left stops at the first byte", 0, CursorMove::Left, 0);
+    row("right", 5, CursorMove::Right, 6);
+    row("right stops at the last byte", 39, CursorMove::Right, 39);
+    row("up keeps the column", 20, CursorMove::Up, 4);
+    row("up on the first row stays", 3, CursorMove::Up, 3);
+    row("down keeps the column", 4, CursorMove::Down, 20);
+    row("down where the last row is short stays", 25, CursorMove::Down, 25);
+    row("home: start of the row", 21, CursorMove::RowStart, 16);
+    row("end: end of the row", 17, CursorMove::RowEnd, 31);
+    row("end of the short last row", 33, CursorMove::RowEnd, 39);
+    row("page down: two rows", 2, CursorMove::PageDown, 34);
+    row("page down past the end: last row, same column", 18, CursorMove::PageDown, 34);
+    row("page down past the end of a short row: last byte", 13, CursorMove::PageDown, 39);
+    row("page up: two rows", 37, CursorMove::PageUp, 5);
+    row("page up past the start: first row, same column", 20, CursorMove::PageUp, 4);
+    row("ctrl+home", 37, CursorMove::BufferStart, 0);
+    row("ctrl+end", 3, CursorMove::BufferEnd, 39);
+}
+
+void HexLayoutTest::cursorMoves()
+{
+    QFETCH(qint64, from);
+    QFETCH(int, move);
+    QFETCH(qint64, to);
+    QCOMPARE(HexLayout::MoveCursor(from, static_cast<CursorMove>(move), 40, 2), to);
+}
+
+// A page is the whole rows in sight (not a fixed 16), at least one; the rows
+// scroll as little as needed to show a byte.
+void HexLayoutTest::pageRowsAndScrollingToTheCursor()
+{
+    const HexLayout layout(kW, kH);
+    // Header h + 3, then 8 whole rows.
+    QCOMPARE(layout.PageRows(kH + 3 + 8 * kH), 8);
+    QCOMPARE(layout.PageRows(kH + 3 + 8 * kH + kH - 1), 8);
+    QCOMPARE(layout.PageRows(10), 1);
+    QCOMPARE(HexLayout::FirstRowShowing(5 * 16, 2, 8), qint64{2});    // in sight: stays
+    QCOMPARE(HexLayout::FirstRowShowing(1 * 16, 2, 8), qint64{1});    // above: its row on top
+    QCOMPARE(HexLayout::FirstRowShowing(10 * 16, 2, 8), qint64{3});   // below: its row at the bottom
+    QCOMPARE(HexLayout::MoveCursor(0, CursorMove::Right, 0, 8), qint64{0});  // empty buffer
+}
+
+void HexLayoutTest::typedAddresses()
+{
+    using zelko::gui::ParseAddress;
+    const struct {
+        const char* typed;
+        std::optional<int64_t> address;
+    } cases[] = {
+        {"1A0", 0x1A0},      {"0x1a0", 0x1A0}, {"$1A0", 0x1A0}, {"1A0h", 0x1A0},
+        {"  7fff0 ", 0x7FFF0}, {"0", 0},         {"", {}},        {"0x", {}},
+        {"12G", {}},         {"-10", {}},      {"1 0", {}},     {"FFFFFFFFFFFFFFFF", {}},
+    };
+    for (const auto& c : cases)
+        QVERIFY2(ParseAddress(QString::fromLatin1(c.typed)) == c.address, c.typed);
+}
+
+void HexLayoutTest::typedHexBytes()
+{
+    using zelko::gui::ParseHexBytes;
+    const struct {
+        const char* typed;
+        std::optional<QByteArray> bytes;
+    } cases[] = {
+        {"DE AD be ef", QByteArray("\xDE\xAD\xBE\xEF")},
+        {"DEADBEEF", QByteArray("\xDE\xAD\xBE\xEF")},
+        {"0xDE, 0xAD", QByteArray("\xDE\xAD")},
+        {"0C 94 3", QByteArray("\x0C\x94\x03")},
+        {"A 1", QByteArray("\x0A\x01")},
+        {"", {}},
+        {"  ", {}},
+        {"0C 9G", {}},
+        {"hello", {}},
+    };
+    for (const auto& c : cases)
+        QVERIFY2(ParseHexBytes(QString::fromLatin1(c.typed)) == c.bytes, c.typed);
+}
+
+// Next and previous from a position, round the ends, the position itself last;
+// a pattern longer than the data or empty finds nothing.
+void HexLayoutTest::findGoesRoundTheEnds()
+{
+    using zelko::gui::FindBytes;
+    // Matches of AB CD at 2, 10 and 14.
+    const std::vector<uint8_t> data = {0, 1, 0xAB, 0xCD, 4, 5, 6, 7, 8, 9, 0xAB, 0xCD, 12, 0xAB, 0xAB, 0xCD};
+    const std::vector<uint8_t> p = {0xAB, 0xCD};
+    const struct {
+        int64_t from;
+        bool forward;
+        std::optional<int64_t> hit;
+    } cases[] = {
+        {-1, true, 2},  {2, true, 10},  {10, true, 14}, {14, true, 2},  // round the end
+        {5, true, 10},  {14, false, 10}, {10, false, 2}, {2, false, 14}, // round the start
+        {0, false, 14}, {15, false, 14},
+    };
+    for (const auto& c : cases) {
+        const auto hit = FindBytes(data, p, c.from, c.forward);
+        QVERIFY2(hit == c.hit, qPrintable(QStringLiteral("from %1 %2").arg(c.from).arg(c.forward)));
+    }
+    const std::vector<uint8_t> once = {0xAB, 0xCD};
+    QCOMPARE(FindBytes(data, once, 2, true), std::optional<int64_t>(10));
+    const std::vector<uint8_t> single = {12};
+    QCOMPARE(FindBytes(data, single, 12, true), std::optional<int64_t>(12));  // only itself
+    QVERIFY(!FindBytes(data, std::vector<uint8_t>{}, 0, true));
+    QVERIFY(!FindBytes(data, std::vector<uint8_t>(17, 0), 0, true));
+    QVERIFY(!FindBytes(data, std::vector<uint8_t>{0xEE}, 0, false));
 }
 
 QTEST_APPLESS_MAIN(HexLayoutTest)

@@ -184,8 +184,10 @@ void HexViewTest::charactersOverwriteBytes()
     v.Type("Z");
     QCOMPARE(v.buffer.Data[17], 'Z');
     QCOMPARE(v.buffer.States[17], zelko::Changed);
-    // Cyrillic goes in through the code page; Enter is a character here too.
-    QTest::keyClick(v.view.get(), Qt::Key_Down);  // no text: no edit
+    // With the code page chosen Cyrillic goes in through it; Enter is a
+    // character here too.
+    v.view->SetCharacterSet(zelko::gui::CharacterSet::Cp1251);
+    QTest::keyClick(v.view.get(), Qt::Key_Shift);  // no text: no edit
     QCOMPARE(v.view->Cursor(), 18);
     QKeyEvent cyrillic(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(QChar(0x0416)));
     QApplication::sendEvent(v.view.get(), &cyrillic);
@@ -286,6 +288,10 @@ void HexViewTest::keysStayInTheView()
     QCOMPARE(clicked.count(), 0);
     QCOMPARE(finished.count(), 0);
     QVERIFY(dialog.isVisible());
+    // The last Escape ended editing, as a right click does.
+    QCOMPARE(view->EditMode(), 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      Centre(view->Layout().HexCell(0, 0)));
     QCOMPARE(view->EditMode(), 1);
 
     // A window shortcut on a plain key fires while nothing is being edited;
@@ -328,11 +334,16 @@ void HexViewTest::coloursFollowByteStates()
     const QImage image = v.Grab();
     const HexLayout l = v.view->Layout();
     for (int c = 0; c < 8; ++c) {
-        QCOMPARE(InkColourIndex(image, Inner(l.HexCell(0, c)), v.Background(), Inks()), c);
-        QCOMPARE(InkColourIndex(image, Inner(l.CharCell(0, c)), v.Background(), Inks()), c);
+        const QColor cell = c < 7 ? zelko::gui::StateBackground(static_cast<uint8_t>(c), v.Background())
+                                  : v.Background();
+        QCOMPARE(InkColourIndex(image, Inner(l.HexCell(0, c)), cell, Inks()), c);
+        QCOMPARE(InkColourIndex(image, Inner(l.CharCell(0, c)), cell, Inks()), c);
     }
-    QCOMPARE(StateColour(zelko::Failed), QColor(255, 0, 0));
-    QCOMPARE(StateColour(zelko::ReadBack), QColor(0, 96, 0));
+    // A failed byte's cell is tinted as well as its text coloured.
+    const QColor failedCell = zelko::gui::StateBackground(zelko::Failed, v.Background());
+    QVERIFY(failedCell != v.Background());
+    QVERIFY(zelko::test::CountPixels(image, Inner(l.HexCell(0, zelko::Failed)), failedCell) > 10);
+    QCOMPARE(zelko::gui::StateBackground(zelko::Verified, v.Background()), v.Background());
 }
 
 void HexViewTest::busyBufferShowsEveryByteBlack()
@@ -424,7 +435,8 @@ void HexViewTest::scrollActions()
     bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     QCOMPARE(bar->value(), 1);
     bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    QCOMPARE(bar->value(), 17);
+    // A page is the rows in sight.
+    QCOMPARE(bar->value(), 1 + v.view->VisibleRows());
     bar->triggerAction(QAbstractSlider::SliderPageStepSub);
     bar->triggerAction(QAbstractSlider::SliderPageStepSub);
     QCOMPARE(bar->value(), 0);

@@ -594,14 +594,8 @@ void WindowStateTest::guideFoundOrReported()
         QVERIFY(place.find("/docs/help/") == std::string::npos);
     QCOMPARE(t.boxes.boxes.size(), 1);
 
-    // A desktop without a program for HTML files: the user hears why nothing
-    // opened.
-    t.w.openDocument = [](const QString&) { return false; };
-    QVERIFY(t.w.ExecuteCommand(kIdGuide));
-    QCOMPARE(t.boxes.boxes.size(), 2);
-    QCOMPARE(t.boxes.boxes[1].text,
-             QString::fromStdString(Format(2094, QFileInfo(QString::fromStdString(guide))
-                                                      .absoluteFilePath().toStdString().c_str())));
+    // A desktop without a program for HTML files: the guide opens in the
+    // program's own viewer (WindowHexViewTest), with no box.
 }
 
 void WindowStateTest::aboutBox()

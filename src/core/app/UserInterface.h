@@ -20,6 +20,7 @@
 // never calls from two threads at once.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -78,6 +79,9 @@ public:
     // of a transfer that must not be interrupted (the firmware upload).
     virtual void ProgressBegin(const std::string& /*caption*/, const std::string& /*text*/) {}
     virtual void ProgressPercent(int /*percent*/, const std::string& /*text*/) {}
+    // Bytes of the stage done so far and its total, for a stage that counts
+    // bytes: at each new percentage and at least every few tenths of a second.
+    virtual void ProgressBytes(int64_t /*done*/, int64_t /*total*/) {}
     virtual void ProgressHideCancel() {}
 
     // Called on the UI thread while an operation's worker runs; returns only

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/operations/OperationRunner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 #include <thread>
@@ -69,25 +70,42 @@ void OperationRunner::RequestCancel()
     userCancelled_.store(true, std::memory_order_release);
 }
 
-void OperationRunner::BeginStage(int total, const std::string& caption, const std::string& text)
+void OperationRunner::BeginStage(int total, const std::string& caption, const std::string& text,
+                                 StageBytes bytes)
 {
     total_ = total;
     lastPercent_ = 0;
+    bytes_ = bytes;
     ui_.ProgressBegin(caption, text);
+    lastBytesShown_ = std::chrono::steady_clock::now();
+    if (bytes_.total > 0 && bytes_.unit > 0)
+        ui_.ProgressBytes(0, bytes_.total);
 }
 
 void OperationRunner::ReportProgress(int done)
 {
-    if (total_ == 0)
-        return;
-    const int percent = static_cast<int>(static_cast<int64_t>(done) * 100 / total_);
-    if (percent == lastPercent_)
-        return;
-    lastPercent_ = percent;
-    std::string text = Format(1151, percent);
-    if (text != lastPercentText_)
-        lastPercentText_ = text;
-    ui_.ProgressPercent(percent, lastPercentText_);
+    bool percentShown = false;
+    if (total_ != 0) {
+        const int percent = static_cast<int>(static_cast<int64_t>(done) * 100 / total_);
+        if (percent != lastPercent_) {
+            lastPercent_ = percent;
+            std::string text = Format(1151, percent);
+            if (text != lastPercentText_)
+                lastPercentText_ = text;
+            ui_.ProgressPercent(percent, lastPercentText_);
+            percentShown = true;
+        }
+    }
+    // The byte count follows the percentage, and a slow stage (or one too
+    // short for a percentage) still moves every quarter second.
+    if (bytes_.total > 0 && bytes_.unit > 0) {
+        const auto now = std::chrono::steady_clock::now();
+        if (percentShown || now - lastBytesShown_ >= std::chrono::milliseconds(250)) {
+            lastBytesShown_ = now;
+            const int64_t doneBytes = std::min<int64_t>((int64_t{done} + 1) * bytes_.unit, bytes_.total);
+            ui_.ProgressBytes(doneBytes, bytes_.total);
+        }
+    }
 }
 
 void OperationRunner::HideCancel()

@@ -6,7 +6,9 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -47,6 +49,13 @@ enum OperationResult : int {
     kOpCancelledAfterEnd = 3,
 };
 
+// The bytes a progress stage moves: `total` in all, `unit` with each block
+// (the block whose index ReportProgress() is given). Zero: not counted.
+struct StageBytes {
+    int64_t total = 0;
+    int unit = 0;
+};
+
 class OperationRunner : public OperationControl {
 public:
     explicit OperationRunner(const WorkerContext& context);
@@ -70,7 +79,8 @@ protected:
     // The whole transfer, on the worker thread.
     virtual int Run() = 0;
 
-    void BeginStage(int total, const std::string& caption, const std::string& text);
+    void BeginStage(int total, const std::string& caption, const std::string& text,
+                    StageBytes bytes = {});
     // `done` is normally the index of the block just completed.
     void ReportProgress(int done);
     void HideCancel();
@@ -89,6 +99,8 @@ private:
 
     int lastPercent_ = 0;
     int total_ = 0;
+    StageBytes bytes_;
+    std::chrono::steady_clock::time_point lastBytesShown_;
     std::string lastPercentText_;
 
     std::atomic<int> result_{0};

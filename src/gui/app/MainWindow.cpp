@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStringListModel>
@@ -55,6 +56,7 @@
 #include "gui/app/OperationDialog.h"
 #include "gui/app/WindowTexts.h"
 #include "gui/dialogs/AboutDialog.h"
+#include "gui/dialogs/GuideViewer.h"
 #include "gui/dialogs/LanguageDialog.h"
 #include "gui/dialogs/LoadAddressDialog.h"
 #include "gui/dialogs/FirmwareUpdateDialog.h"
@@ -426,6 +428,9 @@ void MainWindow::SizeDevicePicker()
         QStyle::CT_ComboBox, &option, QSize(widest, fm.height()), deviceCombo_);
     deviceCombo_->setMinimumWidth(box.width());
     groupCombo_->setMinimumWidth(box.width());
+    // The column scrolls up and down only: never narrower than its buttons.
+    deviceScroll_->setMinimumWidth(deviceGroup_->minimumSizeHint().width() +
+                                   deviceScroll_->verticalScrollBar()->sizeHint().width());
 }
 
 void MainWindow::CreatePreviews()
@@ -440,6 +445,38 @@ void MainWindow::CreatePreviews()
     // The views may be small: they scroll.
     for (HexView* view : {flashPreview_, eepromPreview_})
         view->setMinimumSize(120, 3 * view->fontMetrics().height());
+    // One character set for both views, kept in the settings.
+    const bool cp1251 = c.settings.ReadString("Preview", "CharacterSet", "ASCII") == "1251";
+    for (HexView* view : {flashPreview_, eepromPreview_}) {
+        view->SetCharacterSet(cp1251 ? CharacterSet::Cp1251 : CharacterSet::Ascii);
+        connect(view, &HexView::characterSetChosen, this, [this](CharacterSet set) {
+            flashPreview_->SetCharacterSet(set);
+            eepromPreview_->SetCharacterSet(set);
+            controller_->settings.WriteString("Preview", "CharacterSet",
+                                              set == CharacterSet::Cp1251 ? "1251" : "ASCII");
+        });
+    }
+}
+
+void MainWindow::ShowVerifyDifferences(bool eeprom)
+{
+    Controller& c = *controller_;
+    if (c.LastVerifyMismatchCount <= 0 || unattended_) {
+        if (mismatchList_)
+            mismatchList_->window()->hide();
+        return;
+    }
+    if (!mismatchList_) {
+        auto* window = new QDialog(this, Qt::Tool);
+        window->setObjectName(QStringLiteral("verifyDifferences"));
+        mismatchList_ = new MismatchList(window);
+        auto* layout = new QVBoxLayout(window);
+        layout->addWidget(mismatchList_);
+    }
+    mismatchList_->SetView(eeprom ? eepromPreview_ : flashPreview_);
+    mismatchList_->SetMismatches(c.LastVerifyMismatches, c.LastVerifyMismatchCount);
+    mismatchList_->window()->setWindowTitle(mismatchList_->windowTitle());
+    mismatchList_->window()->show();
 }
 
 // ---- Menu -------------------------------------------------------------------
@@ -484,7 +521,7 @@ std::span<const MainWindow::CommandRow> MainWindow::CommandTable()
         {kIdFlashClose, M::Flash, "Close", "", [](MainWindow& w) { w.CmdCloseBuffer(false); }},
         {kIdFlashProgram, M::Flash, "&Program", "F5", [](MainWindow& w) { w.controller_->OnProgramFlash(); },
          E::FlashData, true},
-        {kIdFlashVerify, M::Flash, "&Verify", "F6", [](MainWindow& w) { w.controller_->OnVerifyFlash(); },
+        {kIdFlashVerify, M::Flash, "&Verify", "F6", [](MainWindow& w) { w.CmdVerify(false); },
          E::FlashData},
         {kIdFlashRead, M::Flash, "&Read", "F7", [](MainWindow& w) { w.CmdRead(false); }, E::FlashReadable},
 
@@ -496,7 +533,7 @@ std::span<const MainWindow::CommandRow> MainWindow::CommandTable()
         {kIdEepromClose, M::Eeprom, "Close", "", [](MainWindow& w) { w.CmdCloseBuffer(true); }},
         {kIdEepromProgram, M::Eeprom, "&Program", "Shift+F5", [](MainWindow& w) { w.controller_->OnProgramEeprom(); },
          E::EepromData, true},
-        {kIdEepromVerify, M::Eeprom, "&Verify", "Shift+F6", [](MainWindow& w) { w.controller_->OnVerifyEeprom(); },
+        {kIdEepromVerify, M::Eeprom, "&Verify", "Shift+F6", [](MainWindow& w) { w.CmdVerify(true); },
          E::EepromData},
         {kIdEepromRead, M::Eeprom, "&Read", "Shift+F7", [](MainWindow& w) { w.CmdRead(true); }, E::EepromReadable},
 
@@ -1025,6 +1062,15 @@ void MainWindow::CmdCloseBuffer(bool eeprom)
     controller_->OnClose(eeprom);
 }
 
+void MainWindow::CmdVerify(bool eeprom)
+{
+    if (eeprom)
+        controller_->OnVerifyEeprom();
+    else
+        controller_->OnVerifyFlash();
+    ShowVerifyDifferences(eeprom);
+}
+
 void MainWindow::CmdRead(bool eeprom)
 {
     if (eeprom)
@@ -1145,8 +1191,9 @@ void MainWindow::OnGuide()
         if (file.open(QIODevice::ReadOnly)) {
             file.close();
             const QString path = QFileInfo(file).absoluteFilePath();
+            // No program on this desktop opens it: the guide's own window.
             if (!openDocument(path))
-                controller_->ReportMessage(Format(2094, ToLocalPath(path).c_str()));
+                (new GuideViewer(path, this))->show();
             return;
         }
     }
@@ -1455,6 +1502,14 @@ void MainWindow::ProgressPercent(int percent, const std::string& text)
     OnUiThread([&] {
         if (operationDialog_)
             operationDialog_->SetPercent(percent, FromCore(text));
+    });
+}
+
+void MainWindow::ProgressBytes(int64_t done, int64_t total)
+{
+    OnUiThread([&] {
+        if (operationDialog_)
+            operationDialog_->SetBytes(done, total);
     });
 }
 

@@ -23,6 +23,7 @@
 #include "gui/app/WorkerCall.h"
 
 #include "gui/preview/HexView.h"
+#include "gui/preview/MismatchList.h"
 
 class QCheckBox;
 class QComboBox;
@@ -168,6 +169,8 @@ public:
     OperationDialog* CurrentOperationDialog() const { return operationDialog_; }
     HexView* FlashPreview() const { return flashPreview_; }
     HexView* EepromPreview() const { return eepromPreview_; }
+    // The differences of the last failed verify (created on the first one).
+    MismatchList* VerifyDifferences() const { return mismatchList_; }
     QString StatusText() const;
     // The session's messages, oldest first, without their times.
     QStringList Messages() const;
@@ -187,6 +190,7 @@ public:
     void ProgressBegin(const std::string& caption, const std::string& text) override;
     void ProgressPercent(int percent, const std::string& text) override;
     void ProgressHideCancel() override;
+    void ProgressBytes(int64_t done, int64_t total) override;
     void RunOperation(OperationControl& op) override;
     std::optional<std::string> AskFileName(FileRequest what, bool eeprom,
                                            const std::string& initial) override;
@@ -250,8 +254,10 @@ private:
     void CmdLoad(bool eeprom);
     void CmdReload(bool eeprom);
     void CmdCloseBuffer(bool eeprom);
+    void CmdVerify(bool eeprom);
     void CmdRead(bool eeprom);
     void CmdChipErase();
+    void ShowVerifyDifferences(bool eeprom);
 
     // Runs a command unless one is running; restores the cursor afterwards.
     bool Guarded(const std::function<void()>& command);
@@ -315,6 +321,7 @@ private:
     QComboBox* deviceCombo_ = nullptr;
     HexView* flashPreview_ = nullptr;
     HexView* eepromPreview_ = nullptr;
+    MismatchList* mismatchList_ = nullptr;
     std::unique_ptr<BufferLabel> flashLabelLink_;
     std::unique_ptr<BufferLabel> eepromLabelLink_;
 

@@ -32,7 +32,21 @@ LanguageDialog::LanguageDialog(bool russian, QWidget* parent) : QDialog(parent),
     layout->addWidget(buttons);
 
     TranslateWidgets(this, 148);
-    (russian ? russianButton_ : english_)->setChecked(true);
+    QRadioButton* checked = russian ? russianButton_ : english_;
+    checked->setChecked(true);
+    // As a radio group should: only the checked button is a Tab stop, so Tab
+    // enters the group on the language in use, and the arrows move between
+    // the two.
+    auto tabStops = [this] {
+        for (QRadioButton* b : {english_, russianButton_})
+            b->setFocusPolicy(b->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    };
+    tabStops();
+    connect(english_, &QRadioButton::toggled, this, tabStops);
+    // The keyboard starts on the language in use.
+    checked->setFocus(Qt::OtherFocusReason);
+    // Enter still means OK while a radio button has the focus.
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
 }
 
 void LanguageDialog::accept()

@@ -35,6 +35,54 @@ int HexLayout::ScrollMaximum(int64_t length, int height) const
     return static_cast<int>(std::clamp<int64_t>(max, 0, INT32_MAX));
 }
 
+int HexLayout::PageRows(int height) const
+{
+    return std::max(1, VisibleLines(height));
+}
+
+int64_t HexLayout::MoveCursor(int64_t index, CursorMove move, int64_t length, int pageRows)
+{
+    if (length <= 0)
+        return 0;
+    const int64_t last = length - 1;
+    index = std::clamp<int64_t>(index, 0, last);
+    const int64_t rowStart = index - index % kBytesPerRow;
+    const int64_t page = int64_t{std::max(pageRows, 1)} * kBytesPerRow;
+    switch (move) {
+    case CursorMove::Left: return std::max<int64_t>(index - 1, 0);
+    case CursorMove::Right: return std::min(index + 1, last);
+    // A row up or down keeps the column; where there is no such row the
+    // cursor stays.
+    case CursorMove::Up: return index >= kBytesPerRow ? index - kBytesPerRow : index;
+    case CursorMove::Down: return index + kBytesPerRow <= last ? index + kBytesPerRow : index;
+    case CursorMove::RowStart: return rowStart;
+    case CursorMove::RowEnd: return std::min(rowStart + kBytesPerRow - 1, last);
+    // A page keeps the column as far as the buffer goes, then ends on its
+    // first or last byte.
+    case CursorMove::PageUp: return index >= page ? index - page : index % kBytesPerRow;
+    case CursorMove::PageDown: {
+        if (index + page <= last)
+            return index + page;
+        const int64_t sameColumnLastRow = last - last % kBytesPerRow + index % kBytesPerRow;
+        return sameColumnLastRow <= last ? sameColumnLastRow : last;
+    }
+    case CursorMove::BufferStart: return 0;
+    case CursorMove::BufferEnd: return last;
+    }
+    return index;
+}
+
+int64_t HexLayout::FirstRowShowing(int64_t index, int64_t firstRow, int visibleRows)
+{
+    const int64_t row = std::max<int64_t>(index, 0) / kBytesPerRow;
+    const int64_t visible = std::max(visibleRows, 1);
+    if (row < firstRow)
+        return row;
+    if (row >= firstRow + visible)
+        return row - visible + 1;
+    return firstRow;
+}
+
 QRect HexLayout::AddressCell(int row) const
 {
     return QRect(1, h_ + 2 + row * h_, a_ - 1, h_);

@@ -26,6 +26,20 @@ enum PreviewEditMode : int {
     CharacterEdit = 3,
 };
 
+// A cursor movement by the keyboard.
+enum class CursorMove {
+    Left,
+    Right,
+    Up,
+    Down,
+    RowStart,     // Home
+    RowEnd,       // End
+    PageUp,
+    PageDown,
+    BufferStart,  // Ctrl+Home
+    BufferEnd,    // Ctrl+End
+};
+
 class HexLayout {
 public:
     static constexpr int kBytesPerRow = 16;
@@ -46,6 +60,16 @@ public:
     int PaintedRows(int height) const;
     // Largest first row: 0 when everything fits. Covers every row of the buffer.
     int ScrollMaximum(int64_t length, int height) const;
+    // Rows a page key (and a click in the scroll bar's trough) moves: the
+    // whole rows in sight, at least one.
+    int PageRows(int height) const;
+
+    // Where the cursor at cell index `index` goes; it stays on a byte of a
+    // buffer of `length` bytes. `pageRows` is what PageRows() gives.
+    static int64_t MoveCursor(int64_t index, CursorMove move, int64_t length, int pageRows);
+    // The first row to show so that the row of cell `index` is in sight,
+    // scrolling as little as possible from `firstRow`.
+    static int64_t FirstRowShowing(int64_t index, int64_t firstRow, int visibleRows);
 
     // The grid: one horizontal line, three vertical ones.
     int HeaderLineY() const { return h_ + 2; }

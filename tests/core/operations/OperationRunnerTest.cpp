@@ -274,6 +274,53 @@ TEST(OperationRunnerTest, BufferCanBePaintedWhileTheWorkerFillsIt)
     EXPECT_GE(b.ui.paints, 2);
 }
 
+// Records the byte counts a stage reports.
+class BytesUi : public test::RecordingUi {
+public:
+    void ProgressBytes(int64_t done, int64_t total) override { bytes.emplace_back(done, total); }
+    std::vector<std::pair<int64_t, int64_t>> bytes;
+};
+
+// A read of 8200 bytes (128 whole blocks and 8 bytes) and a program of 100
+// EEPROM bytes (one block and a part): the byte counts start at 0, only grow,
+// and end at the total; a stage that counts no bytes reports none.
+TEST(OperationRunnerTest, StagesReportTheirBytes)
+{
+    Bench<BytesUi> b;
+    b.Board().flash.assign(8200, 0x42);
+    b.c.flashBuffer.CreateBuffer(8200);
+    {
+        ZI1ReadData op(b.c.WorkerContextFor(&b.c.projectSettings));
+        op.buffer = &b.c.flashBuffer;
+        ASSERT_EQ(op.DoModal(), kOpDone);
+    }
+    ASSERT_GE(b.ui.bytes.size(), 50u);
+    EXPECT_EQ(b.ui.bytes.front(), (std::pair<int64_t, int64_t>{0, 8200}));
+    EXPECT_EQ(b.ui.bytes.back(), (std::pair<int64_t, int64_t>{8200, 8200}));
+    for (size_t i = 1; i < b.ui.bytes.size(); ++i) {
+        EXPECT_GE(b.ui.bytes[i].first, b.ui.bytes[i - 1].first);
+        EXPECT_EQ(b.ui.bytes[i].second, 8200);
+    }
+
+    b.ui.bytes.clear();
+    b.c.eepromBuffer.SetContents(std::vector<uint8_t>(100, 0x33), Loaded);
+    ZI1ProgramData program(b.c.WorkerContextFor(&b.c.projectSettings));
+    program.buffer = &b.c.eepromBuffer;
+    program.isFlash = false;
+    program.writeCommand = board::kWriteEeprom;
+    program.limit = 512;
+    ASSERT_EQ(program.DoModal(), kOpDone);
+    ASSERT_FALSE(b.ui.bytes.empty());
+    EXPECT_EQ(b.ui.bytes.front(), (std::pair<int64_t, int64_t>{0, 100}));
+    EXPECT_EQ(b.ui.bytes.back(), (std::pair<int64_t, int64_t>{100, 100}));
+
+    b.ui.bytes.clear();
+    ProgressScript script(b.c.WorkerContextFor(nullptr));
+    script.stages = {{3, {0, 1, 2}}};
+    EXPECT_EQ(script.DoModal(), kOpDone);
+    EXPECT_TRUE(b.ui.bytes.empty());
+}
+
 // ---- Firmware upload --------------------------------------------------------
 
 std::vector<uint8_t> Image()
