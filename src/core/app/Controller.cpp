@@ -6,51 +6,22 @@
 namespace zelko {
 
 Controller::Controller(UserInterface& ui)
-    : messages(ui, projectSettings), session(messages, ui, projectSettings), ui_(ui)
+    : ui_(ui), messages(ui, projectSettings), session(messages, ui, projectSettings)
 {
-    projectSettings.FlashBuffer = &flashBuffer;
-    projectSettings.EepromBuffer = &eepromBuffer;
-    flashBuffer.Project = &projectSettings;
-    eepromBuffer.Project = &projectSettings;
     session.InstallPortMap();
 }
 
 Controller::~Controller() = default;
 
-void Controller::MarkProjectModified()
+void Controller::BufferOwnerLink::UpdateControls()
 {
-    if (!projectSettings.Modified) {
-        projectSettings.Modified = true;
-        ui_.UpdateControls();
-    }
+    controller->Ui().UpdateControls();
 }
 
-void Controller::SelectDeviceAsUser(int deviceIndex)
+void Controller::BufferOwnerLink::CounterOutsideImage(const MemoryBuffer& buffer, int32_t address)
 {
-    if (deviceIndex < 0 || deviceIndex >= kDeviceCount)
-        return;
-    if (deviceIndex != projectSettings.DeviceIndex) {
-        const int previous = projectSettings.DeviceIndex;
-        projectSettings.DeviceIndex = deviceIndex;
-        LockFuseFollowDevice(previous);
-        MarkProjectModified();
-    }
-    ui_.DeviceSelected(deviceIndex);
-    ui_.UpdateControls();
-}
-
-void Controller::LockFuseFollowDevice(int previousDevice)
-{
-    ProjectSettings& p = projectSettings;
-    if (previousDevice < 0 || previousDevice >= kDeviceCount || previousDevice == p.DeviceIndex)
-        return;
-    if (DeviceAt(previousDevice).lockFuseTableIndex == SelectedDevice().lockFuseTableIndex)
-        return;
-    const bool configured = p.ProgramFuse;
-    p.ProgramFuse = false;
-    p.LockFuse = LockFuseSettings{};
-    if (configured)
-        ReportMessage(Format(2093, DeviceAt(previousDevice).name, SelectedDevice().name));
+    controller->ShowStatus(Format(2011, buffer.IsEeprom ? "EEPROM" : "Flash",
+                                  static_cast<unsigned>(address), static_cast<int>(buffer.Length)));
 }
 
 std::string Controller::AutoProgramVerdictLine() const

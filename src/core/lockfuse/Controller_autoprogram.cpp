@@ -356,13 +356,13 @@ bool Controller::RunCommandLineAutoProgram(const std::string& project, bool quie
     UnattendedLoads unattended(*this);
     autoProgramOk = false;
     autoProgramVerdict.clear();
-    const int refusedBefore = refusedImageLoads;
+    const int refusedBefore = files_.RefusedLoads();
     if (!LoadProject(project)) {
         // Reported by the loader; running the defaults in its place would
         // only blur the reason.
         autoProgramVerdict = Format(1024, project.c_str());
         LastOutcome = CommandOutcome::Failed;
-    } else if (refusedImageLoads != refusedBefore) {
+    } else if (files_.RefusedLoads() != refusedBefore) {
         // A broken image file: the run stops before anything reaches the chip.
         autoProgramVerdict = Translate(2012);
         ShowStatus(autoProgramVerdict);
