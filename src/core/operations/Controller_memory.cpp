@@ -30,7 +30,7 @@ bool HavePort(Controller& c)
 
 bool OpenSession(Controller& c, int speedIndex)
 {
-    if (c.session.EnterProgrammingMode(c.comPort, speedIndex))
+    if (c.EnterSession(speedIndex))
         return true;
     if (c.session.serialPort.IsOpen())
         c.session.LeaveProgrammingMode();
@@ -231,9 +231,10 @@ void Controller::OnProgramFlash()
 
     const DeviceRecord& d = SelectedDevice();
     if (projectSettings.CheckSign) {
-        const int check = session.CheckTargetSignature();
+        const int check = session.CheckTargetSignature(d);
         bool proceed = true;
         if (check == -1) {
+            ReportMessage(Translate(1120));
             ShowStatus(Translate(1047));
             ReportMessage(Translate(1047));
             session.LeaveProgrammingMode();
@@ -501,7 +502,7 @@ void Controller::OnUpdateFirmware()
     // The board's own text when it could be read; after a version conflict
     // the "unknown version" text the read left behind.
     std::string current;
-    if (!session.ReadBoardInfo(comPort, &current, nullptr, true)) {
+    if (!ReadBoardInfo(&current, nullptr, true)) {
         if (session.bootloaderDetected)
             current = Translate(1189);
         else if (!session.versionConflict)
@@ -518,7 +519,7 @@ void Controller::OnUpdateFirmware()
     }
 
     WaitCursor cursor(Ui());
-    if (!session.ConnectAndIdentify(comPort, true, false, false, false)) {
+    if (!messages.Tell(session.ConnectAndIdentify(comPort, true, false))) {
         session.serialPort.Close();
         return;
     }
@@ -528,7 +529,7 @@ void Controller::OnUpdateFirmware()
     session.CloseWithEscape();
     if (r == 0) {
         ShowStatus(Translate(1175));
-        if (!session.ReadBoardInfo(comPort, nullptr, nullptr, true)) {
+        if (!ReadBoardInfo(nullptr, nullptr, true)) {
             ShowStatus(Translate(1176));
         } else {
             LastCommandResult = 0;
