@@ -48,6 +48,49 @@ void Controller::BufferOwnerLink::CounterOutsideImage(const MemoryBuffer& buffer
                                   static_cast<unsigned>(address), static_cast<int>(buffer.Length)));
 }
 
+void Controller::Apply(const Result& result)
+{
+    LastOutcome = result.outcome;
+    LastCommandResult = result.Done() ? 0 : result.outcome == CommandOutcome::NotBlank ? 1 : -1;
+    // A step of a run that met another chip ends the run with that.
+    if (autoProgramRunning && result.failure == FailureClass::WrongChip && result.signature)
+        chipMismatch = result.text;
+}
+
+void Controller::ApplyVerify(bool eeprom, const Result& result)
+{
+    Apply(result);
+    (eeprom ? EepromVerifyPassed : FlashVerifyPassed) = result.Done();
+    FirstMismatch = result.firstMismatch;
+    LastVerifyMismatches = result.mismatches;
+    LastVerifyMismatchCount = result.mismatchCount;
+}
+
+void Controller::OnReadCalibration()
+{
+    const Result result = identify_.ReadCalibration();
+    calibrationBytes = result.bytes;
+    Apply(result);
+}
+
+void Controller::OnProgrammerInfo()
+{
+    const Result result = identify_.ProgrammerInfo();
+    boardName = result.boardName;
+    boardSerialRead = result.boardSerial.has_value();
+    boardSerial = result.boardSerial.value_or(std::array<uint8_t, 5>{});
+    Apply(result);
+}
+
+bool Controller::RefuseOpenBoardUpdate()
+{
+    if (!memory_.RefuseOpenBoardUpdate())
+        return false;
+    LastCommandResult = -1;
+    LastOutcome = CommandOutcome::Failed;
+    return true;
+}
+
 std::string Controller::AutoProgramVerdictLine() const
 {
     if (autoProgramOk)

@@ -26,6 +26,8 @@
 #include "core/app/MessageOperations.h"
 #include "core/app/UserInterface.h"
 #include "core/commands/FileCommands.h"
+#include "core/commands/IdentifyCommands.h"
+#include "core/commands/MemoryCommands.h"
 #include "core/commands/ProjectCommands.h"
 #include "core/commands/Reporter.h"
 #include "core/commands/SettingsCommands.h"
@@ -111,11 +113,10 @@ public:
     bool autoProgramRunning = false;
     std::string chipMismatch;
     // The text for a chip whose signature is not the selected device's.
-    std::string ChipMismatchText(const std::array<int, 3>& signature) const;
-    // Set by a front end that has checked the chip on the board itself just
-    // before it starts a run (zelko-cli, whose --force may accept another
-    // chip): the run's next pre-flight does not read it again.
-    bool chipCheckedByFrontEnd = false;
+    std::string ChipMismatchText(const std::array<int, 3>& signature) const
+    {
+        return memory_.ChipMismatchText(signature);
+    }
     // The production log a front end asks for (zelko-cli --log), ahead of the
     // project's ProductionLog.
     std::string productionLogPath;
@@ -231,32 +232,29 @@ public:
     bool ReadBoardInfo(std::string* name, std::array<uint8_t, 5>* serial, bool updateMode,
                        bool* serialRead = nullptr);
 
-    // ---- Identification (link/Controller_identify.cpp) --------------------
-    void OnReadSignature();
+    // ---- Identification and memory commands (commands/IdentifyCommands,
+    // commands/MemoryCommands) -------------------------------------------------
+    IdentifyCommands& Identify() { return identify_; }
+    MemoryCommands& Memory() { return memory_; }
+    void OnReadSignature() { Apply(identify_.ReadSignature()); }
     void OnReadCalibration();
     void OnProgrammerInfo();
 
-    // What an operation's worker gets (see CProgressDlg.h): the link, the
-    // message operations, the front end, `project` (null for the firmware
-    // upload) and the board delays.
+    // What an operation's worker gets (see CProgressDlg.h).
     WorkerContext WorkerContextFor(const ProjectSettings* project)
     {
-        return WorkerContext{session, messages, ui_, project, boardDelays};
+        return memory_.WorkerContextFor(project);
     }
 
-    // ---- Memory commands (operations/Controller_memory.cpp) ---------------
-    void OnChipErase();
-    void OnProgramFlash();
-    void OnReadFlash();
-    void OnVerifyFlash();
-    void OnProgramEeprom();
-    void OnReadEeprom();
-    void OnVerifyEeprom();
-    void OnBlankCheck();
-    void OnUpdateFirmware();
-    // True after telling the user how to load new firmware when the board on
-    // the port is the open board, whose firmware this program cannot update
-    // (asked before anything else goes to the board).
+    void OnChipErase() { Apply(memory_.Erase({RunChipPolicy()})); }
+    void OnProgramFlash() { Apply(memory_.Program({false, projectSettings.CheckSign, RunChipPolicy()})); }
+    void OnReadFlash() { Apply(memory_.Read(false)); }
+    void OnVerifyFlash() { ApplyVerify(false, memory_.Verify(false)); }
+    void OnProgramEeprom() { Apply(memory_.Program({true, projectSettings.CheckSign, RunChipPolicy()})); }
+    void OnReadEeprom() { Apply(memory_.Read(true)); }
+    void OnVerifyEeprom() { ApplyVerify(true, memory_.Verify(true)); }
+    void OnBlankCheck() { Apply(memory_.BlankCheck()); }
+    void OnUpdateFirmware() { Apply(memory_.UpdateFirmware(firmwareImagePath)); }
     bool RefuseOpenBoardUpdate();
     // The image OnUpdateFirmware uploads. Empty: the simulator's own for a
     // simulated port, otherwise the user is asked for a file.
@@ -266,7 +264,9 @@ public:
     // With `lockedChipExpected` (the chip was locked on purpose) a chip that
     // answers 00 01 02 as its signature is taken for the selected device
     // without a question.
-    bool ReadLockFuse(LockFuseSettings& result, bool lockedChipExpected = false);
+    // `otherChip` says what becomes of a chip that is not the selected device.
+    bool ReadLockFuse(LockFuseSettings& result, bool lockedChipExpected = false,
+                      OtherChip otherChip = OtherChip::Ask);
     bool ProgramLockFuse(const LockFuseSettings& settings, bool quiet);
     // Reads the chip and reports whether it matches `expected`.
     void VerifyLockFuse(const LockFuseSettings& expected);
@@ -274,7 +274,10 @@ public:
     // says; every other bit is taken as the chip holds it.
     void VerifyNamedLockFuse(const std::function<void(LockFuseSettings&)>& named,
                              bool lockedChipExpected);
-    void RunAutoProgram(bool quiet);
+    // `chipChecked`: the front end has checked the chip on the board itself
+    // just before (zelko-cli, whose --force may accept another chip), so the
+    // pre-flight does not read it again.
+    void RunAutoProgram(bool quiet, bool chipChecked = false);
     // What an auto-program run checks before its first erase or write
     // (lockfuse/Controller_preflight.cpp): every image it will write fits the
     // chip, and, with "Auto check signature", the chip is the project's
@@ -286,13 +289,22 @@ public:
     // so that no other run, here or in another program, gives it again. Empty
     // when done (or when the project has no file, and the number lives in this
     // program only); otherwise why not, and the chip must not be programmed.
-    std::string TakeCounterNumber(bool eeprom);
+    std::string TakeCounterNumber(bool eeprom) { return memory_.TakeCounterNumber(eeprom); }
     // The unattended run of a project named on the command line: loads it, runs
     // the sequence and reports the verdict ("log.txt" in quiet mode). True when
     // the run ended with DONE.
-    bool RunCommandLineAutoProgram(const std::string& project, bool quiet);
+    bool RunCommandLineAutoProgram(const std::string& project, bool quiet, bool chipChecked = false);
 
 private:
+    // A command's result in the indicators above.
+    void Apply(const Result& result);
+    void ApplyVerify(bool eeprom, const Result& result);
+    // An auto-program run programs no other chip than the project's device.
+    OtherChip RunChipPolicy() const { return autoProgramRunning ? OtherChip::Refuse : OtherChip::Ask; }
+
+    IdentifyCommands identify_{bench_, session, reporter_, project_};
+    MemoryCommands memory_{bench_, session, reporter_, project_};
+
     void ReportLockFuseVerify(const LockFuseSettings& expected, const LockFuseSettings& actual);
 };
 

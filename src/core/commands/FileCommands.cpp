@@ -354,8 +354,13 @@ void FileCommands::CloseBuffer(MemoryBuffer& buffer)
 
 void FileCommands::ReportLength(MemoryBuffer& buffer)
 {
+    ReportBufferLength(reporter_, buffer);
+}
+
+void ReportBufferLength(Reporter& reporter, const MemoryBuffer& buffer)
+{
     const int length = buffer.HasData() ? buffer.Length : 0;
-    reporter_.Status(Format(buffer.IsEeprom ? 1074 : 1041, length, length,
+    reporter.Status(Format(buffer.IsEeprom ? 1074 : 1041, length, length,
                       static_cast<unsigned>(buffer.Checksum())));
 }
 

@@ -12,6 +12,9 @@
 
 namespace zelko {
 
+// A buffer's length and checksum on the status line.
+void ReportBufferLength(Reporter& reporter, const MemoryBuffer& buffer);
+
 class FileCommands {
 public:
     FileCommands(Workbench& bench, Reporter& reporter) : bench_(bench), reporter_(reporter) {}

@@ -15,6 +15,7 @@ void Reporter::Report(const Result& result)
     case Shown::Box: Message(result.text); break;
     case Shown::Warning: Warning(result.text); break;
     case Shown::Error: Error(result.text); break;
+    case Shown::PlainBox: PlainMessage(result.text); break;
     }
 }
 

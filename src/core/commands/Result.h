@@ -64,6 +64,7 @@ enum class Shown {
     Box,      // an information box and the log
     Warning,  // a warning box and the log
     Error,    // an error box, not logged
+    PlainBox, // a box without an icon and the log (a command's data)
 };
 
 struct Result {
@@ -75,6 +76,7 @@ struct Result {
     std::string text;
     Shown shown = Shown::Nothing;
     // A verify's first differences and how many bytes differed in all.
+    int firstMismatch = -1;
     std::vector<VerifyMismatch> mismatches;
     int mismatchCount = 0;
     // The signature read from the chip, when the command read one.
@@ -82,8 +84,12 @@ struct Result {
     // Bytes the command wrote to or verified on the chip.
     long long bytesWritten = 0;
     long long bytesVerified = 0;
-    // The lock and fuse bytes read or written, where the command has them.
-    std::vector<uint8_t> fuseBytes;
+    // The bytes the command read: the calibration bytes (1 MHz first), the
+    // lock and fuse bytes.
+    std::vector<uint8_t> bytes;
+    // The programmer board's name and, when it told it, its serial number.
+    std::string boardName;
+    std::optional<std::array<uint8_t, 5>> boardSerial;
 
     bool Done() const { return outcome == CommandOutcome::Done; }
 

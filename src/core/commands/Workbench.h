@@ -11,6 +11,7 @@
 #include "core/buffers/MemoryBuffer.h"
 #include "core/buffers/ProjectSettings.h"
 #include "core/devices/DeviceTable.h"
+#include "core/link/LinkSession.h"
 
 namespace zelko {
 
@@ -38,6 +39,13 @@ public:
     const ProjectSettings& Project() const { return project_; }
     int DeviceIndex() const { return project_.DeviceIndex; }
     const DeviceRecord& SelectedDevice() const { return DeviceAt(project_.DeviceIndex); }
+
+    // What the project sets for a programming session.
+    SessionSettings Session() const
+    {
+        return SessionSettings{&SelectedDevice(), project_.SPIPeriod, project_.Polling,
+                               project_.ResetStrobeLength};
+    }
 
     PortChoice& Port() { return port_; }
     const PortChoice& Port() const { return port_; }
