@@ -162,7 +162,9 @@ FileCommands::LoadOutcome FileCommands::LoadImageFile(MemoryBuffer& buffer, cons
                                                       std::optional<BrokenHex> policy)
 {
     UserInterface& ui_ = reporter_.Ui();
-    if (path == kUnspecified) {
+    // An empty name (a project's "Eeprom=" with nothing after it) means no
+    // file, as "[Unspecified]" does.
+    if (path.empty() || path == kUnspecified) {
         buffer.CloseBuffer();
         return LoadOutcome::Read;
     }

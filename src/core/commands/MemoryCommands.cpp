@@ -21,7 +21,7 @@ namespace zelko {
 namespace {
 
 // Runs an operation on a buffer: the preview shows it busy meanwhile.
-int RunOnBuffer(MemoryBuffer& b, CProgressDlg& op)
+int RunOnBuffer(MemoryBuffer& b, OperationRunner& op)
 {
     b.Busy = true;
     b.RefreshPreview();

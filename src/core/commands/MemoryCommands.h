@@ -12,7 +12,7 @@
 #include "core/commands/Result.h"
 #include "core/commands/Workbench.h"
 #include "core/link/LinkSession.h"
-#include "core/operations/CProgressDlg.h"
+#include "core/operations/OperationRunner.h"
 
 namespace zelko {
 
