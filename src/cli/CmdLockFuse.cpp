@@ -393,9 +393,10 @@ int FusesCommand(CliOptions& options, const std::vector<std::string>& args)
         return kExitOk;
     }
     // A chip locked just now may answer 00 01 02: it is the chip asked for,
-    // and its lock byte says whether the lock took.
+    // and its lock byte says whether the lock took. With --force the read
+    // back takes the chip that was just written, as the write did.
     LockFuseSettings back;
-    if (!ReadChip(c, ui, back, s.lockMode != 0))
+    if (!ReadChip(c, ui, back, s.lockMode != 0, options.force))
         return kExitFailed;
     if (!(back == s)) {
         PrintError(Format(kFusesReadBackDiffers, PortDescription(c).c_str(),
