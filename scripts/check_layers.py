@@ -29,7 +29,7 @@ RANKS = {
     "operations": 4,
     "lockfuse": 5,
     "commands": 6,
-    "app": 6,
+    "app": 7,
 }
 # Files not (yet) in the folder of their layer: the message texts and the
 # stored settings in app/, and the controller's members spread over folders.
@@ -37,6 +37,9 @@ LAYER_OF_FILE = [
     (re.compile(r"^app/(Messages|MessageCatalogue\w*|TranslationTables|SafetyTexts)\.(h|cpp)$"), "text"),
     (re.compile(r"^devices/ClockTexts\.h$"), "text"),
     (re.compile(r"^app/(IniFile|SettingsStore|FileWrite|SafeOpen)\.(h|cpp)$"), "storage"),
+    # The front end's seam and the message operations the commands' reporter
+    # sits on.
+    (re.compile(r"^app/(UserInterface|MessageOperations)\.(h|cpp)$"), "commands"),
     (re.compile(r"^\w+/Controller_\w+\.cpp$"), "app"),
 ]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"core/([^"]+)"')

@@ -140,10 +140,6 @@ public:
     // board's name and serial number): shown only with --verbose.
     bool statusRepeatsResult = false;
 
-    // The answer to the next Yes/No question, when the command knows it
-    // (for example --hex/--bin for the save-format question).
-    std::optional<bool> nextAnswer;
-
     // The file the command saves: a failed save names it, with the reason.
     std::string saveTarget;
 

@@ -341,8 +341,7 @@ int CalibrationCommand(CliOptions& options, const std::vector<std::string>& args
     }
     ui.boxesAreResults = true;
     ui.talkingToBoard = true;
-    c.OnReadCalibration();
-    return c.LastOutcome == CommandOutcome::Done ? kExitOk : kExitFailed;
+    return c.Identify().ReadCalibration().Done() ? kExitOk : kExitFailed;
 }
 
 int InfoCommand(CliOptions& options, const std::vector<std::string>& args)
@@ -357,8 +356,7 @@ int InfoCommand(CliOptions& options, const std::vector<std::string>& args)
     ui.boxesAreResults = true;
     ui.statusRepeatsResult = true;
     ui.talkingToBoard = true;
-    c.OnProgrammerInfo();
-    return c.LastOutcome == CommandOutcome::Done ? kExitOk : kExitFailed;
+    return c.Identify().ProgrammerInfo().Done() ? kExitOk : kExitFailed;
 }
 
 const CliCommandRegistrar kSignature("signature", kSummarySignature, kHelpSignature, SignatureCommand);

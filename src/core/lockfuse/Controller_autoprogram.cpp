@@ -98,42 +98,10 @@ std::string EmptyBufferText(const MemoryBuffer& b)
 
 }  // namespace
 
-std::string Controller::ChipMismatchText(const std::array<int, 3>& s) const
-{
-    return Format(2068, s[0], s[1], s[2], ChipFoundName(s).c_str(), SelectedDevice().name);
-}
-
-std::string Controller::TakeCounterNumber(bool eeprom)
-{
-    const ProjectSettings& p = projectSettings;
-    if (p.ProjectFile.empty() || p.ProjectFile == kUnspecified)
-        return {};
-    const char* name = eeprom ? "EEPROM" : "Flash";
-    const int32_t address = eeprom ? p.AutoIncAddress : p.AutoIncAddressFlash;
-    const bool simulated = IsSimPortName(session.serialPort.DeviceFor(comPort - 1));
-    const std::string base = simulated ? SimulatedCounterBase(p.ProjectFile) : p.ProjectFile;
-    const TakenNumber t = TakeSerialNumber(base, name, Buffer(eeprom), address, 10000,
-                                           SerialFormatFromKey(p.SerialNumberFormat));
-    // The copy in use, or a copy that cannot be kept: unattended runs keep
-    // it in their log as well.
-    for (const std::string& notice : t.notices) {
-        ShowStatus(notice);
-        if (messages.quietRun)
-            WriteQuietLog(notice + "\n");
-    }
-    if (!t.ok)
-        return t.error;
-    if (t.inImage)
-        ShowStatus(Format(2073, t.number.c_str(), name, static_cast<unsigned>(address)));
-    return {};
-}
-
-void Controller::RunAutoProgram(bool quiet)
+void Controller::RunAutoProgram(bool quiet, bool chipChecked)
 {
     LastOutcome = CommandOutcome::Failed;
     ProjectSettings& p = projectSettings;
-    // A front end's own check of the chip counts for this run only.
-    const bool chipChecked = std::exchange(chipCheckedByFrontEnd, false);
     FlagScope quietScope(messages.quietRun, messages.quietRun || quiet);
     autoProgramVerdict.clear();
     AppendLog("Autoprogram " + p.ProjectFile + " at " + LocalTimeStamp());
@@ -351,15 +319,15 @@ void Controller::RunAutoProgram(bool quiet)
 std::string Controller::DryRunAutoProgram(const std::string& project, bool chipChecked)
 {
     UnattendedLoads unattended(*this);
-    const int refusedBefore = refusedImageLoads;
+    const int refusedBefore = files_.RefusedLoads();
     if (!LoadProject(project))
         return Format(1024, project.c_str());
-    if (refusedImageLoads != refusedBefore)
+    if (files_.RefusedLoads() != refusedBefore)
         return Translate(2012);
     return AutoProgramPreflight(chipChecked);
 }
 
-bool Controller::RunCommandLineAutoProgram(const std::string& project, bool quiet)
+bool Controller::RunCommandLineAutoProgram(const std::string& project, bool quiet, bool chipChecked)
 {
     // log.txt is opened first, so that the project loader's boxes land in it too.
     if (quiet && !messages.QuietLogOpen()) {
@@ -372,19 +340,19 @@ bool Controller::RunCommandLineAutoProgram(const std::string& project, bool quie
     UnattendedLoads unattended(*this);
     autoProgramOk = false;
     autoProgramVerdict.clear();
-    const int refusedBefore = refusedImageLoads;
+    const int refusedBefore = files_.RefusedLoads();
     if (!LoadProject(project)) {
         // Reported by the loader; running the defaults in its place would
         // only blur the reason.
         autoProgramVerdict = Format(1024, project.c_str());
         LastOutcome = CommandOutcome::Failed;
-    } else if (refusedImageLoads != refusedBefore) {
+    } else if (files_.RefusedLoads() != refusedBefore) {
         // A broken image file: the run stops before anything reaches the chip.
         autoProgramVerdict = Translate(2012);
         ShowStatus(autoProgramVerdict);
         LastOutcome = CommandOutcome::Failed;
     } else {
-        RunAutoProgram(quiet);
+        RunAutoProgram(quiet, chipChecked);
     }
     if (quiet) {
         // The line before the verdict says why a run failed.

@@ -30,7 +30,7 @@ int ZI1ProgramData::Run()
                                                   b.Data.size(), b.States.size()}));
     SetStates(b, 0, static_cast<int>(b.States.size()), Failed);
 
-    if (length > limit) {
+    if (length > limit && askOversize) {
         const std::string q = Format(1028, limit, isFlash ? "Flash" : "Eeprom");
         if (!messages_.AskOkCancel(q, Translate(1025))) {
             // Nothing has been sent: a cancel, not a success of 0 bytes.
