@@ -15,7 +15,7 @@
 #include <mutex>
 
 #include "cli/CliTexts.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/app/SafeOpen.h"
 #include "core/app/SafetyTexts.h"
 #include "core/app/StopSignals.h"

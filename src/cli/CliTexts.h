@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The catalogue ids of the texts zelko-cli prints itself (rows in
-// core/app/MessageCatalogueCli.cpp, in English and Russian).
+// core/text/MessageCatalogueCli.cpp, in English and Russian).
 #pragma once
 
 namespace zelko::cli {

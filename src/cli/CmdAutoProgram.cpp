@@ -21,7 +21,7 @@
 #include "core/buffers/ProjectFile.h"
 #include "core/link/PortMap.h"
 #include "core/lockfuse/ProductionRun.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 
 namespace zelko::cli {
 namespace {

@@ -11,7 +11,7 @@
 #include "cli/CliOptions.h"
 #include "cli/CliTexts.h"
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/buffers/ImageFile.h"
 
 namespace zelko::cli {

@@ -12,7 +12,7 @@
 #include "cli/CliTexts.h"
 #include "core/app/Controller.h"
 #include "core/app/IniFile.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/devices/DeviceNames.h"
 #include "core/devices/DeviceTable.h"
 #include "core/link/PortMap.h"

@@ -13,7 +13,7 @@
 #include "cli/CliOptions.h"
 #include "cli/CliTexts.h"
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/devices/ClockSources.h"
 #include "core/devices/DeviceTable.h"
 #include "core/devices/LockFuseTable.h"

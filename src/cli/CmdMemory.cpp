@@ -22,7 +22,7 @@
 #include "cli/CliTexts.h"
 #include "core/app/Controller.h"
 #include "core/app/FileWrite.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/buffers/ImageFile.h"
 #include "core/link/PortMap.h"
 #include "core/operations/FirmwareImage.h"

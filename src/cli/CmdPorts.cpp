@@ -17,7 +17,7 @@
 #include "cli/CliOptions.h"
 #include "cli/CliTexts.h"
 #include "core/app/IniFile.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/app/SettingsStore.h"
 #include "core/link/DeviceAccess.h"
 #include "core/link/PortMap.h"

@@ -15,7 +15,7 @@
 #include "cli/CliCommands.h"
 #include "cli/CliOptions.h"
 #include "cli/CliTexts.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/app/SettingsStore.h"
 #include "core/app/StopSignals.h"
 #include "core/devices/DeviceNames.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cli/CliTestSupport.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "support/TestSupport.h"
 
 namespace zelko::test {

@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "support/TestSupport.h"
 #include "CliTestSupport.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/link/OpenBoard.h"
 #include "support/TestSupport.h"
 

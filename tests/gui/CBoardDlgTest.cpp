@@ -9,7 +9,7 @@
 #include <QtTest>
 
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "gui/dialogs/CBoardAdvDlg.h"
 #include "gui/dialogs/CBoardDlg.h"
 #include "gui/dialogs/SettingsCommands.h"

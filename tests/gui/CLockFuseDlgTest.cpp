@@ -9,7 +9,7 @@
 #include <QtTest>
 
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "core/devices/LockFuseTable.h"
 #include "core/link/PortMap.h"

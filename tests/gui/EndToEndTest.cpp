@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QtTest>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "gui/app/GuiKit.h"
 #include "gui/app/RED1Ido.h"
 #include "gui/preview/CPreview.h"

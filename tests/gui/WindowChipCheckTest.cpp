@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "gui/app/RED1Ido.h"
 #include "sim/SimBoard.h"

@@ -6,7 +6,7 @@
 #include <QMimeData>
 #include <QtTest>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "gui/app/Anchors.h"
 #include "gui/app/GuiKit.h"

@@ -12,7 +12,7 @@
 
 #include <csignal>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/app/StopSignals.h"
 #include "core/operations/CProgressDlg.h"
 #include "gui/app/GuiKit.h"

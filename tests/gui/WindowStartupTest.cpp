@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "gui/app/GuiKit.h"
 #include "gui/app/RED1Ido.h"
 #include "sim/SimTransport.h"

@@ -13,7 +13,7 @@
 #include <QRadioButton>
 #include <QtTest>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "gui/app/FileDialogs.h"
 #include "gui/app/GuiKit.h"

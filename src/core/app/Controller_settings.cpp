@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 
 namespace zelko {
 namespace {

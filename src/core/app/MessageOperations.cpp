@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/app/SafeOpen.h"
 #include "core/app/UserInterface.h"
 #include "core/buffers/ProjectSettings.h"

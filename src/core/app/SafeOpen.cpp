@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 
 namespace zelko {
 namespace {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Catalogue ids of the texts about the serial-number state file and about a
-// run stopped by a signal (rows in core/app/MessageCatalogueExtra.cpp).
+// run stopped by a signal (rows in core/text/MessageCatalogueExtra.cpp).
 #pragma once
 
 namespace zelko {

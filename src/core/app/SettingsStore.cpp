@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "core/app/IniFile.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/app/SafeOpen.h"
 
 namespace zelko {

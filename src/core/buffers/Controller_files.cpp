@@ -12,7 +12,7 @@
 
 #include "core/app/Controller.h"
 #include "core/app/FileWrite.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/app/SafeOpen.h"
 #include "core/buffers/ImageFile.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/app/Controller.h"
 #include "core/app/IniFile.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/buffers/ProjectFile.h"
 
 namespace zelko {

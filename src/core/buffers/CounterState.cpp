@@ -17,7 +17,7 @@
 
 #include "core/app/FileWrite.h"
 #include "core/app/IniFile.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/app/SafetyTexts.h"
 #include "core/buffers/MemoryBuffer.h"
 

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/devices/ClockTexts.h"
 #include "core/devices/DeviceTable.h"
 #include "core/devices/LockFuseTable.h"

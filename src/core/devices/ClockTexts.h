@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The catalogue ids of the clock-source texts (rows in
-// core/app/MessageCatalogueClocks.cpp, in English and Russian).
+// core/text/MessageCatalogueClocks.cpp, in English and Russian).
 #pragma once
 
 #include <span>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 
 namespace zelko {
 

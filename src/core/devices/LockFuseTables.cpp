@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 
 namespace zelko {

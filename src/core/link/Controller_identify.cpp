@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/link/Clock.h"
 
 namespace zelko {

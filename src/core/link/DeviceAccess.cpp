@@ -15,7 +15,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/link/PortMap.h"
 
 namespace zelko {

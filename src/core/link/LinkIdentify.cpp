@@ -6,7 +6,7 @@
 #include <cctype>
 
 #include "core/app/MessageOperations.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/app/UserInterface.h"
 #include "core/buffers/ProjectSettings.h"
 #include "core/devices/DeviceTable.h"

@@ -6,7 +6,7 @@
 #include <map>
 #include <mutex>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/app/SettingsStore.h"
 #include "core/link/PosixSerialTransport.h"
 

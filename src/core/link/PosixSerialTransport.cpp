@@ -18,7 +18,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/link/DeviceAccess.h"
 #include "core/link/SerialPort.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/link/SerialPort.h"
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/app/SettingsStore.h"
 
 namespace zelko {

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/app/SafetyTexts.h"
 #include "core/app/StopSignals.h"
 #include "core/buffers/CounterState.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/link/Clock.h"
 #include "core/lockfuse/FuseByteValue.h"
 #include "core/lockfuse/LockFuse.h"

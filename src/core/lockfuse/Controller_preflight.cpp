@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/lockfuse/ChipCheck.h"
 
 namespace zelko {

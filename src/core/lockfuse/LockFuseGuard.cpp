@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/devices/ClockSources.h"
 #include "core/devices/DeviceTable.h"
 #include "core/devices/LockFuseTable.h"

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 
 namespace zelko {

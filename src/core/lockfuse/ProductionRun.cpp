@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/link/PortMap.h"
 #include "core/lockfuse/LockFuse.h"
 

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <thread>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 
 namespace zelko {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/app/SafetyTexts.h"
 #include "core/devices/DeviceTable.h"
 #include "core/link/Clock.h"

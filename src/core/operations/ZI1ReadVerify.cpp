@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "core/app/MessageOperations.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/buffers/MemoryBuffer.h"
 #include "core/devices/DeviceTable.h"
 #include "core/link/Clock.h"

@@ -31,7 +31,7 @@
 #include <filesystem>
 #include <new>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/app/SafetyTexts.h"
 #include "core/app/StopSignals.h"
 #include "core/devices/DeviceTable.h"

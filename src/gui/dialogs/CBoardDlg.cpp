@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/app/SettingsStore.h"
 #include "core/link/PortMap.h"
 #include "gui/dialogs/DialogKit.h"

@@ -15,7 +15,7 @@
 #include <cstring>
 
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/devices/ClockSources.h"
 #include "core/devices/DeviceTable.h"
 #include "core/devices/LockFuseTable.h"

@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/buffers/ProjectSettingsRules.h"
 #include "core/devices/DeviceTable.h"
 #include "core/devices/LockFuseTable.h"

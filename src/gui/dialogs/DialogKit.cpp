@@ -7,7 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 
 namespace zelko::gui {
 

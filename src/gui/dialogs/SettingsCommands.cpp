@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "gui/dialogs/CBoardAdvDlg.h"
 #include "gui/dialogs/CBoardDlg.h"
 #include "gui/dialogs/CLockFuseDlg.h"

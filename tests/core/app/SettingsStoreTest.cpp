@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/link/PortMap.h"
 #include "support/TestSupport.h"
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/app/IniFile.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/app/SafetyTexts.h"
 #include "core/buffers/MemoryBuffer.h"
 #include "support/TestSupport.h"

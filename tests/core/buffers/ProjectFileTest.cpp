@@ -11,7 +11,7 @@
 #include <cerrno>
 
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/app/SettingsStore.h"
 #include "core/devices/DeviceTable.h"
 #include "support/TestSupport.h"

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "core/devices/LockFuseTable.h"
 

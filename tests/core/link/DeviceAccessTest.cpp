@@ -14,7 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/link/DeviceAccess.h"
 #include "support/TestSupport.h"
 

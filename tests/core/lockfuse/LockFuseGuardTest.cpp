@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "core/devices/LockFuseTable.h"
 #include "core/lockfuse/LockFuseGuard.h"

@@ -10,7 +10,7 @@
 
 #include "support/FakeBoard.h"
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "core/devices/LockFuseTable.h"
 #include "core/link/Clock.h"

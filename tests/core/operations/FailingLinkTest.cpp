@@ -8,7 +8,7 @@
 #include <chrono>
 #include <map>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/operations/SimBench.h"
 
 namespace zelko {

@@ -2,7 +2,7 @@
 // The firmware update command against the simulated board and its bootloader.
 #include <gtest/gtest.h>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/link/PortMap.h"
 #include "core/operations/FirmwareImage.h"
 #include "core/operations/SimBench.h"

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/operations/SimBench.h"
 #include "core/operations/ZI1Operations.h"
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/link/OpenBoard.h"
 #include "core/link/PortMap.h"
 #include "core/link/SerialPort.h"

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "core/operations/ZI1Operations.h"
 #include "support/FakeBoard.h"

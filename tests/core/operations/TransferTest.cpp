@@ -7,7 +7,7 @@
 #include <numeric>
 
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "core/operations/ZI1Operations.h"
 #include "support/FakeBoard.h"

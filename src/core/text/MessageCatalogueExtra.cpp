@@ -10,7 +10,7 @@
 // 2045-2046 belong to the open board (named in core/link/OpenBoard.h).
 #include <iterator>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 
 namespace zelko {
 namespace {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/devices/ClockTexts.h"
 #include "support/TestSupport.h"
 

@@ -9,7 +9,7 @@
 // nominative.
 #include <iterator>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/devices/ClockTexts.h"
 
 namespace zelko {

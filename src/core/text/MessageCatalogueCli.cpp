@@ -4,7 +4,7 @@
 // printf conversions in the same order, and the same line breaks.
 #include <iterator>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 
 namespace zelko {
 namespace {
