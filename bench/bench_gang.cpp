@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "PacedSimulator.h"
+#include "BenchSupport.h"
 #include "core/app/Controller.h"
 #include "core/devices/DeviceTable.h"
 
@@ -28,25 +28,16 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 constexpr const char* kDevice = "ATmega328/328P";
 constexpr int kRounds = 3;
-
-struct SilentUi : zelko::UserInterface {
-    void ShowStatusLine(const std::string&) override {}
-    void ShowBox(const std::string&, const std::string&, zelko::BoxIcon) override {}
-    bool AskYesNo(const std::string&, const std::string&, zelko::BoxIcon, bool) override { return false; }
-    bool AskOkCancel(const std::string&, const std::string&) override { return false; }
-};
-
-// A zi1sim serving a paced board on a pseudo-terminal, for the life of the object.
 
 // The job: erase, program and verify the whole Flash and a serial number in
 // the EEPROM, at 921600 bit/s.
 std::string WriteJob(const fs::path& dir)
 {
-    SilentUi ui;
+    bench::SilentUi ui(false);
     zelko::Controller c(ui);
     c.projectSettings.DeviceIndex = zelko::FindByName(kDevice);
     const zelko::DeviceRecord& d = zelko::DeviceAt(c.projectSettings.DeviceIndex);
@@ -122,10 +113,10 @@ int main(int argc, char** argv)
     fs::create_directories(dir);
     const std::string job = WriteJob(dir);
 
-    std::vector<std::unique_ptr<PacedSimulator>> sims;
+    std::vector<std::unique_ptr<bench::ServedBoard>> sims;
     std::vector<std::string> ports;
     for (int i = 0; i < 3; ++i) {
-        sims.push_back(std::make_unique<PacedSimulator>(simBin, kDevice));
+        sims.push_back(std::make_unique<bench::ServedBoard>(simBin, bench::PacedArgs(kDevice)));
         if (sims.back()->path.empty()) {
             std::fprintf(stderr, "bench_gang: cannot start %s\n", simBin.c_str());
             return 1;

@@ -12,35 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "core/app/Controller.h"
 #include "core/buffers/ImageFile.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-struct SilentUi : zelko::UserInterface {
-    void ShowStatusLine(const std::string&) override {}
-    void ShowBox(const std::string& text, const std::string&, zelko::BoxIcon) override
-    {
-        std::fprintf(stderr, "box: %s\n", text.c_str());
-    }
-    bool AskYesNo(const std::string&, const std::string&, zelko::BoxIcon, bool) override { return false; }
-    bool AskOkCancel(const std::string&, const std::string&) override { return false; }
-};
-
-// Best of `runs` wall-clock times of f(), in seconds.
-template <typename F>
-double Best(int runs, F&& f)
-{
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = Clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-    }
-    return best;
-}
+using bench::Best;
 
 double MB(size_t bytes) { return static_cast<double>(bytes) / 1e6; }
 
@@ -83,7 +61,7 @@ int main()
         return 1;
     }
 
-    SilentUi ui;
+    bench::SilentUi ui;
     Controller controller(ui);
     MemoryBuffer& buffer = controller.flashBuffer;
     const double tLoad = Best(3, [&] { controller.LoadFile(buffer, hexPath); });

@@ -274,10 +274,16 @@ bool Zi1simProcess::Available()
 }
 
 Zi1simProcess::Zi1simProcess(std::vector<std::string> args)
+    : ServingProcess(Available() ? ZELKO_SIM_BIN : "", std::move(args))
 {
-    if (!Available())
+}
+
+ServingProcess::ServingProcess(const std::string& program, std::vector<std::string> args,
+                               const std::string& errPath)
+{
+    if (program.empty())
         return;
-    args.insert(args.begin(), ZELKO_SIM_BIN);
+    args.insert(args.begin(), program);
     int out[2];
     if (pipe(out) != 0)
         return;
@@ -285,12 +291,15 @@ Zi1simProcess::Zi1simProcess(std::vector<std::string> args)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
+    if (!errPath.empty())
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawn(&pid, ZELKO_SIM_BIN, &actions, nullptr, argv.data(), environ) == 0)
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0)
         pid_ = pid;
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
@@ -308,7 +317,7 @@ Zi1simProcess::Zi1simProcess(std::vector<std::string> args)
     close(out[0]);
 }
 
-Zi1simProcess::~Zi1simProcess()
+ServingProcess::~ServingProcess()
 {
     if (pid_ > 0) {
         kill(pid_, SIGKILL);
@@ -316,7 +325,7 @@ Zi1simProcess::~Zi1simProcess()
     }
 }
 
-int Zi1simProcess::Stop()
+int ServingProcess::Stop()
 {
     if (pid_ <= 0)
         return -1;
@@ -327,7 +336,7 @@ int Zi1simProcess::Stop()
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void Zi1simProcess::Signal(int sig)
+void ServingProcess::Signal(int sig)
 {
     if (pid_ > 0)
         kill(pid_, sig);

@@ -112,16 +112,17 @@ struct TerminalResult {
 // (the terminal keeps it until the program reads).
 TerminalResult RunCliOnTerminal(const std::string& args, const std::string& input, int columns);
 
-// The zi1sim program serving a simulated board on a pseudo-terminal; its first
-// line of output names the terminal. Killed when destroyed.
-class Zi1simProcess {
+// A program that serves a simulated board on a pseudo-terminal and names the
+// terminal in its first line of output (zi1sim, the avr-rig). Its standard
+// error goes to `errPath` when one is given. Killed when destroyed.
+class ServingProcess {
 public:
-    explicit Zi1simProcess(std::vector<std::string> args);
-    ~Zi1simProcess();
-    Zi1simProcess(const Zi1simProcess&) = delete;
-    Zi1simProcess& operator=(const Zi1simProcess&) = delete;
+    ServingProcess(const std::string& program, std::vector<std::string> args,
+                   const std::string& errPath = {});
+    ~ServingProcess();
+    ServingProcess(const ServingProcess&) = delete;
+    ServingProcess& operator=(const ServingProcess&) = delete;
 
-    static bool Available();
     const std::string& Path() const { return path_; }
     // Asks it to stop (SIGTERM) and waits; its exit status, or -1.
     int Stop();
@@ -130,6 +131,13 @@ public:
 private:
     int pid_ = -1;
     std::string path_;
+};
+
+// The zi1sim program (nothing runs when it was not built).
+class Zi1simProcess : public ServingProcess {
+public:
+    explicit Zi1simProcess(std::vector<std::string> args);
+    static bool Available();
 };
 void WriteFile(const std::filesystem::path& p, const std::string& content);
 
