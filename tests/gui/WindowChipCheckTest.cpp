@@ -61,9 +61,9 @@ void WindowChipCheckTest::enterDoesNotProgramAnotherChip()
     };
     QVERIFY(w.ExecuteCommand(kIdFlashProgram));
     QCOMPARE(boxes.Texts(), QStringList{QString::fromStdString(
-                                Format(1048, 0x1E, 0x95, 0x0F, "ATmega328/328P", "ATmega8/8A"))});
+                                Text(msg::DeviceSignatureDoesNot, 0x1E, 0x95, 0x0F, "ATmega328/328P", "ATmega8/8A"))});
     QVERIFY(noIsDefault);
-    QCOMPARE(w.StatusText(), QString::fromUtf8(Translate(1083)));
+    QCOMPARE(w.StatusText(), QString::fromUtf8(Translate(msg::ProgrammingCancelled)));
     const auto board = sim::FindSimBoard(kOtherChip);
     QVERIFY(board);
     QCOMPARE(board->Chip().PageWrites(), 0);
@@ -84,7 +84,7 @@ void WindowChipCheckTest::autoProgramLeavesAnotherChipUntouched()
     QVERIFY(w.Core().projectSettings.CheckSign && w.Core().projectSettings.AutoErase);
 
     QVERIFY(w.ExecuteCommand(kIdAutoProgram));
-    const std::string verdict = Format(2068, 0x1E, 0x95, 0x0F, "ATmega328/328P", "ATmega8/8A");
+    const std::string verdict = Text(msg::AutoprogramERRORWrongChip, 0x1E, 0x95, 0x0F, "ATmega328/328P", "ATmega8/8A");
     QCOMPARE(w.StatusText(), QString::fromStdString(verdict));
     QVERIFY(!w.Core().autoProgramOk);
     const auto board = sim::FindSimBoard(kOtherChip);

@@ -50,14 +50,14 @@ void Controller::LockFuseFollowDevice(int previousDevice)
     p.ProgramFuse = false;
     p.LockFuse = LockFuseSettings{};
     if (configured)
-        ReportMessage(Format(2093, DeviceAt(previousDevice).name, SelectedDevice().name));
+        ReportMessage(Text(msg::LockFuseBitsSet, DeviceAt(previousDevice).name, SelectedDevice().name));
 }
 
 std::string Controller::AutoProgramVerdictLine() const
 {
     if (autoProgramOk)
-        return Translate(1190);
-    std::string line = Translate(1191);
+        return Translate(msg::AUTOPROGRAMOK);
+    std::string line = Translate(msg::AUTOPROGRAMError);
     if (!autoProgramVerdict.empty())
         line += " (" + autoProgramVerdict + ")";
     return line;

@@ -71,7 +71,6 @@ ReadResult ReadFileBytes(const std::string& path, size_t limit, std::vector<uint
 }
 
 // "Cannot read file '%s': %s"
-constexpr int kCannotReadBecause = 2385;
 
 bool IsUnspecified(const std::string& name)
 {
@@ -81,17 +80,17 @@ bool IsUnspecified(const std::string& name)
 int HexFaultMessage(HexFault fault)
 {
     switch (fault) {
-    case HexFault::NoColon: return 2002;
-    case HexFault::NoEndRecord: return 2003;
-    case HexFault::LineTooLong: return 2004;
-    case HexFault::BadDigit: return 2005;
-    case HexFault::ShortRecord: return 2006;
-    case HexFault::Checksum: return 2007;
-    case HexFault::AddressTooHigh: return 2008;
-    case HexFault::AddressRecord: return 2009;
+    case HexFault::NoColon: return msg::LineDoesNotStart;
+    case HexFault::NoEndRecord: return msg::FileEndsWithoutEnd;
+    case HexFault::LineTooLong: return msg::LineLongerThanAny;
+    case HexFault::BadDigit: return msg::CharacterNotHexadecimalDigit;
+    case HexFault::ShortRecord: return msg::RecordShorterThanByte;
+    case HexFault::Checksum: return msg::ChecksumError;
+    case HexFault::AddressTooHigh: return msg::DataReachBeyond8;
+    case HexFault::AddressRecord: return msg::AddressRecordWithoutValue;
     case HexFault::None: break;
     }
-    return 1020;
+    return msg::ErrorInHEXFile;
 }
 
 enum class ImageRead { Ok, CannotOpen, NoMemory, NotDecoded, Refused };
@@ -105,15 +104,15 @@ ImageRead ReadImageFile(Controller& c, const std::string& path, DecodedImage& de
     switch (ReadFileBytes(path, kind == ImageKind::Binary ? kImageLimit : kHexTextLimit, bytes, problem)) {
     case ReadResult::CannotOpen:
         c.Ui().UpdateControls();
-        c.ErrorBox(Format(1144, path.c_str()));
+        c.ErrorBox(Text(msg::CannotReadFileStatus, path.c_str()));
         return ImageRead::CannotOpen;
     case ReadResult::NotAFile:
         c.Ui().UpdateControls();
-        c.ErrorBox(Format(kCannotReadBecause, path.c_str(), problem.c_str()));
+        c.ErrorBox(Text(msg::CannotReadBecause, path.c_str(), problem.c_str()));
         return ImageRead::CannotOpen;
     case ReadResult::NoMemory:
         c.Ui().UpdateControls();
-        c.ErrorBox(Translate(1019));
+        c.ErrorBox(Translate(msg::NotEnoughMemory));
         return ImageRead::NoMemory;
     case ReadResult::Ok:
         break;
@@ -126,17 +125,17 @@ ImageRead ReadImageFile(Controller& c, const std::string& path, DecodedImage& de
     // Unattended, a broken HEX file is an error: its text must never be
     // programmed because nobody was there to say No.
     const bool refuse = c.brokenHex == Controller::BrokenHex::Refuse && hexText;
-    const ChecksumQuestion ask = [&c] { return c.Ask(Translate(1021)); };
+    const ChecksumQuestion ask = [&c] { return c.Ask(Translate(msg::HexChecksumLoadAnyway)); };
     try {
         decoded = DecodeImage(bytes.data(), bytes.size(), path, refuse ? ChecksumQuestion{} : ask);
     } catch (const std::bad_alloc&) {
-        c.ErrorBox(Translate(1019));
+        c.ErrorBox(Translate(msg::NotEnoughMemory));
         return ImageRead::NotDecoded;
     }
     std::vector<uint8_t>().swap(bytes);
     if (refuse && decoded.FellBackToRaw()) {
         ++c.refusedImageLoads;
-        const std::string text = Format(2001, path.c_str(), decoded.problem.line,
+        const std::string text = Text(msg::NotValidIntelHEXFile, path.c_str(), decoded.problem.line,
                                         Translate(HexFaultMessage(decoded.problem.fault)));
         c.lastRefusedLoad = text;
         c.AppendLog(text);
@@ -145,13 +144,13 @@ ImageRead ReadImageFile(Controller& c, const std::string& path, DecodedImage& de
         return ImageRead::Refused;
     }
     if (decoded.hexStatus == HexStatus::Error)
-        c.ErrorBox(Translate(1020));
+        c.ErrorBox(Translate(msg::ErrorInHEXFile));
     if (decoded.FellBackToRaw() && hexText) {
         // The text of a broken HEX file must not be programmed unnoticed.
         const std::string notice =
-            Format(2000, path.c_str(), static_cast<int>(decoded.image.size()));
+            Text(msg::NotValidIntelHEX, path.c_str(), static_cast<int>(decoded.image.size()));
         c.AppendLog(notice);
-        c.Ui().ShowBox(notice, Translate(1016), BoxIcon::Warning);
+        c.Ui().ShowBox(notice, Translate(msg::ProgramTitle), BoxIcon::Warning);
     }
     return ImageRead::Ok;
 }
@@ -165,7 +164,7 @@ void Controller::BufferOwnerLink::UpdateControls()
 
 void Controller::BufferOwnerLink::CounterOutsideImage(const MemoryBuffer& buffer, int32_t address)
 {
-    controller->ShowStatus(Format(2011, buffer.IsEeprom ? "EEPROM" : "Flash",
+    controller->ShowStatus(Text(msg::CounterAddressOutsideImage, buffer.IsEeprom ? "EEPROM" : "Flash",
                                   static_cast<unsigned>(address), static_cast<int>(buffer.Length)));
 }
 
@@ -184,7 +183,7 @@ Controller::LoadOutcome Controller::LoadImageFile(MemoryBuffer& buffer, const st
         return LoadOutcome::NoMemory;
     case ImageRead::NotDecoded:
         ui_.UpdateControls();
-        ErrorBox(Translate(1023));
+        ErrorBox(Translate(msg::CannotLoadFile));
         return LoadOutcome::NotRead;
     case ImageRead::CannotOpen:
     case ImageRead::Refused:
@@ -228,7 +227,7 @@ bool Controller::LoadFileAt(MemoryBuffer& buffer, const std::string& path)
     case ImageRead::Refused:
         return false;
     case ImageRead::NotDecoded:
-        ErrorBox(Translate(1023));
+        ErrorBox(Translate(msg::CannotLoadFile));
         return false;
     }
 
@@ -237,11 +236,11 @@ bool Controller::LoadFileAt(MemoryBuffer& buffer, const std::string& path)
     // A negative start would write before the image; a start that pushes the end
     // past what a length can count cannot be held either.
     if (!start || *start < 0 || *start + fileLength > INT32_MAX) {
-        ErrorBox(Translate(1023));
+        ErrorBox(Translate(msg::CannotLoadFile));
         return false;
     }
-    if (*start < buffer.Length && !Ask(Translate(1155))) {
-        ErrorBox(Translate(1023));
+    if (*start < buffer.Length && !Ask(Translate(msg::WarningFileOverlap))) {
+        ErrorBox(Translate(msg::CannotLoadFile));
         return false;
     }
 
@@ -253,7 +252,7 @@ bool Controller::LoadFileAt(MemoryBuffer& buffer, const std::string& path)
         merged.assign(buffer.Data.begin(), buffer.Data.begin() + buffer.Length);
         merged.resize(newLength, 0xFF);
     } catch (const std::bad_alloc&) {
-        ErrorBox(Translate(1019));
+        ErrorBox(Translate(msg::NotEnoughMemory));
         return false;
     }
     std::copy(decoded.image.begin(), decoded.image.end(),
@@ -277,7 +276,7 @@ bool Controller::SaveFile(MemoryBuffer& buffer, const std::string& path,
 {
     FileReplacement file;
     if (!file.Open(path)) {
-        ErrorBox(Translate(1015));
+        ErrorBox(Translate(msg::CannotSaveFile));
         return false;
     }
 
@@ -291,7 +290,7 @@ bool Controller::SaveFile(MemoryBuffer& buffer, const std::string& path,
         break;
     case ImageKind::Other:
         if (!hexFormat)
-            hex = Ask(Format(1017, path.c_str()));
+            hex = Ask(Text(msg::SaveInIntelHEX, path.c_str()));
         break;
     }
 
@@ -311,7 +310,7 @@ bool Controller::SaveFile(MemoryBuffer& buffer, const std::string& path,
         ok = false;
     }
     if (!ok || !file.Commit()) {
-        ErrorBox(Translate(1015));
+        ErrorBox(Translate(msg::CannotSaveFile));
         return false;
     }
 
@@ -362,7 +361,7 @@ void Controller::CloseBuffer(MemoryBuffer& buffer)
 void Controller::ReportLength(MemoryBuffer& buffer)
 {
     const int length = buffer.HasData() ? buffer.Length : 0;
-    ShowStatus(Format(buffer.IsEeprom ? 1074 : 1041, length, length,
+    ShowStatus(Text(buffer.IsEeprom ? msg::EepromLength0xBytes : msg::FlashLength0xBytes, length, length,
                       static_cast<unsigned>(buffer.Checksum())));
 }
 

@@ -11,7 +11,6 @@ namespace zelko {
 namespace {
 
 // "Error reading project file '%s': %s"
-constexpr int kProjectUnreadable = 2386;
 
 // Status texts of the Project menu; they are not in the catalogue.
 constexpr const char* kProjectLoaded = "Project loaded";
@@ -67,8 +66,8 @@ bool Controller::LoadProject(const std::string& path)
         // A file that exists but cannot be read says why (a FIFO, a folder,
         // no permission); a missing one or one without the key as before.
         const bool sayWhy = !read && !problem.empty() && std::filesystem::exists(path);
-        ErrorBox(sayWhy ? Format(kProjectUnreadable, path.c_str(), problem.c_str())
-                        : Format(1024, path.c_str()));
+        ErrorBox(sayWhy ? Text(msg::ProjectUnreadable, path.c_str(), problem.c_str())
+                        : Text(msg::ProjectFileReadError, path.c_str()));
         return false;
     }
 
@@ -121,7 +120,7 @@ bool Controller::SaveProject(const std::string& path)
         // Saving the buffers may have settled the mark; the project itself is
         // still not on disk.
         projectSettings.Modified = wasModified;
-        ReportMessage(Format(2010, path.c_str()));
+        ReportMessage(Text(msg::CannotSaveProjectFile, path.c_str()));
         return false;
     }
     projectSettings.Modified = false;

@@ -14,11 +14,11 @@ namespace zelko {
 void Controller::OnReadSignature()
 {
     LastOutcome = CommandOutcome::Failed;
-    ShowStatus(Translate(1110));
+    ShowStatus(Translate(msg::ReadingSignature));
     WaitCursor cursor(ui_);
     if (comPort == 0) {
-        ShowStatus(Translate(1031));
-        ReportMessage(Translate(1032));
+        ShowStatus(Translate(msg::SelectCOMPortClick));
+        ReportMessage(Translate(msg::NoBoardSpecified));
         return;
     }
     if (!session.EnterProgrammingMode(comPort, baudIndex))
@@ -29,12 +29,12 @@ void Controller::OnReadSignature()
     const std::array<int, 3>& s = session.lastSignature;
     if (!complete) {
         session.LeaveProgrammingMode();
-        ShowStatus(Translate(1078));
-        ReportMessage(Translate(1078));
+        ShowStatus(Translate(msg::ErrorReadingSignature));
+        ReportMessage(Translate(msg::ErrorReadingSignature));
         return;
     }
     if (!session.LeaveProgrammingMode())
-        ReportMessage(Translate(1026));
+        ReportMessage(Translate(msg::WarningIncorrectDisconnection));
 
     std::string name;
     if (SignatureBelongsTo(device, s[0], s[1], s[2])) {
@@ -43,15 +43,15 @@ void Controller::OnReadSignature()
         name = DeviceAt(index).name;
         SelectDeviceAsUser(index);
     } else if (s[0] == 0x1E || s[0] == 0x1F) {
-        name = Translate(1079);
+        name = Translate(msg::UnknownATMELDevice);
     } else if (IsLockedSignature(s[0], s[1], s[2])) {
-        ShowStatus(Translate(1111));
+        ShowStatus(Translate(msg::DeviceLockedStatus));
         LastOutcome = CommandOutcome::Locked;
         return;
     } else {
-        name = Translate(1081);
+        name = Translate(msg::UnknownDeviceStatus);
     }
-    ShowStatus(Format(1061, s[0], s[1], s[2], name.c_str()));
+    ShowStatus(Text(msg::SignatureRead, s[0], s[1], s[2], name.c_str()));
     LastOutcome = CommandOutcome::Done;
 }
 
@@ -62,23 +62,23 @@ void Controller::OnReadCalibration()
     WaitCursor cursor(ui_);
     if (!session.EnterProgrammingMode(comPort, 0))
         return;
-    ShowStatus(Translate(1141));
+    ShowStatus(Translate(msg::ReadingCalibrationBytes));
     SleepMs(40);
 
     std::vector<uint8_t> bytes;
     if (const int failed = session.ReadCalibrationBytes(bytes); failed != 0) {
         if (failed == LinkSession::kNotSent)
-            ShowStatus(Translate(1140));
+            ShowStatus(Translate(msg::ErrorReadingCalibrationBytes));
         session.LeaveProgrammingMode();
-        ShowStatus(Translate(1140));
+        ShowStatus(Translate(msg::ErrorReadingCalibrationBytes));
         cursor.Restore();
-        ReportMessage(Translate(1027));
+        ReportMessage(Translate(msg::ConnectionError));
         return;
     }
 
     const int count = static_cast<int>(bytes.size());
-    std::string box = Translate(count < 2 ? 1070 : 1169);
-    std::string status = Translate(count < 2 ? 1181 : 1182);
+    std::string box = Translate(count < 2 ? msg::CalibrationByte : msg::CalibrationBytes);
+    std::string status = Translate(count < 2 ? msg::CalibrationByteLabel : msg::CalibrationBytesLabel);
     int mhz = 1;
     for (int j = 0; j < count; ++j) {
         box += FormatText("\n    %d MHz: 0x%02X", mhz, bytes[j]);
@@ -108,9 +108,9 @@ void Controller::OnProgrammerInfo()
     boardSerialRead = serialRead;
     if (serialRead)
         ReportPlainMessage(
-            Format(1069, name.c_str(), serial[0], serial[1], serial[2], serial[3], serial[4]));
+            Text(msg::BoardInfoSerialNumber, name.c_str(), serial[0], serial[1], serial[2], serial[3], serial[4]));
     else
-        ReportPlainMessage(Format(2027, name.c_str()));
+        ReportPlainMessage(Text(msg::BoardInfoNoSerialNumber, name.c_str()));
     LastOutcome = CommandOutcome::Done;
 }
 

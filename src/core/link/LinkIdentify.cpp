@@ -75,7 +75,7 @@ bool LinkSession::ReadChipSignature()
 int LinkSession::CheckTargetSignature()
 {
     if (!ReadSignatureBytes()) {
-        messages_.ReportMessage(Translate(1120));
+        messages_.ReportMessage(Translate(msg::ErrorReadingSignatureStatus));
         return -1;
     }
     if (IsLockedSignature(lastSignature[0], lastSignature[1], lastSignature[2]))
@@ -106,11 +106,11 @@ bool LinkSession::ReadBoardInfo(int port, std::string* nameOut, std::array<uint8
     if (serialRead)
         *serialRead = false;
     if (nameOut)
-        *nameOut = Translate(1029);
-    messages_.ShowStatus(Translate(1030));
+        *nameOut = Translate(msg::UnknownFirmwareVersion);
+    messages_.ShowStatus(Translate(msg::ReadingFirmwareVersion));
     if (port == 0) {
-        messages_.ShowStatus(Translate(1031));
-        messages_.ReportMessage(Translate(1032));
+        messages_.ShowStatus(Translate(msg::SelectCOMPortClick));
+        messages_.ReportMessage(Translate(msg::NoBoardSpecified));
         return false;
     }
     WaitCursor cursor(ui_);
@@ -122,40 +122,40 @@ bool LinkSession::ReadBoardInfo(int port, std::string* nameOut, std::array<uint8
     // the port never stays open.
     if (!Send({board::kBoardName})) {
         serialPort.Close();
-        messages_.ShowStatus(Translate(1027));
-        messages_.ReportMessage(Translate(1027));
+        messages_.ShowStatus(Translate(msg::ConnectionError));
+        messages_.ReportMessage(Translate(msg::ConnectionError));
         return false;
     }
     SleepMs(50);
     const uint8_t* r = serialPort.Receive(1);
     if (!r || r[0] == 0) {
         serialPort.Close();
-        messages_.ShowStatus(Translate(1033));
-        messages_.ReportMessage(Translate(1033));
+        messages_.ShowStatus(Translate(msg::ErrorReadingVersion));
+        messages_.ReportMessage(Translate(msg::ErrorReadingVersion));
         return false;
     }
     const size_t length = r[0];
     SleepMs(50);
     r = serialPort.Receive(length + 1);
     if (!r || r[length] != board::kAck) {
-        messages_.ShowStatus(Translate(1033));
-        messages_.ReportMessage(Translate(1033));
+        messages_.ShowStatus(Translate(msg::ErrorReadingVersion));
+        messages_.ReportMessage(Translate(msg::ErrorReadingVersion));
         CloseWithEscape();
         return false;
     }
     const std::string name(reinterpret_cast<const char*>(r), length);
     if (!updateMode && ContainsBootloader(name)) {
-        messages_.ReportMessage(Translate(1197));
+        messages_.ReportMessage(Translate(msg::ProgrammerNoFirmwareShould));
         CloseWithEscape();
         return false;
     }
 
     if (!Send({board::kBoardSerial})) {
-        messages_.ReportMessage(Translate(1035));
+        messages_.ReportMessage(Translate(msg::ErrorReadingSerialNumber));
     } else {
         r = serialPort.Receive(6);
         if (!r || r[5] != board::kAck) {
-            messages_.ReportMessage(Translate(1035));
+            messages_.ReportMessage(Translate(msg::ErrorReadingSerialNumber));
             CloseWithEscape();
             return false;
         }
@@ -163,10 +163,10 @@ bool LinkSession::ReadBoardInfo(int port, std::string* nameOut, std::array<uint8
             std::copy(r, r + 5, serialOut->begin());
         if (serialRead)
             *serialRead = true;
-        serialText = Format(1036, r[0], r[1], r[2], r[3], r[4]);
+        serialText = Text(msg::SerialNumber, r[0], r[1], r[2], r[3], r[4]);
     }
     if (!CloseWithEscape())
-        messages_.ReportMessage(Translate(1026));
+        messages_.ReportMessage(Translate(msg::WarningIncorrectDisconnection));
     messages_.ShowStatus(FormatText("%s%s", name.c_str(), serialText.c_str()));
     if (nameOut)
         *nameOut = name;

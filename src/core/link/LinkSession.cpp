@@ -167,15 +167,15 @@ uint8_t LinkSession::SpiCode() const
 void LinkSession::ReportOpenFailure(bool boxFirst)
 {
     if (boxFirst) {
-        messages_.ReportMessage(Translate(1173));
-        messages_.ShowStatus(Translate(1027));
+        messages_.ReportMessage(Translate(msg::ConnectionErrorCannotOpen));
+        messages_.ShowStatus(Translate(msg::ConnectionError));
     } else {
-        messages_.ShowStatus(Translate(1027));
-        messages_.ReportMessage(Translate(1173));
+        messages_.ShowStatus(Translate(msg::ConnectionError));
+        messages_.ReportMessage(Translate(msg::ConnectionErrorCannotOpen));
     }
     // Which device failed to open, and why.
     messages_.ShowStatus(
-        Format(2020, serialPort.DeviceName().c_str(), serialPort.LastError().c_str()));
+        Text(msg::CannotOpen, serialPort.DeviceName().c_str(), serialPort.LastError().c_str()));
 }
 
 bool LinkSession::OpenAtBaseSpeed(int port, bool report)
@@ -204,7 +204,7 @@ bool LinkSession::DiscardStaleInput()
     if (serialPort.DiscardInput(kQuietMs, kDrainLimitMs))
         return true;
     ReportConnectionError();
-    messages_.ShowStatus(Translate(2026));
+    messages_.ShowStatus(Translate(msg::ProgrammerKeepsSendingData));
     return false;
 }
 
@@ -243,7 +243,7 @@ bool LinkSession::SynchroniseOnce()
             const auto elapsed = std::chrono::steady_clock::now() - start;
             if (drained >= kDrainLimitBytes || elapsed >= std::chrono::milliseconds(kDrainLimitMs)) {
                 ReportConnectionError();
-                messages_.ShowStatus(Translate(2026));
+                messages_.ShowStatus(Translate(msg::ProgrammerKeepsSendingData));
                 return false;
             }
         }
@@ -253,8 +253,8 @@ bool LinkSession::SynchroniseOnce()
         }
     }
     if (!isReady(r)) {
-        messages_.ReportMessage(Translate(1197));
-        messages_.ShowStatus(Translate(1027));
+        messages_.ReportMessage(Translate(msg::ProgrammerNoFirmwareShould));
+        messages_.ShowStatus(Translate(msg::ConnectionError));
         return false;
     }
     return true;
@@ -309,7 +309,7 @@ bool LinkSession::EnterProgrammingMode(int port, int speedIndex)
         const std::optional<std::string> name = QueryBoardName();
         if (name && IsOpenBoardName(*name)) {
             if (!speedCapTold_) {
-                messages_.ShowStatus(Format(kOpenBoardSpeedCapped, name->c_str(),
+                messages_.ShowStatus(Text(msg::OpenBoardSpeedCapped, name->c_str(),
                                             SerialPort::BaudForIndex(speedIndex)));
                 speedCapTold_ = true;
             }
@@ -344,7 +344,7 @@ bool LinkSession::EnterProgrammingMode(int port, int speedIndex)
         Instruction(board::kProgrammingEnable);
     } else {
         const int strobe = project_.ResetStrobeLength;
-        messages_.ShowStatus(Format(1039, strobe));
+        messages_.ShowStatus(Text(msg::ResetStrobeMs, strobe));
         bool ok = Command({board::kResetPrepare}) && Command({board::kResetLow});
         if (ok) {
             SleepMs(strobe);
@@ -355,9 +355,9 @@ bool LinkSession::EnterProgrammingMode(int port, int speedIndex)
             ok = Command({board::kResetLow});
         }
         if (!ok) {
-            messages_.ShowStatus(Translate(1027));
+            messages_.ShowStatus(Translate(msg::ConnectionError));
             LeaveProgrammingMode();
-            messages_.ReportMessage(Translate(1027));
+            messages_.ReportMessage(Translate(msg::ConnectionError));
             return false;
         }
         SleepMs(10);
@@ -367,7 +367,7 @@ bool LinkSession::EnterProgrammingMode(int port, int speedIndex)
         }
     }
 
-    messages_.ShowStatus(Translate(1040));
+    messages_.ShowStatus(Translate(msg::ConnectionAccepted));
     return true;
 }
 
@@ -404,8 +404,8 @@ bool LinkSession::ConnectAndIdentify(int port, bool openOnly, bool checkVersion,
         if (quiet)
             return false;
         CloseWithEscape();
-        messages_.ShowStatus(Translate(1027));
-        messages_.ReportMessage(Translate(1027));
+        messages_.ShowStatus(Translate(msg::ConnectionError));
+        messages_.ReportMessage(Translate(msg::ConnectionError));
         return false;
     };
     SleepMs(50);
@@ -462,16 +462,16 @@ bool LinkSession::CheckFirmwareVersion(const std::array<char, 3>& version, bool 
     auto is = [&version](const char* text) { return std::memcmp(version.data(), text, 3) == 0; };
     if (is("err")) {
         if (!quiet) {
-            messages_.ReportMessage(Translate(1168));
-            messages_.ShowStatus(Translate(1027));
+            messages_.ReportMessage(Translate(msg::InternalErrorWhileSynchronizing));
+            messages_.ShowStatus(Translate(msg::ConnectionError));
         }
         return false;
     }
     if (is("ldr") || is("ld2")) {
         bootloaderDetected = true;
         if (!quiet) {
-            messages_.ReportMessage(Translate(1179));
-            messages_.ShowStatus(Translate(1174));
+            messages_.ReportMessage(Translate(msg::VersionConflictUpdateFirmware));
+            messages_.ShowStatus(Translate(msg::VersionConflictNeedUpdate));
         }
         return false;
     }
@@ -479,10 +479,10 @@ bool LinkSession::CheckFirmwareVersion(const std::array<char, 3>& version, bool 
         return true;
     versionConflict = true;
     if (!quiet) {
-        messages_.ReportMessage(Format(1038, version[0], version[1], version[2],
+        messages_.ReportMessage(Text(msg::VersionConflictFWVersion, version[0], version[1], version[2],
                                        kRequiredVersion[0], kRequiredVersion[1],
                                        kRequiredVersion[2]));
-        messages_.ShowStatus(Translate(1174));
+        messages_.ShowStatus(Translate(msg::VersionConflictNeedUpdate));
     }
     return false;
 }
@@ -495,8 +495,8 @@ void LinkSession::AbortSession()
 
 void LinkSession::ReportConnectionError()
 {
-    messages_.ReportMessage(Translate(1027));
-    messages_.ShowStatus(Translate(1027));
+    messages_.ReportMessage(Translate(msg::ConnectionError));
+    messages_.ShowStatus(Translate(msg::ConnectionError));
 }
 
 }  // namespace zelko

@@ -139,7 +139,7 @@ std::unique_ptr<Transport> MakePortTransport(const std::string& device, int sele
         if (factory)
             t = factory(device, selectedDevice);
         if (!t)
-            error = Translate(2028);
+            error = Translate(msg::BoardSimulatorNotAvailable);
         return t;
     }
     return std::make_unique<PosixSerialTransport>(device);

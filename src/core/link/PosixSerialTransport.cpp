@@ -44,10 +44,10 @@ std::string OpenErrorText(const std::string& path, int err)
         text += PermissionAdvice(path);
     } else if (err == EBUSY || err == EWOULDBLOCK) {
         text += ". ";
-        text += Translate(2022);
+        text += Translate(msg::PortInUseBy);
     } else if (err == ENOTTY) {
         text += ". ";
-        text += Translate(2024);
+        text += Translate(msg::NotSerialDevice);
     }
     return text;
 }

@@ -84,7 +84,7 @@ void CProgressDlg::ReportProgress(int done)
     if (percent == lastPercent_)
         return;
     lastPercent_ = percent;
-    std::string text = Format(1151, percent);
+    std::string text = Text(msg::PercentCompleted, percent);
     if (text != lastPercentText_)
         lastPercentText_ = text;
     ui_.ProgressPercent(percent, lastPercentText_);

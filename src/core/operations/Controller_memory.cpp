@@ -7,7 +7,6 @@
 
 #include "core/app/Controller.h"
 #include "core/text/Messages.h"
-#include "core/app/SafetyTexts.h"
 #include "core/devices/DeviceTable.h"
 #include "core/link/Clock.h"
 #include "core/link/OpenBoard.h"
@@ -23,8 +22,8 @@ bool HavePort(Controller& c)
 {
     if (c.comPort != 0)
         return true;
-    c.ShowStatus(Translate(1031));
-    c.ReportMessage(Translate(1032));
+    c.ShowStatus(Translate(msg::SelectCOMPortClick));
+    c.ReportMessage(Translate(msg::NoBoardSpecified));
     return false;
 }
 
@@ -40,7 +39,7 @@ bool OpenSession(Controller& c, int speedIndex)
 void CloseSession(Controller& c)
 {
     if (!c.session.LeaveProgrammingMode())
-        c.ReportMessage(Translate(1026));
+        c.ReportMessage(Translate(msg::WarningIncorrectDisconnection));
 }
 
 // Runs an operation on a buffer: the preview shows it busy meanwhile.
@@ -62,15 +61,19 @@ void Epilogue(Controller& c, MemoryBuffer& b)
 }
 
 struct MemoryTexts {
-    int cancelled, errorBox, errorStatus, done;
+    MessageId<0> cancelled, errorBox, errorStatus;
+    MessageId<1> done;
 };
 
 void ProgramBuffer(Controller& c, bool eeprom, WaitCursor& cursor)
 {
     MemoryBuffer& b = c.Buffer(eeprom);
     const DeviceRecord& d = c.SelectedDevice();
-    const MemoryTexts t = eeprom ? MemoryTexts{1094, 1095, 1095, 1055}
-                                 : MemoryTexts{1083, 1084, 1051, 1052};
+    const MemoryTexts t =
+        eeprom ? MemoryTexts{msg::EepromProgramCancelled, msg::ErrorProgrammingEeprom, msg::ErrorProgrammingEeprom,
+                             msg::EepromProgramDoneBytes}
+               : MemoryTexts{msg::ProgrammingCancelled, msg::ErrorProgrammingFlash, msg::FlashProgramERROR,
+                             msg::FlashProgramDoneBytes};
     const int limit = MemorySize(d, eeprom);
 
     const ProjectSettings& p = c.projectSettings;
@@ -104,21 +107,21 @@ void ProgramBuffer(Controller& c, bool eeprom, WaitCursor& cursor)
         while (last >= 0 && b.States[static_cast<size_t>(last)] != Programmed)
             --last;
         if (last >= 0) {
-            const std::string holds = Format(kProgrammedUpTo, eeprom ? "EEPROM" : "Flash", last, end - 1);
+            const std::string holds = Text(msg::ProgrammedUpTo, eeprom ? "EEPROM" : "Flash", last, end - 1);
             c.ShowStatus(holds);
             if (c.messages.quietRun)
                 c.WriteQuietLog(holds + "\n");  // an unattended run's only record
         }
         c.LastOutcome = CommandOutcome::Cancelled;
     } else if (r == kOpBoardCondition) {
-        c.ReportMessage(Translate(1164));
-        c.ShowStatus(Translate(1164));
+        c.ReportMessage(Translate(msg::ErrorDuringPolling));
+        c.ShowStatus(Translate(msg::ErrorDuringPolling));
     } else if (r != 0) {
         cursor.Restore();
         c.ReportMessage(Translate(t.errorBox));
         c.ShowStatus(Translate(t.errorStatus));
     } else {
-        c.ShowStatus(Format(t.done, std::min(b.Length, limit)));
+        c.ShowStatus(Text(t.done, std::min(b.Length, limit)));
         c.LastCommandResult = 0;
         c.LastOutcome = CommandOutcome::Done;
     }
@@ -146,13 +149,13 @@ void ReadBuffer(Controller& c, bool eeprom)
     op.readCommand = eeprom ? board::kReadEeprom : board::kReadFlash;
     const int r = RunOnBuffer(b, op);
     if (r != 0 && op.UserCancelled()) {
-        c.ShowStatus(Translate(eeprom ? 1097 : 1086));
+        c.ShowStatus(Translate(eeprom ? msg::ReadEepromCancelled : msg::FlashReadCancelled));
         c.LastOutcome = CommandOutcome::Cancelled;
     } else if (r != 0) {
-        c.ReportMessage(Translate(eeprom ? 1098 : 1087));
-        c.ShowStatus(Translate(eeprom ? 1098 : 1088));
+        c.ReportMessage(Translate(eeprom ? msg::ErrorReadingEeprom : msg::ErrorReadingFlash));
+        c.ShowStatus(Translate(eeprom ? msg::ErrorReadingEeprom : msg::FlashReadERROR));
     } else {
-        c.ShowStatus(Translate(eeprom ? 1099 : 1089));
+        c.ShowStatus(Translate(eeprom ? msg::ReadEepromOK : msg::FlashReadOK));
         c.LastOutcome = CommandOutcome::Done;
     }
     Epilogue(c, b);
@@ -166,13 +169,13 @@ void VerifyBuffer(Controller& c, bool eeprom)
     c.LastCommandResult = -1;
     c.LastOutcome = CommandOutcome::Failed;
     (eeprom ? c.EepromVerifyPassed : c.FlashVerifyPassed) = false;
-    c.ShowStatus(Translate(eeprom ? 1100 : 1090));
+    c.ShowStatus(Translate(eeprom ? msg::VerifyingEeprom : msg::VerifyingFlash));
     if (b.Length <= 0 || b.Data.empty()) {
-        c.ShowStatus(Translate(eeprom ? 1101 : 1091));
+        c.ShowStatus(Translate(eeprom ? msg::NoEepromFileSelected : msg::NoFlashFileSelected));
         return;
     }
     if (eeprom && d.eepromSize == 0) {
-        c.ShowStatus(Translate(1102));
+        c.ShowStatus(Translate(msg::NoEepromOnChip));
         return;
     }
     WaitCursor cursor(c.Ui());
@@ -194,19 +197,19 @@ void VerifyBuffer(Controller& c, bool eeprom)
     c.LastVerifyMismatches = op.mismatches;
     c.LastVerifyMismatchCount = op.mismatchCount;
     if (r != 0 && op.UserCancelled()) {
-        c.ShowStatus(Translate(eeprom ? 1103 : 1092));
+        c.ShowStatus(Translate(eeprom ? msg::EepromVerificationCancelled : msg::FlashVerificationCancelled));
         c.LastOutcome = CommandOutcome::Cancelled;
     } else if (r != 0) {
-        const std::string text = Translate(eeprom ? 1104 : 1093);
+        const std::string text = Translate(eeprom ? msg::ConnectionErrorWhileVerifyingEeprom : msg::ConnectionErrorWhileVerifyingFlash);
         c.ReportMessage(text);
         c.ShowStatus(text);
     } else if (op.matches) {
-        c.ShowStatus(Format(eeprom ? 1056 : 1053, std::min(b.Length, limit)));
+        c.ShowStatus(Text(eeprom ? msg::EepromVerifyOKBytes : msg::FlashVerifyOKBytes, std::min(b.Length, limit)));
         (eeprom ? c.EepromVerifyPassed : c.FlashVerifyPassed) = true;
         c.LastCommandResult = 0;
         c.LastOutcome = CommandOutcome::Done;
     } else {
-        c.ShowStatus(Format(eeprom ? 1057 : 1054, c.FirstMismatch, c.FirstMismatch));
+        c.ShowStatus(Text(eeprom ? msg::EepromVerifyERRORAt : msg::FlashVerifyERRORAt, c.FirstMismatch, c.FirstMismatch));
         c.LastOutcome = CommandOutcome::Differs;
     }
     Epilogue(c, b);
@@ -218,11 +221,11 @@ void Controller::OnProgramFlash()
 {
     LastCommandResult = -1;
     LastOutcome = CommandOutcome::Failed;
-    ShowStatus(Translate(1072));
+    ShowStatus(Translate(msg::ProgrammingFlash));
     if (!flashBuffer.HasData()) {
         // Nothing to write: saying "Done (0 bytes programmed)" would pass an
         // empty image off as a programmed chip.
-        ShowStatus(Translate(1091));
+        ShowStatus(Translate(msg::NoFlashFileSelected));
         return;
     }
     WaitCursor cursor(Ui());
@@ -234,8 +237,8 @@ void Controller::OnProgramFlash()
         const int check = session.CheckTargetSignature();
         bool proceed = true;
         if (check == -1) {
-            ShowStatus(Translate(1047));
-            ReportMessage(Translate(1047));
+            ShowStatus(Translate(msg::ConnectionErrorWhileVerifying));
+            ReportMessage(Translate(msg::ConnectionErrorWhileVerifying));
             session.LeaveProgrammingMode();
             return;
         }
@@ -249,17 +252,17 @@ void Controller::OnProgramFlash()
             }
             // Enter must not program another chip: No is the default.
             const std::array<int, 3> found = session.lastSignature;
-            proceed = Ask(Format(1048, found[0], found[1], found[2], ChipFoundName(found).c_str(), d.name),
+            proceed = Ask(Text(msg::DeviceSignatureDoesNot, found[0], found[1], found[2], ChipFoundName(found).c_str(), d.name),
                           false);
         }
         if (check == 2) {
-            proceed = Ask(Translate(1050), false);
+            proceed = Ask(Translate(msg::DeviceLockedEraseNow), false);
             if (proceed) {
                 if (!session.EraseChip(d.interfaceKind == kInterfaceAvr)) {
                     session.LeaveProgrammingMode();
-                    ReportMessage(Translate(1027));
+                    ReportMessage(Translate(msg::ConnectionError));
                     cursor.Restore();
-                    ShowStatus(Translate(1027));
+                    ShowStatus(Translate(msg::ConnectionError));
                     return;
                 }
                 SleepMs(15);
@@ -269,7 +272,7 @@ void Controller::OnProgramFlash()
             LastCommandResult = -1;
             LastOutcome = CommandOutcome::Cancelled;
             session.LeaveProgrammingMode();
-            ShowStatus(Translate(1083));
+            ShowStatus(Translate(msg::ProgrammingCancelled));
             return;
         }
     }
@@ -282,33 +285,33 @@ void Controller::OnProgramEeprom()
     LastOutcome = CommandOutcome::Failed;
     const DeviceRecord& d = SelectedDevice();
     if (d.eepromSize == 0) {
-        ShowStatus(Translate(1102));
+        ShowStatus(Translate(msg::NoEepromOnChip));
         return;
     }
     if (!eepromBuffer.HasData()) {
-        ShowStatus(Translate(1101));
+        ShowStatus(Translate(msg::NoEepromFileSelected));
         return;
     }
     WaitCursor cursor(Ui());
     if (!HavePort(*this) || !OpenSession(*this, baudIndex))
         return;
-    ShowStatus(Translate(1073));
+    ShowStatus(Translate(msg::ProgrammingEeprom));
     ProgramBuffer(*this, true, cursor);
 }
 
 void Controller::OnReadFlash()
 {
     LastOutcome = CommandOutcome::Failed;
-    ShowStatus(Translate(1085));
+    ShowStatus(Translate(msg::ReadingFlash));
     ReadBuffer(*this, false);
 }
 
 void Controller::OnReadEeprom()
 {
     LastOutcome = CommandOutcome::Failed;
-    ShowStatus(Translate(1096));
+    ShowStatus(Translate(msg::ReadingEeprom));
     if (SelectedDevice().eepromSize == 0) {
-        ShowStatus(Translate(1058));
+        ShowStatus(Translate(msg::DeviceDoesNotEeprom));
         return;
     }
     ReadBuffer(*this, true);
@@ -328,7 +331,7 @@ void Controller::OnChipErase()
 {
     LastCommandResult = -1;
     LastOutcome = CommandOutcome::Failed;
-    ShowStatus(Translate(1075));
+    ShowStatus(Translate(msg::ErasingDevice));
     WaitCursor cursor(Ui());
     if (!HavePort(*this) || !OpenSession(*this, 0))
         return;
@@ -347,22 +350,22 @@ void Controller::OnChipErase()
     ok = ok && session.EraseChip(true);
     if (!ok) {
         session.LeaveProgrammingMode();
-        ReportMessage(Translate(1027));
+        ReportMessage(Translate(msg::ConnectionError));
         cursor.Restore();
-        ShowStatus(Translate(1027));
+        ShowStatus(Translate(msg::ConnectionError));
         return;
     }
     SleepMs(15);
     session.LeaveProgrammingMode();
 
     if (d.interfaceKind != kInterfaceAvr) {
-        ShowStatus(Translate(1046));
+        ShowStatus(Translate(msg::DeviceErased));
         LastCommandResult = 0;
         LastOutcome = CommandOutcome::Done;
         return;
     }
 
-    ShowStatus(Translate(1077));
+    ShowStatus(Translate(msg::CheckingSignature));
     SleepMs(85);
     if (!OpenSession(*this, 0))
         return;
@@ -370,7 +373,7 @@ void Controller::OnChipErase()
     bool signatureRead = session.ReadSignatureBytes();
     if (!signatureRead) {
         // The erase itself was acknowledged: only its check is missing.
-        ReportWarning(Translate(1078));
+        ReportWarning(Translate(msg::ErrorReadingSignature));
     } else {
         CloseSession(*this);
         const std::array<int, 3> s = session.lastSignature;
@@ -383,16 +386,16 @@ void Controller::OnChipErase()
         } else if (index >= 0) {
             name = DeviceAt(index).name;
         } else if (s[0] == 0x1E) {
-            name = Translate(1079);
+            name = Translate(msg::UnknownATMELDevice);
         } else if (IsLockedSignature(s[0], s[1], s[2])) {
             locked = true;
         } else {
-            name = Translate(1081);
+            name = Translate(msg::UnknownDeviceStatus);
         }
         if (locked)
-            ShowStatus(Translate(1044));
+            ShowStatus(Translate(msg::ChipNotErasedDevice));
         else
-            ShowStatus(Format(1043, s[0], s[1], s[2], name.c_str()));
+            ShowStatus(Text(msg::ChipErasedSignature, s[0], s[1], s[2], name.c_str()));
         if (!selected && !locked && autoProgramRunning) {
             // The run's image is for the project's device: the run stops here.
             chipMismatch = ChipMismatchText(s);
@@ -401,7 +404,7 @@ void Controller::OnChipErase()
         }
         if (!selected && index >= 0) {
             SelectDeviceAsUser(index);
-            ShowStatus(Format(2067, name.c_str()));
+            ShowStatus(Text(msg::DeviceChangedMatchChip, name.c_str()));
         }
     }
 
@@ -409,10 +412,10 @@ void Controller::OnChipErase()
     LastOutcome = locked ? CommandOutcome::Locked : CommandOutcome::Done;
     if (locked) {
         cursor.Restore();
-        ReportMessage(Translate(1045));
+        ReportMessage(Translate(msg::DeviceStillLocked));
     } else {
         // The erase was acknowledged, but without the signature nobody saw it.
-        ShowStatus(Translate(signatureRead ? 1046 : 1042));
+        ShowStatus(Translate(signatureRead ? msg::DeviceErased : msg::ErasedSignatureNotChecked));
     }
     if (session.serialPort.IsOpen())
         CloseSession(*this);
@@ -422,7 +425,7 @@ void Controller::OnBlankCheck()
 {
     LastCommandResult = -1;
     LastOutcome = CommandOutcome::Failed;
-    ShowStatus(Translate(1114));
+    ShowStatus(Translate(msg::CheckingDevice));
     WaitCursor cursor(Ui());
     if (!HavePort(*this) || !OpenSession(*this, baudIndex))
         return;
@@ -432,19 +435,19 @@ void Controller::OnBlankCheck()
     if (r == kOpBoardCondition) {
         LastCommandResult = 1;
         LastOutcome = CommandOutcome::NotBlank;
-        ShowStatus(Translate(1115));
+        ShowStatus(Translate(msg::BlankCheckFlashNot));
     } else if (r == 0) {
         LastCommandResult = 0;
         LastOutcome = CommandOutcome::Done;
-        ShowStatus(Translate(1119));
+        ShowStatus(Translate(msg::BlankCheckFlashBlank));
     } else {
         LastCommandResult = -1;
         if (op.UserCancelled()) {
             LastOutcome = CommandOutcome::Cancelled;
-            ShowStatus(Translate(1116));
+            ShowStatus(Translate(msg::BlankCheckCancelled));
         } else {
-            ReportMessage(Translate(1117));
-            ShowStatus(Translate(1118));
+            ReportMessage(Translate(msg::ErrorCheckingFlash));
+            ShowStatus(Translate(msg::BlankCheckError));
         }
     }
     CloseSession(*this);
@@ -457,7 +460,7 @@ bool Controller::RefuseOpenBoardUpdate()
         return false;
     LastCommandResult = -1;
     LastOutcome = CommandOutcome::Failed;
-    ReportMessage(Format(kOpenBoardNoFirmwareUpdate, name->c_str(), PortDevice(comPort).c_str()));
+    ReportMessage(Text(msg::OpenBoardNoFirmwareUpdate, name->c_str(), PortDevice(comPort).c_str()));
     return true;
 }
 
@@ -477,7 +480,7 @@ void Controller::OnUpdateFirmware()
     if (path.empty()) {
         const std::optional<std::string> chosen = Ui().AskFileName(FileRequest::FirmwareImage, false, "");
         if (!chosen || chosen->empty()) {
-            ShowStatus(Translate(2043));
+            ShowStatus(Translate(msg::NoFirmwareImageChosen));
             LastOutcome = CommandOutcome::Cancelled;
             return;
         }
@@ -487,15 +490,15 @@ void Controller::OnUpdateFirmware()
     // oversized file would leave the board without usable firmware.
     const auto image = ReadFirmwareImage(path);
     if (!image) {
-        ReportMessage(Format(2041, path.c_str()));
+        ReportMessage(Text(msg::FirmwareImageNotFound, path.c_str()));
         return;
     }
     if (image->bytes.size() != kFirmwareImageSize) {
-        ReportMessage(Format(2040, image->path.c_str(), static_cast<long long>(image->fileSize)));
+        ReportMessage(Text(msg::FirmwareImageBytesLong, image->path.c_str(), static_cast<long long>(image->fileSize)));
         return;
     }
     const std::string imageText =
-        Format(2044, image->path.c_str(), static_cast<long long>(image->fileSize));
+        Text(msg::FirmwareImageBytes, image->path.c_str(), static_cast<long long>(image->fileSize));
     ShowStatus(imageText);
 
     // The board's own text when it could be read; after a version conflict
@@ -503,15 +506,15 @@ void Controller::OnUpdateFirmware()
     std::string current;
     if (!session.ReadBoardInfo(comPort, &current, nullptr, true)) {
         if (session.bootloaderDetected)
-            current = Translate(1189);
+            current = Translate(msg::NotProgrammed);
         else if (!session.versionConflict)
             current.clear();
     }
-    ReportMessage(Translate(1195));
+    ReportMessage(Translate(msg::DetachThenAttachPower));
     const std::string newVersion = FirmwareVersionOf(image->bytes);
     std::optional<bool> confirmed = Ui().ConfirmFirmwareUpdate(current, newVersion, imageText);
     if (!confirmed)
-        confirmed = Ask(imageText + "\n" + Format(2042, current.c_str(), newVersion.c_str()), true);
+        confirmed = Ask(imageText + "\n" + Text(msg::CurrentVersionNewVersion, current.c_str(), newVersion.c_str()), true);
     if (!*confirmed) {
         LastOutcome = CommandOutcome::Cancelled;
         return;
@@ -527,15 +530,15 @@ void Controller::OnUpdateFirmware()
     const int r = op.DoModal();
     session.CloseWithEscape();
     if (r == 0) {
-        ShowStatus(Translate(1175));
+        ShowStatus(Translate(msg::VersionSuccessfullyUpdated));
         if (!session.ReadBoardInfo(comPort, nullptr, nullptr, true)) {
-            ShowStatus(Translate(1176));
+            ShowStatus(Translate(msg::ErrorWhileVersionUpdating));
         } else {
             LastCommandResult = 0;
             LastOutcome = CommandOutcome::Done;
         }
     } else {
-        ShowStatus(Translate(1176));
+        ShowStatus(Translate(msg::ErrorWhileVersionUpdating));
     }
 }
 

@@ -21,7 +21,7 @@ int ZI1ReadData::Run()
     MemoryBuffer& b = *buffer;
     const int length = static_cast<int>(std::min({static_cast<size_t>(std::max(b.Length, 0)),
                                                   b.Data.size(), b.States.size()}));
-    BeginStage(length / 64, Translate(1145), Translate(isFlash ? 1085 : 1096));
+    BeginStage(length / 64, Translate(msg::ReadCaption), Translate(isFlash ? msg::ReadingFlash : msg::ReadingEeprom));
     const DeviceRecord& d = Device();
 
     if (d.interfaceKind == kInterfaceAt89s) {
@@ -104,7 +104,7 @@ int ZI1VerifyData::Run()
         std::fill(b.States.begin(), b.States.end(), static_cast<uint8_t>(Failed));
     }
     const int count = std::min(limit, length);
-    BeginStage(count / 64, Translate(1148), Translate(isFlash ? 1090 : 1149));
+    BeginStage(count / 64, Translate(msg::VerifyCaption), Translate(isFlash ? msg::VerifyingFlash : msg::VerifyingEepromStatus));
     const DeviceRecord& d = Device();
 
     if (d.interfaceKind == kInterfaceAt89s) {
@@ -135,7 +135,7 @@ int ZI1BlankCheck::Run()
 {
     const DeviceRecord& d = Device();
     const int size = d.flashSize;
-    BeginStage(size / 64, Translate(1146), Translate(1147));
+    BeginStage(size / 64, Translate(msg::BlankCheck), Translate(msg::CheckingFlash));
 
     if (d.interfaceKind == kInterfaceAt89s) {
         for (int a = 0; a < size; ++a) {
@@ -186,7 +186,7 @@ int ZI1SelfProgram::FailAndClose(int messageId)
 
 int ZI1SelfProgram::Run()
 {
-    BeginStage(3072, Translate(1170), Translate(1171));
+    BeginStage(3072, Translate(msg::UpdateCaption), Translate(msg::UpdatingFirmwareVersion));
     HideCancel();  // a half-written firmware is worse than a slow one
 
     SleepMs(100);
@@ -197,7 +197,7 @@ int ZI1SelfProgram::Run()
     if (ready < 0)
         return LinkError();
     if (ready != board::kReady) {
-        messages_.ReportMessage(Translate(1196));
+        messages_.ReportMessage(Translate(msg::ProgrammerNotReadyUpdate));
         return kOpLinkError;
     }
     if (!image || image->size() != kImageSize)
@@ -223,17 +223,17 @@ int ZI1SelfProgram::Run()
     for (int drained = 0; link_.ReceiveReply() >= 0; ++drained) {
         if (drained >= kDrainLimitBytes ||
             std::chrono::steady_clock::now() - drainStart > kDrainLimitTime)
-            return FailAndClose(1027);
+            return FailAndClose(msg::ConnectionError);
     }
 
     SleepMs(150);
     if (!link_.Send({board::kSync}))
-        return FailAndClose(1027);
+        return FailAndClose(msg::ConnectionError);
     SleepMs(50);
     const int r = link_.ReceiveReply();
     if (r == board::kReady || r == board::kReadyAlt)
         return kOpDone;
-    return FailAndClose(r == board::kNoFirmware ? 1198 : 1027);
+    return FailAndClose(r == board::kNoFirmware ? msg::UpdateFirmwareVersionFailed : msg::ConnectionError);
 }
 
 }  // namespace zelko

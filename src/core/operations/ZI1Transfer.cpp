@@ -17,7 +17,7 @@ const DeviceRecord& ZI1Transfer::Device() const
 
 int ZI1Transfer::LinkError()
 {
-    messages_.ReportMessage(Translate(1027));
+    messages_.ReportMessage(Translate(msg::ConnectionError));
     return kOpLinkError;
 }
 

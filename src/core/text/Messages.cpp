@@ -102,13 +102,4 @@ std::string FormatText(const char* format, ...)
     return s;
 }
 
-std::string Format(int id, ...)
-{
-    va_list args;
-    va_start(args, id);
-    std::string s = FormatTextV(Translate(id), args);
-    va_end(args);
-    return s;
-}
-
 }  // namespace zelko

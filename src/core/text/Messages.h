@@ -57,8 +57,4 @@ std::string SystemErrorText(int err);
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string FormatTextV(const char* format, va_list args);
 
-// Translate(id) used as a printf format with the given arguments; being
-// replaced by Text(), which checks its arguments.
-std::string Format(int id, ...);
-
 }  // namespace zelko

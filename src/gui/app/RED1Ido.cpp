@@ -32,7 +32,6 @@
 #include <new>
 
 #include "core/text/Messages.h"
-#include "core/app/SafetyTexts.h"
 #include "core/app/StopSignals.h"
 #include "core/devices/DeviceTable.h"
 #include "gui/app/FileDialogs.h"
@@ -446,7 +445,7 @@ void RED1Ido::FitButtonCaptions()
 RED1Ido::StartMode RED1Ido::InitDialog(const std::vector<std::string>& tokens)
 {
     Controller& c = *controller_;
-    c.ShowStatus(Translate(1016));
+    c.ShowStatus(Translate(msg::ProgramTitle));
     c.LoadRecentProjects();
     c.LoadSettings();
     // A settings file that is there but cannot be used is named, with why,
@@ -538,7 +537,7 @@ void RED1Ido::UpdateControls()
         if (groupCombo_->count() > 0 && CurrentDeviceIndex() != p.DeviceIndex)
             ShowProjectSelection();
         setWindowTitle(FromCore(p.ProjectFile) + (p.Modified ? QStringLiteral("*") : QString()) +
-                       QStringLiteral(" - ") + Tr(1016));
+                       QStringLiteral(" - ") + Tr(msg::ProgramTitle));
 
         const DeviceRecord& d = DeviceAt(p.DeviceIndex);
         auto enable = [this](int id, bool on) {
@@ -708,7 +707,7 @@ bool RED1Ido::Guarded(const std::function<void()>& command)
     try {
         command();
     } catch (const std::bad_alloc&) {
-        controller_->ErrorBox(Translate(1019));
+        controller_->ErrorBox(Translate(msg::NotEnoughMemory));
     }
     return true;
 }
@@ -861,11 +860,11 @@ void RED1Ido::OnGuide()
             file.close();
             const QString path = QFileInfo(file).absoluteFilePath();
             if (!openDocument(path))
-                controller_->ReportMessage(Format(2094, ToLocalPath(path).c_str()));
+                controller_->ReportMessage(Text(msg::CannotShowGuideDesktop, ToLocalPath(path).c_str()));
             return;
         }
     }
-    controller_->ReportMessage(Format(1199, kGuideName));
+    controller_->ReportMessage(Text(msg::CannotFindHelpFile, kGuideName));
 }
 
 // ---- Settings dialogs --------------------------------------------------------
@@ -961,7 +960,7 @@ void RED1Ido::CloseForStop()
         QTimer::singleShot(100, this, [this] { CloseForStop(); });
         return;
     }
-    controller_->ShowStatus(Format(kStopSignalReceived, StopSignalName()));
+    controller_->ShowStatus(Text(msg::StopSignalReceived, StopSignalName()));
     close();
 }
 

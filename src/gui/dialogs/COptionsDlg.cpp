@@ -25,8 +25,6 @@
 namespace zelko::gui {
 namespace {
 
-constexpr int kWrongDeviceMessage = 1166;
-
 // The check boxes that mirror one flag of the project each.
 struct FlagBinding {
     int id;
@@ -294,7 +292,7 @@ bool COptionsDlg::ConfigureLockFuse()
 {
     const int chosen = deviceCombo_->currentIndex();
     if (chosen != settings_.DeviceIndex) {
-        mainWindow_.ReportMessage(Translate(kWrongDeviceMessage));
+        mainWindow_.ReportMessage(Translate(msg::SelectProperChipFirst));
         return false;
     }
     const DeviceRecord& device = DeviceAt(chosen);

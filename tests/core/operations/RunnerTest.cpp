@@ -348,7 +348,7 @@ TEST(FirmwareUploadTest, BoardOutcomes)
                  if (c[0] == '^') r = {'-'};
              };
          },
-         kOpLinkError, {Translate(1196)}},
+         kOpLinkError, {Translate(msg::ProgrammerNotReadyUpdate)}},
         {"final '%' answered '*'",
          [](FakeBoard& b) {
              b.hook = [](const std::vector<uint8_t>& c, int i, std::vector<uint8_t>& r) {
@@ -362,7 +362,7 @@ TEST(FirmwareUploadTest, BoardOutcomes)
                  if (c[0] == '%' && i > 3000) r = {'-'};
              };
          },
-         kOpLinkError, {Translate(1198)}},
+         kOpLinkError, {Translate(msg::UpdateFirmwareVersionFailed)}},
         {"final '%' unanswered",
          [](FakeBoard& b) {
              b.hook = [](const std::vector<uint8_t>& c, int i, std::vector<uint8_t>& r) {
@@ -382,7 +382,7 @@ TEST(FirmwareUploadTest, BoardOutcomes)
         EXPECT_EQ(run.boxes, k.boxes);
         if (k.result == kOpDone) {
             EXPECT_TRUE(run.status.empty());
-        } else if (k.boxes == std::vector<std::string>{Translate(1196)}) {
+        } else if (k.boxes == std::vector<std::string>{Translate(msg::ProgrammerNotReadyUpdate)}) {
             EXPECT_EQ(run.bytesWritten, 1u);
         } else {
             EXPECT_EQ(run.status, k.boxes) << "logged and shown as well";
