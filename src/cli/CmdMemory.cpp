@@ -274,7 +274,7 @@ bool BootloaderAnswers(CliSession& s)
 {
     s.ui.silent = true;
     std::string name;
-    const bool read = s.c.session.ReadBoardInfo(s.c.comPort, &name, nullptr, true);
+    const bool read = s.c.ReadBoardInfo(&name, nullptr, true);
     if (s.c.session.serialPort.IsOpen())
         s.c.session.serialPort.Close();
     s.ui.silent = false;

@@ -2,17 +2,41 @@
 #include "core/app/Controller.h"
 
 #include "core/text/Messages.h"
+#include "core/devices/DeviceTable.h"
+#include "core/link/PortMap.h"
 
 namespace zelko {
 
 Controller::Controller(UserInterface& ui)
-    : messages(ui, projectSettings), session(messages, ui, projectSettings), ui_(ui)
+    : messages(ui, projectSettings), ui_(ui)
 {
     projectSettings.FlashBuffer = &flashBuffer;
     projectSettings.EepromBuffer = &eepromBuffer;
     flashBuffer.Project = &projectSettings;
     eepromBuffer.Project = &projectSettings;
-    session.InstallPortMap();
+    // Port N opens what the port map names for it; a plain "sim" simulates
+    // the chip selected at the time it opens.
+    session.serialPort.SetTransportFactory([this](int portNumber, std::string& deviceName) {
+        return MakeMappedTransport(portNumber, projectSettings.DeviceIndex, deviceName);
+    });
+}
+
+SessionSettings Controller::LinkSettings() const
+{
+    return SessionSettings{&DeviceAt(projectSettings.DeviceIndex), projectSettings.SPIPeriod,
+                           projectSettings.Polling, projectSettings.ResetStrobeLength};
+}
+
+bool Controller::ReadBoardInfo(std::string* name, std::array<uint8_t, 5>* serial, bool updateMode,
+                               bool* serialRead)
+{
+    WaitCursor cursor(ui_);
+    return messages.Tell(session.ReadBoardInfo(comPort, name, serial, updateMode, serialRead));
+}
+
+bool Controller::EnterSession(int speedIndex)
+{
+    return messages.Tell(session.EnterProgrammingMode(comPort, speedIndex, LinkSettings()));
 }
 
 Controller::~Controller() = default;

@@ -232,6 +232,15 @@ public:
     // The serial port, the session state (device, board version, signature
     // read last) and the board protocol.
     LinkSession session;
+    // What the project sets for a programming session.
+    SessionSettings LinkSettings() const;
+    // Opens a session on the project's port for the project's chip at
+    // `speedIndex`, telling the user how it went; false when it failed.
+    bool EnterSession(int speedIndex);
+    // The board's name and serial number on the project's port (see
+    // LinkSession::ReadBoardInfo), told to the user, under the wait cursor.
+    bool ReadBoardInfo(std::string* name, std::array<uint8_t, 5>* serial, bool updateMode,
+                       bool* serialRead = nullptr);
 
     // ---- Identification (link/Controller_identify.cpp) --------------------
     void OnReadSignature();

@@ -155,4 +155,15 @@ void MessageOperations::WriteQuietLog(const std::string& text)
         quietLogProblem_ = SystemErrorText(errno);  // a full disk, an I/O error
 }
 
+bool MessageOperations::Tell(const LinkStatus& status)
+{
+    for (const LinkNote& note : status.notes) {
+        if (note.shown == LinkNote::Shown::Box)
+            ReportMessage(NoteText(note));
+        else
+            ShowStatus(NoteText(note));
+    }
+    return status.Ok();
+}
+
 }  // namespace zelko

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/app/UserInterface.h"
+#include "core/link/LinkResult.h"
 
 namespace zelko {
 
@@ -36,6 +37,9 @@ public:
     // Log line and a warning box titled "Programmer ZKxx series": a step
     // that failed while the command itself goes on and can still succeed.
     void ReportWarning(const std::string& text);
+    // Shows a link call's notes in order (statuses on the status line, boxes
+    // as ReportMessage does) and returns whether the call succeeded.
+    bool Tell(const LinkStatus& status);
     // An error box titled "ZELKO Program 11.68"; not logged.
     void ErrorBox(const std::string& text);
     // Every message box of the core goes through here.

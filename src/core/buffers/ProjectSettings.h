@@ -1,31 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The settings of one programming job, and one set of lock and fuse states.
+// The settings of one programming job.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 
+#include "core/devices/LockFuseSettings.h"
+
 namespace zelko {
 
 class MemoryBuffer;
 
 inline constexpr const char* kUnspecified = "[Unspecified]";
-
-// One complete set of lock, fuse and boot lock states. 1 = programmed (bit
-// value 0 on the chip).
-struct LockFuseSettings {
-    bool readable = false;  // the device's bits can be read back; not compared, not stored
-    int32_t lockMode = 0;   // 0..3
-    std::array<uint8_t, 32> fuses{};
-    std::array<uint8_t, 16> bootLocks{};
-
-    // Equal when lock mode, all 32 fuses and all 16 boot locks are equal.
-    friend bool operator==(const LockFuseSettings& a, const LockFuseSettings& b)
-    {
-        return a.lockMode == b.lockMode && a.fuses == b.fuses && a.bootLocks == b.bootLocks;
-    }
-};
 
 // What the Project Settings dialog lets the user choose (ms): the reset strobe
 // from its table of lengths, the byte and page write delays from their edits.

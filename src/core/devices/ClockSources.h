@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "core/buffers/ProjectSettings.h"
+#include "core/devices/LockFuseSettings.h"
 
 namespace zelko {
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "core/buffers/ProjectSettings.h"
+#include "core/devices/LockFuseSettings.h"
 
 namespace zelko {
 

@@ -21,7 +21,7 @@ void Controller::OnReadSignature()
         ReportMessage(Translate(msg::NoBoardSpecified));
         return;
     }
-    if (!session.EnterProgrammingMode(comPort, baudIndex))
+    if (!EnterSession(baudIndex))
         return;
 
     const DeviceRecord& device = SelectedDevice();
@@ -60,7 +60,7 @@ void Controller::OnReadCalibration()
     LastOutcome = CommandOutcome::Failed;
     calibrationBytes.clear();
     WaitCursor cursor(ui_);
-    if (!session.EnterProgrammingMode(comPort, 0))
+    if (!EnterSession(0))
         return;
     ShowStatus(Translate(msg::ReadingCalibrationBytes));
     SleepMs(40);
@@ -101,7 +101,7 @@ void Controller::OnProgrammerInfo()
     std::string name;
     std::array<uint8_t, 5> serial{};
     bool serialRead = false;
-    if (!session.ReadBoardInfo(comPort, &name, &serial, false, &serialRead))
+    if (!ReadBoardInfo(&name, &serial, false, &serialRead))
         return;
     boardName = name;
     boardSerial = serial;

@@ -5,10 +5,7 @@
 #include <array>
 #include <cctype>
 
-#include "core/app/MessageOperations.h"
 #include "core/text/Messages.h"
-#include "core/app/UserInterface.h"
-#include "core/buffers/ProjectSettings.h"
 #include "core/devices/DeviceTable.h"
 #include "core/link/Clock.h"
 #include "core/link/LinkSession.h"
@@ -57,7 +54,7 @@ bool LinkSession::ReadChipSignature()
 {
     // The AT89S chips have an instruction of their own; the AT89S8253 keeps
     // its signature at other addresses.
-    switch (ProjectDevice().interfaceKind) {
+    switch (CurrentDevice ? CurrentDevice->interfaceKind : kInterfaceAvr) {
     case kInterfaceAt89s:
         return ReadSignatureWith(*this, [](uint8_t i) {
             return std::array<uint8_t, 3>{board::kAt89sReadSignature, i, 0x00};
@@ -72,25 +69,23 @@ bool LinkSession::ReadChipSignature()
     }
 }
 
-int LinkSession::CheckTargetSignature()
+int LinkSession::CheckTargetSignature(const DeviceRecord& expected)
 {
-    if (!ReadSignatureBytes()) {
-        messages_.ReportMessage(Translate(msg::ErrorReadingSignatureStatus));
+    if (!ReadSignatureBytes())
         return -1;
-    }
     if (IsLockedSignature(lastSignature[0], lastSignature[1], lastSignature[2]))
         return 2;
     // Several records share a signature (the ATA parts and the ATmega they are
     // built on): the chip matches when it carries the selected record's own
     // signature, whichever record the table lists first.
     const auto& s = lastSignature;
-    return SignatureBelongsTo(ProjectDevice(), s[0], s[1], s[2]) ? 0 : 1;
+    return SignatureBelongsTo(expected, s[0], s[1], s[2]) ? 0 : 1;
 }
 
 int LinkSession::ReadCalibrationBytes(std::vector<uint8_t>& out)
 {
     out.clear();
-    const int count = std::clamp(ProjectDevice().calibrationCount, 0, 4);
+    const int count = CurrentDevice ? std::clamp(CurrentDevice->calibrationCount, 0, 4) : 0;
     for (int j = 0; j < count; ++j) {
         const int b = ChipQuery(board::kReadCalibrationByte, 0x00, static_cast<uint8_t>(j));
         if (b < 0)
@@ -100,77 +95,84 @@ int LinkSession::ReadCalibrationBytes(std::vector<uint8_t>& out)
     return 0;
 }
 
-bool LinkSession::ReadBoardInfo(int port, std::string* nameOut, std::array<uint8_t, 5>* serialOut,
-                                bool updateMode, bool* serialRead)
+LinkStatus LinkSession::ReadBoardInfo(int port, std::string* nameOut,
+                                      std::array<uint8_t, 5>* serialOut, bool updateMode,
+                                      bool* serialRead)
 {
     if (serialRead)
         *serialRead = false;
     if (nameOut)
         *nameOut = Translate(msg::UnknownFirmwareVersion);
-    messages_.ShowStatus(Translate(msg::ReadingFirmwareVersion));
+    LinkStatus status;
+    status.Status(msg::ReadingFirmwareVersion);
     if (port == 0) {
-        messages_.ShowStatus(Translate(msg::SelectCOMPortClick));
-        messages_.ReportMessage(Translate(msg::NoBoardSpecified));
-        return false;
+        status.Status(msg::SelectCOMPortClick);
+        status.Box(msg::NoBoardSpecified);
+        return status.Fail(LinkFailure::NoPort);
     }
-    WaitCursor cursor(ui_);
-    if (!ConnectAndIdentify(port, updateMode, true, false, updateMode))
-        return false;
+    // In update mode the board may run its bootloader: the port is only
+    // opened, nothing is synchronised or checked.
+    if (LinkStatus connect = ConnectAndIdentify(port, updateMode, true); !connect) {
+        status.Append(connect);
+        return status;
+    }
 
-    std::string serialText;
     // The two failures before a name came end without the escape byte, but
     // the port never stays open.
     if (!Send({board::kBoardName})) {
         serialPort.Close();
-        messages_.ShowStatus(Translate(msg::ConnectionError));
-        messages_.ReportMessage(Translate(msg::ConnectionError));
-        return false;
+        status.Status(msg::ConnectionError);
+        status.Box(msg::ConnectionError);
+        return status.Fail(LinkFailure::ConnectionError);
     }
     SleepMs(50);
     const uint8_t* r = serialPort.Receive(1);
     if (!r || r[0] == 0) {
         serialPort.Close();
-        messages_.ShowStatus(Translate(msg::ErrorReadingVersion));
-        messages_.ReportMessage(Translate(msg::ErrorReadingVersion));
-        return false;
+        status.Status(msg::ErrorReadingVersion);
+        status.Box(msg::ErrorReadingVersion);
+        return status.Fail(LinkFailure::BoardNameUnread);
     }
     const size_t length = r[0];
     SleepMs(50);
     r = serialPort.Receive(length + 1);
     if (!r || r[length] != board::kAck) {
-        messages_.ShowStatus(Translate(msg::ErrorReadingVersion));
-        messages_.ReportMessage(Translate(msg::ErrorReadingVersion));
+        status.Status(msg::ErrorReadingVersion);
+        status.Box(msg::ErrorReadingVersion);
         CloseWithEscape();
-        return false;
+        return status.Fail(LinkFailure::BoardNameUnread);
     }
     const std::string name(reinterpret_cast<const char*>(r), length);
     if (!updateMode && ContainsBootloader(name)) {
-        messages_.ReportMessage(Translate(msg::ProgrammerNoFirmwareShould));
+        status.Box(msg::ProgrammerNoFirmwareShould);
         CloseWithEscape();
-        return false;
+        return status.Fail(LinkFailure::BootloaderBoard);
     }
 
+    LinkNote identity{LinkNote::Shown::Status, 0, {}, name};
     if (!Send({board::kBoardSerial})) {
-        messages_.ReportMessage(Translate(msg::ErrorReadingSerialNumber));
+        status.Box(msg::ErrorReadingSerialNumber);
     } else {
         r = serialPort.Receive(6);
         if (!r || r[5] != board::kAck) {
-            messages_.ReportMessage(Translate(msg::ErrorReadingSerialNumber));
+            status.Box(msg::ErrorReadingSerialNumber);
             CloseWithEscape();
-            return false;
+            return status.Fail(LinkFailure::SerialUnread);
         }
         if (serialOut)
             std::copy(r, r + 5, serialOut->begin());
         if (serialRead)
             *serialRead = true;
-        serialText = Text(msg::SerialNumber, r[0], r[1], r[2], r[3], r[4]);
+        identity.id = msg::SerialNumber;
+        for (int i = 0; i < 5; ++i)
+            identity.args.emplace_back(long{r[i]});
     }
     if (!CloseWithEscape())
-        messages_.ReportMessage(Translate(msg::WarningIncorrectDisconnection));
-    messages_.ShowStatus(FormatText("%s%s", name.c_str(), serialText.c_str()));
+        status.Box(msg::WarningIncorrectDisconnection);
+    status.notes.push_back(std::move(identity));
     if (nameOut)
         *nameOut = name;
-    return true;
+    return status;
 }
 
 }  // namespace zelko

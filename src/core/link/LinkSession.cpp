@@ -6,13 +6,9 @@
 #include <chrono>
 #include <cstring>
 
-#include "core/app/MessageOperations.h"
-#include "core/text/Messages.h"
-#include "core/buffers/ProjectSettings.h"
 #include "core/devices/DeviceTable.h"
 #include "core/link/Clock.h"
 #include "core/link/OpenBoard.h"
-#include "core/link/PortMap.h"
 
 namespace zelko {
 namespace {
@@ -31,24 +27,6 @@ constexpr int kDrainLimitBytes = 4096;
 constexpr int kQuietMs = 30;
 
 }  // namespace
-
-LinkSession::LinkSession(MessageOperations& messages, UserInterface& ui,
-                         const ProjectSettings& project)
-    : messages_(messages), ui_(ui), project_(project)
-{
-}
-
-void LinkSession::InstallPortMap()
-{
-    serialPort.SetTransportFactory([this](int portNumber, std::string& deviceName) {
-        return MakeMappedTransport(portNumber, project_.DeviceIndex, deviceName);
-    });
-}
-
-const DeviceRecord& LinkSession::ProjectDevice() const
-{
-    return DeviceAt(project_.DeviceIndex);
-}
 
 // ---- Protocol helpers -------------------------------------------------------
 
@@ -153,74 +131,75 @@ bool LinkSession::EraseChip(bool avr)
 
 // ---- Sessions ---------------------------------------------------------------
 
-uint8_t LinkSession::SpiCode() const
+uint8_t LinkSession::SpiCode(int spiPeriod, const DeviceRecord& device)
 {
-    const int i = project_.SPIPeriod;
+    const int i = spiPeriod;
     // An index no list offers (a hand-edited project) gets the slowest clock,
     // which every chip follows.
     uint8_t code = (i >= 0 && i < static_cast<int>(kSpiCodes.size())) ? kSpiCodes[i] : kSpiCodes.back();
-    if (ProjectDevice().interfaceKind == kInterfaceAt89s8253)
+    if (device.interfaceKind == kInterfaceAt89s8253)
         code |= 0x04;
     return code;
 }
 
-void LinkSession::ReportOpenFailure(bool boxFirst)
+LinkStatus LinkSession::OpenFailure(bool boxFirst) const
 {
+    LinkStatus status;
     if (boxFirst) {
-        messages_.ReportMessage(Translate(msg::ConnectionErrorCannotOpen));
-        messages_.ShowStatus(Translate(msg::ConnectionError));
+        status.Box(msg::ConnectionErrorCannotOpen);
+        status.Status(msg::ConnectionError);
     } else {
-        messages_.ShowStatus(Translate(msg::ConnectionError));
-        messages_.ReportMessage(Translate(msg::ConnectionErrorCannotOpen));
+        status.Status(msg::ConnectionError);
+        status.Box(msg::ConnectionErrorCannotOpen);
     }
     // Which device failed to open, and why.
-    messages_.ShowStatus(
-        Text(msg::CannotOpen, serialPort.DeviceName().c_str(), serialPort.LastError().c_str()));
+    status.Status(msg::CannotOpen, {serialPort.DeviceName(), serialPort.LastError()});
+    return status.Fail(LinkFailure::OpenFailed);
 }
 
-bool LinkSession::OpenAtBaseSpeed(int port, bool report)
+bool LinkSession::OpenAtBaseSpeed(int port)
 {
-    if (serialPort.Open(port - 1, 19200))
-        return true;
-    if (report)
-        ReportOpenFailure(false);
-    return false;
+    return serialPort.Open(port - 1, 19200);
 }
 
-bool LinkSession::Synchronise()
+LinkStatus LinkSession::ConnectionError()
+{
+    LinkStatus status;
+    status.Box(msg::ConnectionError);
+    status.Status(msg::ConnectionError);
+    return status.Fail(LinkFailure::ConnectionError);
+}
+
+LinkStatus LinkSession::Synchronise()
 {
     // A board that cannot be talked to leaves the port closed: nothing more
     // goes to it, and another program may use the port meanwhile.
-    if (SynchroniseOnce())
-        return true;
-    serialPort.Close();
-    return false;
+    LinkStatus status = SynchroniseOnce();
+    if (!status)
+        serialPort.Close();
+    return status;
 }
 
-bool LinkSession::DiscardStaleInput()
+LinkStatus LinkSession::DiscardStaleInput()
 {
     // A board may still be sending the rest of a block to a program that was
     // stopped in the middle of it: those bytes answer nothing of ours.
     if (serialPort.DiscardInput(kQuietMs, kDrainLimitMs))
-        return true;
-    ReportConnectionError();
-    messages_.ShowStatus(Translate(msg::ProgrammerKeepsSendingData));
-    return false;
+        return {};
+    LinkStatus status = ConnectionError();
+    status.Status(msg::ProgrammerKeepsSendingData);
+    return status.Fail(LinkFailure::LineNotQuiet);
 }
 
-bool LinkSession::SynchroniseOnce()
+LinkStatus LinkSession::SynchroniseOnce()
 {
-    if (!DiscardStaleInput())
-        return false;
-    if (!Send({board::kSync})) {
-        AbortSession();
-        return false;
-    }
+    if (LinkStatus quiet = DiscardStaleInput(); !quiet)
+        return quiet;
+    if (!Send({board::kSync}))
+        return AbortSession();
     const uint8_t* reply = serialPort.Receive(1);
-    if (!reply) {
-        ReportConnectionError();
-        return false;
-    }
+    if (!reply)
+        return ConnectionError();
     int r = reply[0];
     auto isReady = [](int answer) { return answer == board::kReady || answer == board::kReadyAlt; };
     if (!isReady(r)) {
@@ -228,12 +207,10 @@ bool LinkSession::SynchroniseOnce()
         // of an old block: once more on a quiet line before concluding
         // anything about the board's firmware.
         SleepMs(150);
-        if (!DiscardStaleInput())
-            return false;
-        if (!Send({board::kSync})) {
-            AbortSession();
-            return false;
-        }
+        if (LinkStatus quiet = DiscardStaleInput(); !quiet)
+            return quiet;
+        if (!Send({board::kSync}))
+            return AbortSession();
         r = ReceiveReply();
         // Discard whatever else the board has to say, but not for ever.
         const auto start = std::chrono::steady_clock::now();
@@ -242,65 +219,64 @@ bool LinkSession::SynchroniseOnce()
             ++drained;
             const auto elapsed = std::chrono::steady_clock::now() - start;
             if (drained >= kDrainLimitBytes || elapsed >= std::chrono::milliseconds(kDrainLimitMs)) {
-                ReportConnectionError();
-                messages_.ShowStatus(Translate(msg::ProgrammerKeepsSendingData));
-                return false;
+                LinkStatus status = ConnectionError();
+                status.Status(msg::ProgrammerKeepsSendingData);
+                return status.Fail(LinkFailure::LineNotQuiet);
             }
         }
-        if (r == kNoReply) {
-            ReportConnectionError();
-            return false;
-        }
+        if (r == kNoReply)
+            return ConnectionError();
     }
     if (!isReady(r)) {
-        messages_.ReportMessage(Translate(msg::ProgrammerNoFirmwareShould));
-        messages_.ShowStatus(Translate(msg::ConnectionError));
-        return false;
+        LinkStatus status;
+        status.Box(msg::ProgrammerNoFirmwareShould);
+        status.Status(msg::ConnectionError);
+        return status.Fail(LinkFailure::NoFirmware);
     }
-    return true;
+    return {};
 }
 
 int LinkSession::ModePacketReply(int speedIndex, int waitMs)
 {
-    if (!Send({board::kMode, static_cast<uint8_t>(speedIndex), SpiCode(),
-               static_cast<uint8_t>(project_.Polling ? 1 : 0)}))
+    if (!Send({board::kMode, static_cast<uint8_t>(speedIndex), spiCode_,
+               static_cast<uint8_t>(polling_ ? 1 : 0)}))
         return kNotSent;
     if (waitMs > 0)
         SleepMs(waitMs);
     return ReceiveReply();
 }
 
-bool LinkSession::EnterProgrammingMode(int port, int speedIndex)
+LinkStatus LinkSession::EnterProgrammingMode(int port, int speedIndex,
+                                             const SessionSettings& settings)
 {
     bootloaderDetected = false;
     versionConflict = false;
-    CurrentDevice = &ProjectDevice();
+    CurrentDevice = settings.device;
     const DeviceRecord& device = *CurrentDevice;
+    spiCode_ = SpiCode(settings.spiPeriod, device);
+    polling_ = settings.polling;
 
-    if (!OpenAtBaseSpeed(port, true))
-        return false;
+    if (!OpenAtBaseSpeed(port))
+        return OpenFailure(false);
     SleepMs(50);
-    if (!Synchronise())
-        return false;
+    if (LinkStatus sync = Synchronise(); !sync)
+        return sync;
 
     SleepMs(50);
     const uint8_t* v = Query({board::kVersion}, 3);
-    if (!v) {
-        AbortSession();
-        return false;
-    }
+    if (!v)
+        return AbortSession();
     const std::array<char, 3> version{static_cast<char>(v[0]), static_cast<char>(v[1]),
                                       static_cast<char>(v[2])};
-    if (!CheckFirmwareVersion(version, false)) {
+    if (LinkStatus check = CheckFirmwareVersion(version); !check) {
         LeaveProgrammingMode();
-        return false;
+        return check;
     }
 
     if (!CommandBytewise({board::kSelectDevice, static_cast<uint8_t>(device.deviceCode)}) ||
-        !CommandBytewise({board::kSetAddress, 0x00, 0x00})) {
-        AbortSession();
-        return false;
-    }
+        !CommandBytewise({board::kSetAddress, 0x00, 0x00}))
+        return AbortSession();
+    LinkStatus status;
     int reply = ModePacketReply(speedIndex, 50);
     // The open board cannot follow the line above 115200 bit/s: it refuses
     // the speed and stays as it is. Once its name confirms it, the session
@@ -309,8 +285,8 @@ bool LinkSession::EnterProgrammingMode(int port, int speedIndex)
         const std::optional<std::string> name = QueryBoardName();
         if (name && IsOpenBoardName(*name)) {
             if (!speedCapTold_) {
-                messages_.ShowStatus(Text(msg::OpenBoardSpeedCapped, name->c_str(),
-                                            SerialPort::BaudForIndex(speedIndex)));
+                status.Status(msg::OpenBoardSpeedCapped,
+                              {*name, static_cast<long>(SerialPort::BaudForIndex(speedIndex))});
                 speedCapTold_ = true;
             }
             speedIndex = kOpenBoardMaxSpeedIndex;
@@ -318,8 +294,8 @@ bool LinkSession::EnterProgrammingMode(int port, int speedIndex)
         }
     }
     if (reply != board::kAck) {
-        AbortSession();
-        return false;
+        status.Append(AbortSession());
+        return status;
     }
     SleepMs(50);
 
@@ -328,23 +304,23 @@ bool LinkSession::EnterProgrammingMode(int port, int speedIndex)
         serialPort.Close();
         SleepMs(45);
         if (!serialPort.Open(port - 1, SerialPort::BaudForIndex(speedIndex))) {
-            ReportOpenFailure(true);
-            return false;
+            status.Append(OpenFailure(true));
+            return status;
         }
         SleepMs(45);
     }
 
     if (device.interfaceKind == kInterfaceAt89s || device.interfaceKind == kInterfaceAt89s8253) {
         if (!Query({board::kAt89sPrepare}, 1)) {
-            AbortSession();
-            return false;
+            status.Append(AbortSession());
+            return status;
         }
         // An AT89S answers the enable instruction differently by type; the
         // board has already prepared it, so the answer is not judged.
         Instruction(board::kProgrammingEnable);
     } else {
-        const int strobe = project_.ResetStrobeLength;
-        messages_.ShowStatus(Text(msg::ResetStrobeMs, strobe));
+        const int strobe = settings.resetStrobeMs;
+        status.Status(msg::ResetStrobeMs, {static_cast<long>(strobe)});
         bool ok = Command({board::kResetPrepare}) && Command({board::kResetLow});
         if (ok) {
             SleepMs(strobe);
@@ -355,20 +331,20 @@ bool LinkSession::EnterProgrammingMode(int port, int speedIndex)
             ok = Command({board::kResetLow});
         }
         if (!ok) {
-            messages_.ShowStatus(Translate(msg::ConnectionError));
+            status.Status(msg::ConnectionError);
             LeaveProgrammingMode();
-            messages_.ReportMessage(Translate(msg::ConnectionError));
-            return false;
+            status.Box(msg::ConnectionError);
+            return status.Fail(LinkFailure::ResetFailed);
         }
         SleepMs(10);
         if (Instruction(board::kProgrammingEnable) < 0) {
-            AbortSession();
-            return false;
+            status.Append(AbortSession());
+            return status;
         }
     }
 
-    messages_.ShowStatus(Translate(msg::ConnectionAccepted));
-    return true;
+    status.Status(msg::ConnectionAccepted);
+    return status;
 }
 
 bool LinkSession::LeaveProgrammingMode()
@@ -385,28 +361,26 @@ bool LinkSession::LeaveProgrammingMode()
     return ok;
 }
 
-bool LinkSession::ConnectAndIdentify(int port, bool openOnly, bool checkVersion, bool quiet,
-                                     bool quietVersionCheck)
+LinkStatus LinkSession::ConnectAndIdentify(int port, bool openOnly, bool checkVersion)
 {
     bootloaderDetected = false;
     versionConflict = false;
-    if (!OpenAtBaseSpeed(port, !quiet))
-        return false;
+    if (!OpenAtBaseSpeed(port))
+        return OpenFailure(false);
     SleepMs(50);
     if (openOnly)
-        return true;
+        return {};
 
     SleepMs(50);
-    if (!Synchronise())
-        return false;
+    if (LinkStatus sync = Synchronise(); !sync)
+        return sync;
 
     auto fail = [&] {
-        if (quiet)
-            return false;
         CloseWithEscape();
-        messages_.ShowStatus(Translate(msg::ConnectionError));
-        messages_.ReportMessage(Translate(msg::ConnectionError));
-        return false;
+        LinkStatus status;
+        status.Status(msg::ConnectionError);
+        status.Box(msg::ConnectionError);
+        return status.Fail(LinkFailure::ConnectionError);
     };
     SleepMs(50);
     if (!Send({board::kVersion}))
@@ -418,11 +392,13 @@ bool LinkSession::ConnectAndIdentify(int port, bool openOnly, bool checkVersion,
         return fail();
     }
     boardVersion = {static_cast<char>(v[0]), static_cast<char>(v[1]), static_cast<char>(v[2])};
-    if (checkVersion && !CheckFirmwareVersion(boardVersion, quietVersionCheck)) {
-        CloseWithEscape();
-        return false;
+    if (checkVersion) {
+        if (LinkStatus check = CheckFirmwareVersion(boardVersion); !check) {
+            CloseWithEscape();
+            return check;
+        }
     }
-    return true;
+    return {};
 }
 
 std::optional<std::string> LinkSession::QueryBoardName()
@@ -440,7 +416,7 @@ std::optional<std::string> LinkSession::QueryBoardName()
 
 std::optional<std::string> LinkSession::ProbeBoardName(int port)
 {
-    if (!OpenAtBaseSpeed(port, false))
+    if (!OpenAtBaseSpeed(port))
         return std::nullopt;
     SleepMs(50);
     std::optional<std::string> name = QueryBoardName();
@@ -455,48 +431,37 @@ bool LinkSession::CloseWithEscape()
     return sent;
 }
 
-bool LinkSession::CheckFirmwareVersion(const std::array<char, 3>& version, bool quiet)
+LinkStatus LinkSession::CheckFirmwareVersion(const std::array<char, 3>& version)
 {
     bootloaderDetected = false;
     versionConflict = false;
+    LinkStatus status;
     auto is = [&version](const char* text) { return std::memcmp(version.data(), text, 3) == 0; };
     if (is("err")) {
-        if (!quiet) {
-            messages_.ReportMessage(Translate(msg::InternalErrorWhileSynchronizing));
-            messages_.ShowStatus(Translate(msg::ConnectionError));
-        }
-        return false;
+        status.Box(msg::InternalErrorWhileSynchronizing);
+        status.Status(msg::ConnectionError);
+        return status.Fail(LinkFailure::FirmwareError);
     }
     if (is("ldr") || is("ld2")) {
         bootloaderDetected = true;
-        if (!quiet) {
-            messages_.ReportMessage(Translate(msg::VersionConflictUpdateFirmware));
-            messages_.ShowStatus(Translate(msg::VersionConflictNeedUpdate));
-        }
-        return false;
+        status.Box(msg::VersionConflictUpdateFirmware);
+        status.Status(msg::VersionConflictNeedUpdate);
+        return status.Fail(LinkFailure::Bootloader);
     }
     if (version == kRequiredVersion)
-        return true;
+        return status;
     versionConflict = true;
-    if (!quiet) {
-        messages_.ReportMessage(Text(msg::VersionConflictFWVersion, version[0], version[1], version[2],
-                                       kRequiredVersion[0], kRequiredVersion[1],
-                                       kRequiredVersion[2]));
-        messages_.ShowStatus(Translate(msg::VersionConflictNeedUpdate));
-    }
-    return false;
+    status.Box(msg::VersionConflictFWVersion, {long{version[0]}, long{version[1]}, long{version[2]},
+                      long{kRequiredVersion[0]}, long{kRequiredVersion[1]},
+                      long{kRequiredVersion[2]}});
+    status.Status(msg::VersionConflictNeedUpdate);
+    return status.Fail(LinkFailure::VersionConflict);
 }
 
-void LinkSession::AbortSession()
+LinkStatus LinkSession::AbortSession()
 {
     LeaveProgrammingMode();
-    ReportConnectionError();
-}
-
-void LinkSession::ReportConnectionError()
-{
-    messages_.ReportMessage(Translate(msg::ConnectionError));
-    messages_.ShowStatus(Translate(msg::ConnectionError));
+    return ConnectionError();
 }
 
 }  // namespace zelko

@@ -19,20 +19,26 @@
 #include <vector>
 
 #include "core/link/BoardProtocol.h"
+#include "core/link/LinkResult.h"
 #include "core/link/SerialPort.h"
 
 namespace zelko {
 
-class MessageOperations;
-class UserInterface;
 struct DeviceRecord;
-struct ProjectSettings;
 
+// What a programming session is opened with.
+struct SessionSettings {
+    const DeviceRecord* device = nullptr;  // the chip to program (required)
+    int spiPeriod = 0;                     // index into the SPI clock list
+    bool polling = false;                  // the board polls the chip after a write
+    int resetStrobeMs = 0;                 // each half of an AVR's reset strobe
+};
+
+// Calls that can fail return a LinkStatus: the failure and the notes the
+// caller shows the user; the session itself tells nobody anything.
 class LinkSession {
 public:
-    // `project` gives the device, SPI period, polling flag and reset strobe of
-    // the sessions; `messages` and `ui` tell the user what went wrong.
-    LinkSession(MessageOperations& messages, UserInterface& ui, const ProjectSettings& project);
+    LinkSession() = default;
     LinkSession(const LinkSession&) = delete;
     LinkSession& operator=(const LinkSession&) = delete;
 
@@ -48,49 +54,51 @@ public:
     // The chip's signature as ReadSignatureBytes (or Read Signature) left it.
     std::array<int, 3> lastSignature{0xFF, 0xFF, 0xFF};
 
-    // Makes port N open the device the port map names for it (see PortMap.h).
-    void InstallPortMap();
-
     // ---- Sessions -----------------------------------------------------------
-    // Opens a session on port `port` (1-based) and puts the project's chip into
-    // programming mode at the speed of `speedIndex`. False after telling the user.
-    bool EnterProgrammingMode(int port, int speedIndex);
+    // Opens a session on port `port` (1-based) and puts the chip of
+    // `settings` into programming mode at the speed of `speedIndex`.
+    LinkStatus EnterProgrammingMode(int port, int speedIndex, const SessionSettings& settings);
     // Ends a session; the port is closed in any case. False when the board did
     // not confirm (the caller warns).
     bool LeaveProgrammingMode();
     // A board-only connection at 19200 bit/s: synchronises and reads the
-    // version into boardVersion (with `openOnly` only opens the port). On true
-    // the port stays open; the caller ends it with CloseWithEscape.
-    bool ConnectAndIdentify(int port, bool openOnly, bool checkVersion, bool quiet,
-                            bool quietVersionCheck);
+    // version into boardVersion (with `openOnly` only opens the port). On
+    // success the port stays open; the caller ends it with CloseWithEscape.
+    // A failure closes the port, except when the port failed to open or
+    // the board did not synchronise (then it was never left open).
+    LinkStatus ConnectAndIdentify(int port, bool openOnly, bool checkVersion);
     bool CloseWithEscape();
-    bool CheckFirmwareVersion(const std::array<char, 3>& version, bool quiet);
-    // The common failure path: leave programming mode, say "Connection error".
-    void AbortSession();
-    // The SPI code of the project's SPI period (bit 2 added for the AT89S8253).
-    uint8_t SpiCode() const;
+    // Sets bootloaderDetected / versionConflict; fails for any version but
+    // the required one.
+    LinkStatus CheckFirmwareVersion(const std::array<char, 3>& version);
+    // The common failure path: leave programming mode; the notes say
+    // "Connection error".
+    LinkStatus AbortSession();
+    // The SPI code of an SPI period index (bit 2 added for the AT89S8253).
+    static uint8_t SpiCode(int spiPeriod, const DeviceRecord& device);
 
     // ---- Identification, inside an open session ---------------------------
     // The three AVR signature bytes into lastSignature.
     bool ReadSignatureBytes();
-    // The project device's signature into lastSignature, read with the
+    // The session device's signature into lastSignature, read with the
     // instruction of its family (AVR or AT89S).
     bool ReadChipSignature();
-    // 0 the chip is the project's device, 1 another or an unknown one, 2 it is
-    // locked, -1 the signature could not be read (reported).
-    int CheckTargetSignature();
-    // The project's device's calibration bytes (up to four) into `out`, as
+    // 0 the chip is `expected`, 1 another or an unknown one, 2 it is locked,
+    // -1 the signature could not be read.
+    int CheckTargetSignature(const DeviceRecord& expected);
+    // The session device's calibration bytes (up to four) into `out`, as
     // many as came: 0 when all came, else the reply that stopped the reading
     // (kNoReply, kNotSent).
     int ReadCalibrationBytes(std::vector<uint8_t>& out);
     // The board's name and serial number over a board-only connection of its
     // own on `port`; `updateMode` (the firmware update) neither synchronises
     // nor checks the version and accepts a bootloader's name. `serialRead`
-    // tells whether the serial number came.
-    bool ReadBoardInfo(int port, std::string* nameOut, std::array<uint8_t, 5>* serialOut,
-                       bool updateMode, bool* serialRead = nullptr);
-    // The board's name, asked on an open connection, without telling the
-    // user anything; nothing when no whole answer came.
+    // tells whether the serial number came. On success the last note is the
+    // status line with the name and the serial number.
+    LinkStatus ReadBoardInfo(int port, std::string* nameOut, std::array<uint8_t, 5>* serialOut,
+                             bool updateMode, bool* serialRead = nullptr);
+    // The board's name, asked on an open connection; nothing when no whole
+    // answer came.
     std::optional<std::string> QueryBoardName();
     // The same over a board-only connection of its own on `port` (opened,
     // asked, ended with ESC): used to recognise the board before anything
@@ -133,26 +141,24 @@ public:
     bool EraseChip(bool avr);
 
 private:
-    const DeviceRecord& ProjectDevice() const;
-    bool OpenAtBaseSpeed(int port, bool report);
-    void ReportOpenFailure(bool boxFirst);
+    bool OpenAtBaseSpeed(int port);
+    LinkStatus OpenFailure(bool boxFirst) const;
     // "Connection error" in a box, then on the status line.
-    void ReportConnectionError();
-    // After a '%' went out: takes the board's answer, resynchronises once on
-    // an unexpected byte and reports a failure itself; the port is closed
-    // after a failure.
-    bool Synchronise();
-    bool SynchroniseOnce();
-    // Empties the line before a synchronisation; false (reported) when it
-    // does not fall quiet.
-    bool DiscardStaleInput();
+    static LinkStatus ConnectionError();
+    // Sends '%' and takes the board's answer, resynchronising once on an
+    // unexpected byte; the port is closed after a failure.
+    LinkStatus Synchronise();
+    LinkStatus SynchroniseOnce();
+    // Empties the line before a synchronisation; fails when it does not
+    // fall quiet.
+    LinkStatus DiscardStaleInput();
     // Sends the mode packet, waits `waitMs`, and returns the reply byte
     // (kNoReply, kNotSent).
     int ModePacketReply(int speedIndex, int waitMs);
 
-    MessageOperations& messages_;
-    UserInterface& ui_;
-    const ProjectSettings& project_;
+    // The SPI code and polling flag of the running session's mode packets.
+    uint8_t spiCode_ = 0x03;
+    bool polling_ = false;
     // The open board's speed limit is told once for the life of the session
     // object, not at every command.
     bool speedCapTold_ = false;

@@ -23,7 +23,7 @@ bool IsAt89s8253(const DeviceRecord& d) { return d.interfaceKind == kInterfaceAt
 // have left the port open; nothing more is sent on it, so it is closed here.
 bool OpenSession(Controller& c)
 {
-    if (c.session.EnterProgrammingMode(c.comPort, 0))
+    if (c.EnterSession(0))
         return true;
     c.session.serialPort.Close();
     return false;

@@ -65,7 +65,7 @@ std::string CheckChip(Controller& c)
 {
     c.ShowStatus(Translate(msg::CheckingSignature));
     LinkSession& session = c.session;
-    if (!session.EnterProgrammingMode(c.comPort, 0)) {
+    if (!c.EnterSession(0)) {
         // The session has said why.
         if (session.serialPort.IsOpen())
             session.LeaveProgrammingMode();

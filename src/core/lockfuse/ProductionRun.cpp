@@ -42,12 +42,12 @@ ProductionRun::ProductionRun(Controller& c, Board board) : c_(c)
 void ProductionRun::ReadIdentities()
 {
     std::array<uint8_t, 5> serial{};
-    if (c_.session.ReadBoardInfo(c_.comPort, nullptr, &serial, false))
+    if (c_.ReadBoardInfo(nullptr, &serial, false))
         record_.boardSerial = HexBytes(serial.data(), serial.size());
 
     // The chip as it is before the run: its signature and calibration bytes,
     // in one session at the base speed.
-    if (!c_.session.EnterProgrammingMode(c_.comPort, 0)) {
+    if (!c_.EnterSession(0)) {
         c_.session.serialPort.Close();
         return;
     }

@@ -29,7 +29,7 @@ bool HavePort(Controller& c)
 
 bool OpenSession(Controller& c, int speedIndex)
 {
-    if (c.session.EnterProgrammingMode(c.comPort, speedIndex))
+    if (c.EnterSession(speedIndex))
         return true;
     if (c.session.serialPort.IsOpen())
         c.session.LeaveProgrammingMode();
@@ -234,9 +234,10 @@ void Controller::OnProgramFlash()
 
     const DeviceRecord& d = SelectedDevice();
     if (projectSettings.CheckSign) {
-        const int check = session.CheckTargetSignature();
+        const int check = session.CheckTargetSignature(d);
         bool proceed = true;
         if (check == -1) {
+            ReportMessage(Translate(msg::ErrorReadingSignatureStatus));
             ShowStatus(Translate(msg::ConnectionErrorWhileVerifying));
             ReportMessage(Translate(msg::ConnectionErrorWhileVerifying));
             session.LeaveProgrammingMode();
@@ -504,7 +505,7 @@ void Controller::OnUpdateFirmware()
     // The board's own text when it could be read; after a version conflict
     // the "unknown version" text the read left behind.
     std::string current;
-    if (!session.ReadBoardInfo(comPort, &current, nullptr, true)) {
+    if (!ReadBoardInfo(&current, nullptr, true)) {
         if (session.bootloaderDetected)
             current = Translate(msg::NotProgrammed);
         else if (!session.versionConflict)
@@ -521,7 +522,7 @@ void Controller::OnUpdateFirmware()
     }
 
     WaitCursor cursor(Ui());
-    if (!session.ConnectAndIdentify(comPort, true, false, false, false)) {
+    if (!messages.Tell(session.ConnectAndIdentify(comPort, true, false))) {
         session.serialPort.Close();
         return;
     }
@@ -531,7 +532,7 @@ void Controller::OnUpdateFirmware()
     session.CloseWithEscape();
     if (r == 0) {
         ShowStatus(Translate(msg::VersionSuccessfullyUpdated));
-        if (!session.ReadBoardInfo(comPort, nullptr, nullptr, true)) {
+        if (!ReadBoardInfo(nullptr, nullptr, true)) {
             ShowStatus(Translate(msg::ErrorWhileVersionUpdating));
         } else {
             LastCommandResult = 0;

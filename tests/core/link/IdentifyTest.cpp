@@ -62,7 +62,7 @@ TEST_F(IdentifyTest, ChipSharingTheSelectedRecordsSignatureKeepsTheSelection)
     line->trace.clear();
     line->OnWrites({"\x1E", "\x93", "\x0A"});
     c.session.serialPort.Open(0, 19200);
-    EXPECT_EQ(c.session.CheckTargetSignature(), 0);
+    EXPECT_EQ(c.session.CheckTargetSignature(c.SelectedDevice()), 0);
 }
 
 TEST_F(IdentifyTest, UnknownAndLockedChips)
@@ -140,15 +140,15 @@ TEST_F(IdentifyTest, CheckTargetSignatureOutcomes)
 {
     ASSERT_TRUE(c.session.serialPort.Open(0, 19200));
     line->OnWrites({"\x1E", "\x93", "\x07"});
-    EXPECT_EQ(c.session.CheckTargetSignature(), 0);
+    EXPECT_EQ(c.session.CheckTargetSignature(c.SelectedDevice()), 0);
     line->OnWrites({"\x1E", "\x90", "\x07"});
-    EXPECT_EQ(c.session.CheckTargetSignature(), 1);
+    EXPECT_EQ(c.session.CheckTargetSignature(c.SelectedDevice()), 1);
     line->OnWrites({"\0"s, "\x01", "\x02"});
-    EXPECT_EQ(c.session.CheckTargetSignature(), 2);
+    EXPECT_EQ(c.session.CheckTargetSignature(c.SelectedDevice()), 2);
     EXPECT_TRUE(Boxes().empty());
     line->OnWrites({"\x1E"});
-    EXPECT_EQ(c.session.CheckTargetSignature(), -1);
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{T(msg::ErrorReadingSignatureStatus)}));
+    EXPECT_EQ(c.session.CheckTargetSignature(c.SelectedDevice()), -1);
+    EXPECT_TRUE(Boxes().empty());  // the caller tells the user
 }
 
 TEST_F(IdentifyTest, CalibrationBytesOfATwoByteChip)
@@ -228,7 +228,7 @@ TEST_F(IdentifyTest, BoardInfoFailures)
         line->perWrite.clear();
         line->OnWrites(k.answers);
         std::string name;
-        EXPECT_FALSE(c.session.ReadBoardInfo(c.comPort, &name, nullptr, false));
+        EXPECT_FALSE(c.ReadBoardInfo(&name, nullptr, false));
         EXPECT_EQ(Boxes(), k.boxes);
         EXPECT_EQ(Sent("tx 1B"), k.escSent);
         EXPECT_FALSE(c.session.serialPort.IsOpen());
@@ -255,7 +255,7 @@ TEST_F(IdentifyTest, BoardInfoInUpdateModeAcceptsTheBootloader)
     line->OnWrites({"\x0A" "Bootloader\r", "\x01\x02\x03\x04\x05\r", ""});
     std::string name;
     std::array<uint8_t, 5> serial{};
-    ASSERT_TRUE(c.session.ReadBoardInfo(c.comPort, &name, &serial, true));
+    ASSERT_TRUE(c.ReadBoardInfo(&name, &serial, true));
     EXPECT_EQ(name, "Bootloader");
     EXPECT_EQ(serial, (std::array<uint8_t, 5>{1, 2, 3, 4, 5}));
     EXPECT_EQ(line->Bytes(), (Trace{"tx 3F", "tx 4E", "tx 1B"}));

@@ -10,7 +10,7 @@ TEST_F(LinkTest, AvrSessionSendsTheExactSequenceWithItsPauses)
 {
     c.projectSettings.ResetStrobeLength = 20;
     HealthyAvrSession();
-    ASSERT_TRUE(c.session.EnterProgrammingMode(1, 0));
+    ASSERT_TRUE(c.messages.Tell(c.session.EnterProgrammingMode(1, 0, c.LinkSettings())));
     EXPECT_EQ(line->trace, (Trace{"port 1", "open 19200", "sleep 50", "tx 25", "sleep 50",
                                   "tx 40", "tx 26", "tx 02", "tx 3A", "tx 00", "tx 00",
                                   "tx 23 00 82 00", "sleep 50", "sleep 50", "tx 51", "tx 4C",
@@ -32,7 +32,7 @@ TEST_F(LinkTest, SpeedSwitchReopensAtTheNewSpeedAndLeavesAt19200)
 {
     c.projectSettings.Polling = true;
     HealthyAvrSession();
-    ASSERT_TRUE(c.session.EnterProgrammingMode(1, 2));
+    ASSERT_TRUE(c.messages.Tell(c.session.EnterProgrammingMode(1, 2, c.LinkSettings())));
     const Trace expected{"tx 23 02 82 01", "sleep 50", "sleep 50", "close", "sleep 45",
                          "port 1",         "open 230400", "sleep 45", "tx 51"};
     auto at = std::find(line->trace.begin(), line->trace.end(), "tx 23 02 82 01");
@@ -51,7 +51,7 @@ TEST_F(LinkTest, At89sPathPreparesTheChipWithoutResetStrobe)
     Select("AT89S52");
     // '+' answered, the programming-enable instruction never answered.
     line->OnWrites({"+", "10c", "", "\r", "", "", "\r", "\r", "\x01"});
-    ASSERT_TRUE(c.session.EnterProgrammingMode(1, 0));
+    ASSERT_TRUE(c.messages.Tell(c.session.EnterProgrammingMode(1, 0, c.LinkSettings())));
     EXPECT_EQ(line->Bytes(), (Trace{"tx 25", "tx 40", "tx 26", "tx 01", "tx 3A", "tx 00", "tx 00",
                                     "tx 23 00 82 00", "tx 2B", "tx 34 AC 53 00 00"}));
     EXPECT_EQ(Statuses(), (std::vector<std::string>{T(msg::ConnectionAccepted)}));
@@ -62,29 +62,29 @@ TEST_F(LinkTest, SpiCodeTable)
     const uint8_t codes[] = {0x80, 0x00, 0x81, 0x01, 0x82, 0x02, 0x03};
     for (int i = 0; i < 7; ++i) {
         c.projectSettings.SPIPeriod = i;
-        EXPECT_EQ(c.session.SpiCode(), codes[i]) << i;
+        EXPECT_EQ(LinkSession::SpiCode(c.projectSettings.SPIPeriod, c.SelectedDevice()), codes[i]) << i;
     }
     Select("AT89S8253");
     c.projectSettings.SPIPeriod = 4;
-    EXPECT_EQ(c.session.SpiCode(), 0x86);
+    EXPECT_EQ(LinkSession::SpiCode(c.projectSettings.SPIPeriod, c.SelectedDevice()), 0x86);
     c.projectSettings.SPIPeriod = 1;
-    EXPECT_EQ(c.session.SpiCode(), 0x04);
+    EXPECT_EQ(LinkSession::SpiCode(c.projectSettings.SPIPeriod, c.SelectedDevice()), 0x04);
     c.projectSettings.SPIPeriod = 42;  // no such list entry: the slowest clock
-    EXPECT_EQ(c.session.SpiCode(), 0x07);
+    EXPECT_EQ(LinkSession::SpiCode(c.projectSettings.SPIPeriod, c.SelectedDevice()), 0x07);
 }
 
 TEST_F(LinkTest, StarIsAcceptedLikePlus)
 {
     line->OnWrites({"*", "10c", "", "\r", "", "", "\r", "\r"});
     AvrStrobe();
-    EXPECT_TRUE(c.session.EnterProgrammingMode(1, 0));
+    EXPECT_TRUE(c.messages.Tell(c.session.EnterProgrammingMode(1, 0, c.LinkSettings())));
 }
 
 TEST_F(LinkTest, GarbageThenPlusAfterDraining)
 {
     line->OnWrites({"\0"s, "+\x11\x22"s, "10c", "", "\r", "", "", "\r", "\r"});
     AvrStrobe();
-    ASSERT_TRUE(c.session.EnterProgrammingMode(1, 0));
+    ASSERT_TRUE(c.messages.Tell(c.session.EnterProgrammingMode(1, 0, c.LinkSettings())));
     const Trace start(line->trace.begin(), line->trace.begin() + 7);
     EXPECT_EQ(start, (Trace{"port 1", "open 19200", "sleep 50", "tx 25", "sleep 150", "tx 25",
                             "sleep 50"}));
@@ -94,7 +94,7 @@ TEST_F(LinkTest, GarbageThenPlusAfterDraining)
 TEST_F(LinkTest, SecondUnexpectedAnswerMeansNoFirmware)
 {
     line->OnWrites({"\x07", "\x07"});
-    EXPECT_FALSE(c.session.EnterProgrammingMode(1, 0));
+    EXPECT_FALSE(c.messages.Tell(c.session.EnterProgrammingMode(1, 0, c.LinkSettings())));
     EXPECT_EQ(Boxes(), (std::vector<std::string>{T(msg::ProgrammerNoFirmwareShould)}));
     EXPECT_EQ(Statuses(), (std::vector<std::string>{T(msg::ConnectionError)}));
 }
@@ -104,7 +104,7 @@ TEST_F(LinkTest, SecondUnexpectedAnswerMeansNoFirmware)
 TEST_F(LinkTest, NoFirmwareAnswerIsAskedOnceMore)
 {
     line->OnWrites({"-", "-"});
-    EXPECT_FALSE(c.session.EnterProgrammingMode(1, 0));
+    EXPECT_FALSE(c.messages.Tell(c.session.EnterProgrammingMode(1, 0, c.LinkSettings())));
     EXPECT_EQ(line->Bytes(), (Trace{"tx 25", "tx 25"}));
     EXPECT_EQ(Boxes(), (std::vector<std::string>{T(msg::ProgrammerNoFirmwareShould)}));
     EXPECT_EQ(Statuses(), (std::vector<std::string>{T(msg::ConnectionError)}));
@@ -134,18 +134,18 @@ TEST_F(LinkTest, FailedSynchronisationClosesThePort)
         line->perWrite.clear();
         line->babble = k.babble;
         line->perWrite.assign(k.replies.begin(), k.replies.end());
-        EXPECT_FALSE(c.session.EnterProgrammingMode(1, 0));
+        EXPECT_FALSE(c.messages.Tell(c.session.EnterProgrammingMode(1, 0, c.LinkSettings())));
         EXPECT_FALSE(c.session.serialPort.IsOpen());
         line->replies.clear();
         line->perWrite.assign(k.replies.begin(), k.replies.end());
-        EXPECT_FALSE(c.session.ConnectAndIdentify(1, false, true, false, false));
+        EXPECT_FALSE(c.messages.Tell(c.session.ConnectAndIdentify(1, false, true)));
         EXPECT_FALSE(c.session.serialPort.IsOpen());
     }
 }
 
 TEST_F(LinkTest, SilentBoardIsAConnectionError)
 {
-    EXPECT_FALSE(c.session.EnterProgrammingMode(1, 0));
+    EXPECT_FALSE(c.messages.Tell(c.session.EnterProgrammingMode(1, 0, c.LinkSettings())));
     EXPECT_EQ(line->Bytes(), (Trace{"tx 25"}));
     EXPECT_EQ(Boxes(), (std::vector<std::string>{T(msg::ConnectionError)}));
     EXPECT_EQ(Statuses(), (std::vector<std::string>{T(msg::ConnectionError)}));
@@ -155,7 +155,7 @@ TEST_F(LinkTest, BabblingPeerIsDrainedOnlyBoundedly)
 {
     line->OnWrites({"\0"s, "+"});
     line->babble = true;
-    EXPECT_FALSE(c.session.EnterProgrammingMode(1, 0));
+    EXPECT_FALSE(c.messages.Tell(c.session.EnterProgrammingMode(1, 0, c.LinkSettings())));
     EXPECT_EQ(line->Bytes(), (Trace{"tx 25", "tx 25"}));
     EXPECT_LE(line->reads, 4100);
     EXPECT_EQ(Boxes(), (std::vector<std::string>{T(msg::ConnectionError)}));
@@ -184,7 +184,7 @@ TEST_F(LinkTest, WrongFirmwareVersionsEndTheSession)
         line->trace.clear();
         line->OnWrites({"+", vc.version});
         BoardLeave();
-        EXPECT_FALSE(c.session.EnterProgrammingMode(1, 0));
+        EXPECT_FALSE(c.messages.Tell(c.session.EnterProgrammingMode(1, 0, c.LinkSettings())));
         ASSERT_EQ(Boxes().size(), 1u);
         if (vc.box == msg::VersionConflictFWVersion)
             EXPECT_EQ(Boxes()[0],
@@ -203,12 +203,12 @@ TEST_F(LinkTest, WrongFirmwareVersionsEndTheSession)
 
 TEST_F(LinkTest, QuietVersionCheckStillFlagsButSaysNothing)
 {
-    EXPECT_FALSE(c.session.CheckFirmwareVersion({'1', '0', 'a'}, true));
+    EXPECT_FALSE(c.session.CheckFirmwareVersion({'1', '0', 'a'}).Ok());
     EXPECT_TRUE(c.session.versionConflict);
-    EXPECT_FALSE(c.session.CheckFirmwareVersion({'l', 'd', 'r'}, true));
+    EXPECT_FALSE(c.session.CheckFirmwareVersion({'l', 'd', 'r'}).Ok());
     EXPECT_TRUE(c.session.bootloaderDetected);
     EXPECT_FALSE(c.session.versionConflict);
-    EXPECT_TRUE(c.session.CheckFirmwareVersion({'1', '0', 'c'}, false));
+    EXPECT_TRUE(c.session.CheckFirmwareVersion({'1', '0', 'c'}).Ok());
     EXPECT_FALSE(c.session.bootloaderDetected);
     EXPECT_TRUE(ui.Events().empty());
 }
@@ -226,7 +226,7 @@ TEST_F(LinkTest, AnyBadReplyInTheResetStrobeAborts)
             line->OnWrites({"\r"});
         line->OnWrites({"\0"s});
         BoardLeave();
-        EXPECT_FALSE(c.session.EnterProgrammingMode(1, 0));
+        EXPECT_FALSE(c.messages.Tell(c.session.EnterProgrammingMode(1, 0, c.LinkSettings())));
         EXPECT_FALSE(Sent("tx 34 AC 53 00 00"));
         EXPECT_TRUE(Sent("tx 2D"));
         EXPECT_EQ(Statuses(), (std::vector<std::string>{"Reset strobe... (20 ms)", T(msg::ConnectionError)}));
@@ -240,7 +240,7 @@ TEST_F(LinkTest, MissingAcknowledgementAbortsTheSession)
     // '&' acknowledged with something else than 0x0D.
     line->OnWrites({"+", "10c", "", "X"});
     BoardLeave();
-    EXPECT_FALSE(c.session.EnterProgrammingMode(1, 0));
+    EXPECT_FALSE(c.messages.Tell(c.session.EnterProgrammingMode(1, 0, c.LinkSettings())));
     EXPECT_FALSE(Sent("tx 3A"));
     EXPECT_TRUE(Sent("tx 2D"));
     EXPECT_EQ(Boxes(), (std::vector<std::string>{T(msg::ConnectionError)}));
@@ -251,7 +251,7 @@ TEST_F(LinkTest, MissingAcknowledgementAbortsTheSession)
 TEST_F(LinkTest, PortThatCannotOpenNamesDeviceAndReason)
 {
     line->refuseOpen = true;
-    EXPECT_FALSE(c.session.EnterProgrammingMode(3, 0));
+    EXPECT_FALSE(c.messages.Tell(c.session.EnterProgrammingMode(3, 0, c.LinkSettings())));
     EXPECT_EQ(Boxes(), (std::vector<std::string>{T(msg::ConnectionErrorCannotOpen)}));
     EXPECT_EQ(Statuses(), (std::vector<std::string>{
                               T(msg::ConnectionError), "Cannot open /dev/fake3: Device or resource busy"}));
@@ -262,7 +262,7 @@ TEST_F(LinkTest, ReopenFailureAtNewSpeedShowsBoxFirst)
 {
     BoardUntilMode();
     line->refuseOpenAt = 1;
-    EXPECT_FALSE(c.session.EnterProgrammingMode(1, 3));
+    EXPECT_FALSE(c.messages.Tell(c.session.EnterProgrammingMode(1, 3, c.LinkSettings())));
     EXPECT_TRUE(Sent("open-failed 460800"));
     ASSERT_GE(ui.Events().size(), 2u);
     EXPECT_EQ(ui.Events()[0].kind, UiEvent::Box);
@@ -274,13 +274,13 @@ TEST_F(LinkTest, ReopenFailureAtNewSpeedShowsBoxFirst)
 TEST_F(LinkTest, LeaveWithoutConfirmationClosesAndFails)
 {
     HealthyAvrSession();
-    ASSERT_TRUE(c.session.EnterProgrammingMode(1, 0));
+    ASSERT_TRUE(c.messages.Tell(c.session.EnterProgrammingMode(1, 0, c.LinkSettings())));
     line->OnWrites({"\r", "?"});
     EXPECT_FALSE(c.session.LeaveProgrammingMode());
     EXPECT_FALSE(c.session.serialPort.IsOpen());
     // Nothing acknowledged the '-': the mode packet is not sent.
     HealthyAvrSession();
-    ASSERT_TRUE(c.session.EnterProgrammingMode(1, 0));
+    ASSERT_TRUE(c.messages.Tell(c.session.EnterProgrammingMode(1, 0, c.LinkSettings())));
     line->trace.clear();
     EXPECT_FALSE(c.session.LeaveProgrammingMode());
     EXPECT_EQ(line->Bytes(), (Trace{"tx 2D"}));
@@ -290,7 +290,7 @@ TEST_F(LinkTest, LeaveWithoutConfirmationClosesAndFails)
 TEST_F(LinkTest, BoardOnlyConnectionReadsTheVersion)
 {
     line->OnWrites({"+", "10c"});
-    ASSERT_TRUE(c.session.ConnectAndIdentify(1, false, true, false, false));
+    ASSERT_TRUE(c.messages.Tell(c.session.ConnectAndIdentify(1, false, true)));
     EXPECT_EQ(line->trace, (Trace{"port 1", "open 19200", "sleep 50", "sleep 50", "tx 25",
                                   "sleep 50", "tx 40", "sleep 50"}));
     EXPECT_EQ(c.session.boardVersion, (std::array<char, 3>{'1', '0', 'c'}));
@@ -303,16 +303,16 @@ TEST_F(LinkTest, BoardOnlyConnectionReadsTheVersion)
 
 TEST_F(LinkTest, BoardOnlyConnectionOpenOnlyAndQuietFailures)
 {
-    EXPECT_TRUE(c.session.ConnectAndIdentify(1, true, false, false, false));
+    EXPECT_TRUE(c.messages.Tell(c.session.ConnectAndIdentify(1, true, false)));
     EXPECT_EQ(line->trace, (Trace{"port 1", "open 19200", "sleep 50"}));
 
     line->refuseOpen = true;
-    EXPECT_FALSE(c.session.ConnectAndIdentify(1, false, true, true, false));
+    EXPECT_FALSE(c.session.ConnectAndIdentify(1, false, true).Ok());
     EXPECT_TRUE(ui.Events().empty());
 
     line->refuseOpen = false;
     line->OnWrites({"+", "ld2"});
-    EXPECT_FALSE(c.session.ConnectAndIdentify(1, false, true, false, true));
+    EXPECT_FALSE(c.session.ConnectAndIdentify(1, false, true).Ok());
     EXPECT_TRUE(c.session.bootloaderDetected);
     EXPECT_TRUE(ui.Events().empty());
     EXPECT_EQ(line->trace.back(), "close");
@@ -321,7 +321,7 @@ TEST_F(LinkTest, BoardOnlyConnectionOpenOnlyAndQuietFailures)
 TEST_F(LinkTest, BoardOnlyConnectionWithoutVersionReply)
 {
     line->OnWrites({"+"});
-    EXPECT_FALSE(c.session.ConnectAndIdentify(1, false, true, false, false));
+    EXPECT_FALSE(c.messages.Tell(c.session.ConnectAndIdentify(1, false, true)));
     EXPECT_EQ(c.session.boardVersion, (std::array<char, 3>{0, 0, 0}));
     EXPECT_EQ(Boxes(), (std::vector<std::string>{T(msg::ConnectionError)}));
     EXPECT_TRUE(Sent("tx 1B"));

@@ -81,7 +81,7 @@ TEST_F(PortMapTest, UnmappedPortAndBadSimulatorNameSayWhy)
 {
     RecordingUi ui;
     Controller c(ui);
-    EXPECT_FALSE(c.session.EnterProgrammingMode(200, 0));
+    EXPECT_FALSE(c.messages.Tell(c.session.EnterProgrammingMode(200, 0, c.LinkSettings())));
     EXPECT_EQ(ui.Texts(UiEvent::Box), (std::vector<std::string>{Translate(msg::ConnectionErrorCannotOpen)}));
     EXPECT_EQ(ui.LastStatus(), "Cannot open COM200: " + Text(msg::NoDeviceSetFor, 200, 200));
 
@@ -96,7 +96,7 @@ TEST_F(PortMapTest, UnmappedPortAndBadSimulatorNameSayWhy)
 
     ui.Clear();
     SetPortOverride(7, "sim:NoSuchChip");
-    EXPECT_FALSE(c.session.EnterProgrammingMode(7, 0));
+    EXPECT_FALSE(c.messages.Tell(c.session.EnterProgrammingMode(7, 0, c.LinkSettings())));
     EXPECT_EQ(ui.LastStatus().rfind("Cannot open sim:NoSuchChip: ", 0), 0u) << ui.LastStatus();
 }
 

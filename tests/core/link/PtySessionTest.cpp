@@ -51,7 +51,7 @@ TEST_F(PtySession, AvrSessionAtHighSpeedKeepsItsPauses)
     SimSession s("ATmega8/8A", "");
     ASSERT_TRUE(s.sim.Ok());
     s.c.projectSettings.ResetStrobeLength = 50;
-    ASSERT_TRUE(s.c.session.EnterProgrammingMode(1, 2)) << s.ui.LastStatus();
+    ASSERT_TRUE(s.c.messages.Tell(s.c.session.EnterProgrammingMode(1, 2, s.c.LinkSettings()))) << s.ui.LastStatus();
     EXPECT_EQ(s.sim.Baud(), 230400);  // really re-opened at the new speed
     EXPECT_EQ(s.ui.LastStatus(), Translate(msg::ConnectionAccepted));
     ASSERT_TRUE(s.c.session.LeaveProgrammingMode());
@@ -75,19 +75,19 @@ TEST_F(PtySession, SynchronisationVariants)
 {
     {
         SimSession s("ATmega8/8A", "star=1");
-        EXPECT_TRUE(s.c.session.EnterProgrammingMode(1, 0));
+        EXPECT_TRUE(s.c.messages.Tell(s.c.session.EnterProgrammingMode(1, 0, s.c.LinkSettings())));
         EXPECT_TRUE(s.c.session.LeaveProgrammingMode());
     }
     {
         SimSession s("ATmega8/8A", "garbage=00");
-        EXPECT_TRUE(s.c.session.EnterProgrammingMode(1, 0)) << s.ui.LastStatus();
+        EXPECT_TRUE(s.c.messages.Tell(s.c.session.EnterProgrammingMode(1, 0, s.c.LinkSettings()))) << s.ui.LastStatus();
         EXPECT_TRUE(s.c.session.LeaveProgrammingMode());
         s.sim.Stop();
         EXPECT_EQ(s.sim.HostBytes().rfind("25 25 40 ", 0), 0u) << s.sim.HostBytes();
     }
     {
         SimSession s("ATmega8/8A", "firmware=0");
-        EXPECT_FALSE(s.c.session.EnterProgrammingMode(1, 0));
+        EXPECT_FALSE(s.c.messages.Tell(s.c.session.EnterProgrammingMode(1, 0, s.c.LinkSettings())));
         EXPECT_EQ(s.Boxes(), (std::vector<std::string>{Translate(msg::ProgrammerNoFirmwareShould)}));
         s.c.session.serialPort.Close();
         s.sim.Stop();
@@ -106,7 +106,7 @@ TEST_F(PtySession, FirmwareVersions)
     for (const auto& [version, box] : cases) {
         SCOPED_TRACE(version);
         SimSession s("ATmega8/8A", std::string("version=") + version);
-        EXPECT_FALSE(s.c.session.EnterProgrammingMode(1, 0));
+        EXPECT_FALSE(s.c.messages.Tell(s.c.session.EnterProgrammingMode(1, 0, s.c.LinkSettings())));
         EXPECT_EQ(s.Boxes(), (std::vector<std::string>{box}));
         EXPECT_EQ(s.c.session.bootloaderDetected, std::string(version) == "ld2");
         EXPECT_EQ(s.c.session.versionConflict, std::string(version) == "10b");
@@ -120,7 +120,7 @@ TEST_F(PtySession, At89s8253GetsItsSpiCodeAndPreparation)
 {
     SimSession s("AT89S8253", "");
     s.c.projectSettings.SPIPeriod = 4;
-    ASSERT_TRUE(s.c.session.EnterProgrammingMode(1, 0));
+    ASSERT_TRUE(s.c.messages.Tell(s.c.session.EnterProgrammingMode(1, 0, s.c.LinkSettings())));
     EXPECT_TRUE(s.c.session.LeaveProgrammingMode());
     s.sim.Stop();
     EXPECT_EQ(s.sim.HostBytes(),
@@ -167,7 +167,7 @@ TEST_F(PtySession, CalibrationAndBoardInfo)
         SimSession s("ATmega8/8A", "namelen=255,serial=0102030405");
         std::string name;
         std::array<uint8_t, 5> serial{};
-        ASSERT_TRUE(s.c.session.ReadBoardInfo(s.c.comPort, &name, &serial, false));
+        ASSERT_TRUE(s.c.ReadBoardInfo(&name, &serial, false));
         EXPECT_EQ(name.size(), 255u);
         EXPECT_EQ(serial, (std::array<uint8_t, 5>{1, 2, 3, 4, 5}));
     }

@@ -123,7 +123,7 @@ TEST_F(PtyPortTest, PortHeldByAnotherProcessCannotBeOpened)
     TempDir dir;
     c.projectSettings.Log = (dir / "log.txt").string();
     SetSleeper([](int) {});
-    EXPECT_FALSE(c.session.EnterProgrammingMode(1, 0));
+    EXPECT_FALSE(c.messages.Tell(c.session.EnterProgrammingMode(1, 0, c.LinkSettings())));
     SetSleeper(nullptr);
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);

@@ -52,7 +52,7 @@ TEST(StaleInput, LeftoverBytesAreNotTakenForTheAnswer)
             ++syncs;
         };
 
-        EXPECT_EQ(c.session.EnterProgrammingMode(1, 0), k.ok);
+        EXPECT_EQ(c.messages.Tell(c.session.EnterProgrammingMode(1, 0, c.LinkSettings())), k.ok);
         EXPECT_EQ(syncs, k.syncs);
         const std::vector<std::string> boxes = ui.Texts(UiEvent::Box);
         if (k.ok) {

@@ -67,7 +67,7 @@ TEST(OpenBoardTest, SpeedsAboveWhatTheBoardHoldsAreCapped)
         SCOPED_TRACE(std::string(k.options) + " speed index " + std::to_string(k.speedIndex));
         SimBench<> b(k.options);
         for (int session = 0; session < 2; ++session) {
-            ASSERT_TRUE(b.c.session.EnterProgrammingMode(b.c.comPort, k.speedIndex));
+            ASSERT_TRUE(b.c.messages.Tell(b.c.session.EnterProgrammingMode(b.c.comPort, k.speedIndex, b.c.LinkSettings())));
             {
                 std::lock_guard lock(b.board->Mutex());
                 EXPECT_EQ(b.board->ModePacket()[0], k.modeIndex);
@@ -114,7 +114,7 @@ TEST(OpenBoardTest, ARefusalWithoutTheOpenBoardsNameEndsTheSession)
     for (const char* options : {"open=1,noreply=?:1", "open=1,name=ZI1 programmer ZK-01"}) {
         SCOPED_TRACE(options);
         SimBench<> b(options);
-        EXPECT_FALSE(b.c.session.EnterProgrammingMode(b.c.comPort, 2));
+        EXPECT_FALSE(b.c.messages.Tell(b.c.session.EnterProgrammingMode(b.c.comPort, 2, b.c.LinkSettings())));
         EXPECT_EQ(b.ui.LastStatus(), Translate(msg::ConnectionError));
         EXPECT_FALSE(b.c.session.serialPort.IsOpen());
         std::lock_guard lock(b.board->Mutex());
