@@ -9,6 +9,7 @@
 #include "core/devices/DeviceTable.h"
 #include "core/link/Clock.h"
 #include "core/link/OpenBoard.h"
+#include "core/text/MessageIds.h"
 
 namespace zelko {
 namespace {

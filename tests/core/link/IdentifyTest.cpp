@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/link/LinkFixture.h"
+#include "core/text/MessageIds.h"
 
 namespace zelko::test {
 namespace {

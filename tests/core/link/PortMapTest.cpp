@@ -6,6 +6,7 @@
 #include "core/link/LinkFixture.h"
 #include "core/link/PortMap.h"
 #include "sim/SimTransport.h"
+#include "core/text/MessageIds.h"
 
 namespace zelko::test {
 namespace {

@@ -3,6 +3,7 @@
 // across a real pseudo-terminal, in real time.
 #include "core/link/LinkFixture.h"
 #include "core/link/PtyHarness.h"
+#include "core/text/MessageIds.h"
 
 namespace zelko::test {
 namespace {

@@ -10,6 +10,7 @@
 
 #include "core/link/LinkFixture.h"
 #include "core/link/PtyHarness.h"
+#include "core/text/MessageIds.h"
 
 namespace zelko::test {
 namespace {
