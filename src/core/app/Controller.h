@@ -2,12 +2,12 @@
 // The core of the main window: it owns every piece of long-lived state (the two
 // buffers, the project settings, the board connection settings, the recent
 // projects, the message operations and the link to the board) and carries out
-// the commands. The GUI's main window, RED1Ido, owns one Controller and
+// the commands. The GUI's main window, MainWindow, owns one Controller and
 // delegates its menu commands and buttons to the handlers below; zelko-cli and
 // the tests drive it directly.
 //
 // It lives on the UI thread. An operation's worker never sees it: it gets a
-// WorkerContext (operations/CProgressDlg.h) with the link, the message
+// WorkerContext (operations/OperationRunner.h) with the link, the message
 // operations and the front end, while the handler that started it waits.
 //
 // Every command handler leaves how it ended in LastOutcome. Each area
@@ -30,7 +30,7 @@
 #include "core/buffers/ProjectSettings.h"
 #include "core/devices/DeviceTable.h"
 #include "core/link/LinkSession.h"
-#include "core/operations/CProgressDlg.h"
+#include "core/operations/OperationRunner.h"
 
 namespace zelko {
 
@@ -247,7 +247,7 @@ public:
     void OnReadCalibration();
     void OnProgrammerInfo();
 
-    // What an operation's worker gets (see CProgressDlg.h): the link, the
+    // What an operation's worker gets (see OperationRunner.h): the link, the
     // message operations, the front end, `project` (null for the firmware
     // upload) and the board delays.
     WorkerContext WorkerContextFor(const ProjectSettings* project)

@@ -43,7 +43,7 @@ void CloseSession(Controller& c)
 }
 
 // Runs an operation on a buffer: the preview shows it busy meanwhile.
-int RunOnBuffer(MemoryBuffer& b, CProgressDlg& op)
+int RunOnBuffer(MemoryBuffer& b, OperationRunner& op)
 {
     b.Busy = true;
     b.RefreshPreview();

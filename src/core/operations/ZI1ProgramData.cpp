@@ -67,7 +67,7 @@ int ZI1ProgramData::RunPages(int count)
     const int quarter = pageBytes / 4;
     const int pageWriteMs = p.DelayPage ? p.DelayPageValue : d.pageWriteMs;
 
-    BeginStage(count / pageBytes, Translate(msg::ProgramCaption), Translate(msg::ProgrammingFlash));
+    BeginStage(count / pageBytes, Translate(msg::ProgramCaption), Translate(msg::ProgrammingFlash), {count, pageBytes});
     if (!link_.CommandBytewise({board::kSetAddress, 0x00, 0x00}))
         return LinkError();
 
@@ -114,7 +114,7 @@ int ZI1ProgramData::RunPages(int count)
 int ZI1ProgramData::RunBlocks(int count)
 {
     MemoryBuffer& b = *buffer;
-    BeginStage(count / 64, Translate(msg::ProgramCaption), Translate(isFlash ? msg::ProgrammingFlash : msg::ProgrammingEeprom));
+    BeginStage(count / 64, Translate(msg::ProgramCaption), Translate(isFlash ? msg::ProgrammingFlash : msg::ProgrammingEeprom), {count, 64});
     const int blocks = (count + 63) / 64;
     for (int i = 0; i < blocks; ++i) {
         const int o = 64 * i;
@@ -136,7 +136,7 @@ int ZI1ProgramData::RunBlocks(int count)
 int ZI1ProgramData::RunAt89sBytes(int count)
 {
     MemoryBuffer& b = *buffer;
-    BeginStage(count, Translate(msg::ProgramCaption), Translate(isFlash ? msg::ProgrammingFlash : msg::ProgrammingEeprom));
+    BeginStage(count, Translate(msg::ProgramCaption), Translate(isFlash ? msg::ProgrammingFlash : msg::ProgrammingEeprom), {count, 1});
     const int pause = BytePauseMs(isFlash, 12);
     const uint8_t instruction = isFlash ? board::kAt89sWriteFlash : board::kAt89sWriteEeprom;
     for (int a = 0; a < count; ++a) {

@@ -21,7 +21,7 @@ int ZI1ReadData::Run()
     MemoryBuffer& b = *buffer;
     const int length = static_cast<int>(std::min({static_cast<size_t>(std::max(b.Length, 0)),
                                                   b.Data.size(), b.States.size()}));
-    BeginStage(length / 64, Translate(msg::ReadCaption), Translate(isFlash ? msg::ReadingFlash : msg::ReadingEeprom));
+    BeginStage(length / 64, Translate(msg::ReadCaption), Translate(isFlash ? msg::ReadingFlash : msg::ReadingEeprom), {length, 64});
     const DeviceRecord& d = Device();
 
     if (d.interfaceKind == kInterfaceAt89s) {
@@ -104,7 +104,7 @@ int ZI1VerifyData::Run()
         std::fill(b.States.begin(), b.States.end(), static_cast<uint8_t>(Failed));
     }
     const int count = std::min(limit, length);
-    BeginStage(count / 64, Translate(msg::VerifyCaption), Translate(isFlash ? msg::VerifyingFlash : msg::VerifyingEepromStatus));
+    BeginStage(count / 64, Translate(msg::VerifyCaption), Translate(isFlash ? msg::VerifyingFlash : msg::VerifyingEepromStatus), {count, 64});
     const DeviceRecord& d = Device();
 
     if (d.interfaceKind == kInterfaceAt89s) {
@@ -135,7 +135,7 @@ int ZI1BlankCheck::Run()
 {
     const DeviceRecord& d = Device();
     const int size = d.flashSize;
-    BeginStage(size / 64, Translate(msg::BlankCheck), Translate(msg::CheckingFlash));
+    BeginStage(size / 64, Translate(msg::BlankCheck), Translate(msg::CheckingFlash), {size, 64});
 
     if (d.interfaceKind == kInterfaceAt89s) {
         for (int a = 0; a < size; ++a) {
@@ -186,7 +186,7 @@ int ZI1SelfProgram::FailAndClose(int messageId)
 
 int ZI1SelfProgram::Run()
 {
-    BeginStage(3072, Translate(msg::UpdateCaption), Translate(msg::UpdatingFirmwareVersion));
+    BeginStage(3072, Translate(msg::UpdateCaption), Translate(msg::UpdatingFirmwareVersion), {4 * 3072, 4});
     HideCancel();  // a half-written firmware is worse than a slow one
 
     SleepMs(100);

@@ -154,7 +154,7 @@ std::vector<Finding> Scan(const fs::path& root, const fs::path& dir, bool core)
         const std::string name = p.filename().string();
         // The catalogue, its named ids, the dialogs' caption tables (keyed by
         // control id) and this test's own examples.
-        if (name.rfind("MessageCatalogue", 0) == 0 || name == "MessageIds.h" || name == "TranslationTables.cpp" ||
+        if (name.rfind("MessageCatalogue", 0) == 0 || name.rfind("MessageIds", 0) == 0 || name == "TranslationTables.cpp" ||
             name == "BareMessageNumbersTest.cpp" || name == "MessagesTest.cpp" || name == "TranslationTablesTest.cpp")
             continue;
         std::ifstream in(p, std::ios::binary);

@@ -141,10 +141,13 @@ struct NamedId {
 
 std::vector<NamedId> ReadIdsHeader()
 {
-    std::ifstream in(std::string(ZELKO_SOURCE_DIR) + "/src/core/text/MessageIds.h");
-    std::stringstream all;
-    all << in.rdbuf();
-    const std::string text = all.str();
+    std::string text;
+    for (const char* header : {"MessageIds.h", "MessageIdsWindow.h"}) {
+        std::ifstream in(std::string(ZELKO_SOURCE_DIR) + "/src/core/text/" + header);
+        std::stringstream all;
+        all << in.rdbuf();
+        text += all.str();
+    }
     std::vector<NamedId> ids;
     const std::regex row(R"(MessageId<(\d+)>\s+(\w+)\s*\{(\d+)\})");
     for (auto it = std::sregex_iterator(text.begin(), text.end(), row); it != std::sregex_iterator(); ++it)
