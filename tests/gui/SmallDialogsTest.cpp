@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "core/text/Messages.h"
+#include "core/text/MessageIdsWindow.h"
 #include "gui/app/GuiKit.h"
 #include "gui/app/OperationDialog.h"
 #include "gui/dialogs/AboutDialog.h"
