@@ -199,11 +199,6 @@ void CliUi::ShowBox(const std::string& text, const std::string& /*title*/, BoxIc
 bool CliUi::Ask(const std::string& text)
 {
     std::lock_guard lock(askMutex);
-    if (nextAnswer) {
-        const bool answer = *nextAnswer;
-        nextAnswer.reset();
-        return answer;
-    }
     if (options_.yes) {
         PrintStep(Prefixed(text) + " " + Translate(msg::AnsweredYes));
         return true;

@@ -53,6 +53,7 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
         ui.linePrefix = "[" + own.ports.front() + "] ";
     result.status = PrepareController(own, c, slot);
     result.port = c.comPort ? PortDescription(c) : own.ports.empty() ? std::string() : own.ports.front();
+    bool chipChecked = false;
     if (result.status == kExitOk) {
         // The job's device must be the chip on the board: checked before the
         // run erases or writes anything. Only the settings are read here; the
@@ -68,7 +69,7 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
             result.status =
                 CheckChipBeforeWrite(own, c, ui, c.projectSettings.AutoErase, &refusal, false);
             // Checked here: the run does not ask the chip again.
-            c.chipCheckedByFrontEnd = result.status == kExitOk;
+            chipChecked = result.status == kExitOk;
             if (result.status == kExitOk)
                 result.status = CheckProjectFusesBeforeRun(own, c, ui, &refusal);
             if (!refusal.empty()) {
@@ -88,7 +89,7 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
         }
         if (result.status == kExitOk) {
             ui.talkingToBoard = true;
-            c.RunCommandLineAutoProgram(project, options.quiet);
+            c.RunCommandLineAutoProgram(project, options.quiet, chipChecked);
             result.status = c.LastOutcome == CommandOutcome::Done ? kExitOk : kExitFailed;
             // --quiet prints no verdict of success: log.txt was to hold it.
             if (const std::string failure = c.messages.QuietLogFailure(c.AutoProgramVerdictLine());

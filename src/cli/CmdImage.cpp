@@ -17,8 +17,8 @@ namespace zelko::cli {
 
 void ApplyImageOptions(const CliOptions& options, Controller& controller)
 {
-    controller.brokenHex =
-        options.raw ? Controller::BrokenHex::LoadRaw : Controller::BrokenHex::Refuse;
+    controller.Files().SetBrokenHex(options.raw ? FileCommands::BrokenHex::LoadRaw
+                                                : FileCommands::BrokenHex::Refuse);
 }
 
 bool WriteImageToStandardOutput(const MemoryBuffer& buffer, std::optional<bool> hexFormat)

@@ -337,8 +337,7 @@ int CalibrationCommand(CliOptions& options, const std::vector<std::string>& args
     }
     ui.boxesAreResults = true;
     ui.talkingToBoard = true;
-    c.OnReadCalibration();
-    return c.LastOutcome == CommandOutcome::Done ? kExitOk : kExitFailed;
+    return c.Identify().ReadCalibration().Done() ? kExitOk : kExitFailed;
 }
 
 int InfoCommand(CliOptions& options, const std::vector<std::string>& args)
@@ -352,8 +351,7 @@ int InfoCommand(CliOptions& options, const std::vector<std::string>& args)
         return status;
     ui.boxesAreResults = true;
     ui.talkingToBoard = true;
-    c.OnProgrammerInfo();
-    return c.LastOutcome == CommandOutcome::Done ? kExitOk : kExitFailed;
+    return c.Identify().ProgrammerInfo().Done() ? kExitOk : kExitFailed;
 }
 
 const CliCommandRegistrar kSignature("signature", msg::SummarySignature, msg::HelpSignature, SignatureCommand);

@@ -260,10 +260,12 @@ bool BitsCommandDone(const Controller& c)
 }
 
 // Reads the chip's bits; false after a message when they cannot be read.
-bool ReadChip(Controller& c, CliUi& ui, LockFuseSettings& s, bool lockedChipExpected = false)
+// With --force the user has accepted another chip than the selected device.
+bool ReadChip(Controller& c, CliUi& ui, LockFuseSettings& s, bool lockedChipExpected = false,
+              bool force = false)
 {
     ui.talkingToBoard = true;
-    c.ReadLockFuse(s, lockedChipExpected);
+    c.ReadLockFuse(s, lockedChipExpected, force ? OtherChip::Accept : OtherChip::Ask);
     ui.talkingToBoard = false;
     return BitsCommandDone(c);
 }
@@ -360,10 +362,7 @@ int FusesCommand(CliOptions& options, const std::vector<std::string>& args)
     // --force has answered the question about another chip already.
     LockFuseSettings chip;
     const bool fromProject = options.project.has_value();
-    if (options.force)
-        ui.nextAnswer = true;
-    const bool chipRead = t.lockReadable && ReadChip(c, ui, chip);
-    ui.nextAnswer.reset();
+    const bool chipRead = t.lockReadable && ReadChip(c, ui, chip, false, options.force);
     if (!fromProject && !chipRead) {
         if (t.lockReadable)
             return kExitFailed;  // reported
@@ -393,9 +392,10 @@ int FusesCommand(CliOptions& options, const std::vector<std::string>& args)
         return kExitOk;
     }
     // A chip locked just now may answer 00 01 02: it is the chip asked for,
-    // and its lock byte says whether the lock took.
+    // and its lock byte says whether the lock took. With --force the read
+    // back takes the chip that was just written, as the write did.
     LockFuseSettings back;
-    if (!ReadChip(c, ui, back, s.lockMode != 0))
+    if (!ReadChip(c, ui, back, s.lockMode != 0, options.force))
         return kExitFailed;
     if (!(back == s)) {
         PrintError(Text(msg::FusesReadBackDiffers, PortDescription(c).c_str(),
@@ -420,10 +420,7 @@ int CheckProjectFusesBeforeRun(const CliOptions& options, Controller& c, CliUi& 
         // The signature was checked just now: a locked chip is one the run
         // erases, and --force has answered for another chip already.
         LockFuseSettings chip;
-        if (options.force)
-            ui.nextAnswer = true;
-        const bool read = ReadChip(c, ui, chip, true);
-        ui.nextAnswer.reset();
+        const bool read = ReadChip(c, ui, chip, true, options.force);
         if (!read)
             return kExitFailed;
         if (p.AutoErase) {

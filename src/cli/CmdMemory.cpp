@@ -84,20 +84,20 @@ long long TransferBytes(Controller& c, bool eeprom, bool wholeChip)
     return std::min<long long>(std::max(c.Buffer(eeprom).Length, 0), size);
 }
 
-void ReportMismatches(Controller& c, bool eeprom, const std::string& file)
+void ReportMismatches(Controller& c, const Result& verify, bool eeprom, const std::string& file)
 {
-    const int total = c.LastVerifyMismatchCount;
+    const int total = verify.mismatchCount;
     if (total <= 0)
         return;
     PrintError(Text(eeprom ? msg::VerifyMismatchEeprom : msg::VerifyMismatchFlash,
                     PortDescription(c).c_str(), file.c_str(), total));
-    for (const VerifyMismatch& m : c.LastVerifyMismatches)
+    for (const VerifyMismatch& m : verify.mismatches)
         std::fprintf(stderr, "%s\n",
                      Text(msg::VerifyMismatchLine, m.address, m.expected, m.actual).c_str());
-    if (total > static_cast<int>(c.LastVerifyMismatches.size()))
+    if (total > static_cast<int>(verify.mismatches.size()))
         std::fprintf(stderr, "%s\n",
                      Text(msg::VerifyMismatchMore,
-                          total - static_cast<int>(c.LastVerifyMismatches.size())).c_str());
+                          total - static_cast<int>(verify.mismatches.size())).c_str());
 }
 
 // The verify after a write, or the verify command: true when the chip holds
@@ -106,22 +106,19 @@ bool VerifyBuffer(Controller& c, CliUi& ui, bool eeprom, const std::string& file
 {
     ui.stageBytes = TransferBytes(c, eeprom, false);
     ui.talkingToBoard = true;
-    if (eeprom)
-        c.OnVerifyEeprom();
-    else
-        c.OnVerifyFlash();
+    const Result verify = c.Memory().Verify(eeprom);
     ui.talkingToBoard = false;
-    if (c.LastOutcome == CommandOutcome::Differs)
-        ReportMismatches(c, eeprom, file);
-    return c.LastOutcome == CommandOutcome::Done;
+    if (verify.outcome == CommandOutcome::Differs)
+        ReportMismatches(c, verify, eeprom, file);
+    return verify.Done();
 }
 
 bool Erase(Controller& c, CliUi& ui)
 {
     ui.talkingToBoard = true;
-    c.OnChipErase();
+    const Result erase = c.Memory().Erase();
     ui.talkingToBoard = false;
-    return c.LastOutcome == CommandOutcome::Done;
+    return erase.Done();
 }
 
 int EraseCommand(CliOptions& options, const std::vector<std::string>& args)
@@ -148,8 +145,7 @@ int BlankCommand(CliOptions& options, const std::vector<std::string>& args)
         return status;
     s.ui.stageBytes = s.c.SelectedDevice().flashSize;
     s.ui.talkingToBoard = true;
-    s.c.OnBlankCheck();
-    return s.c.LastOutcome == CommandOutcome::Done ? kExitOk : kExitFailed;
+    return s.c.Memory().BlankCheck().Done() ? kExitOk : kExitFailed;
 }
 
 int ProgramCommand(CliOptions& options, const std::vector<std::string>& args)
@@ -169,16 +165,18 @@ int ProgramCommand(CliOptions& options, const std::vector<std::string>& args)
     // must leave the chip as it was, not erased and empty.
     const DeviceRecord& d = c.SelectedDevice();
     const int limit = MemorySize(d, eeprom);
+    ProgramRequest request;
+    request.eeprom = eeprom;
+    // The signature was checked above, with --force honoured; the program
+    // command must not ask again.
+    request.checkSignature = false;
     if (limit > 0 && c.Buffer(eeprom).Length > limit) {
         if (!c.AskOkCancel(Text(msg::WarningOnlyFirstBytes, limit, eeprom ? "Eeprom" : "Flash"), Translate(msg::ProgrammerSeriesTitle))) {
             c.ShowStatus(Translate(msg::ProgrammingCancelled));
             return kExitFailed;
         }
-        s.ui.nextAnswer = true;  // the programming asks the same
+        request.oversize = Oversize::Truncate;  // answered: what fits is programmed
     }
-    // The signature was checked above, with --force honoured; the program
-    // command must not ask again.
-    c.projectSettings.CheckSign = false;
     // A locked chip could not be checked: the erase opens it, and then it
     // tells which device it is (the erase selects that one).
     const auto& before = c.session.lastSignature;
@@ -193,12 +191,9 @@ int ProgramCommand(CliOptions& options, const std::vector<std::string>& args)
 
     s.ui.stageBytes = TransferBytes(c, eeprom, false);
     s.ui.talkingToBoard = true;
-    if (eeprom)
-        c.OnProgramEeprom();
-    else
-        c.OnProgramFlash();
+    const Result programmed = c.Memory().Program(request);
     s.ui.talkingToBoard = false;
-    if (c.LastOutcome != CommandOutcome::Done)
+    if (!programmed.Done())
         return kExitFailed;
     if (options.noVerify)
         return kExitOk;
@@ -229,12 +224,9 @@ int ReadCommand(CliOptions& options, const std::vector<std::string>& args)
         return status;
     s.ui.stageBytes = TransferBytes(c, eeprom, true);
     s.ui.talkingToBoard = true;
-    if (eeprom)
-        c.OnReadEeprom();
-    else
-        c.OnReadFlash();
+    const Result read = c.Memory().Read(eeprom);
     s.ui.talkingToBoard = false;
-    if (c.LastOutcome != CommandOutcome::Done)
+    if (!read.Done())
         return kExitFailed;
     MemoryBuffer& buffer = c.Buffer(eeprom);
     if (toStdout)

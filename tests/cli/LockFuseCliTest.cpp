@@ -59,6 +59,18 @@ TEST_F(LockFuseCli, ReadShowsEveryBit)
     EXPECT_TRUE(Has(other.out, Translate(msg::OperationCancelled)));
 }
 
+// --force accepts another chip for the whole command: the bits written to it
+// are read back and compared without a question whose safe answer would
+// call the written chip a failure.
+TEST_F(LockFuseCli, ForcedProgramOnAnotherChipReadsBackWithoutAQuestion)
+{
+    const CliResult forced =
+        RunCli("--force --port sim:ATmega8/8A --device ATmega16/16A fuses program BODLEVEL=1", dir.path());
+    EXPECT_EQ(forced.status, 0) << forced.out << forced.err;
+    EXPECT_FALSE(Has(forced.err, Translate(msg::DeviceSignatureDoesNotMatch))) << forced.err;
+    EXPECT_TRUE(Has(forced.err, "Going on (--force).")) << forced.err;
+}
+
 TEST_F(LockFuseCli, ProgramRefusesBitsThatLockOutTheProgrammer)
 {
     const std::string port = "sim:ATmega328/328P";

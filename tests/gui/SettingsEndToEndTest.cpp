@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "core/text/MessageIdsWindow.h"
 #include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "gui/app/GuiKit.h"
@@ -149,6 +150,10 @@ private slots:
         QTest::mouseClick(Button(&w, kIdAutoProgram), Qt::LeftButton);
         QCOMPARE(c.LastOutcome, CommandOutcome::Done);
         QCOMPARE(w.StatusText(), QString::fromStdString(Text(msg::AutoprogramDONEFlashBytes, c.flashBuffer.Length)));
+        // The verdict across the window: PASS and the chip.
+        QVERIFY(w.Banner()->isVisible());
+        QVERIFY(w.Banner()->property("pass").toBool());
+        QCOMPARE(w.Banner()->text(), QString::fromStdString(Text(msg::AutoProgramPass, DeviceAt(c.projectSettings.DeviceIndex).name)));
         auto board = sim::FindSimBoard("sim:ATmega8/8A", c.projectSettings.DeviceIndex);
         QVERIFY(board);
         std::lock_guard lock(board->Mutex());
@@ -199,8 +204,10 @@ private slots:
         // The same through the device lists: back to the ATmega8 project, then
         // another group.
         boxes.boxes.clear();
+        boxes.answers = {QMessageBox::Discard};  // the device changed above
         QVERIFY(w.ExecuteCommand(kIdProjectReload));
         QVERIFY(c.projectSettings.ProgramFuse);
+        boxes.boxes.clear();
         auto* groups = qobject_cast<QComboBox*>(FindControl(&w, kIdGroupCombo));
         groups->setCurrentIndex(DeviceAt(FindByName("ATtiny13/13A")).group);
         QVERIFY(!c.projectSettings.ProgramFuse);

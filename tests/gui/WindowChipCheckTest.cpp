@@ -3,10 +3,12 @@
 // question names the chip found and Enter answers No, and the auto-program
 // with "Auto check signature" leaves the chip as it was.
 #include <QAbstractButton>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
 
+#include "core/text/MessageIdsWindow.h"
 #include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "gui/app/MainWindow.h"
@@ -87,6 +89,11 @@ void WindowChipCheckTest::autoProgramLeavesAnotherChipUntouched()
     const std::string verdict = Text(msg::AutoprogramERRORWrongChip, 0x1E, 0x95, 0x0F, "ATmega328/328P", "ATmega8/8A");
     QCOMPARE(w.StatusText(), QString::fromStdString(verdict));
     QVERIFY(!w.Core().autoProgramOk);
+    // The FAIL banner names the project's chip and gives the whole reason.
+    QVERIFY(!w.Banner()->isHidden());
+    QVERIFY(!w.Banner()->property("pass").toBool());
+    QCOMPARE(w.Banner()->text(),
+             QString::fromStdString(Text(msg::AutoProgramFail, "ATmega8/8A", verdict.c_str())));
     const auto board = sim::FindSimBoard(kOtherChip);
     QVERIFY(board);
     QCOMPARE(board->Chip().ChipErases(), 0);

@@ -96,39 +96,10 @@ std::string EmptyBufferText(const MemoryBuffer& b)
 
 }  // namespace
 
-std::string Controller::ChipMismatchText(const std::array<int, 3>& s) const
-{
-    return Text(msg::AutoprogramERRORWrongChip, s[0], s[1], s[2], ChipFoundName(s).c_str(), SelectedDevice().name);
-}
-
-std::string Controller::TakeCounterNumber(bool eeprom)
-{
-    const ProjectSettings& p = projectSettings;
-    if (p.ProjectFile.empty() || p.ProjectFile == kUnspecified)
-        return {};
-    const char* name = eeprom ? "EEPROM" : "Flash";
-    const int32_t address = eeprom ? p.AutoIncAddress : p.AutoIncAddressFlash;
-    const TakenNumber t = TakeSerialNumber(p.ProjectFile, name, Buffer(eeprom), address);
-    // The copy in use, or a copy that cannot be kept: unattended runs keep
-    // it in their log as well.
-    for (const std::string& notice : t.notices) {
-        ShowStatus(notice);
-        if (messages.quietRun)
-            WriteQuietLog(notice + "\n");
-    }
-    if (!t.ok)
-        return t.error;
-    if (t.inImage)
-        ShowStatus(Text(msg::SerialNumberForChip, t.number.c_str(), name, static_cast<unsigned>(address)));
-    return {};
-}
-
-void Controller::RunAutoProgram(bool quiet)
+void Controller::RunAutoProgram(bool quiet, bool chipChecked)
 {
     LastOutcome = CommandOutcome::Failed;
     ProjectSettings& p = projectSettings;
-    // A front end's own check of the chip counts for this run only.
-    const bool chipChecked = std::exchange(chipCheckedByFrontEnd, false);
     FlagScope quietScope(messages.quietRun, messages.quietRun || quiet);
     autoProgramVerdict.clear();
     AppendLog("Autoprogram " + p.ProjectFile + " at " + LocalTimeStamp());
@@ -346,7 +317,7 @@ void Controller::RunAutoProgram(bool quiet)
     outcome.succeeded = true;
 }
 
-bool Controller::RunCommandLineAutoProgram(const std::string& project, bool quiet)
+bool Controller::RunCommandLineAutoProgram(const std::string& project, bool quiet, bool chipChecked)
 {
     // log.txt is opened first, so that the project loader's boxes land in it too.
     if (quiet && !messages.QuietLogOpen()) {
@@ -359,19 +330,19 @@ bool Controller::RunCommandLineAutoProgram(const std::string& project, bool quie
     UnattendedLoads unattended(*this);
     autoProgramOk = false;
     autoProgramVerdict.clear();
-    const int refusedBefore = refusedImageLoads;
+    const int refusedBefore = files_.RefusedLoads();
     if (!LoadProject(project)) {
         // Reported by the loader; running the defaults in its place would
         // only blur the reason.
         autoProgramVerdict = Text(msg::ProjectFileReadError, project.c_str());
         LastOutcome = CommandOutcome::Failed;
-    } else if (refusedImageLoads != refusedBefore) {
+    } else if (files_.RefusedLoads() != refusedBefore) {
         // A broken image file: the run stops before anything reaches the chip.
         autoProgramVerdict = Translate(msg::AutoprogramERRORLoadingProject);
         ShowStatus(autoProgramVerdict);
         LastOutcome = CommandOutcome::Failed;
     } else {
-        RunAutoProgram(quiet);
+        RunAutoProgram(quiet, chipChecked);
     }
     if (quiet) {
         // The line before the verdict says why a run failed.

@@ -31,7 +31,7 @@ bool OpenSession(Controller& c)
 
 }  // namespace
 
-bool Controller::ReadLockFuse(LockFuseSettings& result, bool lockedChipExpected)
+bool Controller::ReadLockFuse(LockFuseSettings& result, bool lockedChipExpected, OtherChip otherChip)
 {
     LastOutcome = CommandOutcome::Failed;
     result = LockFuseSettings{};
@@ -54,7 +54,11 @@ bool Controller::ReadLockFuse(LockFuseSettings& result, bool lockedChipExpected)
         // A chip locked on purpose answers 00 01 02: that is the chip asked for.
         if (lockedChipExpected && IsLockedSignature(sig[0], sig[1], sig[2]))
             return true;
-        if (!SignatureBelongsTo(dev, sig[0], sig[1], sig[2]) && !Ask(Translate(msg::DeviceSignatureDoesNotMatch))) {
+        auto goOn = [&] {
+            return otherChip == OtherChip::Accept ||
+                   (otherChip == OtherChip::Ask && Ask(Translate(msg::DeviceSignatureDoesNotMatch)));
+        };
+        if (!SignatureBelongsTo(dev, sig[0], sig[1], sig[2]) && !goOn()) {
             cursor.Restore();
             session.LeaveProgrammingMode();
             ShowStatus(Translate(msg::OperationCancelled));

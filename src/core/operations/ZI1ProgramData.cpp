@@ -30,7 +30,7 @@ int ZI1ProgramData::Run()
                                                   b.Data.size(), b.States.size()}));
     SetStates(b, 0, static_cast<int>(b.States.size()), Failed);
 
-    if (length > limit) {
+    if (length > limit && askOversize) {
         const std::string q = Text(msg::WarningOnlyFirstBytes, limit, isFlash ? "Flash" : "Eeprom");
         if (!messages_.AskOkCancel(q, Translate(msg::ProgrammerSeriesTitle))) {
             // Nothing has been sent: a cancel, not a success of 0 bytes.

@@ -8,6 +8,7 @@
 // file and runs stopped by a signal (named in MessageIds.h like all the others), 2380-2399 files
 // and settings that are not what they seem, 2400-2419 the lock/fuse guard.
 // 2045-2046 belong to the open board.
+// 2700-2729 the main window's own texts.
 #include <iterator>
 
 #include "core/text/Messages.h"
@@ -244,6 +245,24 @@ const CatalogueRow kExtraRows[] = {
      "Записаны lock/fuse биты: %s"},
     {2411, "lock mode %d",
      "режим блокировки %d"},
+    {2700, "Find device (m328, 2560...)",
+     "Найти микросхему (m328, 2560...)"},
+    {2701, "Type a part of the device's name or its short form (m328, t85) and press Enter",
+     "Введите часть названия микросхемы или её краткую форму (m328, t85) и нажмите Enter"},
+    {2702, "Save the changes?\n\n%s",
+     "Сохранить изменения?\n\n%s"},
+    {2703, "The project settings are modified.",
+     "Настройки проекта изменены."},
+    {2704, "Erase the whole chip %s? Its Flash, EEPROM and lock bits are cleared.",
+     "Стереть всю микросхему %s? Её Flash, EEPROM и lock-биты будут очищены."},
+    {2705, "Do not ask again",
+     "Больше не спрашивать"},
+    {2706, "PASS  %s",
+     "ГОДЕН  %s"},
+    {2707, "FAIL  %s: %s",
+     "БРАК  %s: %s"},
+    {2708, "%s: %s is modified.",
+     "%s: %s изменён."},
 
     // The hex view, the progress window and the About box.
     {2560, "%lld of %lld bytes", "%lld из %lld байт"},

@@ -63,6 +63,18 @@ inline constexpr MessageId<2> ViewDescription{2585};
 inline constexpr MessageId<3> ByteAtCursor{2586};
 // loaded
 inline constexpr MessageId<0> StateLoaded{2587};
+// saved
+inline constexpr MessageId<0> StateSaved{2588};
+// programmed
+inline constexpr MessageId<0> StateProgrammed{2589};
+// verified
+inline constexpr MessageId<0> StateVerified{2590};
+// read back
+inline constexpr MessageId<0> StateReadBack{2591};
+// failed
+inline constexpr MessageId<0> StateFailed{2592};
+// changed
+inline constexpr MessageId<0> StateChanged{2593};
 // Web Site
 inline constexpr MessageId<0> WebSite{2594};
 // Write to Support
@@ -71,5 +83,25 @@ inline constexpr MessageId<0> WriteToSupport{2595};
 inline constexpr MessageId<0> MakerLine{2596};
 // ZELKO Guide
 inline constexpr MessageId<0> GuideTitle{2597};
+
+// The main window's own texts (rows 2700 up).
+// Find device (m328, 2560...)
+inline constexpr MessageId<0> FindDevice{2700};
+// Type a part of the device's name or its short form (m328, t85) and press Enter
+inline constexpr MessageId<0> FindDeviceTip{2701};
+// Save the changes?\n\n%s
+inline constexpr MessageId<1> SaveChangesQuestion{2702};
+// The project settings are modified.
+inline constexpr MessageId<0> ProjectSettingsModified{2703};
+// Erase the whole chip %s? Its Flash, EEPROM and lock bits are cleared.
+inline constexpr MessageId<1> ChipEraseQuestion{2704};
+// Do not ask again
+inline constexpr MessageId<0> DontAskAgain{2705};
+// PASS  %s
+inline constexpr MessageId<1> AutoProgramPass{2706};
+// FAIL  %s: %s
+inline constexpr MessageId<2> AutoProgramFail{2707};
+// %s: %s is modified.
+inline constexpr MessageId<2> BufferModified{2708};
 
 }  // namespace zelko::msg

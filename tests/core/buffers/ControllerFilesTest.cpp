@@ -169,16 +169,16 @@ TEST_F(Files, UnattendedLoadsRefuseBrokenHexFiles)
     };
     ASSERT_TRUE(c.LoadFile(c.eepromBuffer, Path("before.bin", "AB")));
     Controller::UnattendedLoads unattended(c);
-    ASSERT_EQ(c.brokenHex, Controller::BrokenHex::Refuse);
+    ASSERT_EQ(c.Files().BrokenHexPolicy(), Controller::BrokenHex::Refuse);
     for (const Case& t : cases) {
         ui.Clear();
-        const int refusedBefore = c.refusedImageLoads;
+        const int refusedBefore = c.Files().RefusedLoads();
         const std::string p = Path(t.name, t.content);
         const auto outcome = c.LoadImageFile(c.eepromBuffer, p);
         EXPECT_EQ(ui.Count(UiEvent::YesNo), 0) << t.name;
         if (t.reason == 0) {
             EXPECT_EQ(outcome, Controller::LoadOutcome::Read) << t.name;
-            EXPECT_EQ(c.refusedImageLoads, refusedBefore);
+            EXPECT_EQ(c.Files().RefusedLoads(), refusedBefore);
             ASSERT_TRUE(c.LoadFile(c.eepromBuffer, (dir / "before.bin").string()));
             continue;
         }
@@ -189,8 +189,8 @@ TEST_F(Files, UnattendedLoadsRefuseBrokenHexFiles)
         const std::string message = Text(msg::NotValidIntelHEXFile, p.c_str(), t.line, Translate(t.reason));
         EXPECT_EQ(Boxes(), (std::vector<std::string>{message, message})) << t.name;
         EXPECT_NE(Log().find(message), std::string::npos) << t.name;
-        EXPECT_EQ(c.lastRefusedLoad, message);
-        EXPECT_EQ(c.refusedImageLoads, refusedBefore + 2);
+        EXPECT_EQ(c.Files().LastRefusedLoad(), message);
+        EXPECT_EQ(c.Files().RefusedLoads(), refusedBefore + 2);
     }
 
     // A Reload fails the same way and leaves the buffer closed.
@@ -207,21 +207,21 @@ TEST_F(Files, RawReadingAskedForStaysRaw)
 {
     const std::string text = ":03000000010203F8\r\n:00000001FF\r\n";
     const std::string p = Path("sum.hex", text);
-    c.brokenHex = Controller::BrokenHex::LoadRaw;
+    c.Files().SetBrokenHex(Controller::BrokenHex::LoadRaw);
     {
         Controller::UnattendedLoads unattended(c);
-        EXPECT_EQ(c.brokenHex, Controller::BrokenHex::LoadRaw);
+        EXPECT_EQ(c.Files().BrokenHexPolicy(), Controller::BrokenHex::LoadRaw);
         ASSERT_EQ(c.LoadImageFile(c.flashBuffer, p), Controller::LoadOutcome::Read);
     }
     EXPECT_EQ(ui.Count(UiEvent::YesNo), 1);  // answered No: raw, with the notice
     EXPECT_EQ(Boxes().back(), Text(msg::NotValidIntelHEX, p.c_str(), static_cast<int>(text.size())));
     EXPECT_EQ(c.flashBuffer.Data, Bytes(text));
-    c.brokenHex = Controller::BrokenHex::AskThenRaw;
+    c.Files().SetBrokenHex(Controller::BrokenHex::AskThenRaw);
     {
         Controller::UnattendedLoads unattended(c);
-        EXPECT_EQ(c.brokenHex, Controller::BrokenHex::Refuse);
+        EXPECT_EQ(c.Files().BrokenHexPolicy(), Controller::BrokenHex::Refuse);
     }
-    EXPECT_EQ(c.brokenHex, Controller::BrokenHex::AskThenRaw);
+    EXPECT_EQ(c.Files().BrokenHexPolicy(), Controller::BrokenHex::AskThenRaw);
 }
 
 TEST_F(Files, ChecksumQuestionYesLoadsAsHex)

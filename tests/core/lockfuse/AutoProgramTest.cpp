@@ -1071,7 +1071,7 @@ TEST_F(QuietRunTest, ABrokenImageFileStopsTheRunBeforeTheChip)
     EXPECT_NE(std::find(boxes.begin(), boxes.end(), message), boxes.end());
     EXPECT_EQ(ui.LastStatus(), Translate(msg::AutoprogramERRORReloadingFlash));
     EXPECT_NE(b.Chip().Flash()[0], ':');  // the text never reached the chip
-    EXPECT_EQ(c.brokenHex, Controller::BrokenHex::AskThenRaw);
+    EXPECT_EQ(c.Files().BrokenHexPolicy(), Controller::BrokenHex::AskThenRaw);
 }
 
 // ---- A link that fails anywhere --------------------------------------------

@@ -464,5 +464,53 @@ TEST(MemoryCommandsTest, ReadOnAFailingLinkStillReportsTheLength)
               (std::vector<std::string>{"Connection error", Translate(msg::ErrorReadingFlash)}));
 }
 
+// A request carries its answers: the command asks nothing it was told, and
+// its result says what became of the chip.
+TEST(MemoryCommandsTest, RequestsAnswerTheirOwnQuestions)
+{
+    struct Case {
+        const char* what;
+        std::string options;
+        ProgramRequest request;
+        CommandOutcome outcome;
+        FailureClass failure;
+        long long written;
+    };
+    ProgramRequest truncate;
+    truncate.eeprom = true;
+    truncate.oversize = Oversize::Truncate;
+    ProgramRequest refuse;
+    refuse.otherChip = OtherChip::Refuse;
+    ProgramRequest accept;
+    accept.otherChip = OtherChip::Accept;
+    const Case cases[] = {
+        {"image longer than the chip, cut", "", truncate, CommandOutcome::Done, FailureClass::None, 512},
+        {"other chip refused", "signature=1E930A", refuse, CommandOutcome::Failed, FailureClass::WrongChip, 0},
+        {"other chip accepted", "signature=1E930A", accept, CommandOutcome::Done, FailureClass::None, 200},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        SimBench<> b(k.options);
+        b.c.eepromBuffer.SetContents(Pattern(600, 4), Loaded);
+        b.c.flashBuffer.SetContents(Pattern(200, 9), Loaded);
+        b.ui.defaultAnswer = false;  // a question nobody expects stops the command
+        const Result r = b.c.Memory().Program(k.request);
+        EXPECT_EQ(r.outcome, k.outcome) << r.text;
+        EXPECT_EQ(r.failure, k.failure);
+        EXPECT_EQ(r.bytesWritten, k.written);
+        EXPECT_EQ(b.ui.Count(UiEvent::YesNo) + b.ui.Count(UiEvent::OkCancel), 0);
+        if (k.failure == FailureClass::WrongChip) {
+            ASSERT_TRUE(r.signature.has_value());
+            EXPECT_EQ(r.text, b.c.ChipMismatchText(*r.signature));
+            EXPECT_EQ(b.ui.LastStatus(), r.text);
+            std::lock_guard lock(b.board->Mutex());
+            const auto image = Pattern(200, 9);
+            const auto& chip = b.board->Chip().Flash();
+            EXPECT_FALSE(std::equal(image.begin(), image.end(), chip.begin()));
+        }
+        EXPECT_FALSE(b.c.session.serialPort.IsOpen());
+    }
+}
+
 }  // namespace
 }  // namespace zelko

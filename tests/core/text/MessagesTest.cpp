@@ -244,9 +244,12 @@ TEST(MessageCatalogue, AddedMessagesFollowTheSameRules)
     for (const CatalogueRow& row : MessageCatalogue())
         ids.insert(row.id);
     // The program's own texts: 2000-2099, then from 2300 (2300-2399 the
-    // serial-number state, 2400-2599 the lock/fuse guard); the CLI's between.
+    // serial-number state, 2400-2599 the lock/fuse guard and the hex view),
+    // and 2700-2799 the main window's; the CLI's between, the clocks' in 2600s.
     for (const CatalogueRow& row : ExtraMessages()) {
-        EXPECT_TRUE((row.id >= 2000 && row.id < 2100) || (row.id >= 2300 && row.id < 2600)) << row.id;
+        EXPECT_TRUE((row.id >= 2000 && row.id < 2100) || (row.id >= 2300 && row.id < 2600) ||
+                    (row.id >= 2700 && row.id < 2800))
+            << row.id;
         EXPECT_TRUE(ids.insert(row.id).second) << "duplicate id " << row.id;
         CheckRow(row);
     }
