@@ -37,6 +37,16 @@ struct MemoryTexts {
 
 }  // namespace
 
+bool MemoryCommands::Connect(Result& result)
+{
+    if (!HavePort(result))
+        return false;
+    if (OpenSession(bench_.Port().baudIndex))
+        return true;
+    result = Result::Failure(FailureClass::NoBoard);
+    return false;
+}
+
 bool MemoryCommands::HavePort(Result& result)
 {
     if (bench_.Port().port != 0)
@@ -226,10 +236,8 @@ Result MemoryCommands::Verify(bool eeprom)
         return result;
     }
     WaitCursor cursor(reporter_.Ui());
-    if (!HavePort(result))
+    if (!Connect(result))
         return result;
-    if (!OpenSession(bench_.Port().baudIndex))
-        return Result::Failure(FailureClass::NoBoard);
 
     const int limit = MemorySize(d, eeprom);
     ZI1VerifyData op(WorkerContextFor(&bench_.Project()));
@@ -293,10 +301,8 @@ Result MemoryCommands::Program(const ProgramRequest& request)
         }
     }
     WaitCursor cursor(reporter_.Ui());
-    if (!HavePort(result))
+    if (!Connect(result))
         return result;
-    if (!OpenSession(bench_.Port().baudIndex))
-        return Result::Failure(FailureClass::NoBoard);
 
     if (eeprom) {
         reporter_.Status(Translate(msg::ProgrammingEeprom));
@@ -454,10 +460,8 @@ Result MemoryCommands::BlankCheck()
     Result result = Result::Failure(FailureClass::Other);
     reporter_.Status(Translate(msg::CheckingDevice));
     WaitCursor cursor(reporter_.Ui());
-    if (!HavePort(result))
+    if (!Connect(result))
         return result;
-    if (!OpenSession(bench_.Port().baudIndex))
-        return Result::Failure(FailureClass::NoBoard);
 
     ZI1BlankCheck op(WorkerContextFor(&bench_.Project()));
     const int r = op.DoModal();
