@@ -156,14 +156,27 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), calls_(new CallRe
     SizeDevicePicker();
     viewSplitter_->setSizes({500, 160, 110});
 
-    // The first size: the layout's own, with room for the hex view's full rows
-    // and a few more of them, within the screen; the smallest is what the
-    // layouts need, far below that.
-    QSize start = sizeHint().expandedTo(QSize(0, 0));
-    start.setHeight(std::max(start.height(), flashPreview_->sizeHint().height() + 380));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
-        start = start.boundedTo(screen->availableGeometry().size() * 9 / 10);
-    resize(start);
+        resize(FirstSize(screen->availableGeometry().size()));
+}
+
+QSize MainWindow::FirstSize(const QSize& available) const
+{
+    // The layout's own size, with room for the Flash view's whole rows (the
+    // address with a digit to spare, the 16 bytes and their characters)
+    // beside the device column, and a few more rows; within the screen. The smallest
+    // size is what the layouts need, far below that.
+    QSize start = sizeHint().expandedTo(QSize(0, 0));
+    const int rows = flashPreview_->sizeHint().width() + 2 * fontMetrics().averageCharWidth();
+    const int column = deviceScroll_->minimumWidth();
+    const QMargins m = client_->layout()->contentsMargins();
+    const int spacing = std::max(0, client_->layout()->spacing());
+    // The group box's frame and margins around the view.
+    const int frame = flashGroup_->sizeHint().width() - flashPlaceholder_->sizeHint().width();
+    start.setWidth(std::max(start.width(),
+                            rows + std::max(frame, 0) + column + m.left() + m.right() + spacing));
+    start.setHeight(std::max(start.height(), flashPreview_->sizeHint().height() + 380));
+    return start.boundedTo(available * 9 / 10);
 }
 
 MainWindow::~MainWindow()
@@ -457,10 +470,10 @@ void MainWindow::CreatePreviews()
     }
 }
 
-void MainWindow::ShowVerifyDifferences(bool eeprom)
+void MainWindow::ShowVerifyDifferences(bool eeprom, bool passed)
 {
     Controller& c = *controller_;
-    if (c.LastVerifyMismatchCount <= 0 || unattended_) {
+    if (passed || c.LastVerifyMismatchCount <= 0 || unattended_) {
         if (mismatchList_)
             mismatchList_->window()->hide();
         return;
@@ -959,7 +972,7 @@ bool MainWindow::MayDiscard(bool flash, bool eeprom, bool project)
     for (bool isEeprom : {false, true}) {
         const MemoryBuffer& b = c.Buffer(isEeprom);
         if ((isEeprom ? eeprom : flash) && b.Modified && b.HasData()) {
-            what << FromCore(Text(msg::BufferModified, isEeprom ? "EEPROM" : "Flash", b.FileName.c_str()));
+            what << FromCore(Text(msg::BufferModified, isEeprom ? "EEPROM" : "Flash", b.DisplayName().c_str()));
             buffers.push_back(isEeprom);
         }
     }
@@ -1023,8 +1036,13 @@ void MainWindow::CmdProjectClose()
 void MainWindow::CmdAutoProgram()
 {
     banner_->hide();
-    controller_->RunAutoProgram(false);
-    ShowVerdict(controller_->autoProgramOk && controller_->LastOutcome == CommandOutcome::Done);
+    Controller& c = *controller_;
+    c.RunAutoProgram(false);
+    ShowVerdict(c.autoProgramOk && c.LastOutcome == CommandOutcome::Done);
+    // A run stops at its first failed verify (EEPROM comes first): its
+    // differences are listed as after Verify; a run without one puts the list
+    // away.
+    ShowVerifyDifferences(!c.EepromVerifyPassed, c.EepromVerifyPassed && c.FlashVerifyPassed);
 }
 
 void MainWindow::ShowVerdict(bool pass)

@@ -177,6 +177,8 @@ public:
     QSplitter* ViewSplitter() const { return viewSplitter_; }
     // The last auto-program's verdict; hidden before the first.
     QLabel* Banner() const { return banner_; }
+    // The window's first size on a screen whose free area is `available`.
+    QSize FirstSize(const QSize& available) const;
     // The window's client area, where the controls live.
     QWidget* Client() const { return client_; }
 
@@ -257,7 +259,9 @@ private:
     void CmdVerify(bool eeprom);
     void CmdRead(bool eeprom);
     void CmdChipErase();
-    void ShowVerifyDifferences(bool eeprom);
+    // Lists the last verify's differences over the buffer's view, or hides
+    // the list when that verify found none or `passed`.
+    void ShowVerifyDifferences(bool eeprom, bool passed = false);
 
     // Runs a command unless one is running; restores the cursor afterwards.
     bool Guarded(const std::function<void()>& command);
