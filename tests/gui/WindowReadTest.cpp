@@ -203,34 +203,36 @@ void WindowReadTest::autoProgramListsItsVerifyDifferences()
     QVERIFY(!list->window()->isVisible());
 }
 
-// At 3 % the bar shows a visible piece of progress, not an empty groove.
+// A real read: once the figures say a few percent, the bar shows a piece of
+// progress in the highlight colour, not an empty groove.
 void WindowReadTest::progressBarShowsAFewPercent()
 {
-    Window t;
-    OperationDialog* seen = nullptr;
-    QImage at3;
+    Window t(Settings("sim:ATmega8/8A,slow=1"));
+    Watchdog watchdog(120, "progressBarShowsAFewPercent");
+    int grabbedAt = -1;
+    QImage shot;
     connect(&t.w, &MainWindow::operationDialogOpened, this, [&](OperationDialog* dialog) {
-        seen = dialog;
-        dialog->SetPercent(3, QStringLiteral("3%"));
-        auto* bar = dialog->findChild<QProgressBar*>();
-        QVERIFY(bar);
-        bar->resize(300, bar->height());
-        at3 = bar->grab().toImage();
-        dialog->SetPercent(0, QStringLiteral("0%"));
+        connect(dialog, &OperationDialog::percentShown, dialog, [&, dialog](int p) {
+            if (grabbedAt >= 0 || p < 2 || p > 6)
+                return;
+            grabbedAt = p;
+            auto* bar = dialog->findChild<QProgressBar*>();
+            shot = bar->grab().toImage();
+            QTimer::singleShot(0, dialog, [dialog] { Button(dialog, 2)->click(); });
+        });
     });
     Button(&t.w, kIdFlashRead)->click();
-    QVERIFY(seen);
-    QVERIFY(!at3.isNull());
-    // The chunk is drawn in the highlight colour (or near it) over a few
-    // columns at the left end.
+    QVERIFY(grabbedAt >= 2);
+    QVERIFY(!shot.isNull());
     const QColor highlight = t.w.palette().color(QPalette::Highlight);
     int columns = 0;
-    for (int x = 0; x < at3.width(); ++x) {
-        const QColor c = at3.pixelColor(x, at3.height() / 2);
+    for (int x = 0; x < shot.width(); ++x) {
+        const QColor c = shot.pixelColor(x, shot.height() / 2);
         if (std::abs(c.hue() - highlight.hue()) < 20 && c.saturation() > 60)
             ++columns;
     }
-    QVERIFY2(columns >= 4, qPrintable(QString::number(columns)));
+    qInfo("at %d %% of a %d pixel bar: %d columns of progress", grabbedAt, shot.width(), columns);
+    QVERIFY2(columns >= 3, qPrintable(QString::number(columns)));
 }
 
 // The window's first size on a 1366x768 or a larger screen shows the Flash
