@@ -31,12 +31,11 @@ RANKS = {
     "commands": 6,
     "app": 6,
 }
-# Files not (yet) in the folder of their layer: the message texts and the
-# stored settings in app/, and the controller's members spread over folders.
+# Files not (yet) in the folder of their layer: the message texts in app/
+# and devices/, and the controller's members spread over folders.
 LAYER_OF_FILE = [
     (re.compile(r"^app/(Messages|MessageCatalogue\w*|TranslationTables|SafetyTexts)\.(h|cpp)$"), "text"),
     (re.compile(r"^devices/ClockTexts\.h$"), "text"),
-    (re.compile(r"^app/(IniFile|SettingsStore|FileWrite|SafeOpen)\.(h|cpp)$"), "storage"),
     (re.compile(r"^\w+/Controller_\w+\.cpp$"), "app"),
 ]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"core/([^"]+)"')

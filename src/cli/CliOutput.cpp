@@ -16,7 +16,7 @@
 
 #include "cli/CliTexts.h"
 #include "core/app/Messages.h"
-#include "core/app/SafeOpen.h"
+#include "core/storage/SafeOpen.h"
 #include "core/app/SafetyTexts.h"
 #include "core/app/StopSignals.h"
 

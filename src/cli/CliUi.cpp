@@ -12,7 +12,7 @@
 #include "cli/CliTexts.h"
 #include "core/app/Controller.h"
 #include "core/app/Messages.h"
-#include "core/app/SafeOpen.h"
+#include "core/storage/SafeOpen.h"
 
 namespace zelko::cli {
 namespace {

@@ -11,7 +11,7 @@
 #include "cli/CliOptions.h"
 #include "cli/CliTexts.h"
 #include "core/app/Controller.h"
-#include "core/app/IniFile.h"
+#include "core/storage/IniFile.h"
 #include "core/app/Messages.h"
 #include "core/devices/DeviceNames.h"
 #include "core/devices/DeviceTable.h"

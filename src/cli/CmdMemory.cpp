@@ -21,7 +21,7 @@
 #include "cli/CliOptions.h"
 #include "cli/CliTexts.h"
 #include "core/app/Controller.h"
-#include "core/app/FileWrite.h"
+#include "core/storage/FileWrite.h"
 #include "core/app/Messages.h"
 #include "core/buffers/ImageFile.h"
 #include "core/link/PortMap.h"

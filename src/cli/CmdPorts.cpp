@@ -16,9 +16,9 @@
 #include "cli/CliCommands.h"
 #include "cli/CliOptions.h"
 #include "cli/CliTexts.h"
-#include "core/app/IniFile.h"
+#include "core/storage/IniFile.h"
 #include "core/app/Messages.h"
-#include "core/app/SettingsStore.h"
+#include "core/storage/SettingsStore.h"
 #include "core/link/DeviceAccess.h"
 #include "core/link/PortMap.h"
 

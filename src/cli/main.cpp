@@ -16,7 +16,7 @@
 #include "cli/CliOptions.h"
 #include "cli/CliTexts.h"
 #include "core/app/Messages.h"
-#include "core/app/SettingsStore.h"
+#include "core/storage/SettingsStore.h"
 #include "core/app/StopSignals.h"
 #include "core/devices/DeviceNames.h"
 #include "core/link/SerialPort.h"

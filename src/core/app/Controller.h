@@ -24,7 +24,7 @@
 
 #include "core/app/CommandOutcome.h"
 #include "core/app/MessageOperations.h"
-#include "core/app/SettingsStore.h"
+#include "core/storage/SettingsStore.h"
 #include "core/app/UserInterface.h"
 #include "core/buffers/MemoryBuffer.h"
 #include "core/buffers/ProjectSettings.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/app/Controller.h"
-#include "core/app/FileWrite.h"
+#include "core/storage/FileWrite.h"
 #include "core/app/Messages.h"
-#include "core/app/SafeOpen.h"
+#include "core/storage/SafeOpen.h"
 #include "core/buffers/ImageFile.h"
 
 namespace zelko {

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "core/app/Controller.h"
-#include "core/app/IniFile.h"
+#include "core/storage/IniFile.h"
 #include "core/app/Messages.h"
 #include "core/buffers/ProjectFile.h"
 

@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "core/app/Messages.h"
-#include "core/app/SettingsStore.h"
+#include "core/storage/SettingsStore.h"
 #include "core/link/PosixSerialTransport.h"
 
 namespace zelko {

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/IniFile.h"
+#include "core/storage/IniFile.h"
 #include "core/app/Messages.h"
 #include "core/app/SafetyTexts.h"
 #include "core/buffers/MemoryBuffer.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/app/Controller.h"
-#include "core/app/IniFile.h"
+#include "core/storage/IniFile.h"
 #include "core/app/Messages.h"
 #include "core/app/SafetyTexts.h"
 #include "core/buffers/CounterState.h"
