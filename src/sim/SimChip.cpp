@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/buffers/ProjectSettings.h"
+
 namespace zelko::sim {
 namespace {
 
