@@ -27,6 +27,29 @@ SessionSettings Controller::LinkSettings() const
                            projectSettings.Polling, projectSettings.ResetStrobeLength};
 }
 
+WorkerContext Controller::WorkerContextFor(const ProjectSettings* project)
+{
+    TransferSettings settings;
+    if (project) {
+        settings.device = &DeviceAt(project->DeviceIndex);
+        if (project->DelayByte)
+            settings.flashByteDelayMs = project->DelayByteValue;
+        if (project->DelayByte2)
+            settings.eepromByteDelayMs = project->DelayByteValue2;
+        if (project->DelayPage)
+            settings.flashPageDelayMs = project->DelayPageValue;
+        settings.writeErasedPages = project->NoSynchronization;
+    }
+    return WorkerContext{session, ui_, settings, boardDelays};
+}
+
+int Controller::RunOperation(CProgressDlg& op)
+{
+    const int r = op.DoModal();
+    messages.Tell(op.Notes());
+    return r;
+}
+
 bool Controller::ReadBoardInfo(std::string* name, std::array<uint8_t, 5>* serial, bool updateMode,
                                bool* serialRead)
 {

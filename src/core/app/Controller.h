@@ -7,8 +7,9 @@
 // the tests drive it directly.
 //
 // It lives on the UI thread. An operation's worker never sees it: it gets a
-// WorkerContext (operations/CProgressDlg.h) with the link, the message
-// operations and the front end, while the handler that started it waits.
+// WorkerContext (operations/CProgressDlg.h) with the link, the front end's
+// progress and the transfer's settings, while the handler that started it
+// waits; the handler then shows what the worker noted.
 //
 // Every command handler leaves how it ended in LastOutcome. Each area
 // implements its part of this class in its own Controller_*.cpp.
@@ -248,12 +249,11 @@ public:
     void OnProgrammerInfo();
 
     // What an operation's worker gets (see CProgressDlg.h): the link, the
-    // message operations, the front end, `project` (null for the firmware
+    // front end, the chip and delays of `project` (null for the firmware
     // upload) and the board delays.
-    WorkerContext WorkerContextFor(const ProjectSettings* project)
-    {
-        return WorkerContext{session, messages, ui_, project, boardDelays};
-    }
+    WorkerContext WorkerContextFor(const ProjectSettings* project);
+    // Runs an operation and shows what its worker noted; its result code.
+    int RunOperation(CProgressDlg& op);
 
     // ---- Memory commands (operations/Controller_memory.cpp) ---------------
     void OnChipErase();

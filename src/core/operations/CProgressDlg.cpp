@@ -11,7 +11,6 @@ namespace zelko {
 
 CProgressDlg::CProgressDlg(const WorkerContext& context)
     : link_(context.link),
-      messages_(context.messages),
       ui_(context.ui),
       settings_(context.settings),
       boardDelays_(context.boardDelays)

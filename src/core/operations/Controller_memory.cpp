@@ -44,13 +44,14 @@ void CloseSession(Controller& c)
 }
 
 // Runs an operation on a buffer: the preview shows it busy meanwhile.
-int RunOnBuffer(MemoryBuffer& b, CProgressDlg& op)
+int RunOnBuffer(Controller& c, MemoryBuffer& b, CProgressDlg& op)
 {
     b.Busy = true;
     b.RefreshPreview();
     const int r = op.DoModal();
     b.Busy = false;
     b.RefreshPreview();
+    c.messages.Tell(op.Notes());
     return r;
 }
 
@@ -88,14 +89,29 @@ void ProgramBuffer(Controller& c, bool eeprom, WaitCursor& cursor)
         }
     }
 
-    ZI1ProgramData op(c.WorkerContextFor(&c.projectSettings));
-    op.buffer = &b;
-    op.isFlash = !eeprom;
-    op.writeCommand = eeprom ? board::kWriteEeprom : board::kWriteFlash;
-    op.limit = limit;
-    const int r = RunOnBuffer(b, op);
+    // An image larger than the memory is written as far as it fits, and
+    // only when the user agrees; nothing goes to the chip before the answer.
+    const int length = static_cast<int>(std::min(
+        {static_cast<size_t>(std::max(b.Length, 0)), b.Data.size(), b.States.size()}));
+    bool cancelled = false;
+    int r = kOpCancelled;
+    if (length > limit &&
+        !c.messages.AskOkCancel(Format(1028, limit, eeprom ? "Eeprom" : "Flash"), Translate(1025))) {
+        // Nothing was sent: a cancel, not a success of 0 bytes; nothing of
+        // the image is on the chip.
+        std::fill(b.States.begin(), b.States.end(), static_cast<uint8_t>(Failed));
+        cancelled = true;
+    } else {
+        ZI1ProgramData op(c.WorkerContextFor(&c.projectSettings));
+        op.buffer = &b;
+        op.isFlash = !eeprom;
+        op.writeCommand = eeprom ? board::kWriteEeprom : board::kWriteFlash;
+        op.limit = limit;
+        r = RunOnBuffer(c, b, op);
+        cancelled = r != 0 && op.UserCancelled();
+    }
 
-    if (r != 0 && op.UserCancelled()) {
+    if (cancelled) {
         c.ShowStatus(Translate(t.cancelled));
         // What the chip holds now: the start of the image, up to the last
         // byte written.
@@ -144,7 +160,7 @@ void ReadBuffer(Controller& c, bool eeprom)
     op.buffer = &b;
     op.isFlash = !eeprom;
     op.readCommand = eeprom ? board::kReadEeprom : board::kReadFlash;
-    const int r = RunOnBuffer(b, op);
+    const int r = RunOnBuffer(c, b, op);
     if (r != 0 && op.UserCancelled()) {
         c.ShowStatus(Translate(eeprom ? 1097 : 1086));
         c.LastOutcome = CommandOutcome::Cancelled;
@@ -189,7 +205,7 @@ void VerifyBuffer(Controller& c, bool eeprom)
     c.FirstMismatch = -1;
     c.LastVerifyMismatches.clear();
     c.LastVerifyMismatchCount = 0;
-    const int r = RunOnBuffer(b, op);
+    const int r = RunOnBuffer(c, b, op);
     c.FirstMismatch = op.firstMismatch;
     c.LastVerifyMismatches = op.mismatches;
     c.LastVerifyMismatchCount = op.mismatchCount;
@@ -429,7 +445,7 @@ void Controller::OnBlankCheck()
         return;
 
     ZI1BlankCheck op(WorkerContextFor(&projectSettings));
-    const int r = op.DoModal();
+    const int r = RunOperation(op);
     if (r == kOpBoardCondition) {
         LastCommandResult = 1;
         LastOutcome = CommandOutcome::NotBlank;
@@ -525,7 +541,7 @@ void Controller::OnUpdateFirmware()
     }
     ZI1SelfProgram op(WorkerContextFor(nullptr));
     op.image = &image->bytes;
-    const int r = op.DoModal();
+    const int r = RunOperation(op);
     session.CloseWithEscape();
     if (r == 0) {
         ShowStatus(Translate(1175));
