@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/buffers/MemoryBuffer.h"
-#include "gui/preview/CPreview.h"
+#include "gui/preview/HexView.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ struct Figures {
     double best;
 };
 
-Figures TimeRepaints(zelko::gui::CPreview& view, int runs)
+Figures TimeRepaints(zelko::gui::HexView& view, int runs)
 {
     std::vector<double> us;
     us.reserve(runs);
@@ -62,7 +62,7 @@ int main(int argc, char** argv)
         buffer.SetContents(RandomBytes(size), zelko::Loaded);
         for (size_t i = 0; i < size; ++i)
             buffer.States[i] = static_cast<uint8_t>(i % 7);  // every colour in turn
-        zelko::gui::CPreview view(buffer, nullptr);
+        zelko::gui::HexView view(buffer, nullptr);
         view.resize(view.sizeHint().width(), 600);
         view.show();
         QCoreApplication::processEvents();
@@ -85,7 +85,7 @@ int main(int argc, char** argv)
             buffer.Busy = false;
             std::printf("  %8zu bytes, %-28s %8.1f / %8.1f   (%d rows shown of %lld)\n", size, s.name,
                         f.median, f.best, view.Layout().PaintedRows(view.viewport()->height()),
-                        static_cast<long long>(zelko::gui::PreviewLayout::LineCount(size)));
+                        static_cast<long long>(zelko::gui::HexLayout::LineCount(size)));
         }
     }
     return 0;

@@ -19,7 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "gui/app/RED1Ido.h"
+#include "gui/app/MainWindow.h"
 #include "sim/SimTransport.h"
 
 extern char** environ;
@@ -55,7 +55,7 @@ int Child(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     zelko::sim::RegisterBuiltInSimulator();
-    zelko::gui::RED1Ido window;
+    zelko::gui::MainWindow window;
     window.InitDialog({"zelko", "samples/blink/blink.zk2"});
     FirstPaint spy;
     window.installEventFilter(&spy);

@@ -25,7 +25,7 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DZELKO_SANITIZE=tsan >/dev/nu
 tsan_tests="test_link test_operations test_lockfuse"
 # QtTest programs whose views or windows are reached from worker threads: the
 # hex view, and the window carrying out a worker's calls while the worker waits.
-tsan_gui_tests="gui_PreviewTest gui_WindowOperationTest gui_EndToEndTest"
+tsan_gui_tests="gui_HexViewTest gui_WindowOperationTest gui_EndToEndTest"
 cmake --build build-tsan -j"$jobs" --target $tsan_tests $tsan_gui_tests zi1sim zelko-cli
 for t in $tsan_tests; do
     echo "-- $t under ThreadSanitizer"

@@ -8,8 +8,8 @@
 
 #include "core/app/Messages.h"
 #include "gui/app/GuiKit.h"
-#include "gui/app/RED1Ido.h"
-#include "gui/preview/CPreview.h"
+#include "gui/app/MainWindow.h"
+#include "gui/preview/HexView.h"
 #include "sim/SimBoard.h"
 #include "sim/SimChip.h"
 #include "sim/SimTransport.h"
@@ -24,15 +24,15 @@ namespace {
 
 // The colour the Flash view draws byte `index` in (an index into the state
 // colours, the cursor's after them).
-int InkOfByte(CPreview& view, int index)
+int InkOfByte(HexView& view, int index)
 {
     QList<QColor> inks;
     for (int s = 0; s <= Changed; ++s)
         inks << StateColour(static_cast<uint8_t>(s));
     inks << CursorColour();
-    const PreviewLayout l = view.Layout();
-    const QRect cell = l.HexCell(static_cast<int>(PreviewLayout::RowOf(index, view.FirstRow())),
-                                 PreviewLayout::ColumnOf(index));
+    const HexLayout l = view.Layout();
+    const QRect cell = l.HexCell(static_cast<int>(HexLayout::RowOf(index, view.FirstRow())),
+                                 HexLayout::ColumnOf(index));
     const QImage image = view.viewport()->grab().toImage();
     return InkColourIndex(image, cell.adjusted(1, 1, -1, -1),
                           view.palette().color(QPalette::Base), inks);
@@ -57,7 +57,7 @@ void EndToEndTest::programAndVerifyTheSample()
     sim::ResetSimBoards();
     Watchdog watchdog(120, "programAndVerifyTheSample");
 
-    RED1Ido w;
+    MainWindow w;
     BoxAnswerer boxes(w);
     w.InitDialog({"zelko"});
     w.SetFileNameProvider([](FileRequest what, bool, const std::string& initial) {
@@ -78,7 +78,7 @@ void EndToEndTest::programAndVerifyTheSample()
     Controller& c = w.Core();
     const int length = c.flashBuffer.Length;
     QVERIFY(length > 83);
-    CPreview& view = *w.FlashPreview();
+    HexView& view = *w.FlashPreview();
     QTRY_COMPARE(InkOfByte(view, 0), int(Loaded));
 
     // Program Flash: the status line and blue bytes.

@@ -13,12 +13,12 @@
 #include "core/app/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "gui/app/GuiKit.h"
-#include "gui/app/RED1Ido.h"
-#include "gui/dialogs/CBoardAdvDlg.h"
-#include "gui/dialogs/CBoardDlg.h"
-#include "gui/dialogs/CLockFuseDlg.h"
-#include "gui/dialogs/COptionsDlg.h"
-#include "gui/dialogs/CSelfProgramSettings.h"
+#include "gui/app/MainWindow.h"
+#include "gui/dialogs/BoardDelaysDialog.h"
+#include "gui/dialogs/InterfaceSettingsDialog.h"
+#include "gui/dialogs/LockFuseDialog.h"
+#include "gui/dialogs/ProjectSettingsDialog.h"
+#include "gui/dialogs/FirmwareUpdateDialog.h"
 #include "gui/dialogs/SettingsCommands.h"
 #include "core/operations/FirmwareImage.h"
 #include "gui/app/OperationDialog.h"
@@ -45,7 +45,7 @@ private slots:
             "[Connect]\nCOM=1\n[Ports]\nCOM1=sim:ATmega328/328P,lfuse=0x62,hfuse=0xD9,efuse=0xFF\n");
         sim::ResetSimBoards();
         Watchdog watchdog(120, "lockFuseBitsOnTheChip");
-        RED1Ido w;
+        MainWindow w;
         BoxAnswerer boxes(w);
         w.InitDialog({"zelko"});
         const int device = FindByName("ATmega328/328P");
@@ -57,7 +57,7 @@ private slots:
         bool opened = false;
         const auto modal = WhenModalOpens([&](QWidget* dialog) {
             opened = true;
-            auto* dlg = qobject_cast<CLockFuseDlg*>(dialog);
+            auto* dlg = qobject_cast<LockFuseDialog*>(dialog);
             QVERIFY(dlg);
             QCOMPARE(dlg->windowTitle(), QString::fromUtf8(Translate(1193)));
             // What the chip holds: 0x62 (CKDIV8, SUT0, CKSEL3, CKSEL2 and
@@ -66,7 +66,7 @@ private slots:
             QCOMPARE(Caption(dlg, 3202), QStringLiteral("0xD9"));
             // All four CKSEL programmed: external clock only. No first, then Yes.
             for (int i = 0; i < 4; ++i)
-                ControlAs<QAbstractButton>(dlg, CLockFuseDlg::kFuseIds[static_cast<size_t>(i)])->setChecked(true);
+                ControlAs<QAbstractButton>(dlg, LockFuseDialog::kFuseIds[static_cast<size_t>(i)])->setChecked(true);
             QCOMPARE(Caption(dlg, 3201), QStringLiteral("0x60"));
             boxes.answers = {QMessageBox::No};
             Click(ControlAs<QPushButton>(dlg, 1132));
@@ -100,7 +100,7 @@ private slots:
     void lockFuseBitsWithoutAPort()
     {
         ConfigScope config("[Connect]\nCOM=5\n");
-        RED1Ido w;
+        MainWindow w;
         BoxAnswerer boxes(w);
         w.InitDialog({"zelko"});
         w.Core().comPort = 0;
@@ -116,7 +116,7 @@ private slots:
         ConfigScope config;  // port 1 is sim:ATmega8/8A
         sim::ResetSimBoards();
         Watchdog watchdog(120, "projectSettingsStepsRunInTheAutoprogram");
-        RED1Ido w;
+        MainWindow w;
         BoxAnswerer boxes(w);
         w.InitDialog({"zelko"});
         const std::string hex = std::string(ZELKO_FIXTURES) + "/blink.hex";
@@ -132,7 +132,7 @@ private slots:
         bool opened = false;
         const auto modal = WhenModalOpens([&](QWidget* dialog) {
             opened = true;
-            QVERIFY(qobject_cast<COptionsDlg*>(dialog));
+            QVERIFY(qobject_cast<ProjectSettingsDialog*>(dialog));
             for (int id : {1063, 1069, 1061, 1062})
                 Click(ControlAs<QCheckBox>(dialog, id));
             ControlAs<QComboBox>(dialog, 1145)->setCurrentIndex(3);
@@ -171,7 +171,7 @@ private slots:
         WriteFile(dir / "m8.zk2", "[Files]\nFlash=[Unspecified]\nEeprom=[Unspecified]\n"
                                   "[AutoProgram]\nProgramFuse=1\nFuse9=1\nFuse10=1\nFuse13=1\n"
                                   "Fuse14=1\n[Device]\nDeviceNo=17\n");
-        RED1Ido w;
+        MainWindow w;
         BoxAnswerer boxes(w);
         w.InitDialog({"zelko", (dir / "m8.zk2").string()});
         Controller& c = w.Core();
@@ -214,7 +214,7 @@ private slots:
         ConfigScope config("[Connect]\nCOM=1\n[Ports]\nCOM1=/dev/ttyUSB97\n");
         sim::ResetSimBoards();
         Watchdog watchdog(120, "simulatedBoardOnAPortReadsTheSignature");
-        RED1Ido w;
+        MainWindow w;
         BoxAnswerer boxes(w);
         w.InitDialog({"zelko"});
         w.show();
@@ -222,20 +222,20 @@ private slots:
         bool opened = false;
         const auto modal = WhenModalOpens([&](QWidget* dialog) {
             opened = true;
-            auto* dlg = qobject_cast<CBoardDlg*>(dialog);
+            auto* dlg = qobject_cast<InterfaceSettingsDialog*>(dialog);
             QVERIFY(dlg);
             QVERIFY(ControlAs<QAbstractButton>(dlg, 1056)->isChecked());
             // Port 1's device is not there, and the dialog says so.
-            QCOMPARE(Caption(dlg, CBoardDlg::kDeviceStatus),
+            QCOMPARE(Caption(dlg, InterfaceSettingsDialog::kDeviceStatus),
                      QString::fromStdString(Format(2029, "/dev/ttyUSB97")));
             Click(ControlAs<QAbstractButton>(dlg, 1057));
-            auto* chooser = ControlAs<QComboBox>(dlg, CBoardDlg::kDeviceChooser);
+            auto* chooser = ControlAs<QComboBox>(dlg, InterfaceSettingsDialog::kDeviceChooser);
             const int row = chooser->findData(QStringLiteral("sim"));
             QVERIFY(row >= 0);
             QCOMPARE(chooser->itemText(row), QString::fromUtf8(Translate(2083)));
             chooser->setCurrentIndex(row);
             emit chooser->activated(row);
-            QCOMPARE(Caption(dlg, CBoardDlg::kPortDeviceLabelBase + 2), QString::fromUtf8(Translate(2083)));
+            QCOMPARE(Caption(dlg, InterfaceSettingsDialog::kPortDeviceLabelBase + 2), QString::fromUtf8(Translate(2083)));
             Click(ControlAs<QPushButton>(dlg, 1));
         });
         QVERIFY(w.ExecuteCommand(kIdInterfaceSettings));
@@ -260,7 +260,7 @@ private slots:
         ConfigScope config("[Connect]\nCOM=1\n[Ports]\nCOM1=" + port + "\n");
         sim::ResetSimBoards();
         Watchdog watchdog(120, "firmwareUpdateOfTheSimulatedBoard");
-        RED1Ido w;
+        MainWindow w;
         BoxAnswerer boxes(w);
         w.InitDialog({"zelko"});
         bool asked = false;
@@ -273,7 +273,7 @@ private slots:
         bool opened = false;
         const auto modal = WhenModalOpens([&](QWidget* dialog) {
             opened = true;
-            auto* dlg = qobject_cast<CSelfProgramSettings*>(dialog);
+            auto* dlg = qobject_cast<FirmwareUpdateDialog*>(dialog);
             QVERIFY(dlg);
             // The power-cycle prompt came first.
             QCOMPARE(boxes.Texts().value(0), QString::fromUtf8(Translate(1195)));
@@ -286,7 +286,7 @@ private slots:
         });
         bool cancelHidden = false;
         bool cancelShown = false;
-        connect(&w, &RED1Ido::operationDialogOpened, this, [&](OperationDialog* dialog) {
+        connect(&w, &MainWindow::operationDialogOpened, this, [&](OperationDialog* dialog) {
             auto* poll = new QTimer(dialog);
             connect(poll, &QTimer::timeout, dialog, [&, dialog] {
                 (dialog->CancelOffered() ? cancelShown : cancelHidden) = true;
@@ -295,7 +295,7 @@ private slots:
             poll->start(20);
         });
         QVERIFY(w.ExecuteCommand(kIdUpdateFirmware));
-        disconnect(&w, &RED1Ido::operationDialogOpened, this, nullptr);
+        disconnect(&w, &MainWindow::operationDialogOpened, this, nullptr);
         QVERIFY(opened);
         QVERIFY(!asked);
         QVERIFY(cancelHidden);
@@ -312,7 +312,7 @@ private slots:
     void firmwareUpdateOfARealBoardAsksForTheImage()
     {
         ConfigScope config("[Connect]\nCOM=1\n[Ports]\nCOM1=/dev/ttyUSB97\n");
-        RED1Ido w;
+        MainWindow w;
         BoxAnswerer boxes(w);
         w.InitDialog({"zelko"});
         std::optional<FileRequest> asked;
@@ -330,7 +330,7 @@ private slots:
     void rightDoubleClickOpensTheBoardDelays()
     {
         ConfigScope config;
-        RED1Ido w;
+        MainWindow w;
         BoxAnswerer boxes(w);
         w.InitDialog({"zelko"});
         w.show();
@@ -338,7 +338,7 @@ private slots:
         bool opened = false;
         const auto modal = WhenModalOpens([&](QWidget* dialog) {
             opened = true;
-            QVERIFY(qobject_cast<CBoardAdvDlg*>(dialog));
+            QVERIFY(qobject_cast<BoardDelaysDialog*>(dialog));
             ControlAs<QLineEdit>(dialog, 1078)->setText(QStringLiteral("25"));
             Click(ControlAs<QPushButton>(dialog, 1));
         });
@@ -353,7 +353,7 @@ private slots:
     void boardDelaysFromTheFileStayInRange()
     {
         ConfigScope config;
-        RED1Ido w;
+        MainWindow w;
         BoxAnswerer boxes(w);
         w.InitDialog({"zelko"});
         QString shown;

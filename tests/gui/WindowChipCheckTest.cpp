@@ -9,7 +9,7 @@
 
 #include "core/app/Messages.h"
 #include "core/devices/DeviceTable.h"
-#include "gui/app/RED1Ido.h"
+#include "gui/app/MainWindow.h"
 #include "sim/SimBoard.h"
 #include "sim/SimTransport.h"
 #include "support/WindowFixture.h"
@@ -44,7 +44,7 @@ void WindowChipCheckTest::enterDoesNotProgramAnotherChip()
     ConfigScope config(Settings(kOtherChip));
     sim::ResetSimBoards();
     Watchdog watchdog(60, "enterDoesNotProgramAnotherChip");
-    RED1Ido w;
+    MainWindow w;
     w.InitDialog({"zelko"});
     BoxAnswerer boxes(w);
     Controller& c = w.Core();
@@ -78,7 +78,7 @@ void WindowChipCheckTest::autoProgramLeavesAnotherChipUntouched()
     ConfigScope config(Settings(kOtherChip));
     sim::ResetSimBoards();
     Watchdog watchdog(60, "autoProgramLeavesAnotherChipUntouched");
-    RED1Ido w;
+    MainWindow w;
     BoxAnswerer boxes(w);
     w.InitDialog({"zelko", "samples/blink/blink.zk2"});
     QVERIFY(w.Core().projectSettings.CheckSign && w.Core().projectSettings.AutoErase);

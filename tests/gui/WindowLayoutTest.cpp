@@ -10,7 +10,7 @@
 #include "core/devices/DeviceTable.h"
 #include "gui/app/Anchors.h"
 #include "gui/app/GuiKit.h"
-#include "gui/app/RED1Ido.h"
+#include "gui/app/MainWindow.h"
 #include "sim/SimTransport.h"
 #include "support/WindowFixture.h"
 
@@ -50,7 +50,7 @@ struct ShownWindow {
     }
 
     ConfigScope config;
-    RED1Ido w;
+    MainWindow w;
     BoxAnswerer boxes{w};
 };
 

@@ -14,10 +14,10 @@
 
 #include "core/app/Messages.h"
 #include "core/app/StopSignals.h"
-#include "core/operations/CProgressDlg.h"
+#include "core/operations/OperationRunner.h"
 #include "gui/app/GuiKit.h"
 #include "gui/app/OperationDialog.h"
-#include "gui/app/RED1Ido.h"
+#include "gui/app/MainWindow.h"
 #include "sim/SimTransport.h"
 #include "support/WindowFixture.h"
 
@@ -29,9 +29,9 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 // Reports progress until it is cancelled or released.
-class LoopingOperation : public CProgressDlg {
+class LoopingOperation : public OperationRunner {
 public:
-    using CProgressDlg::CProgressDlg;
+    using OperationRunner::OperationRunner;
     std::atomic<bool> release{false};
     bool Cancelled() const { return CancelRequested(); }
 
@@ -51,9 +51,9 @@ protected:
 };
 
 // Asks the user on the worker thread, then ends as the answer says.
-class AskingOperation : public CProgressDlg {
+class AskingOperation : public OperationRunner {
 public:
-    using CProgressDlg::CProgressDlg;
+    using OperationRunner::OperationRunner;
     std::atomic<int> answer{-1};
 
 protected:
@@ -71,9 +71,9 @@ protected:
 };
 
 // Works for a while, then notes when it finished.
-class TimedOperation : public CProgressDlg {
+class TimedOperation : public OperationRunner {
 public:
-    using CProgressDlg::CProgressDlg;
+    using OperationRunner::OperationRunner;
     Clock::time_point finished;
     int workMs = 300;
 
@@ -94,7 +94,7 @@ struct Window {
         w.InitDialog({"zelko"});
     }
     ConfigScope config;
-    RED1Ido w;
+    MainWindow w;
     BoxAnswerer boxes{w};
 };
 
@@ -105,7 +105,7 @@ std::string Settings(const std::string& port)
 
 // A Flash image of n bytes of a ramp in the window, as if loaded from the
 // file `name`.
-void LoadRamp(RED1Ido& w, int n, const char* name)
+void LoadRamp(MainWindow& w, int n, const char* name)
 {
     std::vector<uint8_t> data(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
@@ -138,7 +138,7 @@ void WindowOperationTest::escapeCancelsEnterDoesNothing()
     Watchdog watchdog(60, "escapeCancelsEnterDoesNothing");
     LoopingOperation op(t.w.Core().WorkerContextFor(&t.w.Core().projectSettings));
     bool checked = false;
-    connect(&t.w, &RED1Ido::operationDialogOpened, this, [&](OperationDialog* dialog) {
+    connect(&t.w, &MainWindow::operationDialogOpened, this, [&](OperationDialog* dialog) {
         QTimer::singleShot(100, dialog, [&, dialog] {
             QVERIFY(dialog->isVisible());
             QCOMPARE(dialog->windowTitle(), QString("Testing"));
@@ -165,8 +165,8 @@ void WindowOperationTest::escapeCancelsEnterDoesNothing()
 
     // Escape alone stops a fresh run too.
     LoopingOperation op2(t.w.Core().WorkerContextFor(&t.w.Core().projectSettings));
-    disconnect(&t.w, &RED1Ido::operationDialogOpened, this, nullptr);
-    connect(&t.w, &RED1Ido::operationDialogOpened, this, [&](OperationDialog* dialog) {
+    disconnect(&t.w, &MainWindow::operationDialogOpened, this, nullptr);
+    connect(&t.w, &MainWindow::operationDialogOpened, this, [&](OperationDialog* dialog) {
         QTimer::singleShot(50, dialog, [dialog] { QTest::keyClick(dialog, Qt::Key_Escape); });
     });
     QCOMPARE(op2.DoModal(), int(kOpCancelled));
@@ -174,8 +174,8 @@ void WindowOperationTest::escapeCancelsEnterDoesNothing()
 
     // Once Cancel is hidden nothing asks the worker to stop.
     LoopingOperation op3(t.w.Core().WorkerContextFor(&t.w.Core().projectSettings));
-    disconnect(&t.w, &RED1Ido::operationDialogOpened, this, nullptr);
-    connect(&t.w, &RED1Ido::operationDialogOpened, this, [&](OperationDialog* dialog) {
+    disconnect(&t.w, &MainWindow::operationDialogOpened, this, nullptr);
+    connect(&t.w, &MainWindow::operationDialogOpened, this, [&](OperationDialog* dialog) {
         QTimer::singleShot(50, dialog, [&op3, dialog] {
             dialog->HideCancel();
             QTest::keyClick(dialog, Qt::Key_Escape);
@@ -203,7 +203,7 @@ void WindowOperationTest::closesSoonAfterTheWorkerEnds()
         op.workMs = workMs;
         int looks = 0;
         int looksAfterTheEnd = 0;
-        const auto c = connect(&t.w, &RED1Ido::operationDialogOpened, this,
+        const auto c = connect(&t.w, &MainWindow::operationDialogOpened, this,
                                [&](OperationDialog* dialog) {
                                    connect(dialog, &OperationDialog::polled, dialog,
                                            [&](bool finished) {
@@ -231,7 +231,7 @@ void WindowOperationTest::neverShowsAHundredPercent()
     LoadRamp(t.w, 8192, "ramp.bin");
     QList<int> shown;
     QStringList texts;
-    connect(&t.w, &RED1Ido::operationDialogOpened, this, [&](OperationDialog* dialog) {
+    connect(&t.w, &MainWindow::operationDialogOpened, this, [&](OperationDialog* dialog) {
         connect(dialog, &OperationDialog::percentShown, dialog, [&, dialog](int p) {
             shown << p;
             texts << dialog->PercentText();
@@ -256,7 +256,7 @@ void WindowOperationTest::cancelReleasesAPendingWorkerQuestion()
     AskingOperation op(c.WorkerContextFor(&c.projectSettings));
     QPointer<OperationDialog> progress;
     QWidget* progressWindow = nullptr;
-    connect(&t.w, &RED1Ido::operationDialogOpened, this, [&](OperationDialog* d) {
+    connect(&t.w, &MainWindow::operationDialogOpened, this, [&](OperationDialog* d) {
         progress = d;
         progressWindow = d;
     });
@@ -290,7 +290,7 @@ void WindowOperationTest::busyWindowRefusesToCloseAndToStartCommands()
     LoadRamp(t.w, 2048, "ramp.bin");
     bool tried = false;
     bool queuedRan = false;
-    connect(&t.w, &RED1Ido::operationDialogOpened, this, [&](OperationDialog* dialog) {
+    connect(&t.w, &MainWindow::operationDialogOpened, this, [&](OperationDialog* dialog) {
         QTimer::singleShot(30, dialog, [&] {
             QVERIFY(t.w.IsBusy());
             t.w.close();
@@ -329,7 +329,7 @@ void WindowOperationTest::stopSignalCancelsAndClosesTheWindow()
     TempDir dir;
     const std::string log = (dir / "job.log").string();
     c.projectSettings.Log = log;
-    connect(&t.w, &RED1Ido::operationDialogOpened, this, [&](OperationDialog* dialog) {
+    connect(&t.w, &MainWindow::operationDialogOpened, this, [&](OperationDialog* dialog) {
         QTimer::singleShot(100, dialog, [] { std::raise(SIGTERM); });
     });
     Button(&t.w, kIdFlashProgram)->click();

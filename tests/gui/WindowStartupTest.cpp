@@ -14,7 +14,7 @@
 
 #include "core/app/Messages.h"
 #include "gui/app/GuiKit.h"
-#include "gui/app/RED1Ido.h"
+#include "gui/app/MainWindow.h"
 #include "sim/SimTransport.h"
 #include "support/WindowFixture.h"
 
@@ -83,8 +83,8 @@ void WindowStartupTest::rememberedProjectOpensAtStart()
     const std::string b = Project(dir.path(), "b.zk2");
     ConfigScope config(std::string(kSimSettings) + "[Recent]\nLoadMostRecent=1\nProject1=" + a +
                        "\nProject2=" + b + "\n");
-    RED1Ido w;
-    QCOMPARE(w.InitDialog({"zelko"}), RED1Ido::StartMode::Interactive);
+    MainWindow w;
+    QCOMPARE(w.InitDialog({"zelko"}), MainWindow::StartMode::Interactive);
     QCOMPARE(w.Core().projectSettings.ProjectFile, a);
     QCOMPARE(w.Core().recentProjects[0], a);
     QCOMPARE(w.Core().recentProjects[1], b);
@@ -92,7 +92,7 @@ void WindowStartupTest::rememberedProjectOpensAtStart()
 
     // Without LoadMostRecent the window starts with no project.
     ConfigScope fresh(std::string(kSimSettings) + "[Recent]\nLoadMostRecent=0\nProject1=" + a + "\n");
-    RED1Ido w2;
+    MainWindow w2;
     w2.InitDialog({"zelko"});
     QCOMPARE(w2.Core().projectSettings.ProjectFile, std::string(kUnspecified));
 }
@@ -104,29 +104,29 @@ void WindowStartupTest::commandLineProjectWins()
     const std::string b = Project(dir.path(), "b.zk2");
     ConfigScope config(std::string(kSimSettings) + "[Recent]\nLoadMostRecent=1\nProject1=" + a + "\n");
     {
-        RED1Ido w;
-        QCOMPARE(w.InitDialog({"zelko", b}), RED1Ido::StartMode::Interactive);
+        MainWindow w;
+        QCOMPARE(w.InitDialog({"zelko", b}), MainWindow::StartMode::Interactive);
         QCOMPARE(w.Core().projectSettings.ProjectFile, b);
         QCOMPARE(w.Core().recentProjects[0], b);
         QCOMPARE(w.Core().recentProjects[1], a);
     }
     {
-        RED1Ido w;
+        MainWindow w;
         w.SetUnattended(true);
-        QCOMPARE(w.InitDialog({"zelko", a, "-quietautoprogram"}), RED1Ido::StartMode::QuietAutoProgram);
+        QCOMPARE(w.InitDialog({"zelko", a, "-quietautoprogram"}), MainWindow::StartMode::QuietAutoProgram);
         QCOMPARE(w.Core().recentProjects[0], a);
     }
     // The options are compared exactly.
-    RED1Ido w;
-    QCOMPARE(w.InitDialog({"zelko", a, "-AutoProgram"}), RED1Ido::StartMode::Interactive);
+    MainWindow w;
+    QCOMPARE(w.InitDialog({"zelko", a, "-AutoProgram"}), MainWindow::StartMode::Interactive);
 }
 
 void WindowStartupTest::optionAloneIsTakenForTheProject()
 {
     ConfigScope config;
-    RED1Ido w;
+    MainWindow w;
     BoxAnswerer boxes(w);
-    QCOMPARE(w.InitDialog({"zelko", "-autoprogram"}), RED1Ido::StartMode::Interactive);
+    QCOMPARE(w.InitDialog({"zelko", "-autoprogram"}), MainWindow::StartMode::Interactive);
     QCOMPARE(w.Core().recentProjects[0], std::string("-autoprogram"));
     // It is no project: the loader says so and the window starts anyway.
     QCOMPARE(boxes.boxes.size(), 1);
@@ -139,7 +139,7 @@ void WindowStartupTest::settingsWrittenAtStartAndWhenTheWindowGoes()
     // No port yet: start-up asks for one (until the dialog exists it is
     // cancelled) and writes the values back.
     ConfigScope config("[Language]\nRussian=1\n");
-    auto w = std::make_unique<RED1Ido>();
+    auto w = std::make_unique<MainWindow>();
     const auto cancel = WhenModalOpens([](QWidget* dialog) { qobject_cast<QDialog*>(dialog)->reject(); });
     w->InitDialog({"zelko"});
     QVERIFY(LanguageRussian);
@@ -167,10 +167,10 @@ void WindowStartupTest::autoprogramShowsItsBoxesAndEnds()
     CurrentDirScope cwd(dir.path());
     ConfigScope config;
     sim::ResetSimBoards();
-    RED1Ido w;
+    MainWindow w;
     BoxAnswerer boxes(w);
     QCOMPARE(w.InitDialog({"zelko", "samples/blink/blink.zk2", "-autoprogram"}),
-             RED1Ido::StartMode::AutoProgram);
+             MainWindow::StartMode::AutoProgram);
     w.show();
     QVERIFY(w.RunStartupAutoProgram());
     QCOMPARE(w.ExitCode(), 0);

@@ -17,8 +17,8 @@
 #include "core/devices/DeviceTable.h"
 #include "gui/app/FileDialogs.h"
 #include "gui/app/GuiKit.h"
-#include "gui/app/RED1Ido.h"
-#include "gui/dialogs/CLoadAddressDlg.h"
+#include "gui/app/MainWindow.h"
+#include "gui/dialogs/LoadAddressDialog.h"
 #include "sim/SimTransport.h"
 #include "support/WindowFixture.h"
 
@@ -55,7 +55,7 @@ struct Window {
     Controller& Core() { return w.Core(); }
 
     ConfigScope config;
-    RED1Ido w;
+    MainWindow w;
     BoxAnswerer boxes{w};
     std::deque<std::optional<std::string>> names;
 };
@@ -449,7 +449,7 @@ void WindowStateTest::loadAddressDialog()
         {0, "ab", false, 0xAB},          // taken upper-case
     };
     for (const Case& c : cases) {
-        CLoadAddressDlg dialog(c.proposal);
+        LoadAddressDialog dialog(c.proposal);
         auto* edit = qobject_cast<QLineEdit*>(FindControl(&dialog, 1128));
         if (c.proposal == 300)
             QCOMPARE(edit->text(), QString("012C"));
@@ -491,18 +491,12 @@ void WindowStateTest::guideFoundOrReported()
     QVERIFY(t.w.ExecuteCommand(kIdGuide));
     QVERIFY(opened.endsWith("docs/help/zelko.htm"));
     // The program itself looks only beside itself and in ../share/zelko.
-    for (const std::string& place : RED1Ido::DefaultGuideCandidates())
+    for (const std::string& place : MainWindow::DefaultGuideCandidates())
         QVERIFY(place.find("/docs/help/") == std::string::npos);
     QCOMPARE(t.boxes.boxes.size(), 1);
 
-    // A desktop without a program for HTML files: the user hears why nothing
-    // opened.
-    t.w.openDocument = [](const QString&) { return false; };
-    QVERIFY(t.w.ExecuteCommand(kIdGuide));
-    QCOMPARE(t.boxes.boxes.size(), 2);
-    QCOMPARE(t.boxes.boxes[1].text,
-             QString::fromStdString(Format(2094, QFileInfo(QString::fromStdString(guide))
-                                                      .absoluteFilePath().toStdString().c_str())));
+    // A desktop without a program for HTML files: the guide opens in the
+    // program's own viewer (WindowHexViewTest), with no box.
 }
 
 void WindowStateTest::aboutBox()

@@ -43,7 +43,7 @@ WorkerContext Controller::WorkerContextFor(const ProjectSettings* project)
     return WorkerContext{session, ui_, settings, boardDelays};
 }
 
-int Controller::RunOperation(CProgressDlg& op)
+int Controller::RunOperation(OperationRunner& op)
 {
     const int r = op.DoModal();
     messages.Tell(op.Notes());

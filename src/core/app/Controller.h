@@ -2,12 +2,12 @@
 // The core of the main window: it owns every piece of long-lived state (the two
 // buffers, the project settings, the board connection settings, the recent
 // projects, the message operations and the link to the board) and carries out
-// the commands. The GUI's main window, RED1Ido, owns one Controller and
+// the commands. The GUI's main window, MainWindow, owns one Controller and
 // delegates its menu commands and buttons to the handlers below; zelko-cli and
 // the tests drive it directly.
 //
 // It lives on the UI thread. An operation's worker never sees it: it gets a
-// WorkerContext (operations/CProgressDlg.h) with the link, the front end's
+// WorkerContext (operations/OperationRunner.h) with the link, the front end's
 // progress and the transfer's settings, while the handler that started it
 // waits; the handler then shows what the worker noted.
 //
@@ -31,7 +31,7 @@
 #include "core/buffers/ProjectSettings.h"
 #include "core/devices/DeviceTable.h"
 #include "core/link/LinkSession.h"
-#include "core/operations/CProgressDlg.h"
+#include "core/operations/OperationRunner.h"
 
 namespace zelko {
 
@@ -248,12 +248,12 @@ public:
     void OnReadCalibration();
     void OnProgrammerInfo();
 
-    // What an operation's worker gets (see CProgressDlg.h): the link, the
+    // What an operation's worker gets (see OperationRunner.h): the link, the
     // front end, the chip and delays of `project` (null for the firmware
     // upload) and the board delays.
     WorkerContext WorkerContextFor(const ProjectSettings* project);
     // Runs an operation and shows what its worker noted; its result code.
-    int RunOperation(CProgressDlg& op);
+    int RunOperation(OperationRunner& op);
 
     // ---- Memory commands (operations/Controller_memory.cpp) ---------------
     void OnChipErase();

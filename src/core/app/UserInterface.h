@@ -20,6 +20,7 @@
 // never calls from two threads at once.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -27,7 +28,7 @@ namespace zelko {
 
 enum class BoxIcon { None, Information, Error, Question, Warning };
 
-// The front end's handle on a running operation (see operations/CProgressDlg.h).
+// The front end's handle on a running operation (see operations/OperationRunner.h).
 class OperationControl {
 public:
     virtual ~OperationControl() = default;
@@ -72,12 +73,15 @@ public:
     // The wait cursor, shown while a command talks to the board.
     virtual void SetWaitCursor(bool /*busy*/) {}
 
-    // Progress view of a running operation (see operations/CProgressDlg.h),
+    // Progress view of a running operation (see operations/OperationRunner.h),
     // from the worker: a new stage (dialog title and stage text), the
     // percentage reached (only when it changed), and hiding the Cancel button
     // of a transfer that must not be interrupted (the firmware upload).
     virtual void ProgressBegin(const std::string& /*caption*/, const std::string& /*text*/) {}
     virtual void ProgressPercent(int /*percent*/, const std::string& /*text*/) {}
+    // Bytes of the stage done so far and its total, for a stage that counts
+    // bytes: at each new percentage and at least every few tenths of a second.
+    virtual void ProgressBytes(int64_t /*done*/, int64_t /*total*/) {}
     virtual void ProgressHideCancel() {}
 
     // Called on the UI thread while an operation's worker runs; returns only

@@ -171,7 +171,9 @@ void Controller::BufferOwnerLink::CounterOutsideImage(const MemoryBuffer& buffer
 
 Controller::LoadOutcome Controller::LoadImageFile(MemoryBuffer& buffer, const std::string& path)
 {
-    if (path == kUnspecified) {
+    // An empty name (a project's "Eeprom=" with nothing after it) means no
+    // file, as "[Unspecified]" does.
+    if (path.empty() || path == kUnspecified) {
         buffer.CloseBuffer();
         return LoadOutcome::Read;
     }

@@ -44,7 +44,7 @@ void CloseSession(Controller& c)
 }
 
 // Runs an operation on a buffer: the preview shows it busy meanwhile.
-int RunOnBuffer(Controller& c, MemoryBuffer& b, CProgressDlg& op)
+int RunOnBuffer(Controller& c, MemoryBuffer& b, OperationRunner& op)
 {
     b.Busy = true;
     b.RefreshPreview();

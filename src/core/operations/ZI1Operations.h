@@ -11,7 +11,7 @@
 
 #include "core/link/BoardProtocol.h"
 #include "core/buffers/MemoryBuffer.h"
-#include "core/operations/CProgressDlg.h"
+#include "core/operations/OperationRunner.h"
 
 namespace zelko {
 
@@ -23,9 +23,9 @@ constexpr uint8_t DelayCode(int ms) { return static_cast<uint8_t>((255 - 7 * ms)
 
 // Helpers shared by the transfers: the project's device, its delays and the
 // "Connection error" exit. The bytes go through the link's protocol helpers.
-class ZI1Transfer : public CProgressDlg {
+class ZI1Transfer : public OperationRunner {
 public:
-    using CProgressDlg::CProgressDlg;
+    using OperationRunner::OperationRunner;
 
 protected:
     const DeviceRecord& Device() const;

@@ -20,7 +20,7 @@ int ZI1ReadData::Run()
     MemoryBuffer& b = *buffer;
     const int length = static_cast<int>(std::min({static_cast<size_t>(std::max(b.Length, 0)),
                                                   b.Data.size(), b.States.size()}));
-    BeginStage(length / 64, Translate(1145), Translate(isFlash ? 1085 : 1096));
+    BeginStage(length / 64, Translate(1145), Translate(isFlash ? 1085 : 1096), {length, 64});
     const DeviceRecord& d = Device();
 
     if (d.interfaceKind == kInterfaceAt89s) {
@@ -103,7 +103,7 @@ int ZI1VerifyData::Run()
         std::fill(b.States.begin(), b.States.end(), static_cast<uint8_t>(Failed));
     }
     const int count = std::min(limit, length);
-    BeginStage(count / 64, Translate(1148), Translate(isFlash ? 1090 : 1149));
+    BeginStage(count / 64, Translate(1148), Translate(isFlash ? 1090 : 1149), {count, 64});
     const DeviceRecord& d = Device();
 
     if (d.interfaceKind == kInterfaceAt89s) {
@@ -134,7 +134,7 @@ int ZI1BlankCheck::Run()
 {
     const DeviceRecord& d = Device();
     const int size = d.flashSize;
-    BeginStage(size / 64, Translate(1146), Translate(1147));
+    BeginStage(size / 64, Translate(1146), Translate(1147), {size, 64});
 
     if (d.interfaceKind == kInterfaceAt89s) {
         for (int a = 0; a < size; ++a) {
@@ -186,7 +186,7 @@ int ZI1SelfProgram::FailAndClose(int messageId)
 
 int ZI1SelfProgram::Run()
 {
-    BeginStage(3072, Translate(1170), Translate(1171));
+    BeginStage(3072, Translate(1170), Translate(1171), {4 * 3072, 4});
     HideCancel();  // a half-written firmware is worse than a slow one
 
     SleepMs(100);

@@ -9,16 +9,51 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "core/app/Messages.h"
 #include "core/app/StopSignals.h"
 #include "gui/app/GuiKit.h"
+#include "gui/preview/HexTexts.h"
 
 namespace zelko::gui {
 
 namespace {
 constexpr int kFrames = 24;
 constexpr int kFrameMs = 70;
+
+// Minutes and seconds, hours when it takes that long: "0:07", "12:30", "1:02:03".
+QString Duration(int64_t seconds)
+{
+    const int64_t h = seconds / 3600;
+    const int64_t m = seconds / 60 % 60;
+    const int64_t s = seconds % 60;
+    const QString ss = QStringLiteral("%1").arg(s, 2, 10, QLatin1Char('0'));
+    if (h > 0)
+        return QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QLatin1Char('0')).arg(ss);
+    return QStringLiteral("%1:%2").arg(m).arg(ss);
+}
 }  // namespace
+
+QString ProgressFigures(int64_t done, int64_t total, int64_t elapsedMs)
+{
+    if (total <= 0)
+        return {};
+    done = std::clamp<int64_t>(done, 0, total);
+    QString line = FromCore(Format(text::ProgressBytes, static_cast<long long>(done),
+                                   static_cast<long long>(total)));
+    // Under a second, or with nothing done yet, a rate would be a guess.
+    if (done == 0 || elapsedMs < 1000)
+        return line;
+    const double rate = static_cast<double>(done) * 1000.0 / static_cast<double>(elapsedMs);
+    line += QStringLiteral(", ");
+    line += rate < 1024.0 ? FromCore(Format(text::RateBytes, static_cast<int>(rate)))
+                          : FromCore(Format(text::RateKiB, rate / 1024.0));
+    const auto left = static_cast<int64_t>(static_cast<double>(total - done) / rate + 0.5);
+    line += QStringLiteral(", ");
+    line += FromCore(Format(text::TimeLeft, Duration(left).toUtf8().constData()));
+    return line;
+}
 
 ActivityAnimation::ActivityAnimation(QWidget* parent) : QWidget(parent)
 {
@@ -100,6 +135,10 @@ OperationDialog::OperationDialog(OperationControl& operation, QWidget* parent)
     bar_->setTextVisible(false);
     percent_ = new QLabel(this);
     percent_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    figures_ = new QLabel(this);
+    figures_->setObjectName(QStringLiteral("progressFigures"));
+    figures_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    figures_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
     // Enter must not reach the button.
     cancel_->setAutoDefault(false);
@@ -117,11 +156,17 @@ OperationDialog::OperationDialog(OperationControl& operation, QWidget* parent)
     layout->addWidget(stage_);
     layout->addWidget(animation_);
     layout->addWidget(bar_);
-    layout->addWidget(percent_);
+    auto* figuresRow = new QHBoxLayout;
+    figuresRow->addWidget(figures_, 1);
+    figuresRow->addWidget(percent_);
+    layout->addLayout(figuresRow);
     layout->addLayout(buttons);
     setMinimumWidth(fontMetrics().averageCharWidth() * 48);
 
     TranslateWidgets(this, 129);
+    // Until the worker names its first stage the window still says what it is.
+    setWindowTitle(Tr(text::PleaseWait));
+    stageClock_.start();
     connect(cancel_, &QPushButton::clicked, this, &OperationDialog::OnCancel);
 
     poll_.setInterval(kPollMs);
@@ -137,9 +182,24 @@ void OperationDialog::showEvent(QShowEvent* event)
 
 void OperationDialog::Begin(const QString& caption, const QString& text)
 {
-    setWindowTitle(caption);
+    if (!caption.isEmpty())
+        setWindowTitle(caption);
     stage_->setText(text);
     bar_->setValue(0);
+    figures_->clear();
+    stageClock_.restart();
+}
+
+void OperationDialog::SetBytes(int64_t done, int64_t total)
+{
+    const QString line = ProgressFigures(done, total, stageClock_.elapsed());
+    if (figures_->text() != line)
+        figures_->setText(line);
+}
+
+QString OperationDialog::FiguresText() const
+{
+    return figures_->text();
 }
 
 void OperationDialog::SetPercent(int percent, const QString& text)

@@ -9,7 +9,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QTimer>
+#include <cstdint>
 
 #include "core/app/UserInterface.h"
 
@@ -18,6 +20,11 @@ class QProgressBar;
 class QPushButton;
 
 namespace zelko::gui {
+
+// The line under the bar: bytes done of the stage's total, and once a second
+// has passed with bytes done, the rate and the time left ("12288 of 32768
+// bytes, 2.0 KiB/s, 0:10 left"). Empty while the total is unknown.
+QString ProgressFigures(int64_t done, int64_t total, int64_t elapsedMs);
 
 // A short looping animation of bits travelling into a chip, shown while the
 // worker runs.
@@ -48,6 +55,8 @@ public:
     void Begin(const QString& caption, const QString& text);
     // Progress of the stage (the percentage text changes only with the value).
     void SetPercent(int percent, const QString& text);
+    // Bytes of the stage done so far, of `total`: the figures line.
+    void SetBytes(int64_t done, int64_t total);
     // From here on nothing can ask the worker to stop.
     void HideCancel();
 
@@ -55,6 +64,7 @@ public:
     int BarValue() const;
     QString PercentText() const;
     QString StageText() const;
+    QString FiguresText() const;
     bool CancelOffered() const;
 
     // Closes the window now when the worker has finished; the timer's work.
@@ -86,7 +96,9 @@ private:
     ActivityAnimation* animation_;
     QProgressBar* bar_;
     QLabel* percent_;
+    QLabel* figures_;
     QPushButton* cancel_;
+    QElapsedTimer stageClock_;
     QTimer poll_;
     bool cancelHidden_ = false;
     bool stopSeen_ = false;

@@ -18,7 +18,7 @@
 
 #include "core/app/Messages.h"
 #include "core/app/StopSignals.h"
-#include "gui/app/RED1Ido.h"
+#include "gui/app/MainWindow.h"
 #include "sim/SimTransport.h"
 
 int main(int argc, char** argv)
@@ -44,11 +44,11 @@ int main(int argc, char** argv)
         tokens.push_back(QFile::encodeName(arg).toStdString());
     const bool quiet = tokens.size() >= 3 && tokens[2] == "-quietautoprogram";
 
-    zelko::gui::RED1Ido window;
+    zelko::gui::MainWindow window;
     window.SetUnattended(quiet || noDisplay);
     // SIGTERM and SIGINT cancel what runs and close the window.
     window.WatchStopSignals();
-    using Mode = zelko::gui::RED1Ido::StartMode;
+    using Mode = zelko::gui::MainWindow::StartMode;
     switch (window.InitDialog(tokens)) {
     case Mode::QuietAutoProgram:
         window.RunStartupAutoProgram();

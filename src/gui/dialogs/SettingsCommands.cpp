@@ -5,10 +5,10 @@
 
 #include "core/app/Controller.h"
 #include "core/app/Messages.h"
-#include "gui/dialogs/CBoardAdvDlg.h"
-#include "gui/dialogs/CBoardDlg.h"
-#include "gui/dialogs/CLockFuseDlg.h"
-#include "gui/dialogs/COptionsDlg.h"
+#include "gui/dialogs/BoardDelaysDialog.h"
+#include "gui/dialogs/InterfaceSettingsDialog.h"
+#include "gui/dialogs/LockFuseDialog.h"
+#include "gui/dialogs/ProjectSettingsDialog.h"
 
 namespace zelko::gui {
 namespace {
@@ -25,7 +25,7 @@ bool RunInterfaceSettings(Controller& c, QWidget* parent, bool atStartup)
 bool RunInterfaceSettings(Controller& c, QWidget* parent, bool atStartup,
                           const PortEnvironment& environment)
 {
-    CBoardDlg dlg(c.settings, environment, parent);
+    InterfaceSettingsDialog dlg(c.settings, environment, parent);
     if (atStartup) {
         dlg.port = 0;
         dlg.speedIndex = 0;
@@ -54,7 +54,7 @@ bool RunInterfaceSettings(Controller& c, QWidget* parent, bool atStartup,
 void RunAdvancedBoardSettings(Controller& c, QWidget* parent)
 {
     c.LoadBoardDelays();
-    CBoardAdvDlg dlg(c.boardDelays, parent);
+    BoardDelaysDialog dlg(c.boardDelays, parent);
     if (dlg.exec() != QDialog::Accepted)
         return;
     c.boardDelays = dlg.delays;
@@ -64,7 +64,7 @@ void RunAdvancedBoardSettings(Controller& c, QWidget* parent)
 
 std::optional<int> RunProjectSettings(Controller& c, QWidget* parent)
 {
-    COptionsDlg dlg(c, c.projectSettings, parent);
+    ProjectSettingsDialog dlg(c, c.projectSettings, parent);
     if (dlg.exec() != QDialog::Accepted)
         return std::nullopt;
     return dlg.deviceChoice;
@@ -83,7 +83,7 @@ void RunLockFuseBits(Controller& c, QWidget* parent)
     LockFuseSettings read;
     if (!c.ReadLockFuse(read))
         return;
-    CLockFuseDlg dlg(c, device, read, parent);
+    LockFuseDialog dlg(c, device, read, parent);
     dlg.autoProgramMode = false;
     if (read.readable)
         dlg.chipSettings = read;  // read just now: changes are judged against it

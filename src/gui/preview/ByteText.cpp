@@ -30,7 +30,8 @@ char16_t CodePoint(uint8_t b)
 
 struct Texts {
     std::array<QString, 256> hex;
-    std::array<QString, 256> chars;
+    std::array<QString, 256> ascii;
+    std::array<QString, 256> cp1251;
     Texts()
     {
         static const char digits[] = "0123456789ABCDEF";
@@ -40,7 +41,8 @@ struct Texts {
             // Control codes, the unassigned byte and the invisible soft hyphen
             // would leave an empty-looking cell.
             const bool shown = cp >= 0x20 && cp != 0x7F && cp != 0x00AD;
-            chars[b] = QString(QChar(shown ? cp : u'.'));
+            cp1251[b] = QString(QChar(shown ? cp : u'.'));
+            ascii[b] = QString(QChar(b >= 0x20 && b < 0x7F ? char16_t(b) : u'.'));
         }
     }
 };
@@ -58,22 +60,37 @@ const QString& HexText(uint8_t b)
     return AllTexts().hex[b];
 }
 
-const QString& CharText(uint8_t b)
+const QString& CharText(uint8_t b, CharacterSet set)
 {
-    return AllTexts().chars[b];
+    return set == CharacterSet::Cp1251 ? AllTexts().cp1251[b] : AllTexts().ascii[b];
 }
 
-std::optional<uint8_t> ByteForCharacter(QChar c)
+std::optional<uint8_t> ByteForCharacter(QChar c, CharacterSet set)
 {
     const char16_t u = c.unicode();
     if (u < 0x80)
         return static_cast<uint8_t>(u);
+    if (set != CharacterSet::Cp1251)
+        return std::nullopt;
     if (u >= 0x0410 && u <= 0x044F)
         return static_cast<uint8_t>(0xC0 + (u - 0x0410));
     for (size_t i = 0; i < kHighHalf.size(); ++i)
         if (kHighHalf[i] != 0 && kHighHalf[i] == u)
             return static_cast<uint8_t>(0x80 + i);
     return std::nullopt;
+}
+
+std::optional<QByteArray> BytesForText(const QString& text, CharacterSet set)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        const auto b = ByteForCharacter(c, set);
+        if (!b)
+            return std::nullopt;
+        out.append(static_cast<char>(*b));
+    }
+    return out;
 }
 
 std::optional<int> HexDigitValue(QChar c)

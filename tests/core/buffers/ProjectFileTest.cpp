@@ -99,6 +99,33 @@ TEST(ProjectFileTest, FilesOnlyProjectTakesTheReadDefaults)
     EXPECT_FALSE(f.c.eepromBuffer.HasData());
 }
 
+// An empty file name in a project means "no file", as "[Unspecified]" does:
+// the other buffer still loads, nothing is reported, and a save writes the
+// usual "[Unspecified]".
+TEST(ProjectFileTest, EmptyImageKeyMeansNoFile)
+{
+    for (bool emptyFlash : {false, true}) {
+        Fixture f;
+        WriteFile(f.dir / "tiny.hex", kTinyHex);
+        const std::string path = f.Path("empty.zk2");
+        WriteFile(path, emptyFlash ? "[Files]\nFlash=\nEeprom=tiny.hex\n"
+                                   : "[Files]\nFlash=tiny.hex\nEeprom=\n");
+        f.c.eepromBuffer.SetContents({9, 9}, Loaded);  // a load must replace it
+        ASSERT_TRUE(f.c.LoadProject(path)) << emptyFlash;
+        EXPECT_EQ(f.ui.Count(UiEvent::Box), 0) << emptyFlash;
+        MemoryBuffer& empty = emptyFlash ? f.c.flashBuffer : f.c.eepromBuffer;
+        MemoryBuffer& loaded = emptyFlash ? f.c.eepromBuffer : f.c.flashBuffer;
+        EXPECT_FALSE(empty.HasData());
+        EXPECT_EQ(empty.FileName, kUnspecified);
+        ASSERT_TRUE(loaded.HasData());
+        EXPECT_EQ(loaded.Data[0], 0x55);
+
+        f.c.SaveProject(path);
+        EXPECT_NE(ReadFile(path).find(emptyFlash ? "Flash=[Unspecified]\n" : "Eeprom=[Unspecified]\n"),
+                  std::string::npos);
+    }
+}
+
 TEST(ProjectFileTest, SecondSaveKeepsHandAddedLinesInPlace)
 {
     Fixture f;

@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "gui/app/GuiKit.h"
-#include "gui/app/RED1Ido.h"
+#include "gui/app/MainWindow.h"
 
 namespace zelko::test {
 
@@ -37,9 +37,9 @@ std::filesystem::path ConfigScope::File() const
     return dir_.path() / "ZELKO" / "zelko.conf";
 }
 
-BoxAnswerer::BoxAnswerer(zelko::gui::RED1Ido& window)
+BoxAnswerer::BoxAnswerer(zelko::gui::MainWindow& window)
 {
-    connect(&window, &zelko::gui::RED1Ido::messageBoxOpened, this, &BoxAnswerer::Opened);
+    connect(&window, &zelko::gui::MainWindow::messageBoxOpened, this, &BoxAnswerer::Opened);
 }
 
 QStringList BoxAnswerer::Texts() const

@@ -24,7 +24,7 @@ class QTimer;
 class QWidget;
 
 namespace zelko::gui {
-class RED1Ido;
+class MainWindow;
 }
 
 namespace zelko::test {
@@ -62,7 +62,7 @@ public:
         QMessageBox::Icon icon;
         QWidget* parent;
     };
-    explicit BoxAnswerer(zelko::gui::RED1Ido& window);
+    explicit BoxAnswerer(zelko::gui::MainWindow& window);
 
     std::deque<QMessageBox::StandardButton> answers;
     // Runs instead of answering, when set (the box is open then).

@@ -25,7 +25,7 @@
 #include "core/app/Messages.h"
 #include "core/operations/FirmwareImage.h"
 #include "gui/app/GuiKit.h"
-#include "gui/app/RED1Ido.h"
+#include "gui/app/MainWindow.h"
 #include "sim/SimTransport.h"
 
 using namespace zelko;
@@ -83,7 +83,7 @@ void WithDialogs(const std::function<void()>& open, std::vector<std::function<vo
 }
 
 // The same for a window command.
-void WithDialogs(RED1Ido& window, int command, std::vector<std::function<void(QWidget*)>> steps)
+void WithDialogs(MainWindow& window, int command, std::vector<std::function<void(QWidget*)>> steps)
 {
     WithDialogs(
         [&window, command] {
@@ -102,7 +102,7 @@ void ClickControl(QWidget* dialog, int id)
 }
 
 // Every settings dialog, as the window opens it.
-bool ShootDialogs(RED1Ido& window, const QString& out, const QString& lang)
+bool ShootDialogs(MainWindow& window, const QString& out, const QString& lang)
 {
     bool ok = true;
     auto shot = [&](const char* name) {
@@ -134,14 +134,14 @@ bool ShootDialogs(RED1Ido& window, const QString& out, const QString& lang)
     // handler below).
     window.Core().comPort = 3;
     window.SetFileNameProvider([](FileRequest, bool, const std::string&) { return std::nullopt; });
-    QObject::connect(&window, &RED1Ido::messageBoxOpened, &window, [](QMessageBox* box) {
+    QObject::connect(&window, &MainWindow::messageBoxOpened, &window, [](QMessageBox* box) {
         QTimer::singleShot(100, box, [box] { box->accept(); });
     });
     WithDialogs(window, kIdUpdateFirmware, {[&](QWidget* d) {
                     shot("self-program")(d);
                     ClickControl(d, 2);
                 }});
-    QObject::disconnect(&window, &RED1Ido::messageBoxOpened, &window, nullptr);
+    QObject::disconnect(&window, &MainWindow::messageBoxOpened, &window, nullptr);
     window.Core().comPort = port;
     WithDialogs(window, kIdInterfaceSettings, {[&](QWidget* d) {
                     shot("interface-settings")(d);
@@ -199,7 +199,7 @@ int main(int argc, char** argv)
     bool ok = true;
     for (const bool russian : {false, true}) {
         writeSettings(russian);
-        RED1Ido window;
+        MainWindow window;
         window.InitDialog({"zelko", "samples/blink/blink.zk2"});
         window.move(20, 20);
         window.show();
@@ -210,7 +210,7 @@ int main(int argc, char** argv)
 
         // Program Flash and Verify Flash through the buttons; every box that
         // opens is answered with its default button and printed.
-        QObject::connect(&window, &RED1Ido::messageBoxOpened, &window, [](QMessageBox* box) {
+        QObject::connect(&window, &MainWindow::messageBoxOpened, &window, [](QMessageBox* box) {
             std::printf("box: %s\n", qPrintable(box->text()));
             QTimer::singleShot(300, box, [box] {
                 QAbstractButton* b = box->defaultButton();
