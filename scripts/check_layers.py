@@ -29,13 +29,13 @@ RANKS = {
     "operations": 4,
     "lockfuse": 5,
     "commands": 6,
-    "app": 6,
+    "app": 7,
 }
-# Files not (yet) in the folder of their layer: the message texts in app/
-# and devices/, and the controller's members spread over folders.
+# Files not (yet) in the folder of their layer: the front end's seam and the
+# message operations the commands' reporter sits on, and the controller's
+# members spread over folders.
 LAYER_OF_FILE = [
-    (re.compile(r"^app/(Messages|MessageCatalogue\w*|TranslationTables|SafetyTexts)\.(h|cpp)$"), "text"),
-    (re.compile(r"^devices/ClockTexts\.h$"), "text"),
+    (re.compile(r"^app/(UserInterface|MessageOperations)\.(h|cpp)$"), "commands"),
     (re.compile(r"^\w+/Controller_\w+\.cpp$"), "app"),
 ]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"core/([^"]+)"')

@@ -133,10 +133,6 @@ public:
     // printed as data instead of as errors.
     bool boxesAreResults = false;
 
-    // The answer to the next Yes/No question, when the command knows it
-    // (for example --hex/--bin for the save-format question).
-    std::optional<bool> nextAnswer;
-
     // The file the command saves: a failed save names it, with the reason.
     std::string saveTarget;
 

@@ -15,13 +15,12 @@
 
 #include "cli/CliCommands.h"
 #include "cli/CliOptions.h"
-#include "cli/CliTexts.h"
+#include "core/text/Messages.h"
 #include "core/app/Controller.h"
 #include "core/storage/IniFile.h"
 #include "core/buffers/ProjectFile.h"
 #include "core/link/PortMap.h"
 #include "core/lockfuse/ProductionRun.h"
-#include "core/app/Messages.h"
 
 namespace zelko::cli {
 namespace {
@@ -54,6 +53,7 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
         ui.linePrefix = "[" + own.ports.front() + "] ";
     result.status = PrepareController(own, c, slot);
     result.port = c.comPort ? PortDescription(c) : own.ports.empty() ? std::string() : own.ports.front();
+    bool chipChecked = false;
     if (result.status == kExitOk) {
         // The job's device must be the chip on the board: checked before the
         // run erases or writes anything. Only the settings are read here; the
@@ -69,7 +69,7 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
             result.status =
                 CheckChipBeforeWrite(own, c, ui, c.projectSettings.AutoErase, &refusal, false);
             // Checked here: the run does not ask the chip again.
-            c.chipCheckedByFrontEnd = result.status == kExitOk;
+            chipChecked = result.status == kExitOk;
             if (result.status == kExitOk)
                 result.status = CheckProjectFusesBeforeRun(own, c, ui, &refusal);
             if (!refusal.empty()) {
@@ -89,7 +89,7 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
         }
         if (result.status == kExitOk) {
             ui.talkingToBoard = true;
-            c.RunCommandLineAutoProgram(project, options.quiet);
+            c.RunCommandLineAutoProgram(project, options.quiet, chipChecked);
             result.status = c.LastOutcome == CommandOutcome::Done ? kExitOk : kExitFailed;
             // --quiet prints no verdict of success: log.txt was to hold it.
             if (const std::string failure = c.messages.QuietLogFailure(c.AutoProgramVerdictLine());
@@ -139,7 +139,7 @@ std::string SamePortTwice(const std::vector<std::string>& ports)
         seen.push_back(BoardIdentity(ports[i], shown[i]));
         for (size_t j = 0; j < i; ++j) {
             if (seen[j] == seen[i])
-                return Format(kSamePortTwice, ports[j].c_str(), ports[i].c_str(), shown[i].c_str());
+                return Text(msg::SamePortTwice, ports[j].c_str(), ports[i].c_str(), shown[i].c_str());
         }
     }
     return {};
@@ -148,9 +148,9 @@ std::string SamePortTwice(const std::vector<std::string>& ports)
 int AutoProgramCommand(CliOptions& options, const std::vector<std::string>& args)
 {
     if (args.size() != 1)
-        return UsageError("autoprogram", Format(kBadArguments, "autoprogram"));
+        return UsageError("autoprogram", Text(msg::BadArguments, "autoprogram"));
     if (options.project || options.device)
-        return UsageError("autoprogram", Translate(kAutoProgramTakesProject));
+        return UsageError("autoprogram", Translate(msg::AutoProgramTakesProject));
     const std::string& project = args[0];
     if (const std::string twice = SamePortTwice(options.ports); !twice.empty())
         return UsageError("autoprogram", twice);
@@ -175,7 +175,7 @@ int AutoProgramCommand(CliOptions& options, const std::vector<std::string>& args
         if (!ok && !r.error.empty() && r.error != r.outcome)
             detail += detail.empty() ? r.error : " (" + r.error + ")";
         const std::string line =
-            Format(ok ? kGangBoardOk : kGangBoardFailed, r.port.c_str(), detail.c_str(), r.seconds);
+            Text(ok ? msg::GangBoardOk : msg::GangBoardFailed, r.port.c_str(), detail.c_str(), r.seconds);
         if (ok)
             PrintStatus(line);
         else
@@ -183,13 +183,13 @@ int AutoProgramCommand(CliOptions& options, const std::vector<std::string>& args
     }
     const int total = static_cast<int>(results.size());
     if (succeeded == total)
-        PrintStatus(Format(kGangAllOk, total));
+        PrintStatus(Text(msg::GangAllOk, total));
     else
-        PrintError(Format(kGangSomeFailed, total - succeeded, total));
+        PrintError(Text(msg::GangSomeFailed, total - succeeded, total));
     return succeeded == total ? kExitOk : kExitFailed;
 }
 
-const CliCommandRegistrar kAutoProgram("autoprogram", kSummaryAutoProgram, kHelpAutoProgram,
+const CliCommandRegistrar kAutoProgram("autoprogram", msg::SummaryAutoProgram, msg::HelpAutoProgram,
                                        AutoProgramCommand);
 
 }  // namespace

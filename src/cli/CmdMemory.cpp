@@ -19,10 +19,9 @@
 
 #include "cli/CliCommands.h"
 #include "cli/CliOptions.h"
-#include "cli/CliTexts.h"
+#include "core/text/Messages.h"
 #include "core/app/Controller.h"
 #include "core/storage/FileWrite.h"
-#include "core/app/Messages.h"
 #include "core/buffers/ImageFile.h"
 #include "core/link/PortMap.h"
 #include "core/operations/FirmwareImage.h"
@@ -49,27 +48,27 @@ bool CheckOutputPath(const std::string& path)
 {
     std::error_code ec;
     if (path.empty()) {
-        PrintError(Format(kCannotWriteFile, "''", SystemErrorText(ENOENT).c_str()));
+        PrintError(Text(msg::CannotWriteFile, "''", SystemErrorText(ENOENT).c_str()));
         return false;
     }
     if (fs::is_directory(path, ec)) {
-        PrintError(Format(kOutputIsDirectory, path.c_str()));
+        PrintError(Text(msg::OutputIsDirectory, path.c_str()));
         return false;
     }
     fs::path dir = fs::path(path).parent_path();
     if (dir.empty())
         dir = ".";
     if (!fs::is_directory(dir, ec)) {
-        PrintError(Format(kOutputNoDirectory, path.c_str(), dir.c_str()));
+        PrintError(Text(msg::OutputNoDirectory, path.c_str(), dir.c_str()));
         return false;
     }
     if (access(dir.c_str(), W_OK | X_OK) != 0) {
-        PrintError(Format(kOutputNotWritable, path.c_str(), dir.c_str()));
+        PrintError(Text(msg::OutputNotWritable, path.c_str(), dir.c_str()));
         return false;
     }
     // A write-protected file is kept by the save; say so before the read.
     if (WriteProtected(path)) {
-        PrintError(Format(kCannotWriteFile, path.c_str(), SystemErrorText(errno).c_str()));
+        PrintError(Text(msg::CannotWriteFile, path.c_str(), SystemErrorText(errno).c_str()));
         return false;
     }
     return true;
@@ -85,20 +84,20 @@ long long TransferBytes(Controller& c, bool eeprom, bool wholeChip)
     return std::min<long long>(std::max(c.Buffer(eeprom).Length, 0), size);
 }
 
-void ReportMismatches(Controller& c, bool eeprom, const std::string& file)
+void ReportMismatches(Controller& c, const Result& verify, bool eeprom, const std::string& file)
 {
-    const int total = c.LastVerifyMismatchCount;
+    const int total = verify.mismatchCount;
     if (total <= 0)
         return;
-    PrintError(Format(eeprom ? kVerifyMismatchEeprom : kVerifyMismatchFlash,
+    PrintError(Text(eeprom ? msg::VerifyMismatchEeprom : msg::VerifyMismatchFlash,
                     PortDescription(c).c_str(), file.c_str(), total));
-    for (const VerifyMismatch& m : c.LastVerifyMismatches)
+    for (const VerifyMismatch& m : verify.mismatches)
         std::fprintf(stderr, "%s\n",
-                     Format(kVerifyMismatchLine, m.address, m.expected, m.actual).c_str());
-    if (total > static_cast<int>(c.LastVerifyMismatches.size()))
+                     Text(msg::VerifyMismatchLine, m.address, m.expected, m.actual).c_str());
+    if (total > static_cast<int>(verify.mismatches.size()))
         std::fprintf(stderr, "%s\n",
-                     Format(kVerifyMismatchMore,
-                          total - static_cast<int>(c.LastVerifyMismatches.size())).c_str());
+                     Text(msg::VerifyMismatchMore,
+                          total - static_cast<int>(verify.mismatches.size())).c_str());
 }
 
 // The verify after a write, or the verify command: true when the chip holds
@@ -107,28 +106,25 @@ bool VerifyBuffer(Controller& c, CliUi& ui, bool eeprom, const std::string& file
 {
     ui.stageBytes = TransferBytes(c, eeprom, false);
     ui.talkingToBoard = true;
-    if (eeprom)
-        c.OnVerifyEeprom();
-    else
-        c.OnVerifyFlash();
+    const Result verify = c.Memory().Verify(eeprom);
     ui.talkingToBoard = false;
-    if (c.LastOutcome == CommandOutcome::Differs)
-        ReportMismatches(c, eeprom, file);
-    return c.LastOutcome == CommandOutcome::Done;
+    if (verify.outcome == CommandOutcome::Differs)
+        ReportMismatches(c, verify, eeprom, file);
+    return verify.Done();
 }
 
 bool Erase(Controller& c, CliUi& ui)
 {
     ui.talkingToBoard = true;
-    c.OnChipErase();
+    const Result erase = c.Memory().Erase();
     ui.talkingToBoard = false;
-    return c.LastOutcome == CommandOutcome::Done;
+    return erase.Done();
 }
 
 int EraseCommand(CliOptions& options, const std::vector<std::string>& args)
 {
     if (!args.empty())
-        return UsageError("erase", Format(kTakesNoArguments, "erase"));
+        return UsageError("erase", Text(msg::TakesNoArguments, "erase"));
     CliSession s(options);
     if (const int status = PrepareSession(options, s); status != kExitOk)
         return status;
@@ -140,7 +136,7 @@ int EraseCommand(CliOptions& options, const std::vector<std::string>& args)
 int BlankCommand(CliOptions& options, const std::vector<std::string>& args)
 {
     if (!args.empty())
-        return UsageError("blank", Format(kTakesNoArguments, "blank"));
+        return UsageError("blank", Text(msg::TakesNoArguments, "blank"));
     CliSession s(options);
     if (const int status = PrepareSession(options, s); status != kExitOk)
         return status;
@@ -149,15 +145,14 @@ int BlankCommand(CliOptions& options, const std::vector<std::string>& args)
         return status;
     s.ui.stageBytes = s.c.SelectedDevice().flashSize;
     s.ui.talkingToBoard = true;
-    s.c.OnBlankCheck();
-    return s.c.LastOutcome == CommandOutcome::Done ? kExitOk : kExitFailed;
+    return s.c.Memory().BlankCheck().Done() ? kExitOk : kExitFailed;
 }
 
 int ProgramCommand(CliOptions& options, const std::vector<std::string>& args)
 {
     const std::optional<ImageArgument> image = MemoryArguments(args);
     if (!image)
-        return UsageError("program", Format(kBadArguments, "program"));
+        return UsageError("program", Text(msg::BadArguments, "program"));
     const auto& [eeprom, file] = *image;
     CliSession s(options);
     Controller& c = s.c;
@@ -170,16 +165,18 @@ int ProgramCommand(CliOptions& options, const std::vector<std::string>& args)
     // must leave the chip as it was, not erased and empty.
     const DeviceRecord& d = c.SelectedDevice();
     const int limit = MemorySize(d, eeprom);
-    if (limit > 0 && c.Buffer(eeprom).Length > limit) {
-        if (!c.AskOkCancel(Format(1028, limit, eeprom ? "Eeprom" : "Flash"), Translate(1025))) {
-            c.ShowStatus(Translate(1083));
-            return kExitFailed;
-        }
-        s.ui.nextAnswer = true;  // the programming asks the same
-    }
+    ProgramRequest request;
+    request.eeprom = eeprom;
     // The signature was checked above, with --force honoured; the program
     // command must not ask again.
-    c.projectSettings.CheckSign = false;
+    request.checkSignature = false;
+    if (limit > 0 && c.Buffer(eeprom).Length > limit) {
+        if (!c.AskOkCancel(Text(msg::WarningOnlyFirstBytes, limit, eeprom ? "Eeprom" : "Flash"), Translate(msg::ProgrammerSeriesTitle))) {
+            c.ShowStatus(Translate(msg::ProgrammingCancelled));
+            return kExitFailed;
+        }
+        request.oversize = Oversize::Truncate;  // answered: what fits is programmed
+    }
     // A locked chip could not be checked: the erase opens it, and then it
     // tells which device it is (the erase selects that one).
     const auto& before = c.session.lastSignature;
@@ -194,12 +191,9 @@ int ProgramCommand(CliOptions& options, const std::vector<std::string>& args)
 
     s.ui.stageBytes = TransferBytes(c, eeprom, false);
     s.ui.talkingToBoard = true;
-    if (eeprom)
-        c.OnProgramEeprom();
-    else
-        c.OnProgramFlash();
+    const Result programmed = c.Memory().Program(request);
     s.ui.talkingToBoard = false;
-    if (c.LastOutcome != CommandOutcome::Done)
+    if (!programmed.Done())
         return kExitFailed;
     if (options.noVerify)
         return kExitOk;
@@ -210,7 +204,7 @@ int ReadCommand(CliOptions& options, const std::vector<std::string>& args)
 {
     const std::optional<ImageArgument> image = MemoryArguments(args);
     if (!image)
-        return UsageError("read", Format(kBadArguments, "read"));
+        return UsageError("read", Text(msg::BadArguments, "read"));
     const auto& [eeprom, file] = *image;
     const bool toStdout = file == "-";
     if (toStdout)
@@ -223,19 +217,16 @@ int ReadCommand(CliOptions& options, const std::vector<std::string>& args)
         return status;
     const DeviceRecord& d = c.SelectedDevice();
     if (eeprom && d.eepromSize == 0) {
-        PrintError(Format(kNoEeprom, d.name));
+        PrintError(Text(msg::NoEeprom, d.name));
         return kExitFailed;
     }
     if (const int status = CheckChipBeforeRead(c, s.ui); status != kExitOk)
         return status;
     s.ui.stageBytes = TransferBytes(c, eeprom, true);
     s.ui.talkingToBoard = true;
-    if (eeprom)
-        c.OnReadEeprom();
-    else
-        c.OnReadFlash();
+    const Result read = c.Memory().Read(eeprom);
     s.ui.talkingToBoard = false;
-    if (c.LastOutcome != CommandOutcome::Done)
+    if (!read.Done())
         return kExitFailed;
     MemoryBuffer& buffer = c.Buffer(eeprom);
     if (toStdout)
@@ -248,7 +239,7 @@ int VerifyCommand(CliOptions& options, const std::vector<std::string>& args)
 {
     const std::optional<ImageArgument> image = MemoryArguments(args);
     if (!image)
-        return UsageError("verify", Format(kBadArguments, "verify"));
+        return UsageError("verify", Text(msg::BadArguments, "verify"));
     const auto& [eeprom, file] = *image;
     CliSession s(options);
     Controller& c = s.c;
@@ -262,7 +253,7 @@ int VerifyCommand(CliOptions& options, const std::vector<std::string>& args)
     const DeviceRecord& d = c.SelectedDevice();
     const int limit = MemorySize(d, eeprom);
     if (const int length = c.Buffer(eeprom).Length; limit > 0 && length > limit) {
-        PrintError(Format(kImageLongerThanChip, file.c_str(), length, limit, eeprom ? "EEPROM" : "Flash", d.name));
+        PrintError(Text(msg::ImageLongerThanChip, file.c_str(), length, limit, eeprom ? "EEPROM" : "Flash", d.name));
         return kExitFailed;
     }
     return kExitOk;
@@ -291,12 +282,12 @@ bool WaitForBootloader(CliSession& s)
 {
     if (BootloaderAnswers(s))
         return true;
-    PrintStatus(Format(kPowerCycleRequest, PortDescription(s.c).c_str(), kBootloaderWaitSeconds));
+    PrintStatus(Text(msg::PowerCycleRequest, PortDescription(s.c).c_str(), kBootloaderWaitSeconds));
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     const auto deadline = start + std::chrono::seconds(kBootloaderWaitSeconds);
     ProgressBar bar;
-    bar.Begin(Translate(kWaitingForBootloader), 0);
+    bar.Begin(Translate(msg::WaitingForBootloader), 0);
     InterruptScope interrupt;
     while (Clock::now() < deadline && !interrupt.Interrupted()) {
         const auto left = std::chrono::duration_cast<std::chrono::seconds>(deadline - Clock::now());
@@ -309,16 +300,16 @@ bool WaitForBootloader(CliSession& s)
     }
     bar.Stop();
     if (interrupt.Interrupted())
-        PrintError(Translate(kBootloaderWaitCancelled));
+        PrintError(Translate(msg::BootloaderWaitCancelled));
     else
-        PrintError(Format(kBootloaderNotFound, PortDescription(s.c).c_str(), kBootloaderWaitSeconds));
+        PrintError(Text(msg::BootloaderNotFound, PortDescription(s.c).c_str(), kBootloaderWaitSeconds));
     return false;
 }
 
 int UpdateFirmwareCommand(CliOptions& options, const std::vector<std::string>& args)
 {
     if (args.size() > 1)
-        return UsageError("update-firmware", Format(kBadArguments, "update-firmware"));
+        return UsageError("update-firmware", Text(msg::BadArguments, "update-firmware"));
     CliSession s(options);
     Controller& c = s.c;
     if (const int status = PrepareController(options, c); status != kExitOk)
@@ -336,7 +327,7 @@ int UpdateFirmwareCommand(CliOptions& options, const std::vector<std::string>& a
         path = SimulatorFirmwareImage();
     if (path.empty()) {
         // Nobody can pick a file here: the image must be named on the command line.
-        PrintError(Translate(2043));
+        PrintError(Translate(msg::NoFirmwareImageChosen));
         return kExitFailed;
     }
     const auto image = ReadFirmwareImage(path);
@@ -348,12 +339,12 @@ int UpdateFirmwareCommand(CliOptions& options, const std::vector<std::string>& a
     return c.LastOutcome == CommandOutcome::Done ? kExitOk : kExitFailed;
 }
 
-const CliCommandRegistrar kErase("erase", kSummaryErase, kHelpErase, EraseCommand);
-const CliCommandRegistrar kBlank("blank", kSummaryBlank, kHelpBlank, BlankCommand);
-const CliCommandRegistrar kProgram("program", kSummaryProgram, kHelpProgram, ProgramCommand);
-const CliCommandRegistrar kRead("read", kSummaryRead, kHelpRead, ReadCommand);
-const CliCommandRegistrar kVerify("verify", kSummaryVerify, kHelpVerify, VerifyCommand);
-const CliCommandRegistrar kUpdate("update-firmware", kSummaryUpdateFirmware, kHelpUpdateFirmware,
+const CliCommandRegistrar kErase("erase", msg::SummaryErase, msg::HelpErase, EraseCommand);
+const CliCommandRegistrar kBlank("blank", msg::SummaryBlank, msg::HelpBlank, BlankCommand);
+const CliCommandRegistrar kProgram("program", msg::SummaryProgram, msg::HelpProgram, ProgramCommand);
+const CliCommandRegistrar kRead("read", msg::SummaryRead, msg::HelpRead, ReadCommand);
+const CliCommandRegistrar kVerify("verify", msg::SummaryVerify, msg::HelpVerify, VerifyCommand);
+const CliCommandRegistrar kUpdate("update-firmware", msg::SummaryUpdateFirmware, msg::HelpUpdateFirmware,
                                   UpdateFirmwareCommand);
 
 }  // namespace

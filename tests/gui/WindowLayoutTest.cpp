@@ -1,14 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The window's geometry and its events: controls anchored to the edges while
-// it is resized, its minimum size, minimising, and files dropped on it.
+// The window's geometry and its events: where the room goes when it is
+// resized, its minimum size, minimising, what it remembers, the keyboard, the
+// device search, and files dropped on it.
 #include <QComboBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QtTest>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
-#include "gui/app/Anchors.h"
+#include "gui/app/DeviceSearch.h"
 #include "gui/app/GuiKit.h"
 #include "gui/app/MainWindow.h"
 #include "sim/SimTransport.h"
@@ -23,7 +29,7 @@ namespace {
 const std::string kFixtures = ZELKO_FIXTURES;
 
 struct ShownWindow {
-    ShownWindow()
+    explicit ShownWindow(const std::string& settings = kSimSettings) : config(settings)
     {
         w.InitDialog({"zelko"});
         w.show();
@@ -33,7 +39,14 @@ struct ShownWindow {
     QRect Geometry(int id) { return FindControl(&w, id)->geometry(); }
     QPoint CentreOf(int id)
     {
-        return w.Client()->mapTo(&w, Geometry(id).center());
+        QWidget* c = FindControl(&w, id);
+        return c->mapTo(&w, c->rect().center());
+    }
+    // A control's rectangle in the window's coordinates.
+    QRect InWindow(int id)
+    {
+        QWidget* c = FindControl(&w, id);
+        return QRect(c->mapTo(&w, QPoint(0, 0)), c->size());
     }
     // Drops one file (or several) at a point of the window, as a drag would.
     void Drop(const QStringList& paths, QPoint at)
@@ -62,101 +75,78 @@ class WindowLayoutTest : public QObject {
 private slots:
     void initTestCase() { sim::RegisterBuiltInSimulator(); }
 
-    void anchoredRectangles();
-    void controlsFollowTheEdges();
-    void cannotShrinkBelowTheStartSize();
+    void roomGoesToTheFlashView();
+    void minimumSizeIsSmall();
     void maximiseRestoreAndMinimise();
+    void sizeAndSplitterAreRemembered();
+    void deviceSearch();
+    void devicePickerShowsTheLongestName();
+    void messagePaneKeepsEveryMessage();
     void dropTargets();
     void droppedProjectIsOpenedLikeOpen();
 };
 
-void WindowLayoutTest::anchoredRectangles()
-{
-    const QRect r(10, 20, 30, 40);
-    struct Case {
-        int flags;
-        QRect expected;  // after growing by 5, 7
-    };
-    const Case cases[] = {
-        {0, r},
-        {kMoveRight, QRect(15, 20, 30, 40)},
-        {kMoveDown, QRect(10, 27, 30, 40)},
-        {kStretchRight, QRect(10, 20, 35, 40)},
-        {kStretchRight | kMoveRight, QRect(10, 20, 35, 40)},  // stretching wins
-        {kStretchDown | kStretchRight, QRect(10, 20, 35, 47)},
-        {kStretchRight | kMoveDown, QRect(10, 27, 35, 40)},   // the status line
-        {kMoveRight | kMoveDown, QRect(15, 27, 30, 40)},      // the SCK list
-    };
-    for (const Case& c : cases) {
-        QCOMPARE(AnchoredRect(r, c.flags, 5, 7), c.expected);
-        QCOMPARE(AnchoredRect(AnchoredRect(r, c.flags, 5, 7), c.flags, -5, -7), r);
-    }
-}
-
-void WindowLayoutTest::controlsFollowTheEdges()
+void WindowLayoutTest::roomGoesToTheFlashView()
 {
     ShownWindow t;
     const QSize start = t.w.size();
-    std::map<int, QRect> before;
-    const int ids[] = {1111, 1003, 1059, 1006, 32790, 1002, 1112, 1004, 1060, 1007, 32791, 1001,
-                       1057, 1148, 1079, 1005, 1016, 1103, 1015, 32779, 1009, 1013, 1010, 1011,
-                       1014, 1012, 1008};
-    for (int id : ids)
-        before[id] = t.Geometry(id);
+    const QRect flash = t.InWindow(kIdPlaceholderFlash);
+    const QRect eeprom = t.InWindow(kIdPlaceholderEeprom);
+    const QRect erase = t.InWindow(kIdChipErase);
+    const QRect status = t.InWindow(kIdStatusLine);
     // Help stands at the right end of the menu bar, Advanced at the left.
     QMenuBar* bar = t.w.menuBar();
     auto helpGap = [bar] {
         return bar->width() - bar->actionGeometry(TopLevelMenus(bar).last()).right();
     };
     QVERIFY2(helpGap() < 20, qPrintable(QString("gap %1").arg(helpGap())));
-    QVERIFY(bar->actionGeometry(TopLevelMenus(bar)[4]).right() < bar->width() / 2);
+    QVERIFY(bar->actionGeometry(TopLevelMenus(bar)[0]).left() < 20);
+    QVERIFY(bar->actionGeometry(TopLevelMenus(bar)[4]).right() <
+            bar->actionGeometry(TopLevelMenus(bar).last()).left());
 
-    const int dx = 120, dy = 80;
+    const int dx = 200, dy = 150;
     t.w.resize(start + QSize(dx, dy));
-    QTRY_COMPARE(t.w.Client()->size(), t.w.Client()->minimumSize() + QSize(dx, dy));
-
-    auto expect = [&](int id, int left, int top, int width, int height) {
-        const QRect was = before[id];
-        const QRect want(was.x() + left, was.y() + top, was.width() + width, was.height() + height);
-        QVERIFY2(t.Geometry(id) == want, qPrintable(QString("control %1").arg(id)));
-    };
-    // The groups and file labels widen; the EEPROM group and its area also grow
-    // downwards.
-    for (int id : {1111, 1003, 1002, 1004})
-        expect(id, 0, 0, dx, 0);
-    for (int id : {1112, 1001})
-        expect(id, 0, 0, dx, dy);
-    // The status line widens and moves down; the SCK list moves right and down.
-    expect(1057, 0, dy, dx, 0);
-    expect(1148, dx, dy, 0, 0);
-    // Everything at the right edge moves right.
-    for (int id : {1059, 1006, 32790, 1060, 1007, 32791, 1079, 1005, 1016, 1103, 1015, 32779,
-                   1009, 1013, 1010, 1011, 1014, 1012, 1008})
-        expect(id, dx, 0, 0, 0);
-    // The hex views cover their areas.
-    QCOMPARE(t.w.FlashPreview()->geometry(), t.Geometry(kIdPlaceholderFlash));
-    QCOMPARE(t.w.EepromPreview()->geometry(), t.Geometry(kIdPlaceholderEeprom));
+    QTRY_COMPARE(t.w.size(), start + QSize(dx, dy));
+    // The Flash view takes all the new height and the width; the EEPROM view
+    // only widens; the Device column keeps its width at the right edge; the
+    // status line widens at the bottom.
+    QCOMPARE(t.InWindow(kIdPlaceholderFlash).height(), flash.height() + dy);
+    QCOMPARE(t.InWindow(kIdPlaceholderFlash).width(), flash.width() + dx);
+    QCOMPARE(t.InWindow(kIdPlaceholderEeprom).height(), eeprom.height());
+    QCOMPARE(t.InWindow(kIdPlaceholderEeprom).width(), eeprom.width() + dx);
+    QCOMPARE(t.InWindow(kIdChipErase).width(), erase.width());
+    QCOMPARE(t.InWindow(kIdChipErase).right(), erase.right() + dx);
+    QCOMPARE(t.InWindow(kIdStatusLine).width(), status.width() + dx);
+    QCOMPARE(t.InWindow(kIdStatusLine).top(), status.top() + dy);
+    // The hex views fill their areas.
+    QCOMPARE(t.w.FlashPreview()->size(), FindControl(&t.w, kIdPlaceholderFlash)->size());
+    QCOMPARE(t.w.EepromPreview()->size(), FindControl(&t.w, kIdPlaceholderEeprom)->size());
     QVERIFY2(helpGap() < 20, qPrintable(QString("gap %1").arg(helpGap())));
 
     // Back to the start size: every control is back where it was.
     t.w.resize(start);
     QTRY_COMPARE(t.w.size(), start);
-    for (int id : ids)
-        QVERIFY2(t.Geometry(id) == before[id], qPrintable(QString("control %1").arg(id)));
+    QCOMPARE(t.InWindow(kIdPlaceholderFlash), flash);
+    QCOMPARE(t.InWindow(kIdChipErase), erase);
 }
 
-void WindowLayoutTest::cannotShrinkBelowTheStartSize()
+void WindowLayoutTest::minimumSizeIsSmall()
 {
-    ShownWindow t;
-    const QSize start = t.w.size();
-    t.w.resize(start / 2);
-    QTest::qWait(20);
-    QVERIFY(t.w.width() >= start.width());
-    QVERIFY(t.w.height() >= start.height());
-    QVERIFY(t.w.minimumSize().width() >= start.width());
-    QVERIFY(t.w.minimumSize().height() >= start.height());
-    // And the hex view shows its full rows at that size.
-    QVERIFY(t.w.FlashPreview()->width() >= t.w.FlashPreview()->sizeHint().width());
+    // Far below a 1366x768 screen, in both languages, with every control
+    // still there: the views and the Device column scroll.
+    for (bool russian : {false, true}) {
+        ShownWindow t(std::string(kSimSettings) + (russian ? "[Language]\nRussian=1\n" : ""));
+        QCOMPARE(bool(LanguageRussian), russian);
+        t.w.resize(100, 100);
+        QTest::qWait(20);
+        const QSize smallest = t.w.size();
+        QVERIFY2(smallest.width() <= 900 && smallest.height() <= 520,
+                 qPrintable(QString("%1x%2").arg(smallest.width()).arg(smallest.height())));
+        QVERIFY(t.w.FlashPreview()->isVisible() && t.w.FlashPreview()->height() > 0);
+        QVERIFY(t.w.EepromPreview()->isVisible() && t.w.EepromPreview()->height() > 0);
+        QVERIFY(FindControl(&t.w, kIdStatusLine)->isVisible());
+    }
+    LanguageRussian = false;
 }
 
 void WindowLayoutTest::maximiseRestoreAndMinimise()
@@ -179,6 +169,129 @@ void WindowLayoutTest::maximiseRestoreAndMinimise()
     QCOMPARE(t.Geometry(kIdChipErase), erase);
 }
 
+void WindowLayoutTest::sizeAndSplitterAreRemembered()
+{
+    QList<int> sizes;
+    QSize size;
+    {
+        ConfigScope config;
+        {
+            MainWindow w;
+            w.InitDialog({"zelko"});
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            w.resize(w.size() + QSize(60, 40));
+            QTRY_VERIFY(w.ViewSplitter()->sizes().at(0) > 0);
+            QList<int> wanted = w.ViewSplitter()->sizes();
+            wanted[0] -= 30;
+            wanted[1] += 30;
+            w.ViewSplitter()->setSizes(wanted);
+            sizes = w.ViewSplitter()->sizes();
+            size = w.size();
+            w.close();
+        }
+        QVERIFY(config.Read().find("[Window]") != std::string::npos);
+        MainWindow w;
+        w.InitDialog({"zelko"});
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_COMPARE(w.size(), size);
+        QCOMPARE(w.ViewSplitter()->sizes(), sizes);
+    }
+    // A damaged value leaves the first layout.
+    ConfigScope damaged(std::string(kSimSettings) + "[Window]\nGeometry=@@@\nSplitter=xyz\n");
+    MainWindow fresh;
+    fresh.InitDialog({"zelko"});
+    fresh.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+    QVERIFY(fresh.FlashPreview()->height() > fresh.EepromPreview()->height());
+}
+
+void WindowLayoutTest::deviceSearch()
+{
+    // What people type on the bench: part of the name, or the short form.
+    struct Case {
+        const char* query;
+        const char* first;  // the entry offered first
+    };
+    const Case cases[] = {
+        {"m328", "ATmega328/328P"},       {"m328p", "ATmega328/328P"}, {"m328pb", "ATmega328PB"},
+        {"2560", "ATmega2560/2561"},      {"2561", "ATmega2560/2561"}, {"t85", "ATtiny85"},
+        {"TINY2313", "ATtiny2313/2313A"}, {"at89s52", "AT89S52"},      {"m16u4", "ATmega16U2/16U4"},
+        {"pwm3b", "AT90PWM2B/3B"},        {"atmega8", "ATmega8/8A"},
+    };
+    for (const Case& k : cases) {
+        const std::vector<int> found = FindDevices(k.query);
+        QVERIFY2(!found.empty(), k.query);
+        QCOMPARE(QString(DeviceAt(found.front()).name), QString(k.first));
+    }
+    QVERIFY(FindDevices("").empty());
+    QVERIFY(FindDevices("zz9").empty());
+    QCOMPARE(DeviceNameVariants("AT90PWM2/3"), (std::vector<std::string>{"AT90PWM2", "AT90PWM3"}));
+
+    // In the window: typing and Enter selects the device as the lists would.
+    ShownWindow t;
+    auto* search = t.w.findChild<QLineEdit*>("deviceSearch");
+    QVERIFY(search);
+    search->setFocus();
+    QTest::keyClicks(search, "m2560");
+    QTest::keyClick(search, Qt::Key_Return);
+    QTRY_COMPARE(t.w.CurrentDeviceIndex(), FindByName("ATmega2560/2561"));
+    QCOMPARE(t.w.Core().projectSettings.DeviceIndex, FindByName("ATmega2560/2561"));
+    QVERIFY(t.w.Core().projectSettings.Modified);
+    QTRY_VERIFY(search->text().isEmpty());
+}
+
+void WindowLayoutTest::devicePickerShowsTheLongestName()
+{
+    for (bool russian : {false, true}) {
+        ShownWindow t(std::string(kSimSettings) + (russian ? "[Language]\nRussian=1\n" : ""));
+        auto* combo = qobject_cast<QComboBox*>(FindControl(&t.w, kIdDeviceCombo));
+        int widest = 0;
+        for (int i = 0; i < kDeviceCount; ++i)
+            widest = std::max(widest, combo->fontMetrics().horizontalAdvance(DeviceAt(i).name));
+        QVERIFY2(combo->width() > widest + 10,
+                 qPrintable(QString("%1 %2").arg(combo->width()).arg(widest)));
+        // Every button in the one font of the window, each wide enough for its
+        // caption.
+        for (QPushButton* b : t.w.Client()->findChildren<QPushButton*>()) {
+            QCOMPARE(b->font(), t.w.Client()->font());
+            QVERIFY2(b->width() >= b->fontMetrics().horizontalAdvance(b->text().remove('&')),
+                     qPrintable(b->text()));
+        }
+    }
+}
+
+void WindowLayoutTest::messagePaneKeepsEveryMessage()
+{
+    ShownWindow t;
+    const int before = static_cast<int>(t.w.Messages().size());
+    // A status line longer than the window: cut there, whole in the tooltip
+    // and in the pane, between the messages before and after it, and a box's
+    // text too.
+    const std::string longText = ": ERROR wrong chip: signature 1E 95 0F (ATmega328/328P), the project's device is "
+                                 "ATmega8/8A; nothing was written" + std::string(200, '.');
+    t.w.ShowStatusLine("first");
+    t.w.ShowStatusLine(longText);
+    t.w.ShowBox("a box", "title", BoxIcon::Warning);
+    t.w.ShowStatusLine("last");
+    QCOMPARE(t.w.Messages().mid(before),
+             (QStringList{"first", QString::fromStdString(longText), "a box", "last"}));
+    QCOMPARE(FindControl(&t.w, kIdStatusLine)->toolTip(), QString("last"));
+    QVERIFY(t.w.width() < 2000);
+
+    // A real command: every status it showed, in order, the last one last.
+    const int start = static_cast<int>(t.w.Messages().size());
+    QVERIFY(t.w.ExecuteCommand(kIdReadSignatureButton));
+    const QStringList run = t.w.Messages().mid(start);
+    QVERIFY2(run.size() >= 2, qPrintable(run.join(" | ")));
+    QCOMPARE(run.last(), t.w.StatusText());
+    // Selectable and copyable, not editable.
+    auto* pane = t.w.findChild<QPlainTextEdit*>("messagePane");
+    QVERIFY(pane && pane->isReadOnly());
+    QVERIFY(pane->textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
 void WindowLayoutTest::dropTargets()
 {
     ShownWindow t;
@@ -195,7 +308,7 @@ void WindowLayoutTest::dropTargets()
     QVERIFY(c.eepromBuffer.HasData());
     QVERIFY(!c.flashBuffer.HasData());
     const MemoryBuffer& e = c.eepromBuffer;
-    QCOMPARE(t.w.StatusText(), QString::fromStdString(Format(1074, e.Length, e.Length,
+    QCOMPARE(t.w.StatusText(), QString::fromStdString(Text(msg::EepromLength0xBytes, e.Length, e.Length,
                                                              static_cast<unsigned>(e.Checksum()))));
 
     // On the Flash view: the Flash buffer and message 1041.

@@ -3,22 +3,26 @@
 // are enabled, Inv and Inc, the language switch, the recent projects, the file
 // commands and the small dialogs.
 #include <QAction>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
+#include <functional>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "gui/app/FileDialogs.h"
 #include "gui/app/GuiKit.h"
 #include "gui/app/MainWindow.h"
 #include "gui/dialogs/LoadAddressDialog.h"
+#include "sim/SimBoard.h"
 #include "sim/SimTransport.h"
 #include "support/WindowFixture.h"
 
@@ -87,6 +91,8 @@ private slots:
     void enableRules();
     void invertAndIncrement();
     void enterAndEscapeKeepTheWindowOpen();
+    void unsavedWorkIsNotDroppedWithoutAQuestion();
+    void chipEraseAsksFirst();
     void russianSwitchSurvivesMenuRebuild();
     void recentProjectsOrder();
     void fileCommandsAndTheirStatusLines();
@@ -122,7 +128,7 @@ void WindowStateTest::controlsCarryTheirIds()
 void WindowStateTest::titleMarksUnsavedChanges()
 {
     Window t;
-    const QString clean = "[Unspecified] - " + Title(1016);
+    const QString clean = "[Unspecified] - " + Title(msg::ProgramTitle);
     QCOMPARE(t.w.windowTitle(), clean);
 
     // A group switch selects the group's first device without a mark.
@@ -140,7 +146,7 @@ void WindowStateTest::titleMarksUnsavedChanges()
     QVERIFY(DeviceCountInGroup(otherGroup) > 1);
     t.Combo(kIdDeviceCombo)->setCurrentIndex(1);
     QCOMPARE(t.Core().projectSettings.DeviceIndex, DeviceInGroup(otherGroup, 1));
-    QCOMPARE(t.w.windowTitle(), "[Unspecified]* - " + Title(1016));
+    QCOMPARE(t.w.windowTitle(), "[Unspecified]* - " + Title(msg::ProgramTitle));
     QCOMPARE(t.w.CurrentDeviceIndex(), t.Core().projectSettings.DeviceIndex);
 
     // New clears it.
@@ -195,6 +201,8 @@ void WindowStateTest::enableRules()
 void WindowStateTest::invertAndIncrement()
 {
     Window t;
+    t.w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&t.w));
     t.names = {kFixtures + "/blink.hex"};
     QVERIFY(t.w.ExecuteCommand(kIdFlashLoad));
     const std::vector<uint8_t> before = t.Core().flashBuffer.Data;
@@ -219,6 +227,97 @@ void WindowStateTest::invertAndIncrement()
     QVERIFY(!t.Core().projectSettings.AutoIncrement);
 }
 
+void WindowStateTest::unsavedWorkIsNotDroppedWithoutAQuestion()
+{
+    Window t;
+    t.w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&t.w));
+    Controller& c = t.Core();
+    const std::filesystem::path image = t.config.Dir() / "blink.hex";
+    std::filesystem::copy_file(kFixtures + "/blink.hex", image);
+    const std::string original = ReadFile(image);
+    auto editFlash = [&] {
+        QVERIFY(c.LoadFile(c.flashBuffer, image.string()));
+        c.flashBuffer.Data[0] ^= 0xFF;
+        c.flashBuffer.MarkModified();
+        t.w.UpdateControls();
+    };
+    // Cancel keeps the edited buffer, whichever command or the close box
+    // asked; the question names the buffer and its file.
+    const std::function<void()> discarding[] = {
+        [&] { QVERIFY(t.w.ExecuteCommand(kIdProjectClose)); },
+        [&] { QVERIFY(t.w.ExecuteCommand(kIdProjectOpen)); },
+        [&] { QVERIFY(t.w.ExecuteCommand(kIdProjectReload)); },
+        [&] { QVERIFY(t.w.ExecuteCommand(kIdFlashReload)); },
+        [&] { t.w.close(); },
+    };
+    editFlash();
+    const std::vector<uint8_t> edited = c.flashBuffer.Data;
+    for (const auto& command : discarding) {
+        t.boxes.boxes.clear();
+        t.boxes.answers = {QMessageBox::Cancel};
+        t.names = {std::string((t.config.Dir() / "other.zk2").string())};
+        command();
+        QCOMPARE(t.boxes.boxes.size(), 1);
+        QVERIFY(t.boxes.boxes[0].text.contains("Flash"));
+        QVERIFY(t.boxes.boxes[0].text.contains(QString::fromStdString(image.string())));
+        QVERIFY(c.flashBuffer.Data == edited);
+        QVERIFY(c.flashBuffer.Modified);
+        QVERIFY(t.w.isVisible());
+    }
+    // Discard: Close empties the buffer; the file is as it was.
+    t.boxes.answers = {QMessageBox::Discard};
+    QVERIFY(t.w.ExecuteCommand(kIdProjectClose));
+    QVERIFY(!c.flashBuffer.HasData());
+    QCOMPARE(ReadFile(image), original);
+
+    // Save: the buffer is written to its file first, then closed.
+    editFlash();
+    t.boxes.boxes.clear();
+    t.boxes.answers = {QMessageBox::Save};
+    QVERIFY(t.w.ExecuteCommand(kIdProjectClose));
+    QVERIFY(ReadFile(image) != original);
+    QVERIFY(!c.flashBuffer.HasData());
+    // Nothing modified: no question at all, and the close box closes.
+    t.boxes.boxes.clear();
+    QVERIFY(t.w.ExecuteCommand(kIdProjectNew));
+    t.w.close();
+    QVERIFY(!t.w.isVisible());
+    QVERIFY(t.boxes.boxes.isEmpty());
+}
+
+void WindowStateTest::chipEraseAsksFirst()
+{
+    Window t;
+    sim::ResetSimBoards();
+    const auto erases = [&t] {
+        const auto board = sim::FindSimBoard("sim:ATmega8/8A", t.Core().projectSettings.DeviceIndex);
+        if (!board)
+            return 0;  // no session yet
+        std::lock_guard lock(board->Mutex());
+        return board->Chip().ChipErases();
+    };
+    // No (the default, and Escape): nothing is erased.
+    t.boxes.answers = {QMessageBox::No};
+    QVERIFY(t.w.ExecuteCommand(kIdChipErase));
+    QCOMPARE(t.boxes.boxes.size(), 1);
+    QVERIFY(t.boxes.boxes[0].text.contains("ATmega8/8A"));
+    QCOMPARE(erases(), 0);
+    // Yes with "Do not ask again": erased, and the next erase asks nothing.
+    t.boxes.onOpen = [](QMessageBox* box) {
+        box->checkBox()->setChecked(true);
+        box->button(QMessageBox::Yes)->click();
+    };
+    QVERIFY(t.w.ExecuteCommand(kIdChipErase));
+    QCOMPARE(erases(), 1);
+    QCOMPARE(t.Core().settings.ReadInt("Window", "ConfirmChipErase", 1), 0);
+    t.boxes.onOpen = nullptr;
+    t.boxes.boxes.clear();
+    QVERIFY(t.w.ExecuteCommand(kIdChipErase));
+    QCOMPARE(erases(), 2);
+    QVERIFY(t.boxes.boxes.isEmpty());
+}
+
 void WindowStateTest::enterAndEscapeKeepTheWindowOpen()
 {
     Window t;
@@ -234,7 +333,7 @@ void WindowStateTest::enterAndEscapeKeepTheWindowOpen()
     }
     // Enter on a focused button did not run its command: no box, no status.
     QVERIFY(t.boxes.boxes.isEmpty());
-    QCOMPARE(t.w.StatusText(), Title(1016));
+    QCOMPARE(t.w.StatusText(), Title(msg::ProgramTitle));
     // Exit closes it.
     QVERIFY(t.w.ExecuteCommand(kIdExit));
     QVERIFY(!t.w.isVisible());
@@ -348,7 +447,7 @@ void WindowStateTest::fileCommandsAndTheirStatusLines()
     t.names = {kFixtures + "/blink.eep"};
     QVERIFY(t.w.ExecuteCommand(kIdEepromLoad));
     const MemoryBuffer& e = t.Core().eepromBuffer;
-    QCOMPARE(t.w.StatusText(), QString::fromStdString(Format(1074, e.Length, e.Length,
+    QCOMPARE(t.w.StatusText(), QString::fromStdString(Text(msg::EepromLength0xBytes, e.Length, e.Length,
                                                              static_cast<unsigned>(e.Checksum()))));
     QCOMPARE(qobject_cast<QLabel*>(FindControl(&t.w, kIdEepromLabel))->text(),
              QString::fromStdString(kFixtures + "/blink.eep"));
@@ -481,8 +580,8 @@ void WindowStateTest::guideFoundOrReported()
     QVERIFY(t.w.ExecuteCommand(kIdGuide));
     QVERIFY(opened.isEmpty());
     QCOMPARE(t.boxes.boxes.size(), 1);
-    QCOMPARE(t.boxes.boxes[0].text, QString::fromStdString(Format(1199, "help/zelko.htm")));
-    QCOMPARE(t.boxes.boxes[0].title, Title(1025));
+    QCOMPARE(t.boxes.boxes[0].text, QString::fromStdString(Text(msg::CannotFindHelpFile, "help/zelko.htm")));
+    QCOMPARE(t.boxes.boxes[0].title, Title(msg::ProgrammerSeriesTitle));
     QCOMPARE(t.boxes.boxes[0].icon, QMessageBox::Information);
 
     // The first candidate that can be opened is the one.

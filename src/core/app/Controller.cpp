@@ -1,19 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/app/Controller.h"
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "core/link/PortMap.h"
 
 namespace zelko {
 
 Controller::Controller(UserInterface& ui)
-    : messages(ui, projectSettings), ui_(ui)
+    : ui_(ui), messages(ui, projectSettings)
 {
-    projectSettings.FlashBuffer = &flashBuffer;
-    projectSettings.EepromBuffer = &eepromBuffer;
-    flashBuffer.Project = &projectSettings;
-    eepromBuffer.Project = &projectSettings;
     // Port N opens what the port map names for it; a plain "sim" simulates
     // the chip selected at the time it opens.
     session.serialPort.SetTransportFactory([this](int portNumber, std::string& deviceName) {
@@ -25,22 +21,6 @@ SessionSettings Controller::LinkSettings() const
 {
     return SessionSettings{&DeviceAt(projectSettings.DeviceIndex), projectSettings.SPIPeriod,
                            projectSettings.Polling, projectSettings.ResetStrobeLength};
-}
-
-WorkerContext Controller::WorkerContextFor(const ProjectSettings* project)
-{
-    TransferSettings settings;
-    if (project) {
-        settings.device = &DeviceAt(project->DeviceIndex);
-        if (project->DelayByte)
-            settings.flashByteDelayMs = project->DelayByteValue;
-        if (project->DelayByte2)
-            settings.eepromByteDelayMs = project->DelayByteValue2;
-        if (project->DelayPage)
-            settings.flashPageDelayMs = project->DelayPageValue;
-        settings.writeErasedPages = project->NoSynchronization;
-    }
-    return WorkerContext{session, ui_, settings, boardDelays};
 }
 
 int Controller::RunOperation(OperationRunner& op)
@@ -64,47 +44,65 @@ bool Controller::EnterSession(int speedIndex)
 
 Controller::~Controller() = default;
 
-void Controller::MarkProjectModified()
+void Controller::BufferOwnerLink::UpdateControls()
 {
-    if (!projectSettings.Modified) {
-        projectSettings.Modified = true;
-        ui_.UpdateControls();
-    }
+    controller->Ui().UpdateControls();
 }
 
-void Controller::SelectDeviceAsUser(int deviceIndex)
+void Controller::BufferOwnerLink::CounterOutsideImage(const MemoryBuffer& buffer, int32_t address)
 {
-    if (deviceIndex < 0 || deviceIndex >= kDeviceCount)
-        return;
-    if (deviceIndex != projectSettings.DeviceIndex) {
-        const int previous = projectSettings.DeviceIndex;
-        projectSettings.DeviceIndex = deviceIndex;
-        LockFuseFollowDevice(previous);
-        MarkProjectModified();
-    }
-    ui_.DeviceSelected(deviceIndex);
-    ui_.UpdateControls();
+    controller->ShowStatus(Text(msg::CounterAddressOutsideImage, buffer.IsEeprom ? "EEPROM" : "Flash",
+                                  static_cast<unsigned>(address), static_cast<int>(buffer.Length)));
 }
 
-void Controller::LockFuseFollowDevice(int previousDevice)
+void Controller::Apply(const Result& result)
 {
-    ProjectSettings& p = projectSettings;
-    if (previousDevice < 0 || previousDevice >= kDeviceCount || previousDevice == p.DeviceIndex)
-        return;
-    if (DeviceAt(previousDevice).lockFuseTableIndex == SelectedDevice().lockFuseTableIndex)
-        return;
-    const bool configured = p.ProgramFuse;
-    p.ProgramFuse = false;
-    p.LockFuse = LockFuseSettings{};
-    if (configured)
-        ReportMessage(Format(2093, DeviceAt(previousDevice).name, SelectedDevice().name));
+    LastOutcome = result.outcome;
+    LastCommandResult = result.Done() ? 0 : result.outcome == CommandOutcome::NotBlank ? 1 : -1;
+    // A step of a run that met another chip ends the run with that.
+    if (autoProgramRunning && result.failure == FailureClass::WrongChip && result.signature)
+        chipMismatch = result.text;
+}
+
+void Controller::ApplyVerify(bool eeprom, const Result& result)
+{
+    Apply(result);
+    (eeprom ? EepromVerifyPassed : FlashVerifyPassed) = result.Done();
+    FirstMismatch = result.firstMismatch;
+    LastVerifyMismatches = result.mismatches;
+    LastVerifyMismatchCount = result.mismatchCount;
+}
+
+void Controller::OnReadCalibration()
+{
+    const Result result = identify_.ReadCalibration();
+    calibrationBytes = result.bytes;
+    Apply(result);
+}
+
+void Controller::OnProgrammerInfo()
+{
+    const Result result = identify_.ProgrammerInfo();
+    boardName = result.boardName;
+    boardSerialRead = result.boardSerial.has_value();
+    boardSerial = result.boardSerial.value_or(std::array<uint8_t, 5>{});
+    Apply(result);
+}
+
+bool Controller::RefuseOpenBoardUpdate()
+{
+    if (!memory_.RefuseOpenBoardUpdate())
+        return false;
+    LastCommandResult = -1;
+    LastOutcome = CommandOutcome::Failed;
+    return true;
 }
 
 std::string Controller::AutoProgramVerdictLine() const
 {
     if (autoProgramOk)
-        return Translate(1190);
-    std::string line = Translate(1191);
+        return Translate(msg::AUTOPROGRAMOK);
+    std::string line = Translate(msg::AUTOPROGRAMError);
     if (!autoProgramVerdict.empty())
         line += " (" + autoProgramVerdict + ")";
     return line;

@@ -23,26 +23,30 @@
 #include <string_view>
 #include <vector>
 
-#include "core/app/CommandOutcome.h"
+#include "core/commands/Result.h"
 #include "core/app/MessageOperations.h"
-#include "core/storage/SettingsStore.h"
 #include "core/app/UserInterface.h"
-#include "core/buffers/MemoryBuffer.h"
-#include "core/buffers/ProjectSettings.h"
+#include "core/commands/FileCommands.h"
+#include "core/commands/IdentifyCommands.h"
+#include "core/commands/MemoryCommands.h"
+#include "core/commands/ProjectCommands.h"
+#include "core/commands/Reporter.h"
+#include "core/commands/SettingsCommands.h"
+#include "core/commands/Workbench.h"
 #include "core/devices/DeviceTable.h"
 #include "core/link/LinkSession.h"
 #include "core/operations/OperationRunner.h"
 
 namespace zelko {
 
-// Splits a command line into tokens: white space separates them; a token that
-// starts with a double quote runs to the next double quote (quotes not kept),
-// and an unclosed quote ends the scan. Token 0 is the program path.
-std::vector<std::string> SplitCommandLine(std::string_view commandLine);
-
 class Controller {
 public:
     explicit Controller(UserInterface& ui);
+
+private:
+    UserInterface& ui_;
+
+public:
     ~Controller();
     Controller(const Controller&) = delete;
     Controller& operator=(const Controller&) = delete;
@@ -71,23 +75,32 @@ public:
     void WriteQuietLog(const std::string& text) { messages.WriteQuietLog(text); }
 
     // ---- State ------------------------------------------------------------
-    MemoryBuffer flashBuffer{false};
-    MemoryBuffer eepromBuffer{true};
-    // Carries the buffers' refresh requests to the front end (wired on construction).
+    // Carries the buffers' refresh requests to the front end.
     struct BufferOwnerLink : BufferOwner {
-        explicit BufferOwnerLink(Controller* c) : controller(c)
-        {
-            c->flashBuffer.Owner = this;
-            c->eepromBuffer.Owner = this;
-        }
-        void UpdateControls() override;  // buffers/Controller_files.cpp
+        explicit BufferOwnerLink(Controller* c) : controller(c) {}
+        void UpdateControls() override;
         void CounterOutsideImage(const MemoryBuffer& buffer, int32_t address) override;
         Controller* controller;
     } bufferOwnerLink{this};
-    ProjectSettings projectSettings;
-    int comPort = 0;     // 1-based; 0 = no board configured
-    int baudIndex = 0;   // 0..4
-    std::array<int, 4> boardDelays{};  // pre-read, page read, page write, post-send (ms)
+
+private:
+    Workbench bench_{&bufferOwnerLink};
+    // The message operations are declared further down; the reporter only
+    // keeps a reference until its first use.
+    Reporter reporter_{messages, ui_};
+    FileCommands files_{bench_, reporter_};
+    SettingsCommands settings_{bench_, ui_};
+    ProjectCommands project_{bench_, files_, settings_, reporter_};
+
+public:
+    Reporter& Report() { return reporter_; }
+    Workbench& Bench() { return bench_; }
+    MemoryBuffer& flashBuffer = bench_.Flash();
+    MemoryBuffer& eepromBuffer = bench_.Eeprom();
+    ProjectSettings& projectSettings = bench_.Project();
+    int& comPort = bench_.Port().port;
+    int& baudIndex = bench_.Port().baudIndex;
+    std::array<int, 4>& boardDelays = bench_.Port().boardDelays;
     bool autoProgramOk = false;
     // The last message of the latest auto-program run: its DONE line or why it
     // stopped.
@@ -101,11 +114,10 @@ public:
     bool autoProgramRunning = false;
     std::string chipMismatch;
     // The text for a chip whose signature is not the selected device's.
-    std::string ChipMismatchText(const std::array<int, 3>& signature) const;
-    // Set by a front end that has checked the chip on the board itself just
-    // before it starts a run (zelko-cli, whose --force may accept another
-    // chip): the run's next pre-flight does not read it again.
-    bool chipCheckedByFrontEnd = false;
+    std::string ChipMismatchText(const std::array<int, 3>& signature) const
+    {
+        return memory_.ChipMismatchText(signature);
+    }
     // The production log a front end asks for (zelko-cli --log), ahead of the
     // project's ProductionLog.
     std::string productionLogPath;
@@ -135,97 +147,75 @@ public:
     // Selects a device as if the user had chosen it: the project's device index
     // changes (and the project is marked modified when it differs) and the front
     // end is told.
-    void SelectDeviceAsUser(int deviceIndex);
+    void SelectDeviceAsUser(int deviceIndex) { project_.SelectDevice(deviceIndex); }
     // After the project's device changed from `previousDevice`: the
     // auto-program's lock and fuse bits were set by the other device's table,
     // where the same bit may mean something else (one chip's WDTON is another's
     // DWEN, which locks a serial programmer out), so they are dropped, with a
     // box when the auto-program was to write them.
-    void LockFuseFollowDevice(int previousDevice);
+    void LockFuseFollowDevice(int previousDevice) { project_.LockFuseFollowDevice(previousDevice); }
     // Marks the project modified (the "*" in the title).
-    void MarkProjectModified();
+    void MarkProjectModified() { project_.MarkModified(); }
 
-    // ---- Buffers and image files (buffers/Controller_files.cpp) -----------
-    bool LoadFile(MemoryBuffer& buffer, const std::string& path);
-    bool LoadFileAt(MemoryBuffer& buffer, const std::string& path);
-    // False when the file could not be written (reported; the old file and the
-    // buffer are as they were). The format follows the name's extension (and
-    // a question for other names) unless `hexFormat` chooses it.
+    // ---- Buffers and image files (commands/FileCommands) -------------------
+    FileCommands& Files() { return files_; }
+    using LoadOutcome = FileCommands::LoadOutcome;
+    using BrokenHex = FileCommands::BrokenHex;
+    struct UnattendedLoads : FileCommands::UnattendedScope {
+        explicit UnattendedLoads(Controller& c) : UnattendedScope(c.Files()) {}
+    };
+    bool LoadFile(MemoryBuffer& buffer, const std::string& path) { return files_.LoadFile(buffer, path); }
+    bool LoadFileAt(MemoryBuffer& buffer, const std::string& path) { return files_.LoadFileAt(buffer, path); }
     bool SaveFile(MemoryBuffer& buffer, const std::string& path,
-                  std::optional<bool> hexFormat = std::nullopt);
-    // LoadFile in detail: whether the file was actually read.
-    enum class LoadOutcome { Read, NotRead, NoMemory };
-    // What becomes of a .hex/.eep file that is not valid Intel HEX.
-    enum class BrokenHex {
-        AskThenRaw,  // someone is there: the checksum question, then its bytes with a notice
-        Refuse,      // nobody can answer: a failed load naming the file, the line and the reason
-        LoadRaw,     // raw reading asked for explicitly: its bytes with a notice
-    };
-    BrokenHex brokenHex = BrokenHex::AskThenRaw;
-    int refusedImageLoads = 0;       // loads refused under BrokenHex::Refuse so far
-    std::string lastRefusedLoad;     // the message of the last one
-    // Refuses broken HEX files for its lifetime, unless raw reading was asked for.
-    class UnattendedLoads {
-    public:
-        explicit UnattendedLoads(Controller& c) : c_(c), saved_(c.brokenHex)
-        {
-            if (saved_ == BrokenHex::AskThenRaw)
-                c_.brokenHex = BrokenHex::Refuse;
-        }
-        ~UnattendedLoads() { c_.brokenHex = saved_; }
-        UnattendedLoads(const UnattendedLoads&) = delete;
-        UnattendedLoads& operator=(const UnattendedLoads&) = delete;
-
-    private:
-        Controller& c_;
-        BrokenHex saved_;
-    };
-    LoadOutcome LoadImageFile(MemoryBuffer& buffer, const std::string& path);
-    bool SaveFileAs(MemoryBuffer& buffer);
-    bool ReloadBuffer(MemoryBuffer& buffer);
-    void CloseBuffer(MemoryBuffer& buffer);
-    void ReportLength(MemoryBuffer& buffer);
-    MemoryBuffer& Buffer(bool eeprom) { return eeprom ? eepromBuffer : flashBuffer; }
+                  std::optional<bool> hexFormat = std::nullopt)
+    {
+        return files_.SaveFile(buffer, path, hexFormat);
+    }
+    LoadOutcome LoadImageFile(MemoryBuffer& buffer, const std::string& path)
+    {
+        return files_.LoadImageFile(buffer, path);
+    }
+    bool SaveFileAs(MemoryBuffer& buffer) { return files_.SaveFileAs(buffer); }
+    bool ReloadBuffer(MemoryBuffer& buffer) { return files_.ReloadBuffer(buffer); }
+    void CloseBuffer(MemoryBuffer& buffer) { files_.CloseBuffer(buffer); }
+    void ReportLength(MemoryBuffer& buffer) { files_.ReportLength(buffer); }
+    MemoryBuffer& Buffer(bool eeprom) { return bench_.Buffer(eeprom); }
     // The buffer commands of the Flash and Eeprom menus.
-    void OnLoad(bool eeprom);
-    void OnLoadAt(bool eeprom);
-    void OnReload(bool eeprom);
-    void OnSave(bool eeprom);
-    void OnSaveAs(bool eeprom);
-    void OnClose(bool eeprom);
+    void OnLoad(bool eeprom) { files_.Load(eeprom); }
+    void OnLoadAt(bool eeprom) { files_.LoadAt(eeprom); }
+    void OnReload(bool eeprom)
+    {
+        LastCommandResult = files_.Reload(eeprom).Done() ? 0 : -1;
+    }
+    void OnSave(bool eeprom) { files_.Save(eeprom); }
+    void OnSaveAs(bool eeprom) { files_.SaveAs(eeprom); }
+    void OnClose(bool eeprom) { files_.Close(eeprom); }
 
     // ---- Settings, recent projects, project files -------------------------
-    // (app/Controller_settings.cpp, buffers/Controller_project.cpp)
-    std::array<std::string, 8> recentProjects;
-    SettingsStore settings;  // the per-user settings file
-    void LoadSettings();   // Connect/COM, HighSpeed, Special1..4, Language/Russian
-    // Set by LoadSettings when the settings file is there but cannot be used:
-    // which file, why, and that the defaults stand in for it. The front ends
-    // show it; a quiet run writes it to log.txt.
-    std::string settingsNotice;
-    // The four board delays (Connect/Special1..4), each kept to what the
-    // board settings dialog takes; and writing them back (false when the
-    // settings file cannot be written).
-    void LoadBoardDelays();
-    bool SaveBoardDelays();
-    void SaveSettings();   // Connect/COM, HighSpeed, Language/Russian
-    void LoadRecentProjects();
-    void SaveRecentProjects();
-    void AddRecentProject(const std::string& path);
-    void ResetToDefaults();
-    bool LoadProject(const std::string& path);
-    // False when the project file was not written (reported).
-    bool SaveProject(const std::string& path);
-    // False when cancelled or not written; a failed save keeps the old name.
-    bool SaveProjectAs();
-    bool OpenProject();
-    // The commands of the Project menu.
-    void OnProjectNew();
-    void OnProjectOpen();
-    void OnProjectReload();
-    void OnProjectSave();
-    void OnProjectSaveAs();
-    void OnProjectClose();
+    // (commands/SettingsCommands, commands/ProjectCommands)
+    SettingsCommands& Settings() { return settings_; }
+    ProjectCommands& Project() { return project_; }
+    std::array<std::string, 8>& recentProjects = settings_.RecentProjects();
+    SettingsStore& settings = settings_.Store();
+    std::string& settingsNotice = settings_.Notice();
+    void LoadSettings() { settings_.Load(); }
+    void LoadBoardDelays() { settings_.LoadBoardDelays(); }
+    bool SaveBoardDelays() { return settings_.SaveBoardDelays(); }
+    void SaveSettings() { settings_.Save(); }
+    void LoadRecentProjects() { settings_.LoadRecentProjects(); }
+    void SaveRecentProjects() { settings_.SaveRecentProjects(); }
+    void AddRecentProject(const std::string& path) { settings_.AddRecentProject(path); }
+    void ResetToDefaults() { project_.ResetToDefaults(); }
+    bool LoadProject(const std::string& path) { return project_.LoadProject(path); }
+    bool SaveProject(const std::string& path) { return project_.SaveProject(path); }
+    bool SaveProjectAs() { return project_.SaveProjectAs(); }
+    bool OpenProject() { return project_.OpenProject(); }
+    void OnProjectNew() { project_.New(); }
+    void OnProjectOpen() { project_.Open(); }
+    void OnProjectReload() { project_.Reload(); }
+    void OnProjectSave() { project_.Save(); }
+    void OnProjectSaveAs() { project_.SaveAs(); }
+    void OnProjectClose() { project_.Close(); }
 
     // ---- The message operations and the link to the board ------------------
     // Declared after projectSettings, which both use.
@@ -243,31 +233,31 @@ public:
     bool ReadBoardInfo(std::string* name, std::array<uint8_t, 5>* serial, bool updateMode,
                        bool* serialRead = nullptr);
 
-    // ---- Identification (link/Controller_identify.cpp) --------------------
-    void OnReadSignature();
+    // ---- Identification and memory commands (commands/IdentifyCommands,
+    // commands/MemoryCommands) -------------------------------------------------
+    IdentifyCommands& Identify() { return identify_; }
+    MemoryCommands& Memory() { return memory_; }
+    void OnReadSignature() { Apply(identify_.ReadSignature()); }
     void OnReadCalibration();
     void OnProgrammerInfo();
 
-    // What an operation's worker gets (see OperationRunner.h): the link, the
-    // front end, the chip and delays of `project` (null for the firmware
-    // upload) and the board delays.
-    WorkerContext WorkerContextFor(const ProjectSettings* project);
+    // What an operation's worker gets (see OperationRunner.h).
+    WorkerContext WorkerContextFor(const ProjectSettings* project)
+    {
+        return memory_.WorkerContextFor(project);
+    }
     // Runs an operation and shows what its worker noted; its result code.
     int RunOperation(OperationRunner& op);
 
-    // ---- Memory commands (operations/Controller_memory.cpp) ---------------
-    void OnChipErase();
-    void OnProgramFlash();
-    void OnReadFlash();
-    void OnVerifyFlash();
-    void OnProgramEeprom();
-    void OnReadEeprom();
-    void OnVerifyEeprom();
-    void OnBlankCheck();
-    void OnUpdateFirmware();
-    // True after telling the user how to load new firmware when the board on
-    // the port is the open board, whose firmware this program cannot update
-    // (asked before anything else goes to the board).
+    void OnChipErase() { Apply(memory_.Erase({RunChipPolicy()})); }
+    void OnProgramFlash() { Apply(memory_.Program({false, projectSettings.CheckSign, RunChipPolicy()})); }
+    void OnReadFlash() { Apply(memory_.Read(false)); }
+    void OnVerifyFlash() { ApplyVerify(false, memory_.Verify(false)); }
+    void OnProgramEeprom() { Apply(memory_.Program({true, projectSettings.CheckSign, RunChipPolicy()})); }
+    void OnReadEeprom() { Apply(memory_.Read(true)); }
+    void OnVerifyEeprom() { ApplyVerify(true, memory_.Verify(true)); }
+    void OnBlankCheck() { Apply(memory_.BlankCheck()); }
+    void OnUpdateFirmware() { Apply(memory_.UpdateFirmware(firmwareImagePath)); }
     bool RefuseOpenBoardUpdate();
     // The image OnUpdateFirmware uploads. Empty: the simulator's own for a
     // simulated port, otherwise the user is asked for a file.
@@ -277,7 +267,9 @@ public:
     // With `lockedChipExpected` (the chip was locked on purpose) a chip that
     // answers 00 01 02 as its signature is taken for the selected device
     // without a question.
-    bool ReadLockFuse(LockFuseSettings& result, bool lockedChipExpected = false);
+    // `otherChip` says what becomes of a chip that is not the selected device.
+    bool ReadLockFuse(LockFuseSettings& result, bool lockedChipExpected = false,
+                      OtherChip otherChip = OtherChip::Ask);
     bool ProgramLockFuse(const LockFuseSettings& settings, bool quiet);
     // Reads the chip and reports whether it matches `expected`.
     void VerifyLockFuse(const LockFuseSettings& expected);
@@ -285,7 +277,10 @@ public:
     // says; every other bit is taken as the chip holds it.
     void VerifyNamedLockFuse(const std::function<void(LockFuseSettings&)>& named,
                              bool lockedChipExpected);
-    void RunAutoProgram(bool quiet);
+    // `chipChecked`: the front end has checked the chip on the board itself
+    // just before (zelko-cli, whose --force may accept another chip), so the
+    // pre-flight does not read it again.
+    void RunAutoProgram(bool quiet, bool chipChecked = false);
     // What an auto-program run checks before its first erase or write
     // (lockfuse/Controller_preflight.cpp): every image it will write fits the
     // chip, and, with "Auto check signature", the chip is the project's
@@ -297,16 +292,23 @@ public:
     // so that no other run, here or in another program, gives it again. Empty
     // when done (or when the project has no file, and the number lives in this
     // program only); otherwise why not, and the chip must not be programmed.
-    std::string TakeCounterNumber(bool eeprom);
+    std::string TakeCounterNumber(bool eeprom) { return memory_.TakeCounterNumber(eeprom); }
     // The unattended run of a project named on the command line: loads it, runs
     // the sequence and reports the verdict ("log.txt" in quiet mode). True when
     // the run ended with DONE.
-    bool RunCommandLineAutoProgram(const std::string& project, bool quiet);
+    bool RunCommandLineAutoProgram(const std::string& project, bool quiet, bool chipChecked = false);
 
 private:
-    void ReportLockFuseVerify(const LockFuseSettings& expected, const LockFuseSettings& actual);
+    // A command's result in the indicators above.
+    void Apply(const Result& result);
+    void ApplyVerify(bool eeprom, const Result& result);
+    // An auto-program run programs no other chip than the project's device.
+    OtherChip RunChipPolicy() const { return autoProgramRunning ? OtherChip::Refuse : OtherChip::Ask; }
 
-    UserInterface& ui_;
+    IdentifyCommands identify_{bench_, session, reporter_, project_};
+    MemoryCommands memory_{bench_, session, reporter_, project_};
+
+    void ReportLockFuseVerify(const LockFuseSettings& expected, const LockFuseSettings& actual);
 };
 
 }  // namespace zelko

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "core/storage/FileWrite.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/storage/SafeOpen.h"
 
 namespace zelko {

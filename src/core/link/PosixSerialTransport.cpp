@@ -18,7 +18,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/link/DeviceAccess.h"
 #include "core/link/SerialPort.h"
 
@@ -44,10 +44,10 @@ std::string OpenErrorText(const std::string& path, int err)
         text += PermissionAdvice(path);
     } else if (err == EBUSY || err == EWOULDBLOCK) {
         text += ". ";
-        text += Translate(2022);
+        text += Translate(msg::PortInUseBy);
     } else if (err == ENOTTY) {
         text += ". ";
-        text += Translate(2024);
+        text += Translate(msg::NotSerialDevice);
     }
     return text;
 }

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/buffers/MemoryBuffer.h"
 #include "core/devices/DeviceTable.h"
 #include "core/link/Clock.h"
@@ -20,7 +20,7 @@ int ZI1ReadData::Run()
     MemoryBuffer& b = *buffer;
     const int length = static_cast<int>(std::min({static_cast<size_t>(std::max(b.Length, 0)),
                                                   b.Data.size(), b.States.size()}));
-    BeginStage(length / 64, Translate(1145), Translate(isFlash ? 1085 : 1096), {length, 64});
+    BeginStage(length / 64, Translate(msg::ReadCaption), Translate(isFlash ? msg::ReadingFlash : msg::ReadingEeprom), {length, 64});
     const DeviceRecord& d = Device();
 
     if (d.interfaceKind == kInterfaceAt89s) {
@@ -103,7 +103,7 @@ int ZI1VerifyData::Run()
         std::fill(b.States.begin(), b.States.end(), static_cast<uint8_t>(Failed));
     }
     const int count = std::min(limit, length);
-    BeginStage(count / 64, Translate(1148), Translate(isFlash ? 1090 : 1149), {count, 64});
+    BeginStage(count / 64, Translate(msg::VerifyCaption), Translate(isFlash ? msg::VerifyingFlash : msg::VerifyingEepromStatus), {count, 64});
     const DeviceRecord& d = Device();
 
     if (d.interfaceKind == kInterfaceAt89s) {
@@ -134,7 +134,7 @@ int ZI1BlankCheck::Run()
 {
     const DeviceRecord& d = Device();
     const int size = d.flashSize;
-    BeginStage(size / 64, Translate(1146), Translate(1147), {size, 64});
+    BeginStage(size / 64, Translate(msg::BlankCheck), Translate(msg::CheckingFlash), {size, 64});
 
     if (d.interfaceKind == kInterfaceAt89s) {
         for (int a = 0; a < size; ++a) {
@@ -186,7 +186,7 @@ int ZI1SelfProgram::FailAndClose(int messageId)
 
 int ZI1SelfProgram::Run()
 {
-    BeginStage(3072, Translate(1170), Translate(1171), {4 * 3072, 4});
+    BeginStage(3072, Translate(msg::UpdateCaption), Translate(msg::UpdatingFirmwareVersion), {4 * 3072, 4});
     HideCancel();  // a half-written firmware is worse than a slow one
 
     SleepMs(100);
@@ -197,7 +197,7 @@ int ZI1SelfProgram::Run()
     if (ready < 0)
         return LinkError();
     if (ready != board::kReady) {
-        notes_.Box(1196);
+        notes_.Box(msg::ProgrammerNotReadyUpdate);
         notes_.Fail(LinkFailure::ConnectionError);
         return kOpLinkError;
     }
@@ -224,17 +224,17 @@ int ZI1SelfProgram::Run()
     for (int drained = 0; link_.ReceiveReply() >= 0; ++drained) {
         if (drained >= kDrainLimitBytes ||
             std::chrono::steady_clock::now() - drainStart > kDrainLimitTime)
-            return FailAndClose(1027);
+            return FailAndClose(msg::ConnectionError);
     }
 
     SleepMs(150);
     if (!link_.Send({board::kSync}))
-        return FailAndClose(1027);
+        return FailAndClose(msg::ConnectionError);
     SleepMs(50);
     const int r = link_.ReceiveReply();
     if (r == board::kReady || r == board::kReadyAlt)
         return kOpDone;
-    return FailAndClose(r == board::kNoFirmware ? 1198 : 1027);
+    return FailAndClose(r == board::kNoFirmware ? msg::UpdateFirmwareVersionFailed : msg::ConnectionError);
 }
 
 }  // namespace zelko

@@ -2,6 +2,7 @@
 #include "core/devices/DeviceTable.h"
 #include "core/link/LinkSession.h"
 #include "core/operations/ZI1Operations.h"
+#include "core/text/MessageIds.h"
 
 namespace zelko {
 
@@ -14,7 +15,7 @@ const DeviceRecord& ZI1Transfer::Device() const
 
 int ZI1Transfer::LinkError()
 {
-    notes_.Box(1027);
+    notes_.Box(msg::ConnectionError);
     notes_.Fail(LinkFailure::ConnectionError);
     return kOpLinkError;
 }

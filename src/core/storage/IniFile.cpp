@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "core/storage/FileWrite.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/storage/SafeOpen.h"
 
 namespace zelko {

@@ -6,20 +6,33 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <QSplitter>
+#include <QStringListModel>
 #include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTextBlock>
 #include <QThread>
+#include <QTime>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -30,12 +43,14 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <new>
 
-#include "core/app/Messages.h"
-#include "core/app/SafetyTexts.h"
+#include "core/text/MessageIdsWindow.h"
+#include "core/text/Messages.h"
 #include "core/app/StopSignals.h"
 #include "core/devices/DeviceTable.h"
+#include "gui/app/DeviceSearch.h"
 #include "gui/app/FileDialogs.h"
 #include "gui/app/GuiKit.h"
 #include "gui/app/OperationDialog.h"
@@ -56,10 +71,6 @@ static void InitResources()
 namespace zelko::gui {
 
 namespace {
-
-// The window's client area in dialog units.
-constexpr int kClientWidthDlu = 483;
-constexpr int kClientHeightDlu = 279;
 
 constexpr const char* kGuideName = "help/zelko.htm";
 
@@ -141,15 +152,18 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), calls_(new CallRe
     c.flashBuffer.FileLabel = flashLabelLink_.get();
     c.eepromBuffer.FileLabel = eepromLabelLink_.get();
     CreatePreviews();
-    RegisterAnchors();
     RebuildMenu();
+    SizeDevicePicker();
+    viewSplitter_->setSizes({500, 160, 110});
 
-    // The window starts wide enough for the hex view's full rows (its font may
-    // be wider than the layout's); it cannot be made smaller than it starts.
-    const int extra = std::max(0, flashPreview_->sizeHint().width() - flashPlaceholder_->width());
-    const QSize client = client_->size() + QSize(extra, 0);
-    client_->setMinimumSize(client);
-    resize(client.width(), client.height() + menuBar()->sizeHint().height());
+    // The first size: the layout's own, with room for the hex view's full rows
+    // and a few more of them, within the screen; the smallest is what the
+    // layouts need, far below that.
+    QSize start = sizeHint().expandedTo(QSize(0, 0));
+    start.setHeight(std::max(start.height(), flashPreview_->sizeHint().height() + 380));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        start = start.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    resize(start);
 }
 
 MainWindow::~MainWindow()
@@ -171,25 +185,13 @@ MainWindow::~MainWindow()
     }
 }
 
-QRect MainWindow::Dlu(int x, int y, int w, int h) const
-{
-    // Dialog units: a quarter of the average character width, an eighth of the
-    // character height of the window's font.
-    const QFontMetrics fm(client_->font());
-    const double ux = fm.averageCharWidth() / 4.0;
-    const double uy = fm.height() / 8.0;
-    const int left = static_cast<int>(std::lround(x * ux));
-    const int top = static_cast<int>(std::lround(y * uy));
-    const int right = static_cast<int>(std::lround((x + w) * ux));
-    const int bottom = static_cast<int>(std::lround((y + h) * uy));
-    return {left, top, right - left, bottom - top};
-}
-
-QPushButton* MainWindow::AddButton(int id, const QString& caption, int x, int y, int w, int h)
+QPushButton* MainWindow::AddButton(int id, const QString& caption)
 {
     auto* b = new QPushButton(caption, client_);
-    b->setGeometry(Dlu(x, y, w, h));
     b->setAutoDefault(false);
+    // A click leaves the keyboard focus where it was, so Enter never repeats
+    // the last command.
+    b->setFocusPolicy(Qt::TabFocus);
     SetControlId(b, id);
     connect(b, &QPushButton::clicked, this, [this, id] { ExecuteCommand(id); });
     return b;
@@ -200,83 +202,165 @@ void MainWindow::CreateControls()
     client_ = new QWidget(this);
     client_->setObjectName(QStringLiteral("client"));
     setCentralWidget(client_);
-    client_->resize(Dlu(0, 0, kClientWidthDlu, kClientHeightDlu).size());
 
-    auto group = [this](int id, const QString& caption, QRect r) {
+    auto group = [this](int id, const QString& caption) {
         auto* g = new QGroupBox(caption, client_);
-        g->setGeometry(r);
         SetControlId(g, id);
         return g;
     };
-    auto fileLabel = [this](int id, QRect r) {
+    auto fileLabel = [this](int id) {
         auto* l = new QLabel(FromCore(kUnspecified), client_);
         l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        l->setGeometry(r);
         l->setTextInteractionFlags(Qt::NoTextInteraction);
+        // A long path must not widen the window: it is cut, and shown whole
+        // in the tooltip.
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        l->setMinimumWidth(80);
         SetControlId(l, id);
         return l;
     };
-    auto placeholder = [this](int id, QRect r) {
-        auto* f = new QFrame(client_);
-        f->setGeometry(r);
-        f->hide();
-        SetControlId(f, id);
-        return f;
-    };
-    auto check = [this](int id, const QString& caption, QRect r) {
+    auto check = [this](int id, const QString& caption) {
         auto* c = new QCheckBox(caption, client_);
-        c->setGeometry(r);
         SetControlId(c, id);
         return c;
     };
-    auto combo = [this](int id, QRect r) {
+    auto combo = [this](int id) {
         auto* c = new QComboBox(client_);
-        // The template's height is that of the open list; the closed box keeps its own.
-        r.setHeight(c->sizeHint().height());
-        c->setGeometry(r);
         c->setMaxVisibleItems(20);
         SetControlId(c, id);
         return c;
     };
+    // The area a hex view fills: the drop target of its buffer.
+    auto viewArea = [this](int id) {
+        auto* f = new QWidget(client_);
+        auto* l = new QVBoxLayout(f);
+        l->setContentsMargins(0, 0, 0, 0);
+        SetControlId(f, id);
+        return f;
+    };
+    // One buffer's group: its file label, check box and file buttons above its
+    // hex view.
+    auto bufferGroup = [&](QGroupBox* g, QLabel* label, QCheckBox* box, int loadId, int reloadId,
+                           QWidget* area) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(label, 1);
+        row->addWidget(box);
+        for (QPushButton* b : {AddButton(loadId, QStringLiteral(">>")),
+                               AddButton(reloadId, QStringLiteral("!"))}) {
+            b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+            b->setFixedWidth(std::max(b->sizeHint().height() * 3 / 2,
+                                      b->fontMetrics().horizontalAdvance(QStringLiteral(">>")) + 16));
+            row->addWidget(b);
+        }
+        auto* v = new QVBoxLayout(g);
+        v->addLayout(row);
+        v->addWidget(area, 1);
+    };
 
-    // Group boxes first, so that the controls drawn over them stay on top.
-    flashGroup_ = group(kIdFlashGroup, QStringLiteral("Flash"), Dlu(2, 4, 375, 141));
-    eepromGroup_ = group(kIdEepromGroup, QStringLiteral("EEPROM"), Dlu(2, 153, 375, 103));
-    deviceGroup_ = group(kIdDeviceGroup, QStringLiteral("Device"), Dlu(384, 4, 95, 268));
+    flashGroup_ = group(kIdFlashGroup, QStringLiteral("Flash"));
+    eepromGroup_ = group(kIdEepromGroup, QStringLiteral("EEPROM"));
+    deviceGroup_ = group(kIdDeviceGroup, QStringLiteral("Device"));
 
-    flashLabel_ = fileLabel(kIdFlashLabel, Dlu(8, 17, 270, 10));
-    invertBox_ = check(kIdInvert, QStringLiteral("Inv"), Dlu(289, 17, 25, 10));
-    AddButton(kIdFlashLoad, QStringLiteral(">>"), 320, 17, 15, 10);
-    AddButton(kIdFlashReload, QStringLiteral("!"), 344, 17, 15, 10);
-    flashPlaceholder_ = placeholder(kIdPlaceholderFlash, Dlu(8, 30, 362, 110));
+    flashLabel_ = fileLabel(kIdFlashLabel);
+    invertBox_ = check(kIdInvert, QStringLiteral("Inv"));
+    flashPlaceholder_ = viewArea(kIdPlaceholderFlash);
+    bufferGroup(flashGroup_, flashLabel_, invertBox_, kIdFlashLoad, kIdFlashReload, flashPlaceholder_);
 
-    eepromLabel_ = fileLabel(kIdEepromLabel, Dlu(8, 163, 270, 10));
-    incrementBox_ = check(kIdIncrement, QStringLiteral("Inc"), Dlu(289, 163, 25, 10));
-    AddButton(kIdEepromLoad, QStringLiteral(">>"), 320, 163, 15, 10);
-    AddButton(kIdEepromReload, QStringLiteral("!"), 344, 163, 15, 10);
-    eepromPlaceholder_ = placeholder(kIdPlaceholderEeprom, Dlu(8, 178, 362, 74));
+    eepromLabel_ = fileLabel(kIdEepromLabel);
+    incrementBox_ = check(kIdIncrement, QStringLiteral("Inc"));
+    eepromPlaceholder_ = viewArea(kIdPlaceholderEeprom);
+    bufferGroup(eepromGroup_, eepromLabel_, incrementBox_, kIdEepromLoad, kIdEepromReload,
+                eepromPlaceholder_);
+
+    // Every message of the session, newest last: the status line shows one.
+    messagePane_ = new QPlainTextEdit(client_);
+    messagePane_->setObjectName(QStringLiteral("messagePane"));
+    messagePane_->setReadOnly(true);
+    messagePane_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    messagePane_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    messagePane_->setMaximumBlockCount(10000);
+
+    // The Flash view gets the growth; the EEPROM view and the messages keep
+    // what the user gives them.
+    viewSplitter_ = new QSplitter(Qt::Vertical, client_);
+    viewSplitter_->setObjectName(QStringLiteral("viewSplitter"));
+    viewSplitter_->setChildrenCollapsible(false);
+    viewSplitter_->addWidget(flashGroup_);
+    viewSplitter_->addWidget(eepromGroup_);
+    viewSplitter_->addWidget(messagePane_);
+    viewSplitter_->setStretchFactor(0, 1);
+    viewSplitter_->setStretchFactor(1, 0);
+    viewSplitter_->setStretchFactor(2, 0);
 
     statusLine_ = new QLabel(QStringLiteral("Please wait..."), client_);
     statusLine_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     statusLine_->setAlignment(Qt::AlignCenter);
-    statusLine_->setGeometry(Dlu(8, 259, 270, 12));
+    statusLine_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    statusLine_->setMinimumWidth(120);
     statusLine_->setCursor(Qt::PointingHandCursor);
     statusLine_->installEventFilter(this);
     SetControlId(statusLine_, kIdStatusLine);
-    sckCombo_ = combo(kIdSckCombo, Dlu(289, 259, 81, 200));
+    sckCombo_ = combo(kIdSckCombo);
 
-    groupCombo_ = combo(kIdGroupCombo, Dlu(389, 17, 85, 500));
-    deviceCombo_ = combo(kIdDeviceCombo, Dlu(389, 32, 85, 500));
-    AddButton(kIdReadSignatureButton, QStringLiteral("Read signature"), 389, 56, 85, 15);
-    AddButton(kIdAutoProgram, QStringLiteral("Autoprogram"), 389, 73, 85, 15);
-    AddButton(kIdBlankCheck, QStringLiteral("Blank check"), 389, 90, 85, 15);
-    AddButton(kIdFlashProgram, QStringLiteral("Program Flash"), 389, 115, 85, 15);
-    AddButton(kIdFlashVerify, QStringLiteral("Verify Flash"), 389, 134, 85, 15);
-    AddButton(kIdFlashRead, QStringLiteral("Read Flash"), 389, 153, 85, 15);
-    AddButton(kIdEepromProgram, QStringLiteral("Program Eeprom"), 389, 179, 85, 15);
-    AddButton(kIdEepromRead, QStringLiteral("Read Eeprom"), 389, 198, 85, 15);
-    AddButton(kIdEepromVerify, QStringLiteral("Verify Eeprom"), 389, 217, 85, 15);
-    AddButton(kIdChipErase, QStringLiteral("Chip erase"), 389, 250, 85, 15);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(statusLine_, 1);
+    bottom->addWidget(sckCombo_);
+    // The verdict of the last auto-program, until the next one; a click
+    // puts it away.
+    banner_ = new QLabel(client_);
+    banner_->setObjectName(QStringLiteral("autoProgramBanner"));
+    banner_->setAlignment(Qt::AlignCenter);
+    banner_->setWordWrap(true);
+    banner_->setMargin(6);
+    banner_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+    QFont big = banner_->font();
+    big.setBold(true);
+    big.setPointSizeF(big.pointSizeF() * 1.8);
+    banner_->setFont(big);
+    banner_->hide();
+    banner_->installEventFilter(this);
+    auto* left = new QVBoxLayout;
+    left->addWidget(banner_);
+    left->addWidget(viewSplitter_, 1);
+    left->addLayout(bottom);
+
+    groupCombo_ = combo(kIdGroupCombo);
+    deviceCombo_ = combo(kIdDeviceCombo);
+    deviceSearch_ = new QLineEdit(client_);
+    deviceSearch_->setObjectName(QStringLiteral("deviceSearch"));
+    deviceSearch_->setClearButtonEnabled(true);
+    auto* column = new QVBoxLayout(deviceGroup_);
+    column->addWidget(groupCombo_);
+    column->addWidget(deviceCombo_);
+    column->addWidget(deviceSearch_);
+    auto addButtons = [&](std::initializer_list<std::pair<int, const char*>> buttons) {
+        column->addSpacing(6);
+        for (const auto& [id, caption] : buttons)
+            column->addWidget(AddButton(id, QString::fromLatin1(caption)));
+    };
+    addButtons({{kIdReadSignatureButton, "Read signature"},
+                {kIdAutoProgram, "Autoprogram"},
+                {kIdBlankCheck, "Blank check"}});
+    addButtons({{kIdFlashProgram, "Program Flash"},
+                {kIdFlashVerify, "Verify Flash"},
+                {kIdFlashRead, "Read Flash"}});
+    addButtons({{kIdEepromProgram, "Program Eeprom"},
+                {kIdEepromRead, "Read Eeprom"},
+                {kIdEepromVerify, "Verify Eeprom"}});
+    column->addStretch(1);
+    column->addWidget(AddButton(kIdChipErase, QStringLiteral("Chip erase")));
+    // On a low screen the column scrolls rather than holding the window tall.
+    auto* deviceScroll = new QScrollArea(client_);
+    deviceScroll->setObjectName(QStringLiteral("deviceScroll"));
+    deviceScroll->setWidget(deviceGroup_);
+    deviceScroll->setWidgetResizable(true);
+    deviceScroll->setFrameShape(QFrame::NoFrame);
+    deviceScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    deviceScroll_ = deviceScroll;
+
+    auto* main = new QHBoxLayout(client_);
+    main->addLayout(left, 1);
+    main->addWidget(deviceScroll);
 
     connect(groupCombo_, &QComboBox::currentIndexChanged, this,
             [this] { Guarded([this] { OnGroupChanged(); }); });
@@ -287,36 +371,79 @@ void MainWindow::CreateControls()
     connect(invertBox_, &QCheckBox::clicked, this, [this] { Guarded([this] { OnInvert(); }); });
     connect(incrementBox_, &QCheckBox::clicked, this,
             [this] { Guarded([this] { OnIncrement(); }); });
-    client_->installEventFilter(this);
+    SetUpDeviceSearch();
 }
 
-void MainWindow::RegisterAnchors()
+void MainWindow::SetUpDeviceSearch()
 {
-    // The two groups and file labels widen; the EEPROM group and its view also
-    // grow downwards; the status line widens and moves down; the SCK list moves
-    // right and down; the Device column moves right.
-    struct Anchor {
-        int id;
-        int flags;
+    auto* completer = new QCompleter(this);
+    auto* model = new QStringListModel(completer);
+    completer->setModel(model);
+    completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setMaxVisibleItems(15);
+    deviceSearch_->setCompleter(completer);
+    connect(deviceSearch_, &QLineEdit::textEdited, this, [this, model, completer](const QString& text) {
+        QStringList names;
+        for (int index : FindDevices(text.toStdString()))
+            names << FromCore(DeviceAt(index).name);
+        model->setStringList(names);
+        if (!names.isEmpty())
+            completer->complete();
+    });
+    auto choose = [this](const QString& name) {
+        const std::vector<int> found = FindDevices(name.toStdString());
+        if (found.empty())
+            return;
+        // The exact name when it is there, otherwise the best match.
+        int index = found.front();
+        for (int i : found)
+            if (FromCore(DeviceAt(i).name).compare(name, Qt::CaseInsensitive) == 0)
+                index = i;
+        QTimer::singleShot(0, deviceSearch_, [this] { deviceSearch_->clear(); });
+        Guarded([this, index] {
+            SelectDevice(index);
+            OnDeviceChanged();
+        });
     };
-    static constexpr Anchor kAnchors[] = {
-        {1111, 4},  {1003, 4},  {1059, 1},  {1006, 1},  {32790, 1}, {1002, 4},  {1112, 12},
-        {1004, 4},  {1060, 1},  {1007, 1},  {32791, 1}, {1001, 12}, {1057, 6},  {1148, 3},
-        {1079, 1},  {1005, 1},  {1016, 1},  {1103, 1},  {1015, 1},  {32779, 1}, {1009, 1},
-        {1013, 1},  {1010, 1},  {1011, 1},  {1014, 1},  {1012, 1},  {1008, 1},
-    };
-    for (const Anchor& a : kAnchors)
-        anchors_.Add(FindControl(client_, a.id), a.flags);
-    anchors_.SetBaseSize(client_->size());
+    connect(completer, qOverload<const QString&>(&QCompleter::activated), this, choose);
+    connect(deviceSearch_, &QLineEdit::returnPressed, this,
+            [this, choose] { choose(deviceSearch_->text()); });
+}
+
+void MainWindow::SizeDevicePicker()
+{
+    // The list is as wide as the longest name of any group, so that the chosen
+    // device is never cut.
+    int widest = 0;
+    const QFontMetrics fm(deviceCombo_->font());
+    for (int i = 0; i < kDeviceCount; ++i)
+        widest = std::max(widest, fm.horizontalAdvance(FromCore(DeviceAt(i).name)));
+    for (int g = 0; g < kGroupCount; ++g)
+        widest = std::max(widest, fm.horizontalAdvance(FromCore(GroupName(g))));
+    QStyleOptionComboBox option;
+    option.initFrom(deviceCombo_);
+    const QSize box = deviceCombo_->style()->sizeFromContents(
+        QStyle::CT_ComboBox, &option, QSize(widest, fm.height()), deviceCombo_);
+    deviceCombo_->setMinimumWidth(box.width());
+    groupCombo_->setMinimumWidth(box.width());
+    // The column scrolls up and down only: never narrower than its buttons.
+    deviceScroll_->setMinimumWidth(deviceGroup_->minimumSizeHint().width() +
+                                   deviceScroll_->verticalScrollBar()->sizeHint().width());
 }
 
 void MainWindow::CreatePreviews()
 {
     Controller& c = *controller_;
-    flashPreview_ = new HexView(c.flashBuffer, client_);
-    eepromPreview_ = new HexView(c.eepromBuffer, client_);
+    flashPreview_ = new HexView(c.flashBuffer, flashPlaceholder_);
+    eepromPreview_ = new HexView(c.eepromBuffer, eepromPlaceholder_);
     flashPreview_->setObjectName(QStringLiteral("flashPreview"));
     eepromPreview_->setObjectName(QStringLiteral("eepromPreview"));
+    flashPlaceholder_->layout()->addWidget(flashPreview_);
+    eepromPlaceholder_->layout()->addWidget(eepromPreview_);
+    // The views may be small: they scroll.
+    for (HexView* view : {flashPreview_, eepromPreview_})
+        view->setMinimumSize(120, 3 * view->fontMetrics().height());
     // One character set for both views, kept in the settings.
     const bool cp1251 = c.settings.ReadString("Preview", "CharacterSet", "ASCII") == "1251";
     for (HexView* view : {flashPreview_, eepromPreview_}) {
@@ -328,7 +455,6 @@ void MainWindow::CreatePreviews()
                                               set == CharacterSet::Cp1251 ? "1251" : "ASCII");
         });
     }
-    PlacePreviews();
 }
 
 void MainWindow::ShowVerifyDifferences(bool eeprom)
@@ -352,99 +478,182 @@ void MainWindow::ShowVerifyDifferences(bool eeprom)
     mismatchList_->window()->show();
 }
 
-void MainWindow::PlacePreviews()
+// ---- Menu -------------------------------------------------------------------
+
+// Every command of the window: its id, the menu that carries it (none for a
+// button of its own), its caption there (the menu translation table gives the
+// other language), its shortcut, what it does, and when its button is enabled.
+// The menu items themselves stay enabled, except Read Calibration Bytes.
+struct MainWindow::CommandRow {
+    enum class Menu { None, Project, Flash, Eeprom, Settings, Advanced, Help };
+    enum class Enable { Always, FlashReadable, EepromReadable, FlashData, EepromData, Calibration, Signature };
+    int id;
+    Menu menu;
+    const char* caption;
+    const char* shortcut;
+    void (*run)(MainWindow&);
+    Enable enable = Enable::Always;
+    bool separatorBefore = false;
+};
+
+std::span<const MainWindow::CommandRow> MainWindow::CommandTable()
 {
-    if (flashPreview_)
-        flashPreview_->setGeometry(flashPlaceholder_->geometry());
-    if (eepromPreview_)
-        eepromPreview_->setGeometry(eepromPlaceholder_->geometry());
+    using M = CommandRow::Menu;
+    using E = CommandRow::Enable;
+    static const CommandRow kRows[] = {
+        {kIdProjectNew, M::Project, "&New", "Ctrl+N", [](MainWindow& w) { w.CmdProjectNew(); }},
+        {kIdProjectOpen, M::Project, "&Open...", "Ctrl+Shift+O", [](MainWindow& w) { w.CmdProjectOpen(); }},
+        {kIdProjectReload, M::Project, "&Reload", "", [](MainWindow& w) { w.CmdProjectReload(); }},
+        {kIdProjectSave, M::Project, "&Save", "Ctrl+Shift+S", [](MainWindow& w) { w.controller_->OnProjectSave(); }},
+        {kIdProjectSaveAs, M::Project, "Save &As...", "", [](MainWindow& w) { w.controller_->OnProjectSaveAs(); }},
+        {kIdProjectClose, M::Project, "&Close", "", [](MainWindow& w) { w.CmdProjectClose(); }},
+        {kIdAutoProgram, M::Project, "Auto-&Program", "F9", [](MainWindow& w) { w.CmdAutoProgram(); },
+         E::Always, true},
+        {kIdRecentPlaceholder, M::Project, "Recent Projects", "", nullptr, E::Always, true},
+        {kIdExit, M::Project, "&Exit", "Ctrl+Q", nullptr, E::Always, true},
+
+        {kIdFlashLoad, M::Flash, "&Load...", "Ctrl+O", [](MainWindow& w) { w.CmdLoad(false); }},
+        {kIdFlashLoadAt, M::Flash, "Load A&t...", "", [](MainWindow& w) { w.controller_->OnLoadAt(false); }},
+        {kIdFlashReload, M::Flash, "&Reload...", "Ctrl+R", [](MainWindow& w) { w.CmdReload(false); }},
+        {kIdFlashSave, M::Flash, "Save", "Ctrl+S", [](MainWindow& w) { w.controller_->OnSave(false); }},
+        {kIdFlashSaveAs, M::Flash, "Save &As...", "", [](MainWindow& w) { w.controller_->OnSaveAs(false); }},
+        {kIdFlashClose, M::Flash, "Close", "", [](MainWindow& w) { w.CmdCloseBuffer(false); }},
+        {kIdFlashProgram, M::Flash, "&Program", "F5", [](MainWindow& w) { w.controller_->OnProgramFlash(); },
+         E::FlashData, true},
+        {kIdFlashVerify, M::Flash, "&Verify", "F6", [](MainWindow& w) { w.CmdVerify(false); },
+         E::FlashData},
+        {kIdFlashRead, M::Flash, "&Read", "F7", [](MainWindow& w) { w.CmdRead(false); }, E::FlashReadable},
+
+        {kIdEepromLoad, M::Eeprom, "&Load...", "", [](MainWindow& w) { w.CmdLoad(true); }},
+        {kIdEepromLoadAt, M::Eeprom, "Load &At...", "", [](MainWindow& w) { w.controller_->OnLoadAt(true); }},
+        {kIdEepromReload, M::Eeprom, "&Reload...", "", [](MainWindow& w) { w.CmdReload(true); }},
+        {kIdEepromSave, M::Eeprom, "Save", "", [](MainWindow& w) { w.controller_->OnSave(true); }},
+        {kIdEepromSaveAs, M::Eeprom, "Save &As...", "", [](MainWindow& w) { w.controller_->OnSaveAs(true); }},
+        {kIdEepromClose, M::Eeprom, "Close", "", [](MainWindow& w) { w.CmdCloseBuffer(true); }},
+        {kIdEepromProgram, M::Eeprom, "&Program", "Shift+F5", [](MainWindow& w) { w.controller_->OnProgramEeprom(); },
+         E::EepromData, true},
+        {kIdEepromVerify, M::Eeprom, "&Verify", "Shift+F6", [](MainWindow& w) { w.CmdVerify(true); },
+         E::EepromData},
+        {kIdEepromRead, M::Eeprom, "&Read", "Shift+F7", [](MainWindow& w) { w.CmdRead(true); }, E::EepromReadable},
+
+        {kIdProjectSettings, M::Settings, "&Project Settings...", "", [](MainWindow& w) { w.OnProjectSettings(); }},
+        {kIdLockFuseBits, M::Settings, "&Lock&&Fuse Bits...", "", [](MainWindow& w) { w.OnLockFuseBits(); }},
+        {kIdInterfaceSettings, M::Settings, "&Interface Settings...", "",
+         [](MainWindow& w) { w.RunInterfaceSettings(false); }, E::Always, true},
+        {kIdSelectLanguage, M::Settings, "Select &Language...", "", [](MainWindow& w) { w.OnLanguage(); },
+         E::Always, true},
+        {kIdUpdateFirmware, M::Settings, "&Update firmware version...", "",
+         [](MainWindow& w) { w.OnUpdateFirmware(); }, E::Always, true},
+
+        {kIdBlankCheck, M::Advanced, "&Empty Check...", "F8", [](MainWindow& w) { w.controller_->OnBlankCheck(); }},
+        {kIdReadSignature, M::Advanced, "&Read Signature...", "Ctrl+I",
+         [](MainWindow& w) { w.controller_->OnReadSignature(); }},
+        {kIdReadCalibration, M::Advanced, "Read &Calibration Bytes...", "",
+         [](MainWindow& w) { w.controller_->OnReadCalibration(); }, E::Calibration, true},
+        {kIdProgrammerInfo, M::Advanced, "&Programmer Info...", "",
+         [](MainWindow& w) { w.controller_->OnProgrammerInfo(); }, E::Always, true},
+
+        {kIdGuide, M::Help, "&Guide", "F1", [](MainWindow& w) { w.OnGuide(); }},
+        {kIdAbout, M::Help, "About ZELKO Program...", "", [](MainWindow& w) { w.OnAbout(); }, E::Always, true},
+
+        // Buttons of their own.
+        {kIdReadSignatureButton, M::None, "", "", [](MainWindow& w) { w.controller_->OnReadSignature(); },
+         E::Signature},
+        {kIdChipErase, M::None, "", "", [](MainWindow& w) { w.CmdChipErase(); }},
+    };
+    return kRows;
 }
 
-// ---- Menu -------------------------------------------------------------------
+const MainWindow::CommandRow* MainWindow::FindCommand(int id)
+{
+    for (const CommandRow& row : CommandTable())
+        if (row.id == id)
+            return &row;
+    return nullptr;
+}
+
+bool MainWindow::CommandEnabled(int id) const
+{
+    using E = CommandRow::Enable;
+    const CommandRow* row = FindCommand(id);
+    if (!row)
+        return true;
+    const Controller& c = *controller_;
+    const DeviceRecord& d = DeviceAt(c.projectSettings.DeviceIndex);
+    switch (row->enable) {
+    case E::Always:
+        return true;
+    case E::FlashReadable:
+        return d.flashSize != 0;
+    case E::EepromReadable:
+        return d.eepromSize != 0;
+    case E::FlashData:
+        return c.flashBuffer.HasData();
+    case E::EepromData:
+        return d.eepromSize != 0 && c.eepromBuffer.HasData();
+    case E::Calibration:
+        return d.calibrationCount != 0;
+    case E::Signature:
+        return d.interfaceKind == kInterfaceAvr || d.interfaceKind == kInterfaceAt89s ||
+               d.interfaceKind == kInterfaceAt89s8253;
+    }
+    return true;
+}
 
 void MainWindow::RebuildMenu()
 {
+    using M = CommandRow::Menu;
     auto* bar = new QMenuBar;
-    QMenu* project = bar->addMenu(QStringLiteral("&Project"));
-    AddCommand(project, kIdProjectNew, QStringLiteral("&New"));
-    AddCommand(project, kIdProjectOpen, QStringLiteral("&Open..."));
-    AddCommand(project, kIdProjectReload, QStringLiteral("&Reload"));
-    AddCommand(project, kIdProjectSave, QStringLiteral("&Save"));
-    AddCommand(project, kIdProjectSaveAs, QStringLiteral("Save &As..."));
-    AddCommand(project, kIdProjectClose, QStringLiteral("&Close"));
-    project->addSeparator();
-    AddCommand(project, kIdAutoProgram, QStringLiteral("Auto-&Program"));
-    project->addSeparator();
-    QAction* placeholder = AddCommand(project, kIdRecentPlaceholder, QStringLiteral("Recent Projects"));
-    placeholder->setEnabled(false);
-    project->addSeparator();
-    AddCommand(project, kIdExit, QStringLiteral("&Exit"));
-
-    auto bufferMenu = [bar](const QString& title, bool eeprom) {
-        QMenu* m = bar->addMenu(title);
-        AddCommand(m, eeprom ? kIdEepromLoad : kIdFlashLoad, QStringLiteral("&Load..."));
-        AddCommand(m, eeprom ? kIdEepromLoadAt : kIdFlashLoadAt,
-                   eeprom ? QStringLiteral("Load &At...") : QStringLiteral("Load A&t..."));
-        AddCommand(m, eeprom ? kIdEepromReload : kIdFlashReload, QStringLiteral("&Reload..."));
-        AddCommand(m, eeprom ? kIdEepromSave : kIdFlashSave, QStringLiteral("Save"));
-        AddCommand(m, eeprom ? kIdEepromSaveAs : kIdFlashSaveAs, QStringLiteral("Save &As..."));
-        AddCommand(m, eeprom ? kIdEepromClose : kIdFlashClose, QStringLiteral("Close"));
-        m->addSeparator();
-        AddCommand(m, eeprom ? kIdEepromProgram : kIdFlashProgram, QStringLiteral("&Program"));
-        AddCommand(m, eeprom ? kIdEepromVerify : kIdFlashVerify, QStringLiteral("&Verify"));
-        AddCommand(m, eeprom ? kIdEepromRead : kIdFlashRead, QStringLiteral("&Read"));
-    };
-    bufferMenu(QStringLiteral("&Flash"), false);
-    bufferMenu(QStringLiteral("&Eeprom"), true);
-
-    QMenu* settings = bar->addMenu(QStringLiteral("&Settings"));
-    AddCommand(settings, kIdProjectSettings, QStringLiteral("&Project Settings..."));
-    AddCommand(settings, kIdLockFuseBits, QStringLiteral("&Lock&&Fuse Bits..."));
-    settings->addSeparator();
-    AddCommand(settings, kIdInterfaceSettings, QStringLiteral("&Interface Settings..."));
-    settings->addSeparator();
-    AddCommand(settings, kIdSelectLanguage, QStringLiteral("Select &Language..."));
-    settings->addSeparator();
-    AddCommand(settings, kIdUpdateFirmware, QStringLiteral("&Update firmware version..."));
-
-    QMenu* advanced = bar->addMenu(QStringLiteral("&Advanced"));
-    AddCommand(advanced, kIdBlankCheck, QStringLiteral("&Empty Check..."));
-    AddCommand(advanced, kIdReadSignature, QStringLiteral("&Read Signature..."));
-    advanced->addSeparator();
-    AddCommand(advanced, kIdReadCalibration, QStringLiteral("Read &Calibration Bytes..."));
-    advanced->addSeparator();
-    AddCommand(advanced, kIdProgrammerInfo, QStringLiteral("&Programmer Info..."));
-
+    std::map<M, QMenu*> menus;
+    menus[M::Project] = bar->addMenu(QStringLiteral("&Project"));
+    menus[M::Flash] = bar->addMenu(QStringLiteral("&Flash"));
+    menus[M::Eeprom] = bar->addMenu(QStringLiteral("&Eeprom"));
+    menus[M::Settings] = bar->addMenu(QStringLiteral("&Settings"));
+    menus[M::Advanced] = bar->addMenu(QStringLiteral("&Advanced"));
     // Help stands at the right end of the bar.
     bar->addSeparator();
     RightAlignMenusAfterSeparator(bar);
-    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
-    AddCommand(help, kIdGuide, QStringLiteral("&Guide"));
-    help->addSeparator();
-    AddCommand(help, kIdAbout, QStringLiteral("About ZELKO Program..."));
+    menus[M::Help] = bar->addMenu(QStringLiteral("&Help"));
+
+    QAction* placeholder = nullptr;
+    for (const CommandRow& row : CommandTable()) {
+        if (row.menu == M::None)
+            continue;
+        QMenu* menu = menus[row.menu];
+        if (row.separatorBefore)
+            menu->addSeparator();
+        QAction* action = AddCommand(menu, row.id, QString::fromUtf8(row.caption));
+        if (*row.shortcut)
+            action->setShortcut(QKeySequence(QString::fromLatin1(row.shortcut)));
+        if (row.id == kIdRecentPlaceholder) {
+            placeholder = action;
+            action->setEnabled(false);
+            continue;
+        }
+        const int id = row.id;
+        connect(action, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
+    }
 
     TranslateMenuBar(bar);
 
     // The recent projects replace the placeholder, in slot order, up to the
     // first empty slot.
-    if (controller_ && controller_->recentProjects[0] != kUnspecified) {
+    QMenu* project = menus[M::Project];
+    if (controller_ && controller_->recentProjects[0] != kUnspecified && placeholder) {
         for (int slot = 0; slot < 8; ++slot) {
             const std::string& path = controller_->recentProjects[static_cast<size_t>(slot)];
             if (path == kUnspecified || path.empty())
                 break;
             auto* item = new QAction(MenuText(path), project);
-            SetCommandId(item, kIdRecentFirst + slot);
+            const int id = kIdRecentFirst + slot;
+            SetCommandId(item, id);
+            connect(item, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
             project->insertAction(placeholder, item);
         }
         project->removeAction(placeholder);
         delete placeholder;
     }
 
-    connect(bar, &QMenuBar::triggered, this, [this](QAction* a) {
-        const int id = CommandId(a);
-        if (id >= 0)
-            ExecuteCommand(id);
-    });
     // The old bar may be the sender of the command that rebuilds it; Qt
     // deletes it later.
     setMenuBar(bar);
@@ -456,23 +665,11 @@ void MainWindow::TranslateDialog()
 {
     TranslateMenuBar(menuBar());
     TranslateWidgets(this, 102);
-    FitButtonCaptions();
-}
-
-void MainWindow::FitButtonCaptions()
-{
-    // A caption longer than its button (some Russian ones) gets a smaller
-    // font rather than losing its ends.
-    for (QPushButton* b : client_->findChildren<QPushButton*>()) {
-        b->setFont(QFont());
-        QFont f = b->font();
-        const QString text = QString(b->text()).remove(QLatin1Char('&'));
-        const int room = b->width() - 2 * b->style()->pixelMetric(QStyle::PM_ButtonMargin) - 2;
-        while (QFontMetrics(f).horizontalAdvance(text) > room && f.pointSizeF() > 6.0)
-            f.setPointSizeF(f.pointSizeF() - 0.5);
-        if (f != b->font())
-            b->setFont(f);
-    }
+    deviceSearch_->setPlaceholderText(Tr(msg::FindDevice));
+    deviceSearch_->setToolTip(Tr(msg::FindDeviceTip));
+    // Captions of the other language may be wider: one font for every button,
+    // the column takes the width they need.
+    SizeDevicePicker();
 }
 
 // ---- Start-up -------------------------------------------------------------
@@ -480,7 +677,7 @@ void MainWindow::FitButtonCaptions()
 MainWindow::StartMode MainWindow::InitDialog(const std::vector<std::string>& tokens)
 {
     Controller& c = *controller_;
-    c.ShowStatus(Translate(1016));
+    c.ShowStatus(Translate(msg::ProgramTitle));
     c.LoadRecentProjects();
     c.LoadSettings();
     // A settings file that is there but cannot be used is named, with why,
@@ -501,8 +698,8 @@ MainWindow::StartMode MainWindow::InitDialog(const std::vector<std::string>& tok
         b->RefreshPreview();
         b->RewriteLabel();
     }
-    PlacePreviews();
     FillDeviceCombos();
+    RestoreWindowState();
 
     std::string remembered = kUnspecified;
     if (c.settings.ReadInt("Recent", "LoadMostRecent", 0) != 0)
@@ -572,38 +769,24 @@ void MainWindow::UpdateControls()
         if (groupCombo_->count() > 0 && CurrentDeviceIndex() != p.DeviceIndex)
             ShowProjectSelection();
         setWindowTitle(FromCore(p.ProjectFile) + (p.Modified ? QStringLiteral("*") : QString()) +
-                       QStringLiteral(" - ") + Tr(1016));
+                       QStringLiteral(" - ") + Tr(msg::ProgramTitle));
 
-        const DeviceRecord& d = DeviceAt(p.DeviceIndex);
-        auto enable = [this](int id, bool on) {
-            if (QWidget* w = FindControl(client_, id))
-                w->setEnabled(on);
-        };
-        enable(kIdFlashRead, d.flashSize != 0);
-        enable(kIdEepromRead, d.eepromSize != 0);
-        const bool eepromReady = d.eepromSize != 0 && c.eepromBuffer.HasData();
-        enable(kIdEepromProgram, eepromReady);
-        enable(kIdEepromVerify, eepromReady);
-        const bool flashReady = c.flashBuffer.HasData();
-        enable(kIdFlashProgram, flashReady);
-        enable(kIdFlashVerify, flashReady);
-        enable(kIdChipErase, true);
-        enable(kIdAutoProgram, true);
-        enable(kIdBlankCheck, true);
         RefreshDeviceControls();
     });
 }
 
 void MainWindow::RefreshDeviceControls()
 {
-    const DeviceRecord& d = DeviceAt(controller_->projectSettings.DeviceIndex);
-    if (QAction* calibration = FindAction(menuBar(), kIdReadCalibration))
-        calibration->setEnabled(d.calibrationCount != 0);
-    const bool signatureReadable = d.interfaceKind == kInterfaceAvr ||
-                                   d.interfaceKind == kInterfaceAt89s ||
-                                   d.interfaceKind == kInterfaceAt89s8253;
-    if (QWidget* b = FindControl(client_, kIdReadSignatureButton))
-        b->setEnabled(signatureReadable);
+    for (const CommandRow& row : CommandTable()) {
+        if (row.enable == CommandRow::Enable::Always)
+            continue;
+        const bool on = CommandEnabled(row.id);
+        if (QWidget* b = FindControl(client_, row.id))
+            b->setEnabled(on);
+        if (row.enable == CommandRow::Enable::Calibration)
+            if (QAction* action = FindAction(menuBar(), row.id))
+                action->setEnabled(on);
+    }
 }
 
 void MainWindow::MarkProjectModified()
@@ -742,78 +925,177 @@ bool MainWindow::Guarded(const std::function<void()>& command)
     try {
         command();
     } catch (const std::bad_alloc&) {
-        controller_->ErrorBox(Translate(1019));
+        controller_->ErrorBox(Translate(msg::NotEnoughMemory));
     }
     return true;
 }
 
 bool MainWindow::ExecuteCommand(int id)
 {
-    Controller& c = *controller_;
-    std::function<void()> command;
-    switch (id) {
-    case kIdProjectNew: command = [&c] { c.OnProjectNew(); }; break;
-    case kIdProjectOpen: command = [&c] { c.OnProjectOpen(); }; break;
-    case kIdProjectReload: command = [&c] { c.OnProjectReload(); }; break;
-    case kIdProjectSave: command = [&c] { c.OnProjectSave(); }; break;
-    case kIdProjectSaveAs: command = [&c] { c.OnProjectSaveAs(); }; break;
-    case kIdProjectClose: command = [&c] { c.OnProjectClose(); }; break;
-    case kIdAutoProgram: command = [&c] { c.RunAutoProgram(false); }; break;
-    case kIdExit:
+    if (id == kIdExit) {
         // Closing is not a command of the core: the close event decides.
         if (busy_ > 0)
             return false;
         close();
         return true;
-    case kIdFlashLoad: command = [&c] { c.OnLoad(false); }; break;
-    case kIdEepromLoad: command = [&c] { c.OnLoad(true); }; break;
-    case kIdFlashLoadAt: command = [&c] { c.OnLoadAt(false); }; break;
-    case kIdEepromLoadAt: command = [&c] { c.OnLoadAt(true); }; break;
-    case kIdFlashReload: command = [&c] { c.OnReload(false); }; break;
-    case kIdEepromReload: command = [&c] { c.OnReload(true); }; break;
-    case kIdFlashSave: command = [&c] { c.OnSave(false); }; break;
-    case kIdEepromSave: command = [&c] { c.OnSave(true); }; break;
-    case kIdFlashSaveAs: command = [&c] { c.OnSaveAs(false); }; break;
-    case kIdEepromSaveAs: command = [&c] { c.OnSaveAs(true); }; break;
-    case kIdFlashClose: command = [&c] { c.OnClose(false); }; break;
-    case kIdEepromClose: command = [&c] { c.OnClose(true); }; break;
-    case kIdFlashProgram: command = [&c] { c.OnProgramFlash(); }; break;
-    case kIdFlashVerify:
-        command = [&c, this] {
-            c.OnVerifyFlash();
-            ShowVerifyDifferences(false);
-        };
-        break;
-    case kIdFlashRead: command = [&c] { c.OnReadFlash(); }; break;
-    case kIdEepromProgram: command = [&c] { c.OnProgramEeprom(); }; break;
-    case kIdEepromVerify:
-        command = [&c, this] {
-            c.OnVerifyEeprom();
-            ShowVerifyDifferences(true);
-        };
-        break;
-    case kIdEepromRead: command = [&c] { c.OnReadEeprom(); }; break;
-    case kIdChipErase: command = [&c] { c.OnChipErase(); }; break;
-    case kIdBlankCheck: command = [&c] { c.OnBlankCheck(); }; break;
-    case kIdReadSignature:
-    case kIdReadSignatureButton: command = [&c] { c.OnReadSignature(); }; break;
-    case kIdReadCalibration: command = [&c] { c.OnReadCalibration(); }; break;
-    case kIdProgrammerInfo: command = [&c] { c.OnProgrammerInfo(); }; break;
-    case kIdProjectSettings: command = [this] { OnProjectSettings(); }; break;
-    case kIdLockFuseBits: command = [this] { OnLockFuseBits(); }; break;
-    case kIdInterfaceSettings: command = [this] { RunInterfaceSettings(false); }; break;
-    case kIdUpdateFirmware: command = [this] { OnUpdateFirmware(); }; break;
-    case kIdSelectLanguage: command = [this] { OnLanguage(); }; break;
-    case kIdGuide: command = [this] { OnGuide(); }; break;
-    case kIdAbout: command = [this] { OnAbout(); }; break;
-    default:
-        if (id >= kIdRecentFirst && id <= kIdRecentLast) {
-            command = [this, id] { OnRecentProject(id - kIdRecentFirst); };
-            break;
-        }
-        return false;
     }
-    return Guarded(command);
+    if (id >= kIdRecentFirst && id <= kIdRecentLast)
+        return Guarded([this, id] { OnRecentProject(id - kIdRecentFirst); });
+    const CommandRow* row = FindCommand(id);
+    if (!row || !row->run)
+        return false;
+    return Guarded([this, row] { row->run(*this); });
+}
+
+// ---- Command handlers --------------------------------------------------------
+
+bool MainWindow::MayDiscard(bool flash, bool eeprom, bool project)
+{
+    Controller& c = *controller_;
+    if (unattended_ || stopping_)
+        return true;
+    QStringList what;
+    std::vector<bool> buffers;
+    for (bool isEeprom : {false, true}) {
+        const MemoryBuffer& b = c.Buffer(isEeprom);
+        if ((isEeprom ? eeprom : flash) && b.Modified && b.HasData()) {
+            what << FromCore(Text(msg::BufferModified, isEeprom ? "EEPROM" : "Flash", b.FileName.c_str()));
+            buffers.push_back(isEeprom);
+        }
+    }
+    // Without a project file there is nothing to save the settings into.
+    const bool projectToSave = project && c.projectSettings.Modified &&
+                               c.projectSettings.ProjectFile != kUnspecified;
+    if (projectToSave)
+        what << Tr(msg::ProjectSettingsModified);
+    if (what.isEmpty())
+        return true;
+    QMessageBox box(QMessageBox::Warning, Tr(msg::ProgramTitle),
+                    FromCore(Text(msg::SaveChangesQuestion, what.join('\n').toUtf8().constData())),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    const int answer = RunBox(box);
+    if (answer == QMessageBox::Discard)
+        return true;
+    if (answer != QMessageBox::Save)
+        return false;
+    // Saved, or nothing is dropped: a save that was cancelled or failed keeps
+    // the work.
+    for (bool isEeprom : buffers) {
+        c.OnSave(isEeprom);
+        if (c.Buffer(isEeprom).Modified)
+            return false;
+    }
+    if (projectToSave && c.projectSettings.Modified) {
+        c.OnProjectSave();
+        if (c.projectSettings.Modified)
+            return false;
+    }
+    return true;
+}
+
+void MainWindow::CmdProjectNew()
+{
+    // New keeps the buffers; only the project's settings go.
+    if (MayDiscard(false, false, true))
+        controller_->OnProjectNew();
+}
+
+void MainWindow::CmdProjectOpen()
+{
+    if (MayDiscard(true, true, true))
+        controller_->OnProjectOpen();
+}
+
+void MainWindow::CmdProjectReload()
+{
+    if (MayDiscard(true, true, true))
+        controller_->OnProjectReload();
+}
+
+void MainWindow::CmdProjectClose()
+{
+    if (MayDiscard(true, true, true))
+        controller_->OnProjectClose();
+}
+
+void MainWindow::CmdAutoProgram()
+{
+    banner_->hide();
+    controller_->RunAutoProgram(false);
+    ShowVerdict(controller_->autoProgramOk && controller_->LastOutcome == CommandOutcome::Done);
+}
+
+void MainWindow::ShowVerdict(bool pass)
+{
+    // Large enough to read from across the bench: the chip and, on a
+    // failure, why.
+    const char* chip = DeviceAt(controller_->projectSettings.DeviceIndex).name;
+    const QString text = pass ? FromCore(Text(msg::AutoProgramPass, chip))
+                              : FromCore(Text(msg::AutoProgramFail, chip,
+                                                statusLine_->text().toUtf8().constData()));
+    banner_->setText(text);
+    banner_->setToolTip(text);
+    banner_->setAccessibleDescription(text);
+    banner_->setProperty("pass", pass);
+    banner_->setStyleSheet(pass ? QStringLiteral("QLabel { background: #1b7a1b; color: white; }")
+                                : QStringLiteral("QLabel { background: #b00020; color: white; }"));
+    banner_->show();
+    QApplication::beep();
+}
+
+void MainWindow::CmdLoad(bool eeprom)
+{
+    controller_->OnLoad(eeprom);
+}
+
+void MainWindow::CmdReload(bool eeprom)
+{
+    if (MayDiscard(!eeprom, eeprom, false))
+        controller_->OnReload(eeprom);
+}
+
+void MainWindow::CmdCloseBuffer(bool eeprom)
+{
+    controller_->OnClose(eeprom);
+}
+
+void MainWindow::CmdVerify(bool eeprom)
+{
+    if (eeprom)
+        controller_->OnVerifyEeprom();
+    else
+        controller_->OnVerifyFlash();
+    ShowVerifyDifferences(eeprom);
+}
+
+void MainWindow::CmdRead(bool eeprom)
+{
+    if (eeprom)
+        controller_->OnReadEeprom();
+    else
+        controller_->OnReadFlash();
+}
+
+void MainWindow::CmdChipErase()
+{
+    // Erasing cannot be undone: asked first, unless the user said not to.
+    Controller& c = *controller_;
+    if (!unattended_ && c.settings.ReadInt("Window", "ConfirmChipErase", 1) != 0) {
+        const DeviceRecord& d = DeviceAt(c.projectSettings.DeviceIndex);
+        QMessageBox box(QMessageBox::Question, Tr(msg::ProgramTitle), FromCore(Text(msg::ChipEraseQuestion, d.name)),
+                        QMessageBox::Yes | QMessageBox::No, this);
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+        auto* dontAsk = new QCheckBox(Tr(msg::DontAskAgain), &box);
+        box.setCheckBox(dontAsk);
+        if (RunBox(box) != QMessageBox::Yes)
+            return;
+        if (dontAsk->isChecked())
+            c.settings.WriteInt("Window", "ConfirmChipErase", 0);
+    }
+    c.OnChipErase();
 }
 
 void MainWindow::OnRecentProject(int slot)
@@ -821,7 +1103,7 @@ void MainWindow::OnRecentProject(int slot)
     Controller& c = *controller_;
     // A copy: the list is reordered before the project loads.
     const std::string path = c.recentProjects[static_cast<size_t>(slot)];
-    if (path.empty() || path == kUnspecified)
+    if (path.empty() || path == kUnspecified || !MayDiscard(true, true, true))
         return;
     c.AddRecentProject(path);
     c.LoadProject(path);
@@ -845,17 +1127,21 @@ void MainWindow::DropFiles(const QStringList& paths, const QPoint& pos)
             ext == QLatin1String("zelko")) {
             // Exactly what Project > Open does with this name: the recent
             // list, the device and SPI period lists, the status line.
+            if (!MayDiscard(true, true, true))
+                return;
             pendingProjectName_ = ToLocalPath(path);
             c.OnProjectOpen();
             pendingProjectName_.reset();
             ShowProjectSelection();
             return;
         }
-        const QPoint at = client_->mapFrom(this, pos);
+        auto over = [this, pos](QWidget* area) {
+            return area->isVisible() && area->rect().contains(area->mapFrom(this, pos));
+        };
         MemoryBuffer* target = nullptr;
-        if (flashPlaceholder_->geometry().contains(at))
+        if (over(flashPlaceholder_))
             target = &c.flashBuffer;
-        else if (eepromPlaceholder_->geometry().contains(at))
+        else if (over(eepromPlaceholder_))
             target = &c.eepromBuffer;
         if (!target) {
             Beep();
@@ -910,7 +1196,7 @@ void MainWindow::OnGuide()
             return;
         }
     }
-    controller_->ReportMessage(Format(1199, kGuideName));
+    controller_->ReportMessage(Text(msg::CannotFindHelpFile, kGuideName));
 }
 
 // ---- Settings dialogs --------------------------------------------------------
@@ -1006,7 +1292,7 @@ void MainWindow::CloseForStop()
         QTimer::singleShot(100, this, [this] { CloseForStop(); });
         return;
     }
-    controller_->ShowStatus(Format(kStopSignalReceived, StopSignalName()));
+    controller_->ShowStatus(Text(msg::StopSignalReceived, StopSignalName()));
     close();
 }
 
@@ -1017,7 +1303,39 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // Unsaved buffers or project settings: Save, Discard or stay.
+    bool mayClose = true;
+    Guarded([&] { mayClose = MayDiscard(true, true, true); });
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
+    SaveWindowState();
     event->accept();
+}
+
+void MainWindow::RestoreWindowState()
+{
+    // Size, place and splitter as the user left them; a file from another
+    // screen or a damaged value leaves the first layout.
+    const Controller& c = *controller_;
+    const QByteArray geometry = QByteArray::fromBase64(
+        QByteArray::fromStdString(c.settings.ReadString("Window", "Geometry", "")));
+    const QByteArray splitter = QByteArray::fromBase64(
+        QByteArray::fromStdString(c.settings.ReadString("Window", "Splitter", "")));
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
+    if (!splitter.isEmpty())
+        viewSplitter_->restoreState(splitter);
+}
+
+void MainWindow::SaveWindowState()
+{
+    if (unattended_ || !isVisible())
+        return;
+    Controller& c = *controller_;
+    c.settings.WriteString("Window", "Geometry", saveGeometry().toBase64().toStdString());
+    c.settings.WriteString("Window", "Splitter", viewSplitter_->saveState().toBase64().toStdString());
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
@@ -1046,10 +1364,11 @@ void MainWindow::mouseDoubleClickEvent(QMouseEvent* event)
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == client_ && event->type() == QEvent::Resize) {
-        anchors_.Apply(client_->size());
-        PlacePreviews();
-    } else if (watched == statusLine_ && event->type() == QEvent::MouseButtonPress &&
+    if (watched == banner_ && event->type() == QEvent::MouseButtonPress) {
+        banner_->hide();
+        return true;
+    }
+    if (watched == statusLine_ && event->type() == QEvent::MouseButtonPress &&
                static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         ExecuteCommand(kIdProjectSettings);
         return true;
@@ -1061,7 +1380,30 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 
 void MainWindow::ShowStatusLine(const std::string& text)
 {
-    OnUiThread([this, &text] { statusLine_->setText(FromCore(text)); });
+    OnUiThread([this, &text] {
+        const QString line = FromCore(text);
+        statusLine_->setText(line);
+        // The line may be cut: the whole text is in its tooltip and the pane.
+        statusLine_->setToolTip(line);
+        AddMessage(line);
+    });
+}
+
+void MainWindow::AddMessage(const QString& text)
+{
+    if (text.isEmpty() || !messagePane_)
+        return;
+    const QString stamp = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    messagePane_->appendPlainText(stamp + QStringLiteral("  ") + text);
+}
+
+QStringList MainWindow::Messages() const
+{
+    QStringList out;
+    for (QTextBlock b = messagePane_->document()->begin(); b.isValid(); b = b.next())
+        if (!b.text().isEmpty())
+            out << b.text().mid(10);  // without "HH:mm:ss  "
+    return out;
 }
 
 int MainWindow::RunBox(QMessageBox& box)
@@ -1081,6 +1423,7 @@ void MainWindow::ShowBox(const std::string& text, const std::string& title, BoxI
         return;
     }
     OnUiThread([&] {
+        AddMessage(FromCore(text));
         QWidget* parent = operationDialog_ ? static_cast<QWidget*>(operationDialog_) : this;
         QMessageBox box(QtIcon(icon), FromCore(title), FromCore(text), QMessageBox::Ok, parent);
         RunBox(box);

@@ -13,12 +13,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/app/Controller.h"
 #include "core/app/UserInterface.h"
-#include "gui/app/Anchors.h"
 #include "gui/app/OperationDialog.h"
 #include "gui/app/WorkerCall.h"
 
@@ -29,8 +29,12 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QMessageBox;
+class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
+class QSplitter;
 
 namespace zelko::gui {
 
@@ -137,7 +141,6 @@ public:
     // Takes the lists' device as the project's and refreshes what depends on it.
     void OnDeviceChanged();
     void FillDeviceCombos();
-    void PlacePreviews();
     // A fresh menu in the current language, with the recent projects.
     void RebuildMenu();
     // Re-captions the window and its menu in the current language.
@@ -169,6 +172,11 @@ public:
     // The differences of the last failed verify (created on the first one).
     MismatchList* VerifyDifferences() const { return mismatchList_; }
     QString StatusText() const;
+    // The session's messages, oldest first, without their times.
+    QStringList Messages() const;
+    QSplitter* ViewSplitter() const { return viewSplitter_; }
+    // The last auto-program's verdict; hidden before the first.
+    QLabel* Banner() const { return banner_; }
     // The window's client area, where the controls live.
     QWidget* Client() const { return client_; }
 
@@ -214,13 +222,42 @@ private:
     void OnStopSignal();
     void CloseForStop();
 
+    struct CommandRow;
+    static std::span<const CommandRow> CommandTable();
+    static const CommandRow* FindCommand(int id);
+    // The enable rule of a command's button (true for commands without one).
+    bool CommandEnabled(int id) const;
+
     void CreateControls();
-    void RegisterAnchors();
     void CreatePreviews();
+    void SetUpDeviceSearch();
+    void SizeDevicePicker();
+    QPushButton* AddButton(int id, const QString& caption);
+    // A line of the message pane, with the time.
+    void AddMessage(const QString& text);
+    void RestoreWindowState();
+    void SaveWindowState();
+
+    // Asks Save / Discard / Cancel when the chosen buffers or the project's
+    // settings hold unsaved changes; true when they may go (saved or
+    // discarded, or nothing to lose).
+    bool MayDiscard(bool flash, bool eeprom, bool project);
+
+    // The commands' handlers (the table in MainWindow.cpp names the others).
+    void CmdProjectNew();
+    void CmdProjectOpen();
+    void CmdProjectReload();
+    void CmdProjectClose();
+    void CmdAutoProgram();
+    // The PASS / FAIL banner of an auto-program run, with a beep.
+    void ShowVerdict(bool pass);
+    void CmdLoad(bool eeprom);
+    void CmdReload(bool eeprom);
+    void CmdCloseBuffer(bool eeprom);
+    void CmdVerify(bool eeprom);
+    void CmdRead(bool eeprom);
+    void CmdChipErase();
     void ShowVerifyDifferences(bool eeprom);
-    QPushButton* AddButton(int id, const QString& caption, int x, int y, int w, int h);
-    QRect Dlu(int x, int y, int w, int h) const;
-    void FitButtonCaptions();
 
     // Runs a command unless one is running; restores the cursor afterwards.
     bool Guarded(const std::function<void()>& command);
@@ -264,7 +301,11 @@ private:
     bool startupQuiet_ = false;
 
     QWidget* client_ = nullptr;
-    Anchors anchors_;
+    QSplitter* viewSplitter_ = nullptr;
+    QPlainTextEdit* messagePane_ = nullptr;
+    QLineEdit* deviceSearch_ = nullptr;
+    QScrollArea* deviceScroll_ = nullptr;
+    QLabel* banner_ = nullptr;
     QGroupBox* flashGroup_ = nullptr;
     QGroupBox* eepromGroup_ = nullptr;
     QGroupBox* deviceGroup_ = nullptr;

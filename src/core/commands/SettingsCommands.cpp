@@ -3,14 +3,13 @@
 #include <cctype>
 #include <cstdio>
 
-#include "core/app/Controller.h"
-#include "core/app/Messages.h"
+#include "core/commands/SettingsCommands.h"
+#include "core/text/Messages.h"
 
 namespace zelko {
 namespace {
 
 // "The settings file %s cannot be read (%s): the defaults are used, ..."
-constexpr int kSettingsUnusable = 2388;
 
 // The recent-projects slots hold at most this many characters; a longer path is
 // not remembered, since a shortened one would name another file.
@@ -64,11 +63,14 @@ std::vector<std::string> SplitCommandLine(std::string_view line)
     return tokens;
 }
 
-void Controller::LoadSettings()
+void SettingsCommands::Load()
 {
+    SettingsStore& settings = store_;
+    int& baudIndex = bench_.Port().baudIndex;
+    int& comPort = bench_.Port().port;
     const std::string problem = settings.Problem();
-    settingsNotice = problem.empty() ? std::string()
-                                     : Format(kSettingsUnusable, settings.Path().c_str(), problem.c_str());
+    notice_ = problem.empty() ? std::string()
+                                     : Text(msg::SettingsUnusable, settings.Path().c_str(), problem.c_str());
     baudIndex = settings.ReadInt("Connect", "HighSpeed", 0);
     comPort = settings.ReadInt("Connect", "COM", 0);
     // Without a choice of its own the program speaks the language of the
@@ -85,65 +87,67 @@ void Controller::LoadSettings()
         comPort = 0;
 }
 
-void Controller::LoadBoardDelays()
+void SettingsCommands::LoadBoardDelays()
 {
+    auto& boardDelays = bench_.Port().boardDelays;
     // They become sleeps: a hand-edited file must not take them beyond what
     // the board settings dialog takes.
     for (int i = 0; i < 4; ++i)
         boardDelays[static_cast<size_t>(i)] = std::clamp(
-            settings.ReadInt("Connect", NumberedKey("Special", i + 1), 0), 0, 1000);
+            store_.ReadInt("Connect", NumberedKey("Special", i + 1), 0), 0, 1000);
 }
 
-bool Controller::SaveBoardDelays()
+bool SettingsCommands::SaveBoardDelays()
 {
+    const auto& boardDelays = bench_.Port().boardDelays;
     std::vector<std::pair<std::string, std::string>> values;
     for (int i = 0; i < 4; ++i)
         values.emplace_back(NumberedKey("Special", i + 1),
                             std::to_string(boardDelays[static_cast<size_t>(i)]));
-    return settings.WriteStrings("Connect", values);
+    return store_.WriteStrings("Connect", values);
 }
 
-void Controller::SaveSettings()
+void SettingsCommands::Save()
 {
-    settings.WriteInt("Connect", "COM", comPort);
-    settings.WriteInt("Connect", "HighSpeed", baudIndex);
-    settings.WriteInt("Language", "Russian", LanguageRussian ? 1 : 0);
+    store_.WriteInt("Connect", "COM", bench_.Port().port);
+    store_.WriteInt("Connect", "HighSpeed", bench_.Port().baudIndex);
+    store_.WriteInt("Language", "Russian", LanguageRussian ? 1 : 0);
 }
 
-void Controller::LoadRecentProjects()
+void SettingsCommands::LoadRecentProjects()
 {
     for (int i = 0; i < 8; ++i) {
-        std::string path = settings.ReadString("Recent", NumberedKey("Project", i + 1), kUnspecified);
-        recentProjects[static_cast<size_t>(i)] = path.empty() ? kUnspecified : std::move(path);
+        std::string path = store_.ReadString("Recent", NumberedKey("Project", i + 1), kUnspecified);
+        recent_[static_cast<size_t>(i)] = path.empty() ? kUnspecified : std::move(path);
     }
     ui_.RecentProjectsChanged();
 }
 
-void Controller::SaveRecentProjects()
+void SettingsCommands::SaveRecentProjects()
 {
     std::vector<std::pair<std::string, std::string>> values;
     for (int i = 0; i < 8; ++i) {
-        const std::string& path = recentProjects[static_cast<size_t>(i)];
+        const std::string& path = recent_[static_cast<size_t>(i)];
         values.emplace_back(NumberedKey("Project", i + 1), path.empty() ? kUnspecified : path);
     }
-    settings.WriteStrings("Recent", values);
+    store_.WriteStrings("Recent", values);
 }
 
-void Controller::AddRecentProject(const std::string& path)
+void SettingsCommands::AddRecentProject(const std::string& path)
 {
     if (path.empty() || path.size() > kMaxRecentPath ||
         path.find_first_of("\r\n") != std::string::npos)
         return;
-    size_t found = recentProjects.size() - 1;  // not found: the last slot drops out
-    for (size_t j = 0; j < recentProjects.size(); ++j) {
-        if (SameIgnoringCase(recentProjects[j], path)) {
+    size_t found = recent_.size() - 1;  // not found: the last slot drops out
+    for (size_t j = 0; j < recent_.size(); ++j) {
+        if (SameIgnoringCase(recent_[j], path)) {
             found = j;
             break;
         }
     }
     for (size_t j = found; j > 0; --j)
-        recentProjects[j] = std::move(recentProjects[j - 1]);
-    recentProjects[0] = path;
+        recent_[j] = std::move(recent_[j - 1]);
+    recent_[0] = path;
     SaveRecentProjects();
     ui_.RecentProjectsChanged();
 }

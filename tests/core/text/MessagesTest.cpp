@@ -13,8 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/app/Messages.h"
-#include "core/devices/ClockTexts.h"
+#include "core/text/Messages.h"
 #include "support/TestSupport.h"
 
 namespace zelko::test {
@@ -245,9 +244,12 @@ TEST(MessageCatalogue, AddedMessagesFollowTheSameRules)
     for (const CatalogueRow& row : MessageCatalogue())
         ids.insert(row.id);
     // The program's own texts: 2000-2099, then from 2300 (2300-2399 the
-    // serial-number state, 2400-2599 the lock/fuse guard); the CLI's between.
+    // serial-number state, 2400-2599 the lock/fuse guard and the hex view),
+    // and 2700-2799 the main window's; the CLI's between, the clocks' in 2600s.
     for (const CatalogueRow& row : ExtraMessages()) {
-        EXPECT_TRUE((row.id >= 2000 && row.id < 2100) || (row.id >= 2300 && row.id < 2600)) << row.id;
+        EXPECT_TRUE((row.id >= 2000 && row.id < 2100) || (row.id >= 2300 && row.id < 2600) ||
+                    (row.id >= 2700 && row.id < 2800))
+            << row.id;
         EXPECT_TRUE(ids.insert(row.id).second) << "duplicate id " << row.id;
         CheckRow(row);
     }
@@ -336,13 +338,13 @@ TEST(Translate, FormatsWithTheCurrentLanguage)
 {
     {
         LanguageScope russian(true);
-        EXPECT_EQ(Format(1151, 42), "42% завершено");
-        EXPECT_EQ(Format(1038, '1', '0', '9', '1', '1', '0'),
+        EXPECT_EQ(Text(msg::PercentCompleted, 42), "42% завершено");
+        EXPECT_EQ(Text(msg::VersionConflictFWVersion, '1', '0', '9', '1', '1', '0'),
                   "Конфликт версий.\nВерсия прошивки: 1.09\nТребуемая версия: 1.10.\n"
                   "Обновите прошивку и повторите попытку.");
     }
     LanguageScope english(false);
-    EXPECT_EQ(Format(1043, 0x1E, 0x93, 0x0F, "ATmega88A/88PA"),
+    EXPECT_EQ(Text(msg::ChipErasedSignature, 0x1E, 0x93, 0x0F, "ATmega88A/88PA"),
               "Chip erased; signature: 1E 93 0F - ATmega88A/88PA");
 }
 

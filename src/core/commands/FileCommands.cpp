@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/app/Controller.h"
+#include "core/commands/FileCommands.h"
 #include "core/storage/FileWrite.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/storage/SafeOpen.h"
 #include "core/buffers/ImageFile.h"
 
@@ -71,7 +71,6 @@ ReadResult ReadFileBytes(const std::string& path, size_t limit, std::vector<uint
 }
 
 // "Cannot read file '%s': %s"
-constexpr int kCannotReadBecause = 2385;
 
 bool IsUnspecified(const std::string& name)
 {
@@ -81,39 +80,41 @@ bool IsUnspecified(const std::string& name)
 int HexFaultMessage(HexFault fault)
 {
     switch (fault) {
-    case HexFault::NoColon: return 2002;
-    case HexFault::NoEndRecord: return 2003;
-    case HexFault::LineTooLong: return 2004;
-    case HexFault::BadDigit: return 2005;
-    case HexFault::ShortRecord: return 2006;
-    case HexFault::Checksum: return 2007;
-    case HexFault::AddressTooHigh: return 2008;
-    case HexFault::AddressRecord: return 2009;
+    case HexFault::NoColon: return msg::LineDoesNotStart;
+    case HexFault::NoEndRecord: return msg::FileEndsWithoutEnd;
+    case HexFault::LineTooLong: return msg::LineLongerThanAny;
+    case HexFault::BadDigit: return msg::CharacterNotHexadecimalDigit;
+    case HexFault::ShortRecord: return msg::RecordShorterThanByte;
+    case HexFault::Checksum: return msg::ChecksumError;
+    case HexFault::AddressTooHigh: return msg::DataReachBeyond8;
+    case HexFault::AddressRecord: return msg::AddressRecordWithoutValue;
     case HexFault::None: break;
     }
-    return 1020;
+    return msg::ErrorInHEXFile;
 }
 
-enum class ImageRead { Ok, CannotOpen, NoMemory, NotDecoded, Refused };
+}  // namespace
 
 // Reads and decodes an image file for Load and Load At, with their messages.
-ImageRead ReadImageFile(Controller& c, const std::string& path, DecodedImage& decoded)
+FileCommands::ImageRead FileCommands::ReadImageFile(const std::string& path, BrokenHex policy,
+                                                    DecodedImage& decoded)
 {
+    UserInterface& ui = reporter_.Ui();
     const ImageKind kind = KindOfPath(path);
     std::vector<uint8_t> bytes;
     std::string problem;
     switch (ReadFileBytes(path, kind == ImageKind::Binary ? kImageLimit : kHexTextLimit, bytes, problem)) {
     case ReadResult::CannotOpen:
-        c.Ui().UpdateControls();
-        c.ErrorBox(Format(1144, path.c_str()));
+        ui.UpdateControls();
+        reporter_.Error(Text(msg::CannotReadFileStatus, path.c_str()));
         return ImageRead::CannotOpen;
     case ReadResult::NotAFile:
-        c.Ui().UpdateControls();
-        c.ErrorBox(Format(kCannotReadBecause, path.c_str(), problem.c_str()));
+        ui.UpdateControls();
+        reporter_.Error(Text(msg::CannotReadBecause, path.c_str(), problem.c_str()));
         return ImageRead::CannotOpen;
     case ReadResult::NoMemory:
-        c.Ui().UpdateControls();
-        c.ErrorBox(Translate(1019));
+        ui.UpdateControls();
+        reporter_.Error(Translate(msg::NotEnoughMemory));
         return ImageRead::NoMemory;
     case ReadResult::Ok:
         break;
@@ -125,52 +126,41 @@ ImageRead ReadImageFile(Controller& c, const std::string& path, DecodedImage& de
                          (kind == ImageKind::Other && LooksLikeIntelHex(bytes.data(), bytes.size()));
     // Unattended, a broken HEX file is an error: its text must never be
     // programmed because nobody was there to say No.
-    const bool refuse = c.brokenHex == Controller::BrokenHex::Refuse && hexText;
-    const ChecksumQuestion ask = [&c] { return c.Ask(Translate(1021)); };
+    const bool refuse = policy == BrokenHex::Refuse && hexText;
+    const ChecksumQuestion ask = [this] { return reporter_.Ask(Translate(msg::HexChecksumLoadAnyway)); };
     try {
         decoded = DecodeImage(bytes.data(), bytes.size(), path, refuse ? ChecksumQuestion{} : ask);
     } catch (const std::bad_alloc&) {
-        c.ErrorBox(Translate(1019));
+        reporter_.Error(Translate(msg::NotEnoughMemory));
         return ImageRead::NotDecoded;
     }
     std::vector<uint8_t>().swap(bytes);
     if (refuse && decoded.FellBackToRaw()) {
-        ++c.refusedImageLoads;
-        const std::string text = Format(2001, path.c_str(), decoded.problem.line,
+        ++refusedLoads_;
+        const std::string text = Text(msg::NotValidIntelHEXFile, path.c_str(), decoded.problem.line,
                                         Translate(HexFaultMessage(decoded.problem.fault)));
-        c.lastRefusedLoad = text;
-        c.AppendLog(text);
-        c.Ui().UpdateControls();
-        c.ErrorBox(text);
+        lastRefusedLoad_ = text;
+        reporter_.Log(text);
+        ui.UpdateControls();
+        reporter_.Error(text);
         return ImageRead::Refused;
     }
     if (decoded.hexStatus == HexStatus::Error)
-        c.ErrorBox(Translate(1020));
+        reporter_.Error(Translate(msg::ErrorInHEXFile));
     if (decoded.FellBackToRaw() && hexText) {
         // The text of a broken HEX file must not be programmed unnoticed.
         const std::string notice =
-            Format(2000, path.c_str(), static_cast<int>(decoded.image.size()));
-        c.AppendLog(notice);
-        c.Ui().ShowBox(notice, Translate(1016), BoxIcon::Warning);
+            Text(msg::NotValidIntelHEX, path.c_str(), static_cast<int>(decoded.image.size()));
+        reporter_.Log(notice);
+        ui.ShowBox(notice, Translate(msg::ProgramTitle), BoxIcon::Warning);
     }
     return ImageRead::Ok;
 }
 
-}  // namespace
-
-void Controller::BufferOwnerLink::UpdateControls()
+FileCommands::LoadOutcome FileCommands::LoadImageFile(MemoryBuffer& buffer, const std::string& path,
+                                                      std::optional<BrokenHex> policy)
 {
-    controller->Ui().UpdateControls();
-}
-
-void Controller::BufferOwnerLink::CounterOutsideImage(const MemoryBuffer& buffer, int32_t address)
-{
-    controller->ShowStatus(Format(2011, buffer.IsEeprom ? "EEPROM" : "Flash",
-                                  static_cast<unsigned>(address), static_cast<int>(buffer.Length)));
-}
-
-Controller::LoadOutcome Controller::LoadImageFile(MemoryBuffer& buffer, const std::string& path)
-{
+    UserInterface& ui_ = reporter_.Ui();
     // An empty name (a project's "Eeprom=" with nothing after it) means no
     // file, as "[Unspecified]" does.
     if (path.empty() || path == kUnspecified) {
@@ -179,14 +169,14 @@ Controller::LoadOutcome Controller::LoadImageFile(MemoryBuffer& buffer, const st
     }
     buffer.LastLoadAttempt = path;
     DecodedImage decoded;
-    switch (ReadImageFile(*this, path, decoded)) {
+    switch (ReadImageFile(path, policy.value_or(brokenHex_), decoded)) {
     case ImageRead::Ok:
         break;
     case ImageRead::NoMemory:
         return LoadOutcome::NoMemory;
     case ImageRead::NotDecoded:
         ui_.UpdateControls();
-        ErrorBox(Translate(1023));
+        reporter_.Error(Translate(msg::CannotLoadFile));
         return LoadOutcome::NotRead;
     case ImageRead::CannotOpen:
     case ImageRead::Refused:
@@ -207,13 +197,14 @@ Controller::LoadOutcome Controller::LoadImageFile(MemoryBuffer& buffer, const st
     return LoadOutcome::Read;
 }
 
-bool Controller::LoadFile(MemoryBuffer& buffer, const std::string& path)
+bool FileCommands::LoadFile(MemoryBuffer& buffer, const std::string& path)
 {
     return LoadImageFile(buffer, path) != LoadOutcome::NoMemory;
 }
 
-bool Controller::LoadFileAt(MemoryBuffer& buffer, const std::string& path)
+bool FileCommands::LoadFileAt(MemoryBuffer& buffer, const std::string& path)
 {
+    UserInterface& ui_ = reporter_.Ui();
     if (!buffer.HasData())
         return false;
     if (path == kUnspecified) {
@@ -221,7 +212,7 @@ bool Controller::LoadFileAt(MemoryBuffer& buffer, const std::string& path)
         return true;
     }
     DecodedImage decoded;
-    switch (ReadImageFile(*this, path, decoded)) {
+    switch (ReadImageFile(path, brokenHex_, decoded)) {
     case ImageRead::Ok:
         break;
     case ImageRead::CannotOpen:
@@ -230,7 +221,7 @@ bool Controller::LoadFileAt(MemoryBuffer& buffer, const std::string& path)
     case ImageRead::Refused:
         return false;
     case ImageRead::NotDecoded:
-        ErrorBox(Translate(1023));
+        reporter_.Error(Translate(msg::CannotLoadFile));
         return false;
     }
 
@@ -239,11 +230,11 @@ bool Controller::LoadFileAt(MemoryBuffer& buffer, const std::string& path)
     // A negative start would write before the image; a start that pushes the end
     // past what a length can count cannot be held either.
     if (!start || *start < 0 || *start + fileLength > INT32_MAX) {
-        ErrorBox(Translate(1023));
+        reporter_.Error(Translate(msg::CannotLoadFile));
         return false;
     }
-    if (*start < buffer.Length && !Ask(Translate(1155))) {
-        ErrorBox(Translate(1023));
+    if (*start < buffer.Length && !reporter_.Ask(Translate(msg::WarningFileOverlap))) {
+        reporter_.Error(Translate(msg::CannotLoadFile));
         return false;
     }
 
@@ -255,7 +246,7 @@ bool Controller::LoadFileAt(MemoryBuffer& buffer, const std::string& path)
         merged.assign(buffer.Data.begin(), buffer.Data.begin() + buffer.Length);
         merged.resize(newLength, 0xFF);
     } catch (const std::bad_alloc&) {
-        ErrorBox(Translate(1019));
+        reporter_.Error(Translate(msg::NotEnoughMemory));
         return false;
     }
     std::copy(decoded.image.begin(), decoded.image.end(),
@@ -274,12 +265,12 @@ bool Controller::LoadFileAt(MemoryBuffer& buffer, const std::string& path)
     return true;
 }
 
-bool Controller::SaveFile(MemoryBuffer& buffer, const std::string& path,
-                          std::optional<bool> hexFormat)
+bool FileCommands::SaveFile(MemoryBuffer& buffer, const std::string& path,
+                            std::optional<bool> hexFormat)
 {
     FileReplacement file;
     if (!file.Open(path)) {
-        ErrorBox(Translate(1015));
+        reporter_.Error(Translate(msg::CannotSaveFile));
         return false;
     }
 
@@ -293,7 +284,7 @@ bool Controller::SaveFile(MemoryBuffer& buffer, const std::string& path,
         break;
     case ImageKind::Other:
         if (!hexFormat)
-            hex = Ask(Format(1017, path.c_str()));
+            hex = reporter_.Ask(Text(msg::SaveInIntelHEX, path.c_str()));
         break;
     }
 
@@ -313,7 +304,7 @@ bool Controller::SaveFile(MemoryBuffer& buffer, const std::string& path,
         ok = false;
     }
     if (!ok || !file.Commit()) {
-        ErrorBox(Translate(1015));
+        reporter_.Error(Translate(msg::CannotSaveFile));
         return false;
     }
 
@@ -325,8 +316,9 @@ bool Controller::SaveFile(MemoryBuffer& buffer, const std::string& path,
     return true;
 }
 
-bool Controller::SaveFileAs(MemoryBuffer& buffer)
+bool FileCommands::SaveFileAs(MemoryBuffer& buffer)
 {
+    UserInterface& ui_ = reporter_.Ui();
     if (!buffer.HasData())
         return false;
     const std::optional<std::string> name =
@@ -345,7 +337,7 @@ bool Controller::SaveFileAs(MemoryBuffer& buffer)
     return true;
 }
 
-bool Controller::ReloadBuffer(MemoryBuffer& buffer)
+bool FileCommands::ReloadBuffer(MemoryBuffer& buffer)
 {
     if (IsUnspecified(buffer.FileName)) {
         buffer.CloseBuffer();
@@ -356,73 +348,86 @@ bool Controller::ReloadBuffer(MemoryBuffer& buffer)
     return LoadImageFile(buffer, name) == LoadOutcome::Read;
 }
 
-void Controller::CloseBuffer(MemoryBuffer& buffer)
+void FileCommands::CloseBuffer(MemoryBuffer& buffer)
 {
     buffer.CloseBuffer();
 }
 
-void Controller::ReportLength(MemoryBuffer& buffer)
+void FileCommands::ReportLength(MemoryBuffer& buffer)
+{
+    ReportBufferLength(reporter_, buffer);
+}
+
+void ReportBufferLength(Reporter& reporter, const MemoryBuffer& buffer)
 {
     const int length = buffer.HasData() ? buffer.Length : 0;
-    ShowStatus(Format(buffer.IsEeprom ? 1074 : 1041, length, length,
+    reporter.Status(Text(buffer.IsEeprom ? msg::EepromLength0xBytes : msg::FlashLength0xBytes, length, length,
                       static_cast<unsigned>(buffer.Checksum())));
 }
 
-void Controller::OnLoad(bool eeprom)
+Result FileCommands::Load(bool eeprom)
 {
-    MemoryBuffer& buffer = Buffer(eeprom);
-    const std::optional<std::string> name = ui_.AskFileName(FileRequest::OpenImage, eeprom, "Untitled");
+    MemoryBuffer& buffer = bench_.Buffer(eeprom);
+    const std::optional<std::string> name =
+        reporter_.Ui().AskFileName(FileRequest::OpenImage, eeprom, "Untitled");
     if (!name)
-        return;
-    if (LoadFile(buffer, *name))
-        ReportLength(buffer);
+        return Result::Cancel();
+    if (!LoadFile(buffer, *name))
+        return Result::Failure(FailureClass::File);
+    ReportLength(buffer);
+    return Result::Success();
 }
 
-void Controller::OnLoadAt(bool eeprom)
+Result FileCommands::LoadAt(bool eeprom)
 {
-    MemoryBuffer& buffer = Buffer(eeprom);
-    const std::optional<std::string> name = ui_.AskFileName(FileRequest::OpenImage, eeprom, "Untitled");
+    MemoryBuffer& buffer = bench_.Buffer(eeprom);
+    const std::optional<std::string> name =
+        reporter_.Ui().AskFileName(FileRequest::OpenImage, eeprom, "Untitled");
     if (!name)
-        return;
-    if (LoadFileAt(buffer, *name))
-        ReportLength(buffer);
+        return Result::Cancel();
+    if (!LoadFileAt(buffer, *name))
+        return Result::Failure(FailureClass::File);
+    ReportLength(buffer);
+    return Result::Success();
 }
 
-void Controller::OnReload(bool eeprom)
+Result FileCommands::Reload(bool eeprom)
 {
-    MemoryBuffer& buffer = Buffer(eeprom);
-    LastCommandResult = -1;
-    // Only a file actually read counts: an auto-program run must not go on to
-    // program a buffer whose file has gone.
-    if (ReloadBuffer(buffer)) {
-        ReportLength(buffer);
-        LastCommandResult = 0;
-    }
+    MemoryBuffer& buffer = bench_.Buffer(eeprom);
+    if (!ReloadBuffer(buffer))
+        return Result::Failure(FailureClass::File);
+    ReportLength(buffer);
+    return Result::Success();
 }
 
-void Controller::OnSave(bool eeprom)
+Result FileCommands::Save(bool eeprom)
 {
-    MemoryBuffer& buffer = Buffer(eeprom);
+    MemoryBuffer& buffer = bench_.Buffer(eeprom);
+    bool saved = true;
     if (buffer.HasData()) {
         if (IsUnspecified(buffer.FileName))
-            SaveFileAs(buffer);
+            saved = SaveFileAs(buffer);
         else
-            SaveFile(buffer, buffer.FileName);
+            saved = SaveFile(buffer, buffer.FileName);
     }
     ReportLength(buffer);
+    return saved ? Result::Success() : Result::Failure(FailureClass::File);
 }
 
-void Controller::OnSaveAs(bool eeprom)
+Result FileCommands::SaveAs(bool eeprom)
 {
-    MemoryBuffer& buffer = Buffer(eeprom);
-    if (SaveFileAs(buffer))
-        ReportLength(buffer);
+    MemoryBuffer& buffer = bench_.Buffer(eeprom);
+    if (!SaveFileAs(buffer))
+        return Result::Failure(FailureClass::File);
+    ReportLength(buffer);
+    return Result::Success();
 }
 
-void Controller::OnClose(bool eeprom)
+Result FileCommands::Close(bool eeprom)
 {
-    CloseBuffer(Buffer(eeprom));
-    ui_.UpdateControls();
+    CloseBuffer(bench_.Buffer(eeprom));
+    reporter_.Ui().UpdateControls();
+    return Result::Success();
 }
 
 }  // namespace zelko

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The texts zelko-cli prints itself, ids 2100 to 2299 (names in
-// cli/CliTexts.h). Same rules as the other rows: both columns carry the same
+// core/text/MessageIds.h). Same rules as the other rows: both columns carry the same
 // printf conversions in the same order, and the same line breaks.
 #include <iterator>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 
 namespace zelko {
 namespace {

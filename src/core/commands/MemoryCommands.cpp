@@ -1,0 +1,617 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The memory commands: chip erase, program / read / verify of Flash and
+// EEPROM, blank check and the board's firmware update. Each opens its own link
+// session, runs one transfer behind the progress view and closes the session
+// on every path.
+#include <algorithm>
+
+#include "core/commands/MemoryCommands.h"
+#include "core/text/Messages.h"
+#include "core/buffers/CounterState.h"
+#include "core/devices/DeviceTable.h"
+#include "core/link/Clock.h"
+#include "core/link/OpenBoard.h"
+#include "core/link/PortMap.h"
+#include "core/lockfuse/ChipCheck.h"
+#include "core/operations/FirmwareImage.h"
+#include "core/operations/ZI1Operations.h"
+
+namespace zelko {
+namespace {
+
+// Runs an operation on a buffer: the preview shows it busy meanwhile. What
+// the worker noted is shown once it has ended.
+int RunOnBuffer(Reporter& reporter, MemoryBuffer& b, OperationRunner& op)
+{
+    b.Busy = true;
+    b.RefreshPreview();
+    const int r = op.DoModal();
+    b.Busy = false;
+    b.RefreshPreview();
+    reporter.Messages().Tell(op.Notes());
+    return r;
+}
+
+// Runs an operation that works on no buffer; shows what its worker noted.
+int RunOperation(Reporter& reporter, OperationRunner& op)
+{
+    const int r = op.DoModal();
+    reporter.Messages().Tell(op.Notes());
+    return r;
+}
+
+struct MemoryTexts {
+    MessageId<0> cancelled, errorBox, errorStatus;
+    MessageId<1> done;
+};
+
+}  // namespace
+
+bool MemoryCommands::Connect(Result& result)
+{
+    if (!HavePort(result))
+        return false;
+    if (OpenSession(bench_.Port().baudIndex))
+        return true;
+    result = Result::Failure(FailureClass::NoBoard);
+    return false;
+}
+
+bool MemoryCommands::HavePort(Result& result)
+{
+    if (bench_.Port().port != 0)
+        return true;
+    reporter_.Status(Translate(msg::SelectCOMPortClick));
+    reporter_.Say(result, Shown::Box, msg::NoBoardSpecified);
+    result.failure = FailureClass::NoBoard;
+    return false;
+}
+
+bool MemoryCommands::OpenSession(int speedIndex)
+{
+    if (reporter_.Messages().Tell(
+            session_.EnterProgrammingMode(bench_.Port().port, speedIndex, bench_.Session())))
+        return true;
+    if (session_.serialPort.IsOpen())
+        session_.LeaveProgrammingMode();
+    return false;
+}
+
+void MemoryCommands::CloseSession()
+{
+    if (!session_.LeaveProgrammingMode())
+        reporter_.Message(Translate(msg::WarningIncorrectDisconnection));
+}
+
+void MemoryCommands::Epilogue(MemoryBuffer& b)
+{
+    b.RefreshPreview();
+    CloseSession();
+    b.RefreshPreview();
+}
+
+WorkerContext MemoryCommands::WorkerContextFor(const ProjectSettings* project)
+{
+    TransferSettings settings;
+    if (project) {
+        settings.device = &DeviceAt(project->DeviceIndex);
+        if (project->DelayByte)
+            settings.flashByteDelayMs = project->DelayByteValue;
+        if (project->DelayByte2)
+            settings.eepromByteDelayMs = project->DelayByteValue2;
+        if (project->DelayPage)
+            settings.flashPageDelayMs = project->DelayPageValue;
+        settings.writeErasedPages = project->NoSynchronization;
+    }
+    return WorkerContext{session_, reporter_.Ui(), settings, bench_.Port().boardDelays};
+}
+
+std::string MemoryCommands::ChipMismatchText(const std::array<int, 3>& s) const
+{
+    return Text(msg::AutoprogramERRORWrongChip, s[0], s[1], s[2], ChipFoundName(s).c_str(), bench_.SelectedDevice().name);
+}
+
+std::string MemoryCommands::TakeCounterNumber(bool eeprom)
+{
+    const ProjectSettings& p = bench_.Project();
+    if (p.ProjectFile.empty() || p.ProjectFile == kUnspecified)
+        return {};
+    const char* name = eeprom ? "EEPROM" : "Flash";
+    const int32_t address = eeprom ? p.AutoIncAddress : p.AutoIncAddressFlash;
+    const TakenNumber t = TakeSerialNumber(p.ProjectFile, name, bench_.Buffer(eeprom), address);
+    // The copy in use, or a copy that cannot be kept: unattended runs keep
+    // it in their log as well.
+    for (const std::string& notice : t.notices) {
+        reporter_.Status(notice);
+        if (reporter_.Messages().quietRun)
+            reporter_.Messages().WriteQuietLog(notice + "\n");
+    }
+    if (!t.ok)
+        return t.error;
+    if (t.inImage)
+        reporter_.Status(Text(msg::SerialNumberForChip, t.number.c_str(), name, static_cast<unsigned>(address)));
+    return {};
+}
+
+void MemoryCommands::ProgramBuffer(bool eeprom, bool askOversize, WaitCursor& cursor, Result& result)
+{
+    MemoryBuffer& b = bench_.Buffer(eeprom);
+    const DeviceRecord& d = bench_.SelectedDevice();
+    const MemoryTexts t =
+        eeprom ? MemoryTexts{msg::EepromProgramCancelled, msg::ErrorProgrammingEeprom,
+                             msg::ErrorProgrammingEeprom, msg::EepromProgramDoneBytes}
+               : MemoryTexts{msg::ProgrammingCancelled, msg::ErrorProgrammingFlash,
+                             msg::FlashProgramERROR, msg::FlashProgramDoneBytes};
+    const int limit = MemorySize(d, eeprom);
+
+    const ProjectSettings& p = bench_.Project();
+    const bool increment = eeprom ? p.AutoIncrement : p.AutoIncrementFlash;
+    const bool counted = increment && b.FileName != kUnspecified && !b.Data.empty() && !b.States.empty();
+    if (counted) {
+        // The chip gets its number only once the number is recorded.
+        const std::string error = TakeCounterNumber(eeprom);
+        if (!error.empty()) {
+            cursor.Restore();
+            reporter_.Message(error);
+            reporter_.Say(result, Shown::Status, t.errorStatus);
+            result.failure = FailureClass::File;
+            CloseSession();
+            return;
+        }
+    }
+
+    // An image larger than the memory is written as far as it fits, and
+    // only when the user agrees (or agreed before the command); nothing goes
+    // to the chip before the answer.
+    const int length = static_cast<int>(std::min(
+        {static_cast<size_t>(std::max(b.Length, 0)), b.Data.size(), b.States.size()}));
+    bool cancelled = false;
+    int r = kOpCancelled;
+    if (length > limit && askOversize &&
+        !reporter_.Messages().AskOkCancel(Text(msg::WarningOnlyFirstBytes, limit, eeprom ? "Eeprom" : "Flash"),
+                                          Translate(msg::ProgrammerSeriesTitle))) {
+        // Nothing was sent: a cancel, not a success of 0 bytes; nothing of
+        // the image is on the chip.
+        std::fill(b.States.begin(), b.States.end(), static_cast<uint8_t>(Failed));
+        cancelled = true;
+    } else {
+        ZI1ProgramData op(WorkerContextFor(&p));
+        op.buffer = &b;
+        op.isFlash = !eeprom;
+        op.writeCommand = eeprom ? board::kWriteEeprom : board::kWriteFlash;
+        op.limit = limit;
+        r = RunOnBuffer(reporter_, b, op);
+        cancelled = r != 0 && op.UserCancelled();
+    }
+
+    if (cancelled) {
+        result = Result::Cancel();
+        reporter_.Say(result, Shown::Status, t.cancelled);
+        // What the chip holds now: the start of the image, up to the last
+        // byte written.
+        const int end = std::min({b.Length, limit, static_cast<int>(b.States.size())});
+        int last = end - 1;
+        while (last >= 0 && b.States[static_cast<size_t>(last)] != Programmed)
+            --last;
+        if (last >= 0) {
+            const std::string holds = Text(msg::ProgrammedUpTo, eeprom ? "EEPROM" : "Flash", last, end - 1);
+            reporter_.Say(result, Shown::Status, static_cast<int>(msg::ProgrammedUpTo), holds);
+            result.bytesWritten = last + 1;
+            if (reporter_.Messages().quietRun)
+                reporter_.Messages().WriteQuietLog(holds + "\n");  // an unattended run's only record
+        }
+    } else if (r == kOpBoardCondition) {
+        reporter_.Message(Translate(msg::ErrorDuringPolling));
+        reporter_.Say(result, Shown::Status, msg::ErrorDuringPolling);
+    } else if (r != 0) {
+        cursor.Restore();
+        reporter_.Message(Translate(t.errorBox));
+        reporter_.Say(result, Shown::Status, t.errorStatus);
+    } else {
+        const int written = std::min(b.Length, limit);
+        result = Result::Success();
+        result.bytesWritten = written;
+        reporter_.Say(result, Shown::Status, t.done, written);
+    }
+    Epilogue(b);
+
+    // The next chip gets the next number, whatever became of this one.
+    if (counted && !b.Data.empty() && !b.States.empty())
+        b.IncrementCounter(eeprom ? p.AutoIncAddress : p.AutoIncAddressFlash);
+}
+
+Result MemoryCommands::Read(bool eeprom)
+{
+    Result result = Result::Failure(FailureClass::Other);
+    MemoryBuffer& b = bench_.Buffer(eeprom);
+    const DeviceRecord& d = bench_.SelectedDevice();
+    reporter_.Status(Translate(eeprom ? msg::ReadingEeprom : msg::ReadingFlash));
+    if (eeprom && d.eepromSize == 0) {
+        reporter_.Say(result, Shown::Status, msg::DeviceDoesNotEeprom);
+        return result;
+    }
+    WaitCursor cursor(reporter_.Ui());
+    if (!HavePort(result))
+        return result;
+    b.CreateBuffer(MemorySize(d, eeprom));
+    if (!OpenSession(bench_.Port().baudIndex))
+        return Result::Failure(FailureClass::NoBoard);
+
+    ZI1ReadData op(WorkerContextFor(&bench_.Project()));
+    op.buffer = &b;
+    op.isFlash = !eeprom;
+    op.readCommand = eeprom ? board::kReadEeprom : board::kReadFlash;
+    const int r = RunOnBuffer(reporter_, b, op);
+    if (r != 0 && op.UserCancelled()) {
+        result = Result::Cancel();
+        reporter_.Say(result, Shown::Status, eeprom ? msg::ReadEepromCancelled : msg::FlashReadCancelled);
+    } else if (r != 0) {
+        reporter_.Message(Translate(eeprom ? msg::ErrorReadingEeprom : msg::ErrorReadingFlash));
+        reporter_.Say(result, Shown::Status, eeprom ? msg::ErrorReadingEeprom : msg::FlashReadERROR);
+    } else {
+        result = Result::Success();
+        reporter_.Say(result, Shown::Status, eeprom ? msg::ReadEepromOK : msg::FlashReadOK);
+    }
+    Epilogue(b);
+    ReportBufferLength(reporter_, b);
+    return result;
+}
+
+Result MemoryCommands::Verify(bool eeprom)
+{
+    Result result = Result::Failure(FailureClass::Other);
+    MemoryBuffer& b = bench_.Buffer(eeprom);
+    const DeviceRecord& d = bench_.SelectedDevice();
+    reporter_.Status(Translate(eeprom ? msg::VerifyingEeprom : msg::VerifyingFlash));
+    if (b.Length <= 0 || b.Data.empty()) {
+        reporter_.Say(result, Shown::Status, eeprom ? msg::NoEepromFileSelected : msg::NoFlashFileSelected);
+        return result;
+    }
+    if (eeprom && d.eepromSize == 0) {
+        reporter_.Say(result, Shown::Status, msg::NoEepromOnChip);
+        return result;
+    }
+    WaitCursor cursor(reporter_.Ui());
+    if (!Connect(result))
+        return result;
+
+    const int limit = MemorySize(d, eeprom);
+    ZI1VerifyData op(WorkerContextFor(&bench_.Project()));
+    op.buffer = &b;
+    op.isFlash = !eeprom;
+    op.readCommand = eeprom ? board::kReadEeprom : board::kReadFlash;
+    op.limit = limit;
+    op.matches = true;
+    const int r = RunOnBuffer(reporter_, b, op);
+    result.firstMismatch = op.firstMismatch;
+    result.mismatches = op.mismatches;
+    result.mismatchCount = op.mismatchCount;
+    if (r != 0 && op.UserCancelled()) {
+        result.outcome = CommandOutcome::Cancelled;
+        result.failure = FailureClass::Cancelled;
+        reporter_.Say(result, Shown::Status, eeprom ? msg::EepromVerificationCancelled : msg::FlashVerificationCancelled);
+    } else if (r != 0) {
+        const MessageId<0> id =
+            eeprom ? msg::ConnectionErrorWhileVerifyingEeprom : msg::ConnectionErrorWhileVerifyingFlash;
+        reporter_.Message(Translate(id));
+        reporter_.Say(result, Shown::Status, id);
+    } else if (op.matches) {
+        const int verified = std::min(b.Length, limit);
+        result.outcome = CommandOutcome::Done;
+        result.failure = FailureClass::None;
+        result.bytesVerified = verified;
+        reporter_.Say(result, Shown::Status,
+                      eeprom ? msg::EepromVerifyOKBytes : msg::FlashVerifyOKBytes, verified);
+    } else {
+        result.outcome = CommandOutcome::Differs;
+        result.failure = FailureClass::Verify;
+        reporter_.Say(result, Shown::Status,
+                      eeprom ? msg::EepromVerifyERRORAt : msg::FlashVerifyERRORAt,
+                      op.firstMismatch, op.firstMismatch);
+    }
+    Epilogue(b);
+    return result;
+}
+
+Result MemoryCommands::Program(const ProgramRequest& request)
+{
+    Result result = Result::Failure(FailureClass::Other);
+    const bool eeprom = request.eeprom;
+    const DeviceRecord& d = bench_.SelectedDevice();
+    if (eeprom) {
+        if (d.eepromSize == 0) {
+            reporter_.Say(result, Shown::Status, msg::NoEepromOnChip);
+            return result;
+        }
+        if (!bench_.Eeprom().HasData()) {
+            reporter_.Say(result, Shown::Status, msg::NoEepromFileSelected);
+            return result;
+        }
+    } else {
+        reporter_.Status(Translate(msg::ProgrammingFlash));
+        if (!bench_.Flash().HasData()) {
+            // Nothing to write: saying "Done (0 bytes programmed)" would pass an
+            // empty image off as a programmed chip.
+            reporter_.Say(result, Shown::Status, msg::NoFlashFileSelected);
+            return result;
+        }
+    }
+    WaitCursor cursor(reporter_.Ui());
+    if (!Connect(result))
+        return result;
+
+    if (eeprom) {
+        reporter_.Status(Translate(msg::ProgrammingEeprom));
+    } else if (request.checkSignature) {
+        const int check = session_.CheckTargetSignature(d);
+        bool proceed = true;
+        if (check == -1) {
+            result.failure = FailureClass::WrongChip;
+            reporter_.Message(Translate(msg::ErrorReadingSignatureStatus));
+            reporter_.Status(Translate(msg::ConnectionErrorWhileVerifying));
+            reporter_.Say(result, Shown::Box, msg::ConnectionErrorWhileVerifying);
+            session_.LeaveProgrammingMode();
+            return result;
+        }
+        if (check >= 0)
+            result.signature = session_.lastSignature;
+        if (check == 1 && d.interfaceKind == kInterfaceAvr && request.otherChip != OtherChip::Accept) {
+            if (request.otherChip == OtherChip::Refuse) {
+                // Nobody programs a run's image into another chip.
+                result.failure = FailureClass::WrongChip;
+                reporter_.Say(result, Shown::Status, static_cast<int>(msg::AutoprogramERRORWrongChip), ChipMismatchText(session_.lastSignature));
+                session_.LeaveProgrammingMode();
+                return result;
+            }
+            // Enter must not program another chip: No is the default.
+            const std::array<int, 3> found = session_.lastSignature;
+            proceed = reporter_.Ask(
+                Text(msg::DeviceSignatureDoesNot, found[0], found[1], found[2], ChipFoundName(found).c_str(), d.name), false);
+        }
+        if (check == 2) {
+            proceed = reporter_.Ask(Translate(msg::DeviceLockedEraseNow), false);
+            if (proceed) {
+                if (!session_.EraseChip(d.interfaceKind == kInterfaceAvr)) {
+                    session_.LeaveProgrammingMode();
+                    reporter_.Message(Translate(msg::ConnectionError));
+                    cursor.Restore();
+                    reporter_.Say(result, Shown::Status, msg::ConnectionError);
+                    return result;
+                }
+                SleepMs(15);
+            }
+        }
+        if (!proceed) {
+            result = Result::Cancel();
+            session_.LeaveProgrammingMode();
+            reporter_.Say(result, Shown::Status, msg::ProgrammingCancelled);
+            return result;
+        }
+    }
+    ProgramBuffer(eeprom, request.oversize == Oversize::Ask, cursor, result);
+    return result;
+}
+
+Result MemoryCommands::Erase(const EraseRequest& request)
+{
+    Result result = Result::Failure(FailureClass::Other);
+    reporter_.Status(Translate(msg::ErasingDevice));
+    WaitCursor cursor(reporter_.Ui());
+    if (!HavePort(result))
+        return result;
+    if (!OpenSession(0))
+        return Result::Failure(FailureClass::NoBoard);
+
+    const DeviceRecord& d = bench_.SelectedDevice();
+    bool ok = true;
+    if (std::string_view(d.name) == "ATtiny26") {
+        // This chip erases only after its first Flash byte has been written.
+        ok = session_.Instruction(board::kChipErase) == board::kAck;
+        if (ok)
+            SleepMs(7);
+        ok = ok && session_.Instruction({board::kLoadProgramMemoryLow, 0x00, 0x00, 0xFF}) ==
+                       board::kAck;
+    }
+    // Every chip kind takes the AVR's erase instruction here.
+    ok = ok && session_.EraseChip(true);
+    if (!ok) {
+        session_.LeaveProgrammingMode();
+        reporter_.Message(Translate(msg::ConnectionError));
+        cursor.Restore();
+        reporter_.Say(result, Shown::Status, msg::ConnectionError);
+        return result;
+    }
+    SleepMs(15);
+    session_.LeaveProgrammingMode();
+
+    if (d.interfaceKind != kInterfaceAvr) {
+        result = Result::Success();
+        reporter_.Say(result, Shown::Status, msg::DeviceErased);
+        return result;
+    }
+
+    reporter_.Status(Translate(msg::CheckingSignature));
+    SleepMs(85);
+    if (!OpenSession(0))
+        return Result::Failure(FailureClass::NoBoard);
+    bool locked = false;
+    const bool signatureRead = session_.ReadSignatureBytes();
+    if (!signatureRead) {
+        // The erase itself was acknowledged: only its check is missing.
+        reporter_.Warning(Translate(msg::ErrorReadingSignature));
+    } else {
+        CloseSession();
+        const std::array<int, 3> s = session_.lastSignature;
+        result.signature = s;
+        std::string name;
+        const int index = FindBySignature(s[0], s[1], s[2]);
+        const bool selected = SignatureBelongsTo(d, s[0], s[1], s[2]);
+        if (selected) {
+            // Records may share a signature: the selection stands when it fits.
+            name = d.name;
+        } else if (index >= 0) {
+            name = DeviceAt(index).name;
+        } else if (s[0] == 0x1E) {
+            name = Translate(msg::UnknownATMELDevice);
+        } else if (IsLockedSignature(s[0], s[1], s[2])) {
+            locked = true;
+        } else {
+            name = Translate(msg::UnknownDeviceStatus);
+        }
+        if (locked)
+            reporter_.Status(Translate(msg::ChipNotErasedDevice));
+        else
+            reporter_.Status(Text(msg::ChipErasedSignature, s[0], s[1], s[2], name.c_str()));
+        if (!selected && !locked && request.otherChip == OtherChip::Refuse) {
+            // The run's image is for the project's device: the run stops here.
+            result.failure = FailureClass::WrongChip;
+            reporter_.Say(result, Shown::Status, static_cast<int>(msg::AutoprogramERRORWrongChip), ChipMismatchText(s));
+            return result;
+        }
+        if (!selected && index >= 0) {
+            project_.SelectDevice(index);
+            reporter_.Status(Text(msg::DeviceChangedMatchChip, name.c_str()));
+        }
+    }
+
+    if (locked) {
+        result.outcome = CommandOutcome::Locked;
+        result.failure = FailureClass::LockedChip;
+        cursor.Restore();
+        reporter_.Say(result, Shown::Box, msg::DeviceStillLocked);
+    } else {
+        result.outcome = CommandOutcome::Done;
+        result.failure = FailureClass::None;
+        // The erase was acknowledged, but without the signature nobody saw it.
+        const MessageId<0> id = signatureRead ? msg::DeviceErased : msg::ErasedSignatureNotChecked;
+        reporter_.Say(result, Shown::Status, id);
+    }
+    if (session_.serialPort.IsOpen())
+        CloseSession();
+    return result;
+}
+
+Result MemoryCommands::BlankCheck()
+{
+    Result result = Result::Failure(FailureClass::Other);
+    reporter_.Status(Translate(msg::CheckingDevice));
+    WaitCursor cursor(reporter_.Ui());
+    if (!Connect(result))
+        return result;
+
+    ZI1BlankCheck op(WorkerContextFor(&bench_.Project()));
+    const int r = RunOperation(reporter_, op);
+    if (r == kOpBoardCondition) {
+        result.outcome = CommandOutcome::NotBlank;
+        reporter_.Say(result, Shown::Status, msg::BlankCheckFlashNot);
+    } else if (r == 0) {
+        result = Result::Success();
+        reporter_.Say(result, Shown::Status, msg::BlankCheckFlashBlank);
+    } else if (op.UserCancelled()) {
+        result = Result::Cancel();
+        reporter_.Say(result, Shown::Status, msg::BlankCheckCancelled);
+    } else {
+        reporter_.Message(Translate(msg::ErrorCheckingFlash));
+        reporter_.Say(result, Shown::Status, msg::BlankCheckError);
+    }
+    CloseSession();
+    return result;
+}
+
+bool MemoryCommands::ReadBoardInfo(std::string* name)
+{
+    WaitCursor cursor(reporter_.Ui());
+    return reporter_.Messages().Tell(session_.ReadBoardInfo(bench_.Port().port, name, nullptr, true));
+}
+
+bool MemoryCommands::RefuseOpenBoardUpdate()
+{
+    const int port = bench_.Port().port;
+    const std::optional<std::string> name = session_.ProbeBoardName(port);
+    if (!name || !IsOpenBoardName(*name))
+        return false;
+    reporter_.Message(Text(msg::OpenBoardNoFirmwareUpdate, name->c_str(), PortDevice(port).c_str()));
+    return true;
+}
+
+Result MemoryCommands::UpdateFirmware(const std::string& imagePath)
+{
+    Result result = Result::Failure(FailureClass::Other);
+    if (!HavePort(result))
+        return result;
+    if (RefuseOpenBoardUpdate())
+        return result;
+    const int port = bench_.Port().port;
+    UserInterface& ui = reporter_.Ui();
+    // This program carries no firmware for a real board: the user names the
+    // image supplied with it. Only a simulated board has an image of its own.
+    std::string path = imagePath;
+    if (path.empty() && IsSimPortName(PortDevice(port)))
+        path = SimulatorFirmwareImage();
+    if (path.empty()) {
+        const std::optional<std::string> chosen = ui.AskFileName(FileRequest::FirmwareImage, false, "");
+        if (!chosen || chosen->empty()) {
+            result = Result::Cancel();
+            reporter_.Say(result, Shown::Status, msg::NoFirmwareImageChosen);
+            return result;
+        }
+        path = *chosen;
+    }
+    // The image is checked before anything goes to the board: a short or
+    // oversized file would leave the board without usable firmware.
+    const auto image = ReadFirmwareImage(path);
+    result.failure = FailureClass::File;
+    if (!image) {
+        reporter_.Say(result, Shown::Box, msg::FirmwareImageNotFound, path.c_str());
+        return result;
+    }
+    if (image->bytes.size() != kFirmwareImageSize) {
+        reporter_.Say(result, Shown::Box, msg::FirmwareImageBytesLong, image->path.c_str(), static_cast<long long>(image->fileSize));
+        return result;
+    }
+    result.failure = FailureClass::Other;
+    const std::string imageText =
+        Text(msg::FirmwareImageBytes, image->path.c_str(), static_cast<long long>(image->fileSize));
+    reporter_.Status(imageText);
+
+    // The board's own text when it could be read; after a version conflict
+    // the "unknown version" text the read left behind.
+    std::string current;
+    if (!ReadBoardInfo(&current)) {
+        if (session_.bootloaderDetected)
+            current = Translate(msg::NotProgrammed);
+        else if (!session_.versionConflict)
+            current.clear();
+    }
+    reporter_.Message(Translate(msg::DetachThenAttachPower));
+    const std::string newVersion = FirmwareVersionOf(image->bytes);
+    std::optional<bool> confirmed = ui.ConfirmFirmwareUpdate(current, newVersion, imageText);
+    if (!confirmed)
+        confirmed = reporter_.Ask(imageText + "\n" + Text(msg::CurrentVersionNewVersion, current.c_str(), newVersion.c_str()), true);
+    if (!*confirmed)
+        return Result::Cancel();
+
+    WaitCursor cursor(ui);
+    if (!reporter_.Messages().Tell(session_.ConnectAndIdentify(port, true, false))) {
+        session_.serialPort.Close();
+        result.failure = FailureClass::NoBoard;
+        return result;
+    }
+    ZI1SelfProgram op(WorkerContextFor(nullptr));
+    op.image = &image->bytes;
+    const int r = RunOperation(reporter_, op);
+    session_.CloseWithEscape();
+    if (r == 0) {
+        reporter_.Status(Translate(msg::VersionSuccessfullyUpdated));
+        if (!ReadBoardInfo(nullptr)) {
+            reporter_.Say(result, Shown::Status, msg::ErrorWhileVersionUpdating);
+        } else {
+            result = Result::Success();
+        }
+    } else {
+        reporter_.Say(result, Shown::Status, msg::ErrorWhileVersionUpdating);
+    }
+    return result;
+}
+
+}  // namespace zelko

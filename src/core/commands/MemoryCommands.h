@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The memory commands: chip erase, program / read / verify of Flash and
+// EEPROM, blank check and the board's firmware update. Each opens its own link
+// session, runs one transfer behind the progress view and closes the session
+// on every path.
+#pragma once
+
+#include <string>
+
+#include "core/commands/ProjectCommands.h"
+#include "core/commands/Reporter.h"
+#include "core/commands/Result.h"
+#include "core/commands/Workbench.h"
+#include "core/link/LinkSession.h"
+#include "core/operations/OperationRunner.h"
+
+namespace zelko {
+
+// What a command does when the chip on the board is another device than the
+// selected one.
+enum class OtherChip {
+    Ask,     // someone is there: a question (No is the default), or the erase
+             // selects the chip's device
+    Refuse,  // nobody programs an image into another chip (an auto-program run)
+    Accept,  // the user accepted another chip beforehand (zelko-cli --force)
+};
+
+// What Program does with an image longer than the chip.
+enum class Oversize {
+    Ask,       // asks whether to program what fits
+    Truncate,  // programs what fits: the question was answered before the command
+};
+
+struct ProgramRequest {
+    bool eeprom = false;
+    // Read the chip's signature first (the project's "Check signature").
+    bool checkSignature = true;
+    OtherChip otherChip = OtherChip::Ask;
+    Oversize oversize = Oversize::Ask;
+};
+
+struct EraseRequest {
+    OtherChip otherChip = OtherChip::Ask;
+};
+
+class MemoryCommands {
+public:
+    MemoryCommands(Workbench& bench, LinkSession& session, Reporter& reporter,
+                   ProjectCommands& project)
+        : bench_(bench), session_(session), reporter_(reporter), project_(project)
+    {
+    }
+    MemoryCommands(const MemoryCommands&) = delete;
+    MemoryCommands& operator=(const MemoryCommands&) = delete;
+
+    Result Erase(const EraseRequest& request = {});
+    Result Program(const ProgramRequest& request);
+    Result Read(bool eeprom);
+    // Done when the chip holds the buffer, Differs with the mismatches when not.
+    Result Verify(bool eeprom);
+    // Done when blank, NotBlank when a byte is programmed.
+    Result BlankCheck();
+    // Uploads new firmware to the board: `imagePath`, or the simulator's own
+    // for a simulated port, or a file the user names.
+    Result UpdateFirmware(const std::string& imagePath);
+    // True after telling the user how to load new firmware when the board on
+    // the port is the open board, whose firmware this program cannot update
+    // (asked before anything else goes to the board).
+    bool RefuseOpenBoardUpdate();
+
+    // Gives the chip about to be programmed the next serial number of the
+    // buffer's counter, recorded beside the project file (buffers/CounterState.h)
+    // so that no other run, here or in another program, gives it again. Empty
+    // when done (or when the project has no file, and the number lives in this
+    // program only); otherwise why not, and the chip must not be programmed.
+    std::string TakeCounterNumber(bool eeprom);
+    // The text for a chip whose signature is not the selected device's.
+    std::string ChipMismatchText(const std::array<int, 3>& signature) const;
+
+    // What an operation's worker gets: the link, the front end's progress, the
+    // chip and delays of `project` (null for the firmware upload) and the
+    // board delays.
+    WorkerContext WorkerContextFor(const ProjectSettings* project);
+
+private:
+    bool HavePort(Result& result);
+    // A port chosen and the programming session open; otherwise `result`
+    // says why (no board configured, or no board answering).
+    bool Connect(Result& result);
+    bool OpenSession(int speedIndex);
+    // The board's name in update mode (a bootloader's too), told to the user.
+    bool ReadBoardInfo(std::string* name);
+    void CloseSession();
+    void Epilogue(MemoryBuffer& buffer);
+    void ProgramBuffer(bool eeprom, bool askOversize, WaitCursor& cursor, Result& result);
+
+    Workbench& bench_;
+    LinkSession& session_;
+    Reporter& reporter_;
+    ProjectCommands& project_;
+};
+
+}  // namespace zelko
