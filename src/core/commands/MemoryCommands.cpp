@@ -21,14 +21,24 @@
 namespace zelko {
 namespace {
 
-// Runs an operation on a buffer: the preview shows it busy meanwhile.
-int RunOnBuffer(MemoryBuffer& b, OperationRunner& op)
+// Runs an operation on a buffer: the preview shows it busy meanwhile. What
+// the worker noted is shown once it has ended.
+int RunOnBuffer(Reporter& reporter, MemoryBuffer& b, OperationRunner& op)
 {
     b.Busy = true;
     b.RefreshPreview();
     const int r = op.DoModal();
     b.Busy = false;
     b.RefreshPreview();
+    reporter.Messages().Tell(op.Notes());
+    return r;
+}
+
+// Runs an operation that works on no buffer; shows what its worker noted.
+int RunOperation(Reporter& reporter, OperationRunner& op)
+{
+    const int r = op.DoModal();
+    reporter.Messages().Tell(op.Notes());
     return r;
 }
 
@@ -126,8 +136,18 @@ void MemoryCommands::Epilogue(MemoryBuffer& b)
 
 WorkerContext MemoryCommands::WorkerContextFor(const ProjectSettings* project)
 {
-    return WorkerContext{session_, reporter_.Messages(), reporter_.Ui(), project,
-                         bench_.Port().boardDelays};
+    TransferSettings settings;
+    if (project) {
+        settings.device = &DeviceAt(project->DeviceIndex);
+        if (project->DelayByte)
+            settings.flashByteDelayMs = project->DelayByteValue;
+        if (project->DelayByte2)
+            settings.eepromByteDelayMs = project->DelayByteValue2;
+        if (project->DelayPage)
+            settings.flashPageDelayMs = project->DelayPageValue;
+        settings.writeErasedPages = project->NoSynchronization;
+    }
+    return WorkerContext{session_, reporter_.Ui(), settings, bench_.Port().boardDelays};
 }
 
 std::string MemoryCommands::ChipMismatchText(const std::array<int, 3>& s) const
@@ -184,15 +204,31 @@ void MemoryCommands::ProgramBuffer(bool eeprom, bool askOversize, WaitCursor& cu
         }
     }
 
-    ZI1ProgramData op(WorkerContextFor(&p));
-    op.buffer = &b;
-    op.isFlash = !eeprom;
-    op.writeCommand = eeprom ? board::kWriteEeprom : board::kWriteFlash;
-    op.limit = limit;
-    op.askOversize = askOversize;
-    const int r = RunOnBuffer(b, op);
+    // An image larger than the memory is written as far as it fits, and
+    // only when the user agrees (or agreed before the command); nothing goes
+    // to the chip before the answer.
+    const int length = static_cast<int>(std::min(
+        {static_cast<size_t>(std::max(b.Length, 0)), b.Data.size(), b.States.size()}));
+    bool cancelled = false;
+    int r = kOpCancelled;
+    if (length > limit && askOversize &&
+        !reporter_.Messages().AskOkCancel(Text(msg::WarningOnlyFirstBytes, limit, eeprom ? "Eeprom" : "Flash"),
+                                          Translate(msg::ProgrammerSeriesTitle))) {
+        // Nothing was sent: a cancel, not a success of 0 bytes; nothing of
+        // the image is on the chip.
+        std::fill(b.States.begin(), b.States.end(), static_cast<uint8_t>(Failed));
+        cancelled = true;
+    } else {
+        ZI1ProgramData op(WorkerContextFor(&p));
+        op.buffer = &b;
+        op.isFlash = !eeprom;
+        op.writeCommand = eeprom ? board::kWriteEeprom : board::kWriteFlash;
+        op.limit = limit;
+        r = RunOnBuffer(reporter_, b, op);
+        cancelled = r != 0 && op.UserCancelled();
+    }
 
-    if (r != 0 && op.UserCancelled()) {
+    if (cancelled) {
         result = Result::Cancel();
         reporter_.Say(result, Shown::Status, t.cancelled);
         // What the chip holds now: the start of the image, up to the last
@@ -252,7 +288,7 @@ Result MemoryCommands::Read(bool eeprom)
     op.buffer = &b;
     op.isFlash = !eeprom;
     op.readCommand = eeprom ? board::kReadEeprom : board::kReadFlash;
-    const int r = RunOnBuffer(b, op);
+    const int r = RunOnBuffer(reporter_, b, op);
     if (r == 0) {
         // No file holds what was read: the buffer is named for the chip and
         // the time, so Save asks where to write it and never overwrites the
@@ -304,7 +340,7 @@ Result MemoryCommands::Verify(bool eeprom)
     op.readCommand = eeprom ? board::kReadEeprom : board::kReadFlash;
     op.limit = limit;
     op.matches = true;
-    const int r = RunOnBuffer(b, op);
+    const int r = RunOnBuffer(reporter_, b, op);
     result.firstMismatch = op.firstMismatch;
     result.mismatches = op.mismatches;
     result.mismatchCount = op.mismatchCount;
@@ -522,7 +558,7 @@ Result MemoryCommands::BlankCheck()
         return result;
 
     ZI1BlankCheck op(WorkerContextFor(&bench_.Project()));
-    const int r = op.DoModal();
+    const int r = RunOperation(reporter_, op);
     if (r == kOpBoardCondition) {
         result.outcome = CommandOutcome::NotBlank;
         reporter_.Say(result, Shown::Status, msg::BlankCheckFlashNot);
@@ -621,7 +657,7 @@ Result MemoryCommands::UpdateFirmware(const std::string& imagePath)
     }
     ZI1SelfProgram op(WorkerContextFor(nullptr));
     op.image = &image->bytes;
-    const int r = op.DoModal();
+    const int r = RunOperation(reporter_, op);
     session_.CloseWithEscape();
     if (r == 0) {
         reporter_.Status(Translate(msg::VersionSuccessfullyUpdated));

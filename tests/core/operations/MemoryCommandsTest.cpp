@@ -197,6 +197,8 @@ TEST(MemoryCommandsTest, LengthQuestion)
         b.ui.answers = {ok};
         b.c.OnProgramEeprom();
         std::lock_guard lock(b.board->Mutex());
+        EXPECT_EQ(b.ui.Texts(UiEvent::OkCancel),
+                  std::vector<std::string>{"Warning: only first 512 bytes Eeprom will be processed."});
         if (ok) {
             EXPECT_EQ(b.c.LastCommandResult, 0);
             EXPECT_EQ(b.ui.LastStatus(), Text(msg::EepromProgramDoneBytes, 512));
@@ -207,6 +209,8 @@ TEST(MemoryCommandsTest, LengthQuestion)
             EXPECT_EQ(b.ui.Count(UiEvent::Box), 0);
             EXPECT_EQ(b.board->CommandCount('>'), 0);
             EXPECT_EQ(b.board->CommandCount('W'), 0);
+            const auto& states = b.c.eepromBuffer.States;
+            EXPECT_EQ(std::count(states.begin(), states.end(), Failed), 600);
         }
         EXPECT_FALSE(b.c.session.serialPort.IsOpen());
         EXPECT_FALSE(b.c.eepromBuffer.Busy);
