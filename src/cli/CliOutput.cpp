@@ -15,7 +15,7 @@
 #include <mutex>
 
 #include "core/text/Messages.h"
-#include "core/app/SafeOpen.h"
+#include "core/storage/SafeOpen.h"
 #include "core/app/StopSignals.h"
 
 namespace zelko::cli {
