@@ -4,8 +4,10 @@
 // session, runs one transfer behind the progress view and closes the session
 // on every path.
 #include <algorithm>
+#include <ctime>
 
 #include "core/commands/MemoryCommands.h"
+#include "core/text/MessageIdsWindow.h"
 #include "core/text/Messages.h"
 #include "core/buffers/CounterState.h"
 #include "core/devices/DeviceTable.h"
@@ -38,6 +40,48 @@ int RunOperation(Reporter& reporter, OperationRunner& op)
     const int r = op.DoModal();
     reporter.Messages().Tell(op.Notes());
     return r;
+}
+
+// A buffer's contents and names, put back when a read does not finish.
+class SavedBuffer {
+public:
+    SavedBuffer(MemoryBuffer& b, bool projectModified)
+        : data_(std::move(b.Data)), states_(std::move(b.States)), length_(b.Length),
+          fileName_(b.FileName), lastLoadAttempt_(b.LastLoadAttempt), caption_(b.Caption),
+          modified_(b.Modified), projectModified_(projectModified)
+    {
+    }
+    void Restore(MemoryBuffer& b, bool& projectModified)
+    {
+        b.Data = std::move(data_);
+        b.States = std::move(states_);
+        b.Length = length_;
+        b.FileName = fileName_;
+        b.LastLoadAttempt = lastLoadAttempt_;
+        b.Caption = caption_;
+        b.Modified = modified_;
+        projectModified = projectModified_;
+        b.RefreshPreview();
+        b.RewriteLabel();
+        b.UpdateOwner();
+    }
+
+private:
+    std::vector<uint8_t> data_, states_;
+    int32_t length_;
+    std::string fileName_, lastLoadAttempt_, caption_;
+    bool modified_, projectModified_;
+};
+
+// "2026-12-13 10:42", local time.
+std::string LocalMinute()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &tm);
+    return text;
 }
 
 struct MemoryTexts {
@@ -231,17 +275,31 @@ Result MemoryCommands::Read(bool eeprom)
         return result;
     }
     WaitCursor cursor(reporter_.Ui());
-    if (!HavePort(result))
+    if (!Connect(result))
         return result;
+
+    // The chip's contents replace the buffer only when the whole read got
+    // through: a cancelled or failed read gives the loaded image back as it was.
+    ProjectSettings& project = bench_.Project();
+    SavedBuffer saved(b, project.Modified);
     b.CreateBuffer(MemorySize(d, eeprom));
-    if (!OpenSession(bench_.Port().baudIndex))
-        return Result::Failure(FailureClass::NoBoard);
 
     ZI1ReadData op(WorkerContextFor(&bench_.Project()));
     op.buffer = &b;
     op.isFlash = !eeprom;
     op.readCommand = eeprom ? board::kReadEeprom : board::kReadFlash;
     const int r = RunOnBuffer(reporter_, b, op);
+    if (r == 0) {
+        // No file holds what was read: the buffer is named for the chip and
+        // the time, so Save asks where to write it and never overwrites the
+        // image that was loaded before.
+        b.FileName = kUnspecified;
+        b.LastLoadAttempt.clear();
+        b.Caption = Text(msg::ChipReadName, d.name, LocalMinute().c_str());
+        b.RewriteLabel();
+    } else {
+        saved.Restore(b, project.Modified);
+    }
     if (r != 0 && op.UserCancelled()) {
         result = Result::Cancel();
         reporter_.Say(result, Shown::Status, eeprom ? msg::ReadEepromCancelled : msg::FlashReadCancelled);
