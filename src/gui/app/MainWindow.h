@@ -201,6 +201,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -225,7 +226,12 @@ private:
     QPushButton* AddButton(int id, const QString& caption);
     // A line of the message pane, with the time.
     void AddMessage(const QString& text);
+    // Size, place and splitter as they were left; geometryRestored_ says
+    // whether the size was there.
     void RestoreWindowState();
+    // After the first show at the first size: wider by what the Flash view
+    // still lacks for its whole rows, as far as the screen allows.
+    void WidenForHexRows();
     void SaveWindowState();
 
     // Asks Save / Discard / Cancel when the chosen buffers or the project's
@@ -292,6 +298,8 @@ private:
     int waitCursors_ = 0;
     std::string startupProject_;
     bool startupQuiet_ = false;
+    bool geometryRestored_ = false;
+    bool shownOnce_ = false;
 
     QWidget* client_ = nullptr;
     QSplitter* viewSplitter_ = nullptr;

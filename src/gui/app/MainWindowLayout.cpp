@@ -73,9 +73,11 @@ QSize MainWindow::FirstSize(const QSize& available) const
     // address with a digit to spare, the 16 bytes and their characters)
     // beside the device column, and a few more rows; within the screen. The smallest
     // size is what the layouts need, far below that.
+    // The style and fonts a widget gets when first shown change its hints.
+    ensurePolished();
     QSize start = sizeHint().expandedTo(QSize(0, 0));
     const int rows = flashPreview_->sizeHint().width() + 2 * fontMetrics().averageCharWidth();
-    const int column = deviceScroll_->minimumWidth();
+    const int column = std::max(deviceScroll_->minimumWidth(), deviceScroll_->sizeHint().width());
     const QMargins m = client_->layout()->contentsMargins();
     const int spacing = std::max(0, client_->layout()->spacing());
     // The group box's frame and margins around the view.
@@ -404,10 +406,21 @@ void MainWindow::RestoreWindowState()
         QByteArray::fromStdString(c.settings.ReadString("Window", "Geometry", "")));
     const QByteArray splitter = QByteArray::fromBase64(
         QByteArray::fromStdString(c.settings.ReadString("Window", "Splitter", "")));
-    if (!geometry.isEmpty())
-        restoreGeometry(geometry);
+    geometryRestored_ = !geometry.isEmpty() && restoreGeometry(geometry);
     if (!splitter.isEmpty())
         viewSplitter_->restoreState(splitter);
+}
+
+void MainWindow::WidenForHexRows()
+{
+    if (geometryRestored_ || isMaximized() || isFullScreen() || !screen())
+        return;
+    // The hints before the first show are not quite those after it (fonts
+    // and style settle then): the first size is mended once it is on screen.
+    const int lack = flashPreview_->sizeHint().width() - flashPreview_->width();
+    const int room = screen()->availableGeometry().width() * 9 / 10 - width();
+    if (lack > 0 && room > 0)
+        resize(width() + std::min(lack, room), height());
 }
 
 void MainWindow::SaveWindowState()
