@@ -229,9 +229,12 @@ private:
     // Size, place and splitter as they were left; geometryRestored_ says
     // whether the size was there.
     void RestoreWindowState();
-    // After the first show at the first size: wider by what the Flash view
-    // still lacks for its whole rows, as far as the screen allows.
-    void WidenForHexRows();
+    // After the first show: the splitter's first shares, and at the first
+    // size the window wider by what the Flash view still lacks for its whole
+    // rows, as far as the screen allows.
+    void SettleFirstLayout();
+    // The status line's text centred, or from the left when it is cut.
+    void AlignStatusLine();
     void SaveWindowState();
 
     // Asks Save / Discard / Cancel when the chosen buffers or the project's
@@ -299,6 +302,7 @@ private:
     std::string startupProject_;
     bool startupQuiet_ = false;
     bool geometryRestored_ = false;
+    bool splitterRestored_ = false;
     bool shownOnce_ = false;
 
     QWidget* client_ = nullptr;

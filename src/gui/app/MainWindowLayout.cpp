@@ -407,12 +407,25 @@ void MainWindow::RestoreWindowState()
     const QByteArray splitter = QByteArray::fromBase64(
         QByteArray::fromStdString(c.settings.ReadString("Window", "Splitter", "")));
     geometryRestored_ = !geometry.isEmpty() && restoreGeometry(geometry);
-    if (!splitter.isEmpty())
-        viewSplitter_->restoreState(splitter);
+    splitterRestored_ = !splitter.isEmpty() && viewSplitter_->restoreState(splitter);
 }
 
-void MainWindow::WidenForHexRows()
+void MainWindow::SettleFirstLayout()
 {
+    // The first shares of the height: most for Flash, a few rows for EEPROM
+    // and a few lines of messages, whatever the window's height (at scale 2
+    // on a small screen fixed pixel sizes would leave Flash a single row).
+    if (!splitterRestored_) {
+        QList<int> sizes = viewSplitter_->sizes();
+        int total = 0;
+        for (int h : sizes)
+            total += h;
+        if (sizes.size() == 3 && total > 0) {
+            const int eeprom = total * 22 / 100;
+            const int messages = total * 18 / 100;
+            viewSplitter_->setSizes({total - eeprom - messages, eeprom, messages});
+        }
+    }
     if (geometryRestored_ || isMaximized() || isFullScreen() || !screen())
         return;
     // The hints before the first show are not quite those after it (fonts
@@ -430,6 +443,17 @@ void MainWindow::SaveWindowState()
     Controller& c = *controller_;
     c.settings.WriteString("Window", "Geometry", saveGeometry().toBase64().toStdString());
     c.settings.WriteString("Window", "Splitter", viewSplitter_->saveState().toBase64().toStdString());
+}
+
+void MainWindow::AlignStatusLine()
+{
+    // Centred while the message fits; a longer one starts at the left edge,
+    // so its beginning stays readable (the whole text is in the tooltip and
+    // the message pane).
+    const QString text = statusLine_->text();
+    const bool fits =
+        statusLine_->fontMetrics().horizontalAdvance(text) <= statusLine_->contentsRect().width() - 4;
+    statusLine_->setAlignment((fits ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
 }
 
 void MainWindow::AddMessage(const QString& text)
