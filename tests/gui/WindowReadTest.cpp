@@ -7,6 +7,8 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScreen>
+#include <QTemporaryFile>
 #include <QtTest>
 
 #include <filesystem>
@@ -235,30 +237,47 @@ void WindowReadTest::progressBarShowsAFewPercent()
     QVERIFY2(columns >= 3, qPrintable(QString::number(columns)));
 }
 
-// The window's first size on a 1366x768 or a larger screen shows the Flash
-// view's rows whole (address, the 16 bytes and their characters) without
-// scrolling sideways, in both languages.
+// Started without a remembered size on a 1366x768 screen, the window shows
+// the Flash view's rows whole (address, the 16 bytes and their characters)
+// without scrolling sideways, in both languages, with the sample loaded.
 void WindowReadTest::firstSizeShowsEveryHexColumn()
 {
+    QCOMPARE(QGuiApplication::primaryScreen()->size(), QSize(1366, 768));
+    TempDir dir;
+    CopySample(dir.path());
+    const CurrentDirScope cwd(dir.path());
     for (bool russian : {false, true}) {
-        for (QSize screen : {QSize(1366, 768), QSize(1920, 1080)}) {
-            Window t(std::string(kSimSettings) + (russian ? "[Language]\nRussian=1\n" : ""));
-            t.w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&t.w));
-            const QSize first = t.w.FirstSize(screen);
-            t.w.resize(first);
-            QTest::qWait(20);
-            QCOMPARE(t.w.size(), first);
-            HexView* view = t.w.FlashPreview();
-            QVERIFY2(view->width() >= view->sizeHint().width(),
-                     qPrintable(QString("%1x%2: %3 < %4")
-                                    .arg(screen.width())
-                                    .arg(screen.height())
-                                    .arg(view->width())
-                                    .arg(view->sizeHint().width())));
-        }
+        ConfigScope config(std::string(kSimSettings) + (russian ? "[Language]\nRussian=1\n" : ""));
+        MainWindow w;
+        w.InitDialog({"zelko", "samples/blink/blink.zk2"});
+        QVERIFY(w.Core().flashBuffer.HasData());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        HexView* view = w.FlashPreview();
+        QTRY_VERIFY2(view->width() >= view->sizeHint().width(),
+                     qPrintable(QString("%1 < %2").arg(view->width()).arg(view->sizeHint().width())));
+        QVERIFY(w.width() <= 1366);
     }
 }
 
-QTEST_MAIN(WindowReadTest)
+int main(int argc, char** argv)
+{
+    // The offscreen platform's screen is 800x600 unless told otherwise: this
+    // test wants a laptop's 1366x768.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    QTemporaryFile screens;
+    if (platform.isEmpty() || platform == "offscreen") {
+        if (!screens.open())
+            return 1;
+        screens.write(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1366, "height": 768,
+                           "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        screens.flush();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.fileName().toLocal8Bit());
+    }
+    QApplication app(argc, argv);
+    WindowReadTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "WindowReadTest.moc"

@@ -232,6 +232,8 @@ int Check(const QString& out, const QStringList& options, const std::filesystem:
                 window.width(), window.height(), window.x(), window.y(), window.minimumSizeHint().width(),
                 window.minimumSizeHint().height(), window.screen()->size().width(),
                 window.screen()->size().height(), window.devicePixelRatioF());
+    std::printf("Flash view %d wide, %d wanted\n", window.FlashPreview()->width(),
+                window.FlashPreview()->sizeHint().width());
     Settle();
     QScreen* screen = window.screen();
     const QPixmap shot = screen->grabWindow(0);
@@ -289,8 +291,6 @@ int main(int argc, char** argv)
         window.show();
         ok = Save(&window, out + (russian ? "/window-ru.png" : "/window-en.png")) && ok;
         ok = ShootDialogs(window, out, russian ? "ru" : "en") && ok;
-        if (russian)
-            continue;
 
         // Program Flash and Verify Flash through the buttons; every box that
         // opens is answered with its default button and printed.
@@ -307,7 +307,7 @@ int main(int argc, char** argv)
         static_cast<QAbstractButton*>(FindControl(&window, 1009))->click();
         static_cast<QAbstractButton*>(FindControl(&window, 1010))->click();
         std::printf("status: %s\n", qPrintable(window.StatusText()));
-        ok = Save(&window, out + "/window-verified.png") && ok;
+        ok = Save(&window, out + (russian ? "/window-verified-ru.png" : "/window-verified.png")) && ok;
     }
     LanguageRussian = false;
     std::filesystem::remove_all(config);
