@@ -75,8 +75,10 @@ public:
     // The file the latest load into this buffer tried, kept until the buffer is
     // closed: it names the file an empty buffer is missing.
     std::string LastLoadAttempt;
-    // What the label calls contents no file holds (a chip read): shown while
-    // FileName is unspecified, so that Save asks where to write them.
+    // What the label calls contents that no file holds (a chip read). While
+    // it is set, FileName still names the image the contents replaced (the
+    // one Reload loads again and the project keeps), but Save asks where to
+    // write: the image file must not get the chip's contents unasked.
     std::string Caption;
     BufferOwner* Owner = nullptr;
     std::vector<uint8_t> Data;    // empty vector stands for "no data"
@@ -97,8 +99,10 @@ public:
     void SettleProjectMark();
     // Sum of all bytes modulo 65536.
     uint16_t Checksum() const;
-    // The file's name, else the caption, else "[Unspecified]".
+    // The caption, else the file's name, else "[Unspecified]".
     std::string DisplayName() const;
+    // Save may write to FileName without asking.
+    bool SavesToItsFile() const;
     // DisplayName() and "*" when modified and not empty.
     std::string LabelText() const;
     // Flash images hold whole 16-bit words: an odd length gets one 0xFF byte.
