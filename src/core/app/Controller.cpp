@@ -98,6 +98,33 @@ bool Controller::RefuseOpenBoardUpdate()
     return true;
 }
 
+bool Controller::ReadLockFuse(LockFuseSettings& result, bool lockedChipExpected, OtherChip otherChip)
+{
+    const Result r = lockFuse_.Read(result, {lockedChipExpected, otherChip});
+    Apply(r);
+    return r.Done() || r.outcome == CommandOutcome::Unreadable;
+}
+
+bool Controller::ProgramLockFuse(const LockFuseProgramRequest& request, LockFuseProgramReport* report)
+{
+    LockFuseProgramReport own;
+    LockFuseProgramReport& r = report ? *report : own;
+    Apply(lockFuse_.Program(request, &r));
+    return r.written.result;
+}
+
+bool Controller::ProgramLockFuse(const LockFuseSettings& settings, bool quiet)
+{
+    return ProgramLockFuse(LockFuseProgramRequest{settings, std::nullopt, GuardConsent::Given, quiet});
+}
+
+LockFuseProgramOutcome ProgramLockFuseDetailed(Controller& c, const LockFuseSettings& settings, bool quiet)
+{
+    LockFuseProgramReport report;
+    c.ProgramLockFuse(LockFuseProgramRequest{settings, std::nullopt, GuardConsent::Given, quiet}, &report);
+    return report.written;
+}
+
 std::string Controller::AutoProgramVerdictLine() const
 {
     if (autoProgramOk)

@@ -28,6 +28,7 @@
 #include "core/app/UserInterface.h"
 #include "core/commands/FileCommands.h"
 #include "core/commands/IdentifyCommands.h"
+#include "core/commands/LockFuseCommands.h"
 #include "core/commands/MemoryCommands.h"
 #include "core/commands/ProjectCommands.h"
 #include "core/commands/Reporter.h"
@@ -263,20 +264,32 @@ public:
     // simulated port, otherwise the user is asked for a file.
     std::string firmwareImagePath;
 
-    // ---- Lock and fuse bits, auto-program (lockfuse/Controller_lockfuse.cpp) --
+    // ---- Lock and fuse bits (commands/LockFuseCommands) ----------------------
+    LockFuseCommands& LockFuse() { return lockFuse_; }
     // With `lockedChipExpected` (the chip was locked on purpose) a chip that
     // answers 00 01 02 as its signature is taken for the selected device
-    // without a question.
-    // `otherChip` says what becomes of a chip that is not the selected device.
+    // without a question. `otherChip` says what becomes of a chip that is not
+    // the selected device. True when read, or when the device's bits cannot
+    // be read (LastOutcome Unreadable, `result.readable` false).
     bool ReadLockFuse(LockFuseSettings& result, bool lockedChipExpected = false,
                       OtherChip otherChip = OtherChip::Ask);
+    // Writes settings the caller has put through the guard already. False
+    // only when no session could be opened; LastOutcome says whether every
+    // byte was acknowledged.
     bool ProgramLockFuse(const LockFuseSettings& settings, bool quiet);
+    // The same through the guard with the request's consent.
+    bool ProgramLockFuse(const LockFuseProgramRequest& request, LockFuseProgramReport* report = nullptr);
     // Reads the chip and reports whether it matches `expected`.
-    void VerifyLockFuse(const LockFuseSettings& expected);
+    void VerifyLockFuse(const LockFuseSettings& expected) { Apply(lockFuse_.Verify(expected)); }
     // Reads the chip and reports whether the bits `named` sets hold what it
     // says; every other bit is taken as the chip holds it.
     void VerifyNamedLockFuse(const std::function<void(LockFuseSettings&)>& named,
-                             bool lockedChipExpected);
+                             bool lockedChipExpected)
+    {
+        Apply(lockFuse_.VerifyNamed(named, lockedChipExpected));
+    }
+
+    // ---- Auto-program (lockfuse/Controller_autoprogram.cpp) -----------------
     // `chipChecked`: the front end has checked the chip on the board itself
     // just before (zelko-cli, whose --force may accept another chip), so the
     // pre-flight does not read it again.
@@ -307,8 +320,7 @@ private:
 
     IdentifyCommands identify_{bench_, session, reporter_, project_};
     MemoryCommands memory_{bench_, session, reporter_, project_};
-
-    void ReportLockFuseVerify(const LockFuseSettings& expected, const LockFuseSettings& actual);
+    LockFuseCommands lockFuse_{bench_, session, reporter_};
 };
 
 }  // namespace zelko
