@@ -59,9 +59,20 @@ void Controller::Apply(const Result& result)
 {
     LastOutcome = result.outcome;
     LastCommandResult = result.Done() ? 0 : result.outcome == CommandOutcome::NotBlank ? 1 : -1;
-    // A step of a run that met another chip ends the run with that.
-    if (autoProgramRunning && result.failure == FailureClass::WrongChip && result.signature)
-        chipMismatch = result.text;
+}
+
+void Controller::ApplyRun(const Result& run)
+{
+    LastOutcome = run.outcome;
+    autoProgramOk = run.Done();
+    autoProgramVerdict = run.text;
+    // Which verify failed, and its differences (none when none did).
+    const bool verifyFailed = run.failure == FailureClass::Verify;
+    EepromVerifyPassed = !(verifyFailed && run.messageId == static_cast<int>(msg::AutoprogramERRORVerifyingEeprom));
+    FlashVerifyPassed = !(verifyFailed && run.messageId == static_cast<int>(msg::AutoprogramERRORVerifyingFlash));
+    FirstMismatch = run.firstMismatch;
+    LastVerifyMismatches = run.mismatches;
+    LastVerifyMismatchCount = run.mismatchCount;
 }
 
 void Controller::ApplyVerify(bool eeprom, const Result& result)

@@ -26,6 +26,7 @@
 #include "core/commands/Result.h"
 #include "core/app/MessageOperations.h"
 #include "core/app/UserInterface.h"
+#include "core/commands/AutoProgramCommands.h"
 #include "core/commands/FileCommands.h"
 #include "core/commands/IdentifyCommands.h"
 #include "core/commands/LockFuseCommands.h"
@@ -109,11 +110,6 @@ public:
     // The latest run's verdict in one line: "AUTOPROGRAM: OK", or
     // "AUTOPROGRAM: Error" with why it stopped.
     std::string AutoProgramVerdictLine() const;
-    // Set while an auto-program runs: the project's device is never switched,
-    // and a command that reads the signature of another chip fails, leaving
-    // its message in `chipMismatch`.
-    bool autoProgramRunning = false;
-    std::string chipMismatch;
     // The text for a chip whose signature is not the selected device's.
     std::string ChipMismatchText(const std::array<int, 3>& signature) const
     {
@@ -289,38 +285,47 @@ public:
         Apply(lockFuse_.VerifyNamed(named, lockedChipExpected));
     }
 
-    // ---- Auto-program (lockfuse/Controller_autoprogram.cpp) -----------------
+    // ---- Auto-program (commands/AutoProgramCommands) -------------------------
+    AutoProgramCommands& AutoProgram() { return autoProgram_; }
     // `chipChecked`: the front end has checked the chip on the board itself
     // just before (zelko-cli, whose --force may accept another chip), so the
     // pre-flight does not read it again.
-    void RunAutoProgram(bool quiet, bool chipChecked = false);
-    // What an auto-program run checks before its first erase or write
-    // (lockfuse/Controller_preflight.cpp): every image it will write fits the
-    // chip, and, with "Auto check signature", the chip is the project's
-    // device (unless `chipChecked`: the front end did that itself). Empty
-    // when the run may go on, else the verdict that ends it.
-    std::string AutoProgramPreflight(bool chipChecked);
+    Result RunAutoProgram(bool quiet, bool chipChecked = false)
+    {
+        Result run = autoProgram_.Run({quiet, chipChecked, productionLogPath});
+        ApplyRun(run);
+        return run;
+    }
+    // What an auto-program run checks before its first erase or write (see
+    // AutoProgramCommands::Preflight). Empty when the run may go on, else the
+    // verdict that ends it.
+    std::string AutoProgramPreflight(bool chipChecked) { return autoProgram_.Preflight(chipChecked); }
     // Gives the chip about to be programmed the next serial number of the
-    // buffer's counter, recorded beside the project file (buffers/CounterState.h)
-    // so that no other run, here or in another program, gives it again. Empty
-    // when done (or when the project has no file, and the number lives in this
-    // program only); otherwise why not, and the chip must not be programmed.
+    // buffer's counter (see MemoryCommands::TakeCounterNumber).
     std::string TakeCounterNumber(bool eeprom) { return memory_.TakeCounterNumber(eeprom); }
     // The unattended run of a project named on the command line: loads it, runs
     // the sequence and reports the verdict ("log.txt" in quiet mode). True when
     // the run ended with DONE.
-    bool RunCommandLineAutoProgram(const std::string& project, bool quiet, bool chipChecked = false);
+    bool RunCommandLineAutoProgram(const std::string& project, bool quiet, bool chipChecked = false)
+    {
+        ApplyRun(autoProgram_.RunProject(project, {quiet, chipChecked, productionLogPath}, settingsNotice));
+        return autoProgramOk;
+    }
 
 private:
     // A command's result in the indicators above.
     void Apply(const Result& result);
     void ApplyVerify(bool eeprom, const Result& result);
-    // An auto-program run programs no other chip than the project's device.
-    OtherChip RunChipPolicy() const { return autoProgramRunning ? OtherChip::Refuse : OtherChip::Ask; }
+    // An auto-program run's result in the indicators above.
+    void ApplyRun(const Result& run);
+    // Someone is there to answer for another chip (the auto-program states
+    // its own policy).
+    static OtherChip RunChipPolicy() { return OtherChip::Ask; }
 
     IdentifyCommands identify_{bench_, session, reporter_, project_};
     MemoryCommands memory_{bench_, session, reporter_, project_};
     LockFuseCommands lockFuse_{bench_, session, reporter_};
+    AutoProgramCommands autoProgram_{bench_, session, reporter_, files_, project_, memory_, lockFuse_};
 };
 
 }  // namespace zelko
