@@ -5,12 +5,6 @@
 
 namespace zelko {
 
-std::mutex& BufferContentMutex()
-{
-    static std::mutex m;
-    return m;
-}
-
 void MemoryBuffer::RefreshPreview()
 {
     if (Preview)

@@ -53,16 +53,18 @@ public:
     virtual void CounterOutsideImage(const MemoryBuffer& /*buffer*/, int32_t /*address*/) {}
 };
 
-// While an operation runs on a buffer (Busy is true), its worker thread writes
-// Data and States block by block, holding this lock for each block's copy; a
-// view that paints a busy buffer takes the same lock around its reads. The
-// vectors are never resized while Busy is true. Outside an operation the
-// buffers belong to the UI thread alone and no lock is needed.
-std::mutex& BufferContentMutex();
-
 class MemoryBuffer {
 public:
     explicit MemoryBuffer(bool isEeprom = false) : IsEeprom(isEeprom) {}
+
+    // While an operation runs on the buffer (Busy is true), its worker thread
+    // writes Data and States block by block, holding this lock for each
+    // block's copy; a view that paints a busy buffer takes the same lock
+    // around its reads. The vectors are never resized while Busy is true.
+    // Outside an operation the buffer belongs to the UI thread alone and no
+    // lock is needed. Each buffer has its own: the boards of a gang run,
+    // each on its own buffers, never wait for one another.
+    std::mutex& ContentMutex() const { return contentMutex_.mutex; }
 
     bool Busy = false;
     bool IsEeprom = false;
@@ -120,6 +122,15 @@ public:
     void RefreshPreview();
     void RewriteLabel();
     void UpdateOwner();
+private:
+    // A copy of a buffer gets a lock of its own.
+    struct OwnMutex {
+        OwnMutex() = default;
+        OwnMutex(const OwnMutex&) {}
+        OwnMutex& operator=(const OwnMutex&) { return *this; }
+        mutable std::mutex mutex;
+    };
+    OwnMutex contentMutex_;
 };
 
 }  // namespace zelko
