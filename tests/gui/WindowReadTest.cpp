@@ -6,6 +6,7 @@
 // of Verify.
 #include <QAbstractButton>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QScreen>
 #include <QTemporaryFile>
@@ -42,7 +43,7 @@ struct Window {
         w.InitDialog({"zelko"});
         w.SetFileNameProvider([this](FileRequest what, bool, const std::string&) {
             asked << what;
-            return answer;
+            return what == FileRequest::SaveProject ? projectAnswer : answer;
         });
     }
     Controller& Core() { return w.Core(); }
@@ -62,7 +63,8 @@ struct Window {
     MainWindow w;
     BoxAnswerer boxes{w};
     QList<FileRequest> asked;
-    std::optional<std::string> answer;
+    std::optional<std::string> answer;         // for images
+    std::optional<std::string> projectAnswer;  // for projects
 };
 
 }  // namespace
@@ -89,13 +91,13 @@ void WindowReadTest::readNeverTakesTheFilesName()
     Watchdog watchdog(60, "readNeverTakesTheFilesName");
     const std::filesystem::path image = t.LoadBlink();
     const std::string original = ReadFile(image);
+    const std::vector<uint8_t> loaded = t.Core().flashBuffer.Data;
     QCOMPARE(t.FlashLabel(), QString::fromStdString(image.string()));
 
     Button(&t.w, kIdFlashRead)->click();
     QCOMPARE(t.Core().LastOutcome, CommandOutcome::Done);
     const MemoryBuffer& b = t.Core().flashBuffer;
     QCOMPARE(b.Length, DeviceAt(t.Core().projectSettings.DeviceIndex).flashSize);
-    QCOMPARE(QString::fromStdString(b.FileName), QString::fromUtf8(kUnspecified));
     const QString chip = QString::fromUtf8(DeviceAt(t.Core().projectSettings.DeviceIndex).name);
     const QRegularExpression named(QRegularExpression::escape(chip) +
                                    QStringLiteral(" \\(read \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d\\)\\*"));
@@ -108,13 +110,34 @@ void WindowReadTest::readNeverTakesTheFilesName()
     QCOMPARE(ReadFile(image), original);
     QVERIFY(b.Modified);
 
-    // Given a name, the read goes there and the buffer takes that name.
+    // Saving a project asks for the read's file too; cancelled, the project
+    // still names the image, and the image keeps its contents.
+    const std::filesystem::path project = t.config.Dir() / "p.zk2";
+    t.projectAnswer = project.string();
+    t.asked.clear();
+    QVERIFY(t.w.ExecuteCommand(kIdProjectSaveAs));
+    QVERIFY(t.asked.contains(FileRequest::SaveImage));
+    QVERIFY2(ReadFile(project).find("Flash=" + image.string() + "\n") != std::string::npos,
+             ReadFile(project).c_str());
+    QCOMPARE(ReadFile(image), original);
+
+    // Reload (after Discard) brings the image back, under its own name.
+    t.boxes.answers = {QMessageBox::Discard};
+    QVERIFY(t.w.ExecuteCommand(kIdFlashReload));
+    QCOMPARE(t.FlashLabel(), QString::fromStdString(image.string()));
+    QVERIFY(b.Data == loaded);
+
+    // Read again and saved under a name: the read goes there and the buffer
+    // takes that name; the image is untouched.
+    Button(&t.w, kIdFlashRead)->click();
+    QVERIFY(named.match(t.FlashLabel()).hasMatch());
     const std::filesystem::path dump = t.config.Dir() / "dump.bin";
     t.answer = dump.string();
     QVERIFY(t.w.ExecuteCommand(kIdFlashSave));
     QCOMPARE(ReadFile(image), original);
     QCOMPARE(ReadFile(dump).size(), static_cast<size_t>(b.Length));
     QCOMPARE(t.FlashLabel(), QString::fromStdString(dump.string()));
+    QVERIFY(!b.Modified);
 
     // The EEPROM's read is named the same way.
     Button(&t.w, kIdEepromRead)->click();

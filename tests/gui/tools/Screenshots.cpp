@@ -10,12 +10,13 @@
 // With "check NAME" and options it takes one picture of the whole screen
 // instead, for looking at the window under a given screen, scale and theme:
 //
-//   zelko-screenshots OUTPUT_DIR check NAME [ru] [dark] [maximized] [wrongchip]
+//   zelko-screenshots OUTPUT_DIR check NAME [ru] [dark] [maximized] [wrongchip|read]
 //
 // ru: in Russian; dark: a dark palette as a dark desktop theme gives;
 // maximized: the window maximised (else its first size); wrongchip: the
 // sample's auto-program on a board that holds an ATmega328P, so the window
-// shows the FAIL banner and the wrong-chip message in full.
+// shows the FAIL banner and the wrong-chip message in full; read: Read Flash
+// over the sample's image (else Verify Flash on a blank chip).
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QApplication>
@@ -225,6 +226,8 @@ int Check(const QString& out, const QStringList& options, const std::filesystem:
     });
     if (options.contains(QStringLiteral("wrongchip")))
         window.ExecuteCommand(kIdAutoProgram);
+    else if (options.contains(QStringLiteral("read")))
+        window.ExecuteCommand(kIdFlashRead);
     else
         window.ExecuteCommand(kIdFlashVerify);
     std::printf("status: %s\n", qPrintable(window.StatusText()));
