@@ -11,11 +11,17 @@ namespace zelko::cli {
 
 struct CliOptions;
 
-// Exit statuses: what scripts and production lines test.
+// Exit statuses: what scripts and production lines test, one per class of
+// failure (the same in --json's exitCode).
 enum ExitStatus : int {
     kExitOk = 0,
-    kExitFailed = 1,  // the command did not do what it says
-    kExitUsage = 2,   // a mistake on the command line; nothing was done
+    kExitFailed = 1,     // the command did not do what it says (no other class)
+    kExitUsage = 2,      // a mistake on the command line; nothing was done
+    kExitNoBoard = 3,    // no port given, the port cannot be opened, or no board answers
+    kExitWrongChip = 4,  // the chip is not the device named, none answers, or it is locked
+    kExitVerify = 5,     // a verify found the chip different
+    kExitFile = 6,       // a file could not be read or written
+    kExitCancelled = 7,  // Ctrl-C, a stop signal, or a question answered No
 };
 
 // A command gets the words after its name (options already taken out) and

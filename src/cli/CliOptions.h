@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/CliOutput.h"
+#include "cli/MemoryJobArgs.h"
 #include "cli/ProgressLines.h"
 #include "core/app/Controller.h"
 #include "core/app/UserInterface.h"
@@ -38,6 +39,8 @@ struct CliOptions {
     bool noVerify = false;               // --no-verify
     std::optional<bool> hexFormat;       // --hex / --bin
     bool raw = false;                    // --raw: a broken .hex/.eep file is read as raw bytes
+    bool json = false;                   // --json: one JSON object per command on stdout
+    MemoryJobOptions memoryJobs;         // avrdude's -U, -e, -c, -B
 };
 
 // The port numbers given as paths or sim names are reached by: numbers no
@@ -181,5 +184,12 @@ struct ImageArgument {
 // cannot be read stops the command before the chip is touched); then, when
 // asked for, the device from the chip. 0, or the exit status after a message.
 int PrepareSession(const CliOptions& options, CliSession& s, const ImageArgument* image = nullptr);
+// Reads the image of a command into its buffer; false (after a message naming
+// the file) when it cannot be read or holds nothing.
+bool LoadImageArgument(CliSession& s, const ImageArgument& image);
+
+// The -U operations of the command line (and -e), in one board session. The
+// exit status.
+int RunMemoryJobs(const CliOptions& options);
 
 }  // namespace zelko::cli

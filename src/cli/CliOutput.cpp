@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "cli/CommandRecord.h"
 #include "core/text/Messages.h"
 #include "core/storage/SafeOpen.h"
 #include "core/app/StopSignals.h"
@@ -112,7 +113,8 @@ int ErrorLinesPrinted()
 void PrintError(const std::string& text)
 {
     ++errorLines;
-    Line(stderr, Text(msg::ErrorLine, OneLine(text).c_str()));
+    Record().lastError = OneLine(text);
+    Line(stderr, Text(msg::ErrorLine, Record().lastError.c_str()));
 }
 
 void PrintWarning(const std::string& text)
@@ -128,6 +130,7 @@ bool CheckReadableFile(const std::string& path)
         ::close(input.fd);
         return true;
     }
+    NoteFailure(FailureClass::File);
     PrintError(Text(msg::CannotReadInput, path.c_str(), InputProblem(input).c_str()));
     return false;
 }
@@ -137,21 +140,28 @@ void SendStatusToStandardError(bool on)
     statusToStderr = on;
 }
 
+// With --json, standard output holds the JSON object alone.
+static std::FILE* LineStream()
+{
+    return statusToStderr || JsonOutput() ? stderr : stdout;
+}
+
 void PrintStatus(const std::string& text)
 {
+    Record().lastStatus = text;
     if (verbosity != Verbosity::Quiet)
-        Line(statusToStderr ? stderr : stdout, text);
+        Line(LineStream(), text);
 }
 
 void PrintStep(const std::string& text)
 {
     if (verbosity == Verbosity::Verbose)
-        Line(statusToStderr ? stderr : stdout, text);
+        Line(LineStream(), text);
 }
 
 void PrintData(const std::string& text)
 {
-    Line(statusToStderr ? stderr : stdout, text);
+    Line(LineStream(), text);
 }
 
 InterruptScope::InterruptScope()

@@ -31,7 +31,52 @@ struct BoardResult {
     std::string outcome;  // the run's last status line
     std::string error;    // the last error shown, if any
     double seconds = 0;
+    std::string json;     // the board's --json object
 };
+
+// The serial number a run gave its chip, as the chip holds it: the counter's
+// field of the first memory that steps one.
+std::string SerialGiven(Controller& c)
+{
+    const ProjectSettings& p = c.projectSettings;
+    const SerialFormat format = SerialFormatFromKey(p.SerialNumberFormat);
+    for (const bool eeprom : {false, true}) {
+        const bool stepped = eeprom ? p.AutoIncrement : p.AutoIncrementFlash;
+        const int32_t address = eeprom ? p.AutoIncAddress : p.AutoIncAddressFlash;
+        const MemoryBuffer& b = c.Buffer(eeprom);
+        const size_t n = SerialFieldWidth(format, address);
+        const int32_t length = std::min<int32_t>(b.Length, static_cast<int32_t>(b.Data.size()));
+        if (!stepped || address < 0 || address >= length || static_cast<int32_t>(n) > address + 1)
+            continue;
+        return SerialFieldText(b.Data.data() + (address + 1 - static_cast<int32_t>(n)), n, format);
+    }
+    return {};
+}
+
+// What the run did, into the command's record: why it failed, the bytes, the
+// serial number and the lock and fuse bytes written.
+void NoteRun(Controller& c, bool done)
+{
+    CommandRecord& r = Record();
+    r.bytesWritten = c.BytesWritten;
+    r.bytesVerified = c.BytesVerified;
+    r.mismatches = c.LastVerifyMismatches;
+    r.mismatchCount = c.LastVerifyMismatchCount;
+    r.chip = c.SelectedDevice().name;
+    if (done) {
+        r.serial = SerialGiven(c);
+        if (c.projectSettings.ProgramFuse)
+            for (const auto& [name, value] : FuseBytesOf(c.SelectedDevice(), c.projectSettings.LockFuse))
+                NoteFuse(name, value);
+        return;
+    }
+    if (c.LastOutcome == CommandOutcome::Cancelled)
+        NoteFailure(FailureClass::Cancelled);
+    else if (!c.chipMismatch.empty())
+        NoteFailure(FailureClass::WrongChip);
+    else if (c.LastFailure != FailureClass::None)
+        NoteFailure(c.LastFailure);
+}
 
 // One board's run: its own controller and user interface, so that boards
 // share nothing but the files.
@@ -39,6 +84,8 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
 {
     const auto start = std::chrono::steady_clock::now();
     BoardResult result;
+    if (gang)
+        ResetRecord();  // this worker's own
     CliOptions own = options;
     if (!options.ports.empty())
         own.ports = {options.ports[static_cast<size_t>(slot)]};
@@ -119,6 +166,7 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
             ui.talkingToBoard = true;
             c.RunCommandLineAutoProgram(project, options.quiet, chipChecked);
             result.status = c.LastOutcome == CommandOutcome::Done ? kExitOk : kExitFailed;
+            NoteRun(c, result.status == kExitOk);
             // --quiet prints no verdict of success: log.txt was to hold it.
             if (const std::string failure = c.messages.QuietLogFailure(c.AutoProgramVerdictLine());
                 options.quiet && !failure.empty())
@@ -133,6 +181,11 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
         result.outcome = result.error;  // the step it was at says nothing more
     result.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (gang) {
+        result.status = RefineExitStatus(result.status);
+        Record().port = result.port;
+        result.json = JsonObject(Record(), result.status, static_cast<long long>(result.seconds * 1000));
+    }
     return result;
 }
 
@@ -200,7 +253,10 @@ int AutoProgramCommand(CliOptions& options, const std::vector<std::string>& args
         w.join();
 
     int succeeded = 0;
+    std::optional<int> failedStatus;  // the class all failed boards share, if they do
     for (const BoardResult& r : results) {
+        if (r.status != kExitOk)
+            failedStatus = !failedStatus || *failedStatus == r.status ? r.status : kExitFailed;
         const bool ok = r.status == kExitOk;
         succeeded += ok;
         std::string detail = r.outcome;
@@ -218,7 +274,13 @@ int AutoProgramCommand(CliOptions& options, const std::vector<std::string>& args
         PrintStatus(Text(msg::GangAllOk, total));
     else
         PrintError(Text(msg::GangSomeFailed, total - succeeded, total));
-    return succeeded == total ? kExitOk : kExitFailed;
+    if (JsonOutput()) {
+        for (const BoardResult& r : results)
+            std::printf("%s\n", r.json.c_str());
+        std::fflush(stdout);
+        Record().jsonPrinted = true;
+    }
+    return failedStatus.value_or(kExitOk);
 }
 
 const CliCommandRegistrar kAutoProgram("autoprogram", msg::SummaryAutoProgram, msg::HelpAutoProgram,

@@ -9,6 +9,7 @@
 
 #include "cli/CliCommands.h"
 #include "cli/CliOptions.h"
+#include "cli/CommandRecord.h"
 #include "core/text/Messages.h"
 #include "core/app/Controller.h"
 #include "core/buffers/ImageFile.h"
@@ -30,6 +31,7 @@ bool WriteImageToStandardOutput(const MemoryBuffer& buffer, std::optional<bool> 
     else
         text.assign(reinterpret_cast<const char*>(buffer.Data.data()), length);
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+        NoteFailure(FailureClass::File);
         PrintError(Translate(msg::CannotWriteOutput));
         return false;
     }
@@ -77,11 +79,17 @@ int ImageConvert(CliOptions& options, const std::string& in, const std::string& 
 
 int ImageCommand(CliOptions& options, const std::vector<std::string>& args)
 {
+    // The image commands touch no board: what fails is a file.
+    int status = kExitUsage;
     if (args.size() == 2 && args[0] == "info")
-        return ImageInfo(options, args[1]);
-    if (args.size() == 3 && args[0] == "convert")
-        return ImageConvert(options, args[1], args[2]);
-    return UsageError("image", Text(msg::BadArguments, "image"));
+        status = ImageInfo(options, args[1]);
+    else if (args.size() == 3 && args[0] == "convert")
+        status = ImageConvert(options, args[1], args[2]);
+    else
+        return UsageError("image", Text(msg::BadArguments, "image"));
+    if (status == kExitFailed)
+        NoteFailure(FailureClass::File);
+    return status;
 }
 
 const CliCommandRegistrar kImage("image", msg::SummaryImage, msg::HelpImage, ImageCommand);

@@ -9,6 +9,7 @@
 
 #include "cli/CliCommands.h"
 #include "cli/CliOptions.h"
+#include "cli/CommandRecord.h"
 #include "core/text/Messages.h"
 #include "core/app/Controller.h"
 #include "core/storage/IniFile.h"
@@ -67,6 +68,7 @@ int DeviceOfSignature(const Controller& c)
     const int index = FindBySignature(s[0], s[1], s[2]);
     if (index >= 0)
         return index;
+    NoteFailure(IsLocked(s) ? FailureClass::LockedChip : FailureClass::WrongChip);
     const std::string port = PortDescription(c);
     if (IsLocked(s))
         PrintError(Text(msg::LockedChipUnknown, port.c_str()));
@@ -90,7 +92,12 @@ bool ReadSignature(Controller& c, CliUi& ui)
     c.OnReadSignature();
     ui.talkingToBoard = false;
     // A locked chip has told its (locked) signature too.
-    return c.LastOutcome == CommandOutcome::Done || c.LastOutcome == CommandOutcome::Locked;
+    const bool read = c.LastOutcome == CommandOutcome::Done || c.LastOutcome == CommandOutcome::Locked;
+    if (read)
+        Record().signature = c.session.lastSignature;
+    else if (!ui.silent)
+        NoteFailure(c.LastFailure != FailureClass::None ? c.LastFailure : FailureClass::Other);
+    return read;
 }
 
 // Reads the signature for a check: the read selects the device it
@@ -106,9 +113,11 @@ bool ReadSignatureForCheck(Controller& c, CliUi& ui)
 // A chip that is not the one named: --force goes on with a warning, else
 // the command stops with the problem. A command that cannot be `forceable`
 // stops in any case. 0 to go on, else the exit status.
-int GoOnOnlyIfForced(const CliOptions& options, const std::string& problem, bool forceable = true)
+int GoOnOnlyIfForced(const CliOptions& options, const std::string& problem, bool forceable = true,
+                     bool locked = false)
 {
     if (!forceable) {
+        NoteFailure(locked ? FailureClass::LockedChip : FailureClass::WrongChip);
         PrintError(problem + " " + Translate(msg::AutoProgramNeverForced));
         return kExitFailed;
     }
@@ -116,6 +125,7 @@ int GoOnOnlyIfForced(const CliOptions& options, const std::string& problem, bool
         PrintWarning(problem + " " + Translate(msg::GoingOnForced));
         return kExitOk;
     }
+    NoteFailure(locked ? FailureClass::LockedChip : FailureClass::WrongChip);
     PrintError(problem + " " + Translate(msg::ForceToOverride));
     return kExitFailed;
 }
@@ -181,8 +191,10 @@ int PrepareController(const CliOptions& options, Controller& c, int portSlot)
     c.LoadSettings();
     LanguageRussian = russian;
 
-    if (options.project && !c.LoadProject(*options.project))
+    if (options.project && !c.LoadProject(*options.project)) {
+        NoteFailure(FailureClass::File);
         return kExitFailed;
+    }
     if (options.ports.size() > 1)
         return UsageError("", Translate(msg::OnePortOnly));
     if (!options.ports.empty()) {
@@ -202,7 +214,7 @@ int PrepareController(const CliOptions& options, Controller& c, int portSlot)
     }
     if (c.comPort == 0) {
         PrintError(Translate(msg::NoPort));
-        return kExitUsage;
+        return kExitNoBoard;
     }
     if (options.device && !SameText(*options.device, "auto")) {
         if (const int status = ApplyDeviceName(*options.device, c); status != kExitOk)
@@ -210,6 +222,8 @@ int PrepareController(const CliOptions& options, Controller& c, int portSlot)
     }
     if (options.speed)
         c.baudIndex = *options.speed;
+    Record().chip = c.SelectedDevice().name;
+    Record().port = PortDescription(c);
     return kExitOk;
 }
 
@@ -222,6 +236,7 @@ int SelectDeviceFromChip(Controller& c, CliUi& ui)
         return kExitFailed;
     c.projectSettings.DeviceIndex = index;
     ui.chipIdentified = true;
+    Record().chip = DeviceAt(index).name;
     PrintStep(Text(msg::DeviceFromSignature, DeviceAt(index).name,
                      SignatureText(c.session.lastSignature).c_str()));
     return kExitOk;
@@ -244,7 +259,7 @@ int CheckChipBeforeWrite(const CliOptions& options, Controller& c, CliUi& ui, bo
     const std::string port = PortDescription(c);
     const std::string problem = decision.fit == ChipFit::Locked ? Text(msg::ChipLocked, port.c_str(), device.name)
                                                                 : WrongChipText(port, s, device);
-    if (GoOnOnlyIfForced(options, problem, forceable) == kExitOk)
+    if (GoOnOnlyIfForced(options, problem, forceable, decision.fit == ChipFit::Locked) == kExitOk)
         return kExitOk;
     if (refusal)
         *refusal = decision.fit == ChipFit::Locked ? problem : c.ChipMismatchText(s);
@@ -261,19 +276,30 @@ int CheckChipOpenedByErase(const CliOptions& options, Controller& c, int selecte
     return GoOnOnlyIfForced(options, WrongChipText(PortDescription(c), s, device));
 }
 
+bool LoadImageArgument(CliSession& s, const ImageArgument& image)
+{
+    if (!CheckReadableFile(image.file))
+        return false;
+    if (s.c.LoadImageFile(s.c.Buffer(image.eeprom), image.file) != Controller::LoadOutcome::Read) {
+        NoteFailure(FailureClass::File);
+        return false;
+    }
+    // An empty file is refused before the board is asked anything: a program
+    // would erase the chip and then have nothing to write.
+    if (!s.c.Buffer(image.eeprom).HasData()) {
+        NoteFailure(FailureClass::File);
+        PrintError(Text(msg::ImageEmpty, image.file.c_str()));
+        return false;
+    }
+    return true;
+}
+
 int PrepareSession(const CliOptions& options, CliSession& s, const ImageArgument* image)
 {
     if (const int status = PrepareController(options, s.c); status != kExitOk)
         return status;
-    if (image && (!CheckReadableFile(image->file) ||
-                  s.c.LoadImageFile(s.c.Buffer(image->eeprom), image->file) != Controller::LoadOutcome::Read))
+    if (image && !LoadImageArgument(s, *image))
         return kExitFailed;
-    // An empty file is refused before the board is asked anything: a program
-    // would erase the chip and then have nothing to write.
-    if (image && !s.c.Buffer(image->eeprom).HasData()) {
-        PrintError(Text(msg::ImageEmpty, image->file.c_str()));
-        return kExitFailed;
-    }
     if (DeviceFromChip(options))
         return SelectDeviceFromChip(s.c, s.ui);
     return kExitOk;
@@ -289,6 +315,7 @@ int CheckChipBeforeRead(Controller& c, CliUi& ui)
     const auto& s = c.session.lastSignature;
     const std::string port = PortDescription(c);
     if (IsLocked(s)) {
+        NoteFailure(FailureClass::LockedChip);
         PrintError(Text(msg::ChipLockedNoRead, port.c_str()));
         return kExitFailed;
     }
@@ -315,6 +342,7 @@ int SignatureCommand(CliOptions& options, const std::vector<std::string>& args)
     const auto& s = c.session.lastSignature;
     const DeviceRecord& device = DeviceAt(selected);
     if (given && !SignatureBelongsTo(device, s[0], s[1], s[2])) {
+        NoteFailure(FailureClass::WrongChip);
         PrintError(WrongChipText(PortDescription(c), s, device));
         return kExitFailed;
     }
@@ -340,7 +368,9 @@ int CalibrationCommand(CliOptions& options, const std::vector<std::string>& args
     }
     ui.boxesAreResults = true;
     ui.talkingToBoard = true;
-    return c.Identify().ReadCalibration().Done() ? kExitOk : kExitFailed;
+    const Result read = c.Identify().ReadCalibration();
+    NoteResult(read);
+    return read.Done() ? kExitOk : kExitFailed;
 }
 
 int InfoCommand(CliOptions& options, const std::vector<std::string>& args)
@@ -355,7 +385,9 @@ int InfoCommand(CliOptions& options, const std::vector<std::string>& args)
     ui.boxesAreResults = true;
     ui.statusRepeatsResult = true;
     ui.talkingToBoard = true;
-    return c.Identify().ProgrammerInfo().Done() ? kExitOk : kExitFailed;
+    const Result info = c.Identify().ProgrammerInfo();
+    NoteResult(info);
+    return info.Done() ? kExitOk : kExitFailed;
 }
 
 const CliCommandRegistrar kSignature("signature", msg::SummarySignature, msg::HelpSignature, SignatureCommand);

@@ -11,6 +11,8 @@
 
 #include "cli/CliCommands.h"
 #include "cli/CliOptions.h"
+#include "cli/CommandRecord.h"
+#include "cli/LockFuseSteps.h"
 #include "core/text/Messages.h"
 #include "core/app/Controller.h"
 #include "core/devices/ClockSources.h"
@@ -33,6 +35,8 @@ struct Change {
     int index = 0;  // the fuse or boot lock bit; the FuseByte
     int value = 0;
 };
+
+int ProgramChanges(const CliOptions& options, CliSession& session, const std::vector<Change>& changes);
 
 // A number as written: 0x.. hexadecimal, 0b.. binary, otherwise decimal.
 std::optional<long> ParseNumber(const std::string& text)
@@ -256,7 +260,25 @@ bool BitsCommandDone(const Controller& c)
 {
     if (c.LastOutcome == CommandOutcome::Unreadable)
         PrintError(Text(msg::FusesNotReadable, c.SelectedDevice().name));
-    return c.LastOutcome == CommandOutcome::Done;
+    switch (c.LastOutcome) {
+    case CommandOutcome::Done: return true;
+    case CommandOutcome::Differs: NoteFailure(FailureClass::Verify); break;
+    case CommandOutcome::Cancelled: NoteFailure(FailureClass::Cancelled); break;
+    case CommandOutcome::Locked: NoteFailure(FailureClass::LockedChip); break;
+    case CommandOutcome::Unreadable: NoteFailure(FailureClass::Other); break;
+    default:
+        NoteFailure(c.LastFailure != FailureClass::None ? c.LastFailure : FailureClass::Other);
+        break;
+    }
+    return false;
+}
+
+// The bytes of the bits as avrdude names them (lfuse, hfuse, efuse, lock),
+// noted for the command's record; an AVR's only.
+void NoteBytes(const DeviceRecord& device, const LockFuseSettings& s)
+{
+    for (const auto& [name, value] : FuseBytesOf(device, s))
+        NoteFuse(name, value);
 }
 
 // Reads the chip's bits; false after a message when they cannot be read.
@@ -265,9 +287,13 @@ bool ReadChip(Controller& c, CliUi& ui, LockFuseSettings& s, bool lockedChipExpe
               bool force = false)
 {
     ui.talkingToBoard = true;
+    c.LastFailure = FailureClass::None;
     c.ReadLockFuse(s, lockedChipExpected, force ? OtherChip::Accept : OtherChip::Ask);
     ui.talkingToBoard = false;
-    return BitsCommandDone(c);
+    if (!BitsCommandDone(c))
+        return false;
+    NoteBytes(c.SelectedDevice(), s);
+    return true;
 }
 
 // The consent --unsafe-fuses gives the guard: none without it, nobody being
@@ -360,6 +386,67 @@ int FusesCommand(CliOptions& options, const std::vector<std::string>& args)
         return BitsCommandDone(c) ? kExitOk : kExitFailed;
     }
 
+    return ProgramChanges(options, session, changes);
+}
+
+}  // namespace
+
+int ProgramLockFuseWords(const CliOptions& options, CliSession& session, const std::vector<std::string>& words)
+{
+    const DeviceRecord& device = session.c.SelectedDevice();
+    if (device.lockFuseTableIndex < 0) {
+        PrintError(Text(msg::NoFuses, device.name));
+        return kExitFailed;
+    }
+    std::vector<Change> changes;
+    if (!ParseChanges(device, words, changes))
+        return kExitUsage;
+    return ProgramChanges(options, session, changes);
+}
+
+bool ReadLockFuseBytes(const CliOptions& options, CliSession& session,
+                       std::vector<std::pair<std::string, int>>& bytes)
+{
+    const DeviceRecord& device = session.c.SelectedDevice();
+    if (device.lockFuseTableIndex < 0) {
+        PrintError(Text(msg::NoFuses, device.name));
+        return false;
+    }
+    if (!LockFuseTableAt(device.lockFuseTableIndex).lockReadable) {
+        PrintError(Text(msg::FusesNotReadable, device.name));
+        return false;
+    }
+    LockFuseSettings s;
+    if (!ReadChip(session.c, session.ui, s, true, options.force))
+        return false;
+    bytes = FuseBytesOf(device, s);
+    return true;
+}
+
+std::vector<std::pair<std::string, int>> FuseBytesOf(const DeviceRecord& device, const LockFuseSettings& s)
+{
+    std::vector<std::pair<std::string, int>> bytes;
+    if (device.interfaceKind != kInterfaceAvr || device.lockFuseTableIndex < 0)
+        return bytes;
+    const LockFuseTable& t = LockFuseTableAt(device.lockFuseTableIndex);
+    if (t.fuseCount > 0)
+        bytes.emplace_back("lfuse", FillFuseWriteInstruction(t, FuseByte::Low, s)[3]);
+    if (t.high.present)
+        bytes.emplace_back("hfuse", FillFuseWriteInstruction(t, FuseByte::High, s)[3]);
+    if (t.extended.present)
+        bytes.emplace_back("efuse", FillFuseWriteInstruction(t, FuseByte::Extended, s)[3]);
+    bytes.emplace_back("lock", AvrLockWriteInstruction(t, s)[3]);
+    return bytes;
+}
+
+namespace {
+
+int ProgramChanges(const CliOptions& options, CliSession& session, const std::vector<Change>& changes)
+{
+    CliUi& ui = session.ui;
+    Controller& c = session.c;
+    const DeviceRecord& device = c.SelectedDevice();
+    const LockFuseTable& t = LockFuseTableAt(device.lockFuseTableIndex);
     if (const int status = CheckChipBeforeWrite(options, c, ui, false); status != kExitOk)
         return status;
     // --force has answered the question about another chip already.
@@ -402,6 +489,7 @@ int FusesCommand(CliOptions& options, const std::vector<std::string>& args)
     if (!ReadChip(c, ui, back, s.lockMode != 0, options.force))
         return kExitFailed;
     if (!(back == s)) {
+        NoteFailure(FailureClass::Verify);
         PrintError(Text(msg::FusesReadBackDiffers, PortDescription(c).c_str(),
                         WithoutMnemonics(LockFuseDifferenceText(device, s, back)).c_str()));
         return kExitFailed;

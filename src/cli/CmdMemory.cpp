@@ -19,6 +19,8 @@
 
 #include "cli/CliCommands.h"
 #include "cli/CliOptions.h"
+#include "cli/CommandRecord.h"
+#include "cli/MemorySteps.h"
 #include "core/text/Messages.h"
 #include "core/app/Controller.h"
 #include "core/storage/FileWrite.h"
@@ -42,9 +44,7 @@ std::optional<ImageArgument> MemoryArguments(const std::vector<std::string>& arg
     return ImageArgument{args[0] == "eeprom", args[1]};
 }
 
-// Whether a file can be written at `path`, checked before the chip is read
-// so that a long read is not lost to a typing mistake.
-bool CheckOutputPath(const std::string& path)
+bool OutputPathUsable(const std::string& path)
 {
     std::error_code ec;
     if (path.empty()) {
@@ -74,7 +74,18 @@ bool CheckOutputPath(const std::string& path)
     return true;
 }
 
-// The bytes a transfer of this buffer covers on the selected device.
+void ReportMismatches(Controller& c, const Result& verify, bool eeprom, const std::string& file);
+
+}  // namespace
+
+bool CheckOutputPath(const std::string& path)
+{
+    if (OutputPathUsable(path))
+        return true;
+    NoteFailure(FailureClass::File);
+    return false;
+}
+
 long long TransferBytes(Controller& c, bool eeprom, bool wholeChip)
 {
     const DeviceRecord& d = c.SelectedDevice();
@@ -83,6 +94,8 @@ long long TransferBytes(Controller& c, bool eeprom, bool wholeChip)
         return size;
     return std::min<long long>(std::max(c.Buffer(eeprom).Length, 0), size);
 }
+
+namespace {
 
 void ReportMismatches(Controller& c, const Result& verify, bool eeprom, const std::string& file)
 {
@@ -100,14 +113,15 @@ void ReportMismatches(Controller& c, const Result& verify, bool eeprom, const st
                           total - static_cast<int>(verify.mismatches.size())).c_str());
 }
 
-// The verify after a write, or the verify command: true when the chip holds
-// the buffer.
+}  // namespace
+
 bool VerifyBuffer(Controller& c, CliUi& ui, bool eeprom, const std::string& file)
 {
     ui.stageBytes = TransferBytes(c, eeprom, false);
     ui.talkingToBoard = true;
     const Result verify = c.Memory().Verify(eeprom);
     ui.talkingToBoard = false;
+    NoteResult(verify);
     if (verify.outcome == CommandOutcome::Differs)
         ReportMismatches(c, verify, eeprom, file);
     return verify.Done();
@@ -118,8 +132,49 @@ bool Erase(Controller& c, CliUi& ui)
     ui.talkingToBoard = true;
     const Result erase = c.Memory().Erase();
     ui.talkingToBoard = false;
+    NoteResult(erase);
     return erase.Done();
 }
+
+bool AskOversize(Controller& c, bool eeprom, ProgramRequest& request)
+{
+    const int limit = MemorySize(c.SelectedDevice(), eeprom);
+    if (limit <= 0 || c.Buffer(eeprom).Length <= limit)
+        return true;
+    if (!c.AskOkCancel(Text(msg::WarningOnlyFirstBytes, limit, eeprom ? "Eeprom" : "Flash"),
+                       Translate(msg::ProgrammerSeriesTitle))) {
+        c.ShowStatus(Translate(msg::ProgrammingCancelled));
+        NoteFailure(FailureClass::Cancelled);
+        return false;
+    }
+    request.oversize = Oversize::Truncate;  // answered: what fits is programmed
+    return true;
+}
+
+bool SaveBuffer(CliSession& s, MemoryBuffer& buffer, const std::string& file, std::optional<bool> hexFormat)
+{
+    s.ui.saveTarget = file;
+    const bool saved = s.c.SaveFile(buffer, file, hexFormat);
+    s.ui.saveTarget.clear();
+    if (!saved)
+        NoteFailure(FailureClass::File);
+    return saved;
+}
+
+bool ProgramAndVerify(const CliOptions& options, CliSession& s, const ProgramRequest& request,
+                      const std::string& file)
+{
+    s.ui.stageBytes = TransferBytes(s.c, request.eeprom, false);
+    s.ui.talkingToBoard = true;
+    const Result programmed = s.c.Memory().Program(request);
+    s.ui.talkingToBoard = false;
+    NoteResult(programmed);
+    if (!programmed.Done())
+        return false;
+    return options.noVerify || VerifyBuffer(s.c, s.ui, request.eeprom, file);
+}
+
+namespace {
 
 int EraseCommand(CliOptions& options, const std::vector<std::string>& args)
 {
@@ -151,7 +206,9 @@ int BlankCommand(CliOptions& options, const std::vector<std::string>& args)
     }
     s.ui.stageBytes = eeprom ? d.eepromSize : d.flashSize;
     s.ui.talkingToBoard = true;
-    return s.c.Memory().BlankCheck(eeprom).Done() ? kExitOk : kExitFailed;
+    const Result blank = s.c.Memory().BlankCheck(eeprom);
+    NoteResult(blank);
+    return blank.Done() ? kExitOk : kExitFailed;
 }
 
 int ProgramCommand(CliOptions& options, const std::vector<std::string>& args)
@@ -169,20 +226,13 @@ int ProgramCommand(CliOptions& options, const std::vector<std::string>& args)
         return status;
     // An image longer than the chip is asked about before the erase: a No
     // must leave the chip as it was, not erased and empty.
-    const DeviceRecord& d = c.SelectedDevice();
-    const int limit = MemorySize(d, eeprom);
     ProgramRequest request;
     request.eeprom = eeprom;
     // The signature was checked above, with --force honoured; the program
     // command must not ask again.
     request.checkSignature = false;
-    if (limit > 0 && c.Buffer(eeprom).Length > limit) {
-        if (!c.AskOkCancel(Text(msg::WarningOnlyFirstBytes, limit, eeprom ? "Eeprom" : "Flash"), Translate(msg::ProgrammerSeriesTitle))) {
-            c.ShowStatus(Translate(msg::ProgrammingCancelled));
-            return kExitFailed;
-        }
-        request.oversize = Oversize::Truncate;  // answered: what fits is programmed
-    }
+    if (!AskOversize(c, eeprom, request))
+        return kExitFailed;
     // A locked chip could not be checked: the erase opens it, and then it
     // tells which device it is (the erase selects that one).
     const auto& before = c.session.lastSignature;
@@ -195,15 +245,7 @@ int ProgramCommand(CliOptions& options, const std::vector<std::string>& args)
         if (const int status = CheckChipOpenedByErase(options, c, selected); status != kExitOk)
             return status;
 
-    s.ui.stageBytes = TransferBytes(c, eeprom, false);
-    s.ui.talkingToBoard = true;
-    const Result programmed = c.Memory().Program(request);
-    s.ui.talkingToBoard = false;
-    if (!programmed.Done())
-        return kExitFailed;
-    if (options.noVerify)
-        return kExitOk;
-    return VerifyBuffer(c, s.ui, eeprom, file) ? kExitOk : kExitFailed;
+    return ProgramAndVerify(options, s, request, file) ? kExitOk : kExitFailed;
 }
 
 int ReadCommand(CliOptions& options, const std::vector<std::string>& args)
@@ -232,13 +274,13 @@ int ReadCommand(CliOptions& options, const std::vector<std::string>& args)
     s.ui.talkingToBoard = true;
     const Result read = c.Memory().Read(eeprom);
     s.ui.talkingToBoard = false;
+    NoteResult(read);
     if (!read.Done())
         return kExitFailed;
     MemoryBuffer& buffer = c.Buffer(eeprom);
     if (toStdout)
         return WriteImageToStandardOutput(buffer, options.hexFormat) ? kExitOk : kExitFailed;
-    s.ui.saveTarget = file;
-    return c.SaveFile(buffer, file, options.hexFormat) ? kExitOk : kExitFailed;
+    return SaveBuffer(s, buffer, file, options.hexFormat) ? kExitOk : kExitFailed;
 }
 
 int VerifyCommand(CliOptions& options, const std::vector<std::string>& args)
@@ -342,6 +384,8 @@ int UpdateFirmwareCommand(CliOptions& options, const std::vector<std::string>& a
     s.ui.stageBytes = kFirmwareImageSize;
     s.ui.talkingToBoard = true;
     c.OnUpdateFirmware();
+    if (c.LastOutcome != CommandOutcome::Done)
+        NoteFailure(c.LastFailure);
     return c.LastOutcome == CommandOutcome::Done ? kExitOk : kExitFailed;
 }
 

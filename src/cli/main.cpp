@@ -4,6 +4,7 @@
 // the short forms avrdude users know (-P port, -p device, -b speed, -F, -q, -v,
 // -y, -D, -V).
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <iterator>
@@ -14,6 +15,8 @@
 
 #include "cli/CliCommands.h"
 #include "cli/CliOptions.h"
+#include "cli/CommandRecord.h"
+#include "core/text/MessageIdsCli.h"
 #include "core/text/Messages.h"
 #include "core/storage/SettingsStore.h"
 #include "core/app/StopSignals.h"
@@ -47,12 +50,12 @@ namespace {
 
 enum class OptionId {
     Port, Device, Speed, Project, Log, Operator, Lot, DryRun, Lang, Force, UnsafeFuses, Yes, Quiet, Verbose, NoErase, NoVerify,
-    Eeprom, Hex, Bin, Raw, Help, Version,
+    Eeprom, Hex, Bin, Raw, Help, Version, Json, MemoryJob, EraseFirst, Programmer, BitClock,
 };
 
 struct OptionSpec {
-    const char* name;
-    char letter;  // 0: no short form
+    const char* name;  // "": no long form (avrdude's own letters)
+    char letter;       // 0: no short form
     bool takesValue;
     OptionId id;
 };
@@ -80,6 +83,11 @@ constexpr OptionSpec kOptions[] = {
     {"raw", 0, false, OptionId::Raw},
     {"help", 'h', false, OptionId::Help},
     {"version", 0, false, OptionId::Version},
+    {"json", 0, false, OptionId::Json},
+    {"", 'U', true, OptionId::MemoryJob},
+    {"", 'e', false, OptionId::EraseFirst},
+    {"", 'c', true, OptionId::Programmer},
+    {"", 'B', true, OptionId::BitClock},
 };
 
 struct CommandLine {
@@ -120,6 +128,8 @@ std::string NearestOption(const std::string& typed)
     std::string best;
     int bestDistance = 3;
     for (const OptionSpec& o : kOptions) {
+        if (!*o.name)
+            continue;
         const int d = NameDistance(typed, o.name);
         if (d < bestDistance) {
             bestDistance = d;
@@ -228,6 +238,17 @@ bool Apply(const OptionSpec& o, const std::string& value, CommandLine& cl)
     case OptionId::Hex: opt.hexFormat = true; return true;
     case OptionId::Bin: opt.hexFormat = false; return true;
     case OptionId::Raw: opt.raw = true; return true;
+    case OptionId::Json: opt.json = true; return true;
+    case OptionId::MemoryJob:
+    case OptionId::EraseFirst:
+    case OptionId::Programmer:
+    case OptionId::BitClock: {
+        std::string error;
+        if (TakeMemoryJobSwitch(o.letter, value, opt.memoryJobs, error))
+            return true;
+        PrintError(error);
+        return false;
+    }
     case OptionId::Help: cl.help = true; return true;
     case OptionId::Version: cl.version = true; return true;
     }
@@ -260,7 +281,7 @@ bool Parse(int argc, char** argv, CommandLine& cl)
             const std::string name = a.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
             const OptionSpec* spec = nullptr;
             for (const OptionSpec& o : kOptions)
-                if (name == o.name)
+                if (!name.empty() && name == o.name)
                     spec = &o;
             if (!spec) {
                 const std::string near = NearestOption(name);
@@ -347,6 +368,23 @@ int UnknownCommand(const std::string& name)
     return kExitUsage;
 }
 
+// The exit status of a command that returned `status`, after its JSON
+// object when --json asks for one.
+int Finish(int status, std::chrono::steady_clock::time_point start)
+{
+    // A command that printed an error did not succeed, whatever its own
+    // verdict: scripts read the exit status, people read the lines.
+    if (status == kExitOk && ErrorLinesPrinted() > 0)
+        status = kExitFailed;
+    status = RefineExitStatus(status);
+    if (JsonOutput() && !Record().jsonPrinted) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        std::printf("%s\n", JsonObject(Record(), status, ms.count()).c_str());
+        std::fflush(stdout);
+    }
+    return status;
+}
+
 int HelpCommand(CliOptions&, const std::vector<std::string>& args)
 {
     if (args.empty()) {
@@ -382,13 +420,19 @@ int main(int argc, char** argv)
     const int stored = SettingsStore().ReadInt("Language", "Russian", -1);
     LanguageRussian = stored < 0 ? RussianFromEnvironment() : stored != 0;
 
+    // --json is known before the line is parsed: a mistake on it is
+    // answered with a JSON object too.
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 1; i < argc && std::string(argv[i]) != "--"; ++i)
+        if (std::string(argv[i]) == "--json")
+            SetJsonOutput(true);
     CommandLine cl;
     const bool parsed = Parse(argc, argv, cl);
     if (cl.lang)
         LanguageRussian = *cl.lang == "ru";
     if (!parsed) {
         std::fprintf(stderr, "%s\n", Translate(msg::SeeHelp));
-        return kExitUsage;
+        return Finish(kExitUsage, start);
     }
     SetVerbosity(cl.options.quiet     ? Verbosity::Quiet
                  : cl.options.verbose ? Verbosity::Verbose
@@ -398,19 +442,36 @@ int main(int argc, char** argv)
         std::printf("zelko-cli %s\n", ZELKO_VERSION);
         return kExitOk;
     }
+    const bool job = !cl.options.memoryJobs.jobs.empty() || cl.options.memoryJobs.erase;
+    if (job && !cl.help) {
+        if (!cl.words.empty())
+            return Finish(UsageError("", Text(msg::JobsWithCommand, cl.words[0].c_str())), start);
+        if (cl.options.log)
+            return Finish(UsageError("", Translate(msg::LogOnlyAutoProgram)), start);
+        if (const SettingsStore settings; !settings.Problem().empty())
+            PrintWarning(Text(msg::SettingsUnusable, settings.Path().c_str(), settings.Problem().c_str()));
+        if (cl.options.json && std::any_of(cl.options.memoryJobs.jobs.begin(), cl.options.memoryJobs.jobs.end(),
+                                           [](const MemoryJob& j) { return j.file == "-"; }))
+            return Finish(UsageError("", Translate(msg::JsonNoStandardOutput)), start);
+        const int status = RunMemoryJobs(cl.options);
+        NoteStopSignal();
+        return Finish(status, start);
+    }
     if (cl.words.empty()) {
         PrintGeneralHelp();
-        return cl.help ? kExitOk : kExitUsage;
+        return cl.help ? kExitOk : Finish(kExitUsage, start);
     }
     const CliCommand* command = FindCommand(cl.words[0]);
     if (!command)
-        return UnknownCommand(cl.words[0]);
+        return Finish(UnknownCommand(cl.words[0]), start);
     if (cl.help) {
         PrintCommandHelp(*command);
         return kExitOk;
     }
     if (cl.options.log && command->name != "autoprogram")
-        return UsageError(command->name, Translate(msg::LogOnlyAutoProgram));
+        return Finish(UsageError(command->name, Translate(msg::LogOnlyAutoProgram)), start);
+    if (cl.options.json && std::find(cl.words.begin() + 1, cl.words.end(), "-") != cl.words.end())
+        return Finish(UsageError(command->name, Translate(msg::JsonNoStandardOutput)), start);
     // The settings file that is there but cannot be used is named once: the
     // port numbers it maps, the speed and the delays are then the defaults.
     if (const SettingsStore settings; !settings.Problem().empty())
@@ -418,9 +479,5 @@ int main(int argc, char** argv)
     const std::vector<std::string> args(cl.words.begin() + 1, cl.words.end());
     const int status = command->handler(cl.options, args);
     NoteStopSignal();
-    // A command that printed an error did not succeed, whatever its own
-    // verdict: scripts read the exit status, people read the lines.
-    if (status == kExitOk && ErrorLinesPrinted() > 0)
-        return kExitFailed;
-    return status;
+    return Finish(status, start);
 }

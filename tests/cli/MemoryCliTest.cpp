@@ -280,7 +280,7 @@ TEST(MemoryCli, StopSignalsCancelTheTransfer)
             EXPECT_TRUE(WIFSIGNALED(raw));
         } else {
             ASSERT_TRUE(WIFEXITED(raw)) << "killed by the signal instead of cancelling";
-            EXPECT_EQ(WEXITSTATUS(raw), 1);
+            EXPECT_EQ(WEXITSTATUS(raw), 7);  // cancelled
             for (const std::string& part : k.said)
                 EXPECT_TRUE(Contains(text, part)) << part << "\n" << text;
             EXPECT_FALSE(std::filesystem::exists(file));

@@ -39,7 +39,10 @@ bool Controller::ReadBoardInfo(std::string* name, std::array<uint8_t, 5>* serial
 
 bool Controller::EnterSession(int speedIndex)
 {
-    return messages.Tell(session.EnterProgrammingMode(comPort, speedIndex, LinkSettings()));
+    if (messages.Tell(session.EnterProgrammingMode(comPort, speedIndex, LinkSettings())))
+        return true;
+    LastFailure = FailureClass::NoBoard;
+    return false;
 }
 
 Controller::~Controller() = default;
@@ -58,6 +61,9 @@ void Controller::BufferOwnerLink::CounterOutsideImage(const MemoryBuffer& buffer
 void Controller::Apply(const Result& result)
 {
     LastOutcome = result.outcome;
+    LastFailure = result.failure;
+    BytesWritten += result.bytesWritten;
+    BytesVerified += result.bytesVerified;
     LastCommandResult = result.Done() ? 0 : result.outcome == CommandOutcome::NotBlank ? 1 : -1;
 }
 

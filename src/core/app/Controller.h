@@ -126,6 +126,13 @@ public:
     // fuse commands, the auto-program) sets it on every path. Front ends decide
     // from it, never from message texts.
     CommandOutcome LastOutcome = CommandOutcome::None;
+    // Why it failed, where the handler knows (the memory and identification
+    // commands; a session that could not be opened).
+    FailureClass LastFailure = FailureClass::None;
+    // The bytes the memory commands wrote and verified since the controller
+    // was made (all the steps of an auto-program run).
+    long long BytesWritten = 0;
+    long long BytesVerified = 0;
     // What the identification commands read, valid when they ended Done.
     std::vector<uint8_t> calibrationBytes;  // OnReadCalibration, 1 MHz first
     std::string boardName;                  // OnProgrammerInfo

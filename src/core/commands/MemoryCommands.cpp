@@ -462,7 +462,10 @@ Result MemoryCommands::Erase(const EraseRequest& request)
     WaitCursor cursor(reporter_.Ui());
     if (!HavePort(result))
         return result;
-    if (!OpenSession(0))
+    // The erase alone runs at the base speed; inside a job's held session it
+    // keeps the job's speed for the transfers that follow.
+    const int speed = session_.SessionHeld() ? bench_.Port().baudIndex : 0;
+    if (!OpenSession(speed))
         return Result::Failure(FailureClass::NoBoard);
 
     const DeviceRecord& d = bench_.SelectedDevice();
@@ -485,7 +488,9 @@ Result MemoryCommands::Erase(const EraseRequest& request)
         return result;
     }
     SleepMs(15);
-    session_.LeaveProgrammingMode();
+    // The chip is reset and entered again, held session or not: a chip that
+    // was locked tells its own signature only then.
+    session_.EndProgrammingMode();
 
     if (d.interfaceKind != kInterfaceAvr) {
         result = Result::Success();
@@ -495,7 +500,7 @@ Result MemoryCommands::Erase(const EraseRequest& request)
 
     reporter_.Status(Translate(msg::CheckingSignature));
     SleepMs(85);
-    if (!OpenSession(0))
+    if (!OpenSession(speed))
         return Result::Failure(FailureClass::NoBoard);
     bool locked = false;
     const bool signatureRead = session_.ReadSignatureBytes();

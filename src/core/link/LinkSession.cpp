@@ -250,6 +250,15 @@ int LinkSession::ModePacketReply(int speedIndex, int waitMs)
 LinkStatus LinkSession::EnterProgrammingMode(int port, int speedIndex,
                                              const SessionSettings& settings)
 {
+    if (inProgrammingMode_) {
+        // A held session goes on for the next command of its job: the chip is
+        // still in programming mode. Another port, device, SPI clock or
+        // polling mode needs a session of its own.
+        if (held_ && serialPort.IsOpen() && port == sessionPort_ && settings.device == CurrentDevice &&
+            SpiCode(settings.spiPeriod, *settings.device) == spiCode_ && settings.polling == polling_)
+            return {};
+        EndProgrammingMode();
+    }
     bootloaderDetected = false;
     versionConflict = false;
     CurrentDevice = settings.device;
@@ -350,11 +359,30 @@ LinkStatus LinkSession::EnterProgrammingMode(int port, int speedIndex,
     }
 
     status.Status(msg::ConnectionAccepted);
+    inProgrammingMode_ = true;
+    sessionPort_ = port;
     return status;
 }
 
 bool LinkSession::LeaveProgrammingMode()
 {
+    if (held_ && inProgrammingMode_ && serialPort.IsOpen())
+        return true;
+    return EndProgrammingMode();
+}
+
+bool LinkSession::ReleaseSession()
+{
+    held_ = false;
+    if (inProgrammingMode_ && serialPort.IsOpen())
+        return EndProgrammingMode();
+    inProgrammingMode_ = false;
+    return true;
+}
+
+bool LinkSession::EndProgrammingMode()
+{
+    inProgrammingMode_ = false;
     SleepMs(150);
     if (!Command({board::kLeave})) {
         serialPort.Close();
@@ -369,6 +397,8 @@ bool LinkSession::LeaveProgrammingMode()
 
 LinkStatus LinkSession::ConnectAndIdentify(int port, bool openOnly, bool checkVersion)
 {
+    if (inProgrammingMode_)
+        EndProgrammingMode();  // a board-only connection of its own
     bootloaderDetected = false;
     versionConflict = false;
     if (!OpenAtBaseSpeed(port))
@@ -466,7 +496,7 @@ LinkStatus LinkSession::CheckFirmwareVersion(const std::array<char, 3>& version)
 
 LinkStatus LinkSession::AbortSession()
 {
-    LeaveProgrammingMode();
+    EndProgrammingMode();
     return ConnectionError();
 }
 

@@ -59,8 +59,20 @@ public:
     // `settings` into programming mode at the speed of `speedIndex`.
     LinkStatus EnterProgrammingMode(int port, int speedIndex, const SessionSettings& settings);
     // Ends a session; the port is closed in any case. False when the board did
-    // not confirm (the caller warns).
+    // not confirm (the caller warns). While the session is held, it stays
+    // open for the next command instead (and true is returned).
     bool LeaveProgrammingMode();
+    // Ends the session whether it is held or not (the chip erase's reconnect).
+    bool EndProgrammingMode();
+
+    // A job of several commands holds the session: while held, a command's
+    // EnterProgrammingMode on the same port and device finds the chip still in
+    // programming mode and sends nothing, and its LeaveProgrammingMode leaves
+    // it open. The speed stays the one the session was opened with. Releasing
+    // the hold ends a session that is still open.
+    void HoldSession() { held_ = true; }
+    bool ReleaseSession();
+    bool SessionHeld() const { return held_; }
     // A board-only connection at 19200 bit/s: synchronises and reads the
     // version into boardVersion (with `openOnly` only opens the port). On
     // success the port stays open; the caller ends it with CloseWithEscape.
@@ -155,6 +167,12 @@ private:
     // Sends the mode packet, waits `waitMs`, and returns the reply byte
     // (kNoReply, kNotSent).
     int ModePacketReply(int speedIndex, int waitMs);
+
+    // Whether the chip is in programming mode now (a session is open), and
+    // the port it was opened on.
+    bool held_ = false;
+    bool inProgrammingMode_ = false;
+    int sessionPort_ = 0;
 
     // The SPI code and polling flag of the running session's mode packets.
     uint8_t spiCode_ = 0x03;

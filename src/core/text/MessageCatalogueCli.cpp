@@ -71,6 +71,7 @@ const CatalogueRow kCliRows[] = {
     // Help.
     {2140,
      "Usage: zelko-cli [OPTIONS] COMMAND [ARGUMENTS]\n"
+     "       zelko-cli [OPTIONS] -U MEMORY:OP:FILE[:FORMAT] ... [-e]\n"
      "       zelko-cli help COMMAND\n"
      "\n"
      "Drives a ZI1 programmer board on a serial port to program Atmel AVR and\n"
@@ -94,6 +95,15 @@ const CatalogueRow kCliRows[] = {
      "      --unsafe-fuses   write lock/fuse bits that can lock a serial\n"
      "                       programmer out of the chip (SPIEN, DWEN, RSTDISBL,\n"
      "                       the clock source, the table's recommendations)\n"
+     "  -U MEMORY:OP:FILE[:FORMAT]  as avrdude, in one board session, in the order\n"
+     "                       given: MEMORY flash, eeprom, lfuse, hfuse, efuse, lock,\n"
+     "                       signature, calibration; OP r, w or v; FORMAT a (auto),\n"
+     "                       i (Intel HEX), r (raw), m (immediate: the value is\n"
+     "                       FILE), h, d, o, b (values read, as text); e.g.\n"
+     "                       -U flash:w:app.hex -U lfuse:w:0xE2:m -U flash:r:-:i\n"
+     "  -e                   erase the chip before the -U operations (a Flash\n"
+     "                       write erases it anyway unless -D is given)\n"
+     "  -c NAME, -B PERIOD   accepted for avrdude's makefiles and ignored\n"
      "  -D, --no-erase       do not erase the chip before programming Flash\n"
      "  -V, --no-verify      do not verify what was programmed\n"
      "  -y, --yes            answer every question with yes\n"
@@ -105,9 +115,13 @@ const CatalogueRow kCliRows[] = {
      "      --lang en|ru     the language of the messages\n"
      "  -h, --help           this text; COMMAND --help shows the command's own\n"
      "      --version        the program's version\n"
+     "      --json           print one JSON object for the command on standard\n"
+     "                       output (one per board of a gang run); every other\n"
+     "                       line goes to standard error\n"
      "\n"
      "Commands:",
      "Использование: zelko-cli [ПАРАМЕТРЫ] КОМАНДА [АРГУМЕНТЫ]\n"
+     "               zelko-cli [ПАРАМЕТРЫ] -U ПАМЯТЬ:ОП:ФАЙЛ[:ФОРМАТ] ... [-e]\n"
      "               zelko-cli help КОМАНДА\n"
      "\n"
      "Управляет программатором ZI1 на последовательном порту и программирует\n"
@@ -131,6 +145,15 @@ const CatalogueRow kCliRows[] = {
      "      --unsafe-fuses   записывать lock/fuse биты, способные закрыть\n"
      "                       микросхему для последовательного программатора\n"
      "                       (SPIEN, DWEN, RSTDISBL, источник тактов, рекомендации)\n"
+     "  -U ПАМЯТЬ:ОП:ФАЙЛ[:ФОРМАТ]  как в avrdude, за один сеанс, в заданном\n"
+     "                       порядке: ПАМЯТЬ flash, eeprom, lfuse, hfuse, efuse, lock,\n"
+     "                       signature, calibration; ОП r, w или v; ФОРМАТ a (авто),\n"
+     "                       i (Intel HEX), r (двоичный), m (значение в самой\n"
+     "                       строке), h, d, o, b (прочитанные значения текстом);\n"
+     "                       например -U flash:w:app.hex -U lfuse:w:0xE2:m\n"
+     "  -e                   стереть микросхему перед операциями -U (запись Flash\n"
+     "                       стирает её и так, если не указан -D)\n"
+     "  -c ИМЯ, -B ПЕРИОД    принимаются ради makefile для avrdude и не действуют\n"
      "  -D, --no-erase       не стирать микросхему перед записью Flash\n"
      "  -V, --no-verify      не проверять записанное\n"
      "  -y, --yes            отвечать «да» на все вопросы\n"
@@ -142,15 +165,33 @@ const CatalogueRow kCliRows[] = {
      "      --lang en|ru     язык сообщений\n"
      "  -h, --help           этот текст; КОМАНДА --help показывает справку команды\n"
      "      --version        версия программы\n"
+     "      --json           вывести в стандартный вывод один объект JSON на\n"
+     "                       команду (по одному на плату при групповом запуске);\n"
+     "                       все остальные строки идут в поток ошибок\n"
      "\n"
      "Команды:"},
     {2141,
      "Results and status lines go to standard output, errors and warnings to\n"
-     "standard error. The exit status is 0 when the command did what it says,\n"
-     "1 when it failed, and 2 for a mistake on the command line (nothing done).",
+     "standard error. The exit status tells how the command ended:\n"
+     "  0  done: the chip is in the state the command promises\n"
+     "  1  failed (for a reason none of the classes below names)\n"
+     "  2  a mistake on the command line; nothing was done\n"
+     "  3  no port given, the port cannot be opened, or no board answers\n"
+     "  4  the chip is not the device named, none answers, or it is locked\n"
+     "  5  a verify found the chip different\n"
+     "  6  a file could not be read or written\n"
+     "  7  cancelled: Ctrl-C, a stop signal, or a question answered No",
      "Результаты и строки состояния выводятся в стандартный вывод, ошибки и\n"
-     "предупреждения в стандартный поток ошибок. Код возврата 0, если команда\n"
-     "выполнена, 1 при неудаче и 2 при ошибке в командной строке (ничего не сделано)."},
+     "предупреждения в стандартный поток ошибок. Код возврата говорит, чем\n"
+     "закончилась команда:\n"
+     "  0  выполнена: микросхема в том состоянии, которое обещает команда\n"
+     "  1  неудача (по причине, которой нет среди классов ниже)\n"
+     "  2  ошибка в командной строке; ничего не сделано\n"
+     "  3  порт не задан, не открывается или программатор не отвечает\n"
+     "  4  микросхема не та, что указана, не отвечает или заблокирована\n"
+     "  5  сравнение нашло отличия в микросхеме\n"
+     "  6  файл не удалось прочитать или записать\n"
+     "  7  отменено: Ctrl-C, сигнал остановки или ответ «нет» на вопрос"},
     {2142, "  help [COMMAND]         show this text, or the usage of a command",
      "  help [КОМАНДА]         показать этот текст или справку по команде"},
     {2143,
@@ -495,6 +536,12 @@ const CatalogueRow kCliRows[] = {
     {2252, "the board sets the chip's SPI clock from the device and the project",
      "плата задаёт частоту SPI микросхемы по устройству и проекту"},
     {2253, "-U %s: no values given", "-U %s: значения не указаны"},
+    {2270, "-U %s: byte %u of the chip is 0x%02X, not 0x%02X",
+     "-U %s: байт %u микросхемы равен 0x%02X, а не 0x%02X"},
+    {2271, "--json: standard output carries the JSON object; write the data to a file instead of '-'",
+     "--json: стандартный вывод занят объектом JSON; запишите данные в файл вместо '-'"},
+    {2272, "-U and -e make a job of their own: give them without a command ('%s')",
+     "-U и -e составляют отдельное задание: укажите их без команды ('%s')"},
     // Inputs that must not trick or hang the program.
     {2290, "--port names one board twice: %s and %s are both %s (several simulated boards need different names, e.g. sim:ATmega8/8A,id=1 and sim:ATmega8/8A,id=2)",
      "--port называет один программатор дважды: %s и %s — это %s (нескольким симуляторам нужны разные имена, например sim:ATmega8/8A,id=1 и sim:ATmega8/8A,id=2)"},

@@ -142,7 +142,7 @@ struct NamedId {
 std::vector<NamedId> ReadIdsHeader()
 {
     std::string text;
-    for (const char* header : {"MessageIds.h", "MessageIdsWindow.h"}) {
+    for (const char* header : {"MessageIds.h", "MessageIdsWindow.h", "MessageIdsCli.h"}) {
         std::ifstream in(std::string(ZELKO_SOURCE_DIR) + "/src/core/text/" + header);
         std::stringstream all;
         all << in.rdbuf();
