@@ -31,11 +31,9 @@ RANKS = {
     "commands": 6,
     "app": 7,
 }
-# Files not (yet) in the folder of their layer: the message texts and the
-# stored settings in app/, and the controller's members spread over folders.
+# Files not (yet) in the folder of their layer: the stored settings in app/,
+# and the controller's members spread over folders.
 LAYER_OF_FILE = [
-    (re.compile(r"^app/(Messages|MessageCatalogue\w*|TranslationTables|SafetyTexts)\.(h|cpp)$"), "text"),
-    (re.compile(r"^devices/ClockTexts\.h$"), "text"),
     (re.compile(r"^app/(IniFile|SettingsStore|FileWrite|SafeOpen)\.(h|cpp)$"), "storage"),
     # The front end's seam and the message operations the commands' reporter
     # sits on.

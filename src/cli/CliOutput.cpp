@@ -13,11 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
-#include "cli/CliTexts.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/app/SafeOpen.h"
-#include "core/app/SafetyTexts.h"
 #include "core/app/StopSignals.h"
 
 namespace zelko::cli {
@@ -137,12 +136,12 @@ int ErrorLinesPrinted()
 void PrintError(const std::string& text)
 {
     ++errorLines;
-    Line(stderr, Format(kErrorLine, OneLine(text).c_str()));
+    Line(stderr, Text(msg::ErrorLine, OneLine(text).c_str()));
 }
 
 void PrintWarning(const std::string& text)
 {
-    Line(stderr, Format(kWarningLine, OneLine(text).c_str()));
+    Line(stderr, Text(msg::WarningLine, OneLine(text).c_str()));
 }
 
 bool CheckReadableFile(const std::string& path)
@@ -153,7 +152,7 @@ bool CheckReadableFile(const std::string& path)
         ::close(input.fd);
         return true;
     }
-    PrintError(Format(kCannotReadInput, path.c_str(), InputProblem(input).c_str()));
+    PrintError(Text(msg::CannotReadInput, path.c_str(), InputProblem(input).c_str()));
     return false;
 }
 
@@ -206,7 +205,7 @@ void NoteStopSignal()
 {
     static std::atomic<bool> said{false};
     if (StopRequested() && !said.exchange(true))
-        PrintWarning(Format(kStopSignalReceived, StopSignalName()));
+        PrintWarning(Text(msg::StopSignalReceived, StopSignalName()));
 }
 
 int TerminalWidth()
@@ -293,8 +292,8 @@ void ProgressBar::Draw()
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     const std::string figures =
         secondsLeft_ >= 0
-            ? Format(kSecondsLeft, secondsLeft_)
-            : Format(kProgressBytes, static_cast<long long>(total_ * std::clamp(percent_, 0, 100) / 100),
+            ? Text(msg::SecondsLeft, secondsLeft_)
+            : Text(msg::ProgressBytes, static_cast<long long>(total_ * std::clamp(percent_, 0, 100) / 100),
                      static_cast<long long>(total_));
     const std::string text = Line(stage_, percent_, figures, seconds, TerminalWidth());
     std::lock_guard lock(outputMutex);

@@ -9,9 +9,8 @@
 #include <iostream>
 
 #include "cli/CliOptions.h"
-#include "cli/CliTexts.h"
+#include "core/text/Messages.h"
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
 #include "core/app/SafeOpen.h"
 
 namespace zelko::cli {
@@ -28,42 +27,65 @@ struct MessageRole {
 
 constexpr MessageRole kRoles[] = {
     // The steps of a session: shown with --verbose.
-    {1039, Role::Step},    // Reset strobe... (%d ms)
-    {1040, Role::Step},    // Connection accepted
-    {1180, Role::Step},    // Pausing...
-    {1030, Role::Step},    // Reading firmware version...
-    {1077, Role::Step},    // Checking signature
-    {1107, Role::Step},    // Verifying signature
-    {1141, Role::Step},    // Reading calibration bytes...
-    {1131, Role::Step},    // Lock bits...
-    {2020, Role::Step},    // Cannot open %s: %s (the error line says it again)
-    {1031, Role::Step},    // Select COM port or click 'search board'
+    {msg::ResetStrobeMs, Role::Step},
+    {msg::ConnectionAccepted, Role::Step},
+    {msg::PausingEllipsis, Role::Step},
+    {msg::ReadingFirmwareVersion, Role::Step},
+    {msg::CheckingSignature, Role::Step},
+    {msg::VerifyingSignature, Role::Step},
+    {msg::ReadingCalibrationBytes, Role::Step},
+    {msg::LockBitsEllipsis, Role::Step},
+    {msg::CannotOpen, Role::Step},  // Cannot open %s: %s (the error line says it again)
+    {msg::SelectCOMPortClick, Role::Step},
     // Status lines that come with an error box saying the same.
-    {1027, Role::Step},    // Connection error
-    {1078, Role::Step},    // Error reading signature
-    {1033, Role::Step},    // Error reading version
-    {1140, Role::Step},    // Error reading calibration bytes
+    {msg::ConnectionError, Role::Step},
+    {msg::ErrorReadingSignature, Role::Step},
+    {msg::ErrorReadingVersion, Role::Step},
+    {msg::ErrorReadingCalibrationBytes, Role::Step},
     // Repeated once per byte written; the command prints its own summary.
-    {1109, Role::Hidden},  // Lock/fuse bits programmed
+    {msg::LockFuseBitsProgrammed, Role::Hidden},
     // The command says it with the device's name.
-    {1059, Role::Hidden},  // This device do not have a 'read lock/fuse bits' function.
+    {msg::NoReadLockFuseFunction, Role::Hidden},
     // The verdicts of a failed auto-program run, shown as the run's error.
-    {1122, Role::Error}, {1123, Role::Error}, {1124, Role::Error}, {1125, Role::Error},
-    {1126, Role::Error}, {1127, Role::Error}, {1128, Role::Error}, {1129, Role::Error},
-    {1130, Role::Error}, {1132, Role::Error}, {1133, Role::Error}, {2012, Role::Error},
-    {2065, Role::Error}, {2066, Role::Error}, {2068, Role::Error},
-    {2079, Role::Error},  // Cannot write the production log %s: %s
+    {msg::AutoprogramERRORErasingDevice, Role::Error},
+    {msg::AutoprogramERRORFlashNot, Role::Error},
+    {msg::AutoprogramERRORCheckingDevice, Role::Error},
+    {msg::AutoprogramERRORReloadingFlash, Role::Error},
+    {msg::AutoprogramERRORProgrammingFlash, Role::Error},
+    {msg::AutoprogramERRORVerifyingFlash, Role::Error},
+    {msg::AutoprogramERRORReloadingEeprom, Role::Error},
+    {msg::AutoprogramERRORProgrammingEeprom, Role::Error},
+    {msg::AutoprogramERRORVerifyingEeprom, Role::Error},
+    {msg::ErrorProgrammingLockBits, Role::Error},
+    {msg::NoActionsInAutoprogram, Role::Error},
+    {msg::AutoprogramERRORLoadingProject, Role::Error},
+    {msg::AutoprogramERRORBufferEmpty, Role::Error},
+    {msg::AutoprogramERRORBufferEmptyNo, Role::Error},
+    {msg::AutoprogramERRORWrongChip, Role::Error},
+    {msg::ProductionLogWriteError, Role::Error},
     // Boxes that are not errors.
-    {1026, Role::Warning},  // Warning: incorrect disconnection.
-    {1158, Role::Warning},  // Warning: unrecognized combination of lock bits...
-    {1195, Role::Note},     // Please detach and then attach power to the programmer...
-    {1159, Role::Note},     // Lock&Fuse bits verify: OK
-    {1190, Role::Note},     // AUTOPROGRAM: OK
+    {msg::WarningIncorrectDisconnection, Role::Warning},
+    {msg::UnrecognizedLockBitsRead, Role::Warning},
+    {msg::DetachThenAttachPower, Role::Note},
+    {msg::LockFuseBitsVerifyOK, Role::Note},
+    {msg::AUTOPROGRAMOK, Role::Note},
 };
 
 // Messages that say the link failed: the error line adds whether the board
 // did not answer or answered something else than expected.
-constexpr int kLinkFailures[] = {1027, 1033, 1035, 1047, 1078, 1093, 1104, 1105, 1120, 1140, 1168};
+constexpr int kLinkFailures[] = {
+    msg::ConnectionError,
+    msg::ErrorReadingVersion,
+    msg::ErrorReadingSerialNumber,
+    msg::ConnectionErrorWhileVerifying,
+    msg::ErrorReadingSignature,
+    msg::ConnectionErrorWhileVerifyingFlash,
+    msg::ConnectionErrorWhileVerifyingEeprom,
+    msg::ConnectionErrorWhileReading,
+    msg::ErrorReadingSignatureStatus,
+    msg::ErrorReadingCalibrationBytes,
+    msg::InternalErrorWhileSynchronizing,
+};
 
 // Whether `text` is message `id` in the current language, with any arguments:
 // the literal text before the message's first conversion must match.
@@ -157,18 +179,18 @@ void CliUi::ShowBox(const std::string& text, const std::string& /*title*/, BoxIc
     // says why the port could not be opened when that is what failed. A
     // failed save names the file and the reason.
     std::string line = text;
-    if (!saveTarget.empty() && IsMessage(text, kCannotSaveFile))
-        line = Format(kCannotWriteFile, saveTarget.c_str(), OutputProblem(saveTarget, error).c_str());
+    if (!saveTarget.empty() && IsMessage(text, msg::CannotSaveFile))
+        line = Text(msg::CannotWriteFile, saveTarget.c_str(), OutputProblem(saveTarget, error).c_str());
     if (talkingToBoard && controller) {
         // In an auto-program run only what happens on the line names the
         // port: a file that cannot be read between two sessions names itself.
         const SerialPort& port = controller->session.serialPort;
         if (!port.IsOpen() && !port.LastError().empty())
-            line = Format(2020, port.DeviceName().c_str(), port.LastError().c_str());
+            line = Text(msg::CannotOpen, port.DeviceName().c_str(), port.LastError().c_str());
         else if ((port.IsOpen() || !readsFilesToo) && !gangBoard)  // a gang run's lines begin with the port
             line = PortDescription(*controller) + ": " + text;
         if (linkFailure && port.LastError().empty())
-            line += Translate(port.ReplyMissed() ? kBoardDidNotAnswer : kBoardAnsweredOtherwise);
+            line += Translate(port.ReplyMissed() ? msg::BoardDidNotAnswer : msg::BoardAnsweredOtherwise);
     }
     stageFailed_ = true;  // the stage's bar or lines do not claim it complete
     lastError = text;
@@ -180,24 +202,24 @@ bool CliUi::Ask(const std::string& text)
 {
     std::lock_guard lock(askMutex);
     if (options_.yes) {
-        PrintStep(Prefixed(text) + " " + Translate(kAnsweredYes));
+        PrintStep(Prefixed(text) + " " + Translate(msg::AnsweredYes));
         return true;
     }
     if (isatty(STDIN_FILENO)) {
         std::fflush(stdout);
-        std::fprintf(stderr, "%s %s ", Prefixed(text).c_str(), Translate(kYesNoPrompt));
+        std::fprintf(stderr, "%s %s ", Prefixed(text).c_str(), Translate(msg::YesNoPrompt));
         std::fflush(stderr);
         std::string reply;
         if (!std::getline(std::cin, reply))
             return false;
         while (!reply.empty() && (reply.back() == ' ' || reply.back() == '\r'))
             reply.pop_back();
-        for (int id : {kYesWord, kYesShort})
+        for (int id : {msg::YesWord, msg::YesShort})
             if (!reply.empty() && (reply == Translate(id) || reply == "y" || reply == "yes"))
                 return true;
         return false;
     }
-    PrintWarning(Prefixed(Format(kAnsweredSafely, text.c_str())));
+    PrintWarning(Prefixed(Text(msg::AnsweredSafely, text.c_str())));
     return false;
 }
 

@@ -16,14 +16,13 @@
 
 #include "cli/CliCommands.h"
 #include "cli/CliOptions.h"
-#include "cli/CliTexts.h"
 #include "cli/StationLoop.h"
+#include "core/text/Messages.h"
 #include "core/app/Controller.h"
 #include "core/app/IniFile.h"
 #include "core/buffers/ProjectFile.h"
 #include "core/link/PortMap.h"
 #include "core/lockfuse/ProductionRun.h"
-#include "core/app/Messages.h"
 
 namespace zelko::cli {
 namespace {
@@ -104,7 +103,7 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
             // serial number, no production-log line.
             const std::string refusal = c.DryRunAutoProgram(project, chipChecked);
             if (refusal.empty()) {
-                c.autoProgramVerdict = Translate(kDryRunOk);
+                c.autoProgramVerdict = Translate(msg::DryRunOk);
                 PrintStatus(ui.linePrefix + c.autoProgramVerdict);
             } else {
                 c.autoProgramVerdict = refusal;
@@ -168,7 +167,7 @@ std::string SamePortTwice(const std::vector<std::string>& ports)
         seen.push_back(BoardIdentity(ports[i], shown[i]));
         for (size_t j = 0; j < i; ++j) {
             if (seen[j] == seen[i])
-                return Format(kSamePortTwice, ports[j].c_str(), ports[i].c_str(), shown[i].c_str());
+                return Text(msg::SamePortTwice, ports[j].c_str(), ports[i].c_str(), shown[i].c_str());
         }
     }
     return {};
@@ -177,9 +176,9 @@ std::string SamePortTwice(const std::vector<std::string>& ports)
 int AutoProgramCommand(CliOptions& options, const std::vector<std::string>& args)
 {
     if (args.size() != 1)
-        return UsageError("autoprogram", Format(kBadArguments, "autoprogram"));
+        return UsageError("autoprogram", Text(msg::BadArguments, "autoprogram"));
     if (options.project || options.device)
-        return UsageError("autoprogram", Translate(kAutoProgramTakesProject));
+        return UsageError("autoprogram", Translate(msg::AutoProgramTakesProject));
     const std::string& project = args[0];
     if (const std::string twice = SamePortTwice(options.ports); !twice.empty())
         return UsageError("autoprogram", twice);
@@ -224,7 +223,7 @@ int AutoProgramCommand(CliOptions& options, const std::vector<std::string>& args
         if (!ok && !r.error.empty() && r.error != r.outcome)
             detail += detail.empty() ? r.error : " (" + r.error + ")";
         const std::string line =
-            Format(ok ? kGangBoardOk : kGangBoardFailed, r.port.c_str(), detail.c_str(), r.seconds);
+            Text(ok ? msg::GangBoardOk : msg::GangBoardFailed, r.port.c_str(), detail.c_str(), r.seconds);
         if (ok)
             PrintStatus(line);
         else
@@ -232,13 +231,13 @@ int AutoProgramCommand(CliOptions& options, const std::vector<std::string>& args
     }
     const int total = static_cast<int>(results.size());
     if (succeeded == total)
-        PrintStatus(Format(kGangAllOk, total));
+        PrintStatus(Text(msg::GangAllOk, total));
     else
-        PrintError(Format(kGangSomeFailed, total - succeeded, total));
+        PrintError(Text(msg::GangSomeFailed, total - succeeded, total));
     return succeeded == total ? kExitOk : kExitFailed;
 }
 
-const CliCommandRegistrar kAutoProgram("autoprogram", kSummaryAutoProgram, kHelpAutoProgram,
+const CliCommandRegistrar kAutoProgram("autoprogram", msg::SummaryAutoProgram, msg::HelpAutoProgram,
                                        AutoProgramCommand);
 
 }  // namespace

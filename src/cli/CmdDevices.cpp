@@ -7,8 +7,7 @@
 
 #include "cli/CliCommands.h"
 #include "cli/CliOptions.h"
-#include "cli/CliTexts.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 
 namespace zelko::cli {
@@ -24,7 +23,7 @@ std::string HexTriple(const uint8_t* b)
 int ListDevices(CliOptions&, const std::vector<std::string>& args)
 {
     if (!args.empty())
-        return UsageError("devices", Format(kTakesNoArguments, "devices"));
+        return UsageError("devices", Text(msg::TakesNoArguments, "devices"));
     const auto table = DeviceTable();
     for (size_t i = 0; i < table.size(); ++i) {
         const DeviceRecord& d = table[i];
@@ -34,13 +33,13 @@ int ListDevices(CliOptions&, const std::vector<std::string>& args)
                     d.lockFuseTableIndex);
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        PrintError(Translate(kCannotWriteOutput));
+        PrintError(Translate(msg::CannotWriteOutput));
         return kExitFailed;
     }
     return kExitOk;
 }
 
-const CliCommandRegistrar kDevices("devices", kSummaryDevices, kHelpDevices, ListDevices);
+const CliCommandRegistrar kDevices("devices", msg::SummaryDevices, msg::HelpDevices, ListDevices);
 
 }  // namespace
 }  // namespace zelko::cli

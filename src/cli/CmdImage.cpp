@@ -9,9 +9,8 @@
 
 #include "cli/CliCommands.h"
 #include "cli/CliOptions.h"
-#include "cli/CliTexts.h"
+#include "core/text/Messages.h"
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
 #include "core/buffers/ImageFile.h"
 
 namespace zelko::cli {
@@ -31,7 +30,7 @@ bool WriteImageToStandardOutput(const MemoryBuffer& buffer, std::optional<bool> 
     else
         text.assign(reinterpret_cast<const char*>(buffer.Data.data()), length);
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-        PrintError(Translate(kCannotWriteOutput));
+        PrintError(Translate(msg::CannotWriteOutput));
         return false;
     }
     return true;
@@ -71,7 +70,7 @@ int ImageConvert(CliOptions& options, const std::string& in, const std::string& 
     if (toStdout ? !WriteImageToStandardOutput(buffer, options.hexFormat)
                  : !controller.SaveFile(buffer, out, options.hexFormat))
         return kExitFailed;
-    controller.ShowStatus(Format(options.eeprom ? 1074 : 1041, buffer.Length, buffer.Length,
+    controller.ShowStatus(Text(options.eeprom ? msg::EepromLength0xBytes : msg::FlashLength0xBytes, buffer.Length, buffer.Length,
                                  static_cast<unsigned>(buffer.Checksum())));
     return kExitOk;
 }
@@ -82,10 +81,10 @@ int ImageCommand(CliOptions& options, const std::vector<std::string>& args)
         return ImageInfo(options, args[1]);
     if (args.size() == 3 && args[0] == "convert")
         return ImageConvert(options, args[1], args[2]);
-    return UsageError("image", Format(kBadArguments, "image"));
+    return UsageError("image", Text(msg::BadArguments, "image"));
 }
 
-const CliCommandRegistrar kImage("image", kSummaryImage, kHelpImage, ImageCommand);
+const CliCommandRegistrar kImage("image", msg::SummaryImage, msg::HelpImage, ImageCommand);
 
 }  // namespace
 }  // namespace zelko::cli

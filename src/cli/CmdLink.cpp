@@ -9,10 +9,9 @@
 
 #include "cli/CliCommands.h"
 #include "cli/CliOptions.h"
-#include "cli/CliTexts.h"
+#include "core/text/Messages.h"
 #include "core/app/Controller.h"
 #include "core/app/IniFile.h"
-#include "core/app/Messages.h"
 #include "core/devices/DeviceNames.h"
 #include "core/devices/DeviceTable.h"
 #include "core/link/PortMap.h"
@@ -39,14 +38,14 @@ int ApplyDeviceName(const std::string& name, Controller& c)
         return kExitOk;
     }
     if (const PartId* part = m.unsupportedPart)
-        PrintError(Format(kUnsupportedPart, name.c_str(), part->part, part->signature[0],
+        PrintError(Text(msg::UnsupportedPart, name.c_str(), part->part, part->signature[0],
                           part->signature[1], part->signature[2]));
     else if (m.candidates.empty())
-        PrintError(Format(kUnknownDevice, name.c_str()));
+        PrintError(Text(msg::UnknownDevice, name.c_str()));
     else if (m.ambiguous)
-        PrintError(Format(kAmbiguousDevice, name.c_str(), DeviceList(m.candidates).c_str()));
+        PrintError(Text(msg::AmbiguousDevice, name.c_str(), DeviceList(m.candidates).c_str()));
     else
-        PrintError(Format(kUnknownDeviceNear, name.c_str(), DeviceList(m.candidates).c_str()));
+        PrintError(Text(msg::UnknownDeviceNear, name.c_str(), DeviceList(m.candidates).c_str()));
     return kExitUsage;
 }
 
@@ -70,16 +69,16 @@ int DeviceOfSignature(const Controller& c)
         return index;
     const std::string port = PortDescription(c);
     if (IsLocked(s))
-        PrintError(Format(kLockedChipUnknown, port.c_str()));
+        PrintError(Text(msg::LockedChipUnknown, port.c_str()));
     else
-        PrintError(Format(kUnknownSignature, port.c_str(), SignatureText(s).c_str()));
+        PrintError(Text(msg::UnknownSignature, port.c_str(), SignatureText(s).c_str()));
     return -1;
 }
 
 // "PORT: the chip's signature 1E 95 0F (ATmega328/328P) is not that of DEVICE (1E 93 07)."
 std::string WrongChipText(const std::string& port, const std::array<int, 3>& s, const DeviceRecord& device)
 {
-    return Format(kWrongChip, port.c_str(), SignatureText(s).c_str(), ChipFoundName(s).c_str(), device.name,
+    return Text(msg::WrongChip, port.c_str(), SignatureText(s).c_str(), ChipFoundName(s).c_str(), device.name,
                   SignatureText({device.signature[0], device.signature[1], device.signature[2]}).c_str());
 }
 
@@ -110,14 +109,14 @@ bool ReadSignatureForCheck(Controller& c, CliUi& ui)
 int GoOnOnlyIfForced(const CliOptions& options, const std::string& problem, bool forceable = true)
 {
     if (!forceable) {
-        PrintError(problem + " " + Translate(kAutoProgramNeverForced));
+        PrintError(problem + " " + Translate(msg::AutoProgramNeverForced));
         return kExitFailed;
     }
     if (options.force) {
-        PrintWarning(problem + " " + Translate(kGoingOnForced));
+        PrintWarning(problem + " " + Translate(msg::GoingOnForced));
         return kExitOk;
     }
-    PrintError(problem + " " + Translate(kForceToOverride));
+    PrintError(problem + " " + Translate(msg::ForceToOverride));
     return kExitFailed;
 }
 
@@ -161,8 +160,8 @@ std::string PortDescription(const Controller& controller)
 {
     const std::string device = PortDevice(controller.comPort);
     if (controller.comPort >= kFirstCommandLinePort || device.empty())
-        return device.empty() ? Format(kPortNumber, controller.comPort) : device;
-    return Format(kPortNumberDevice, controller.comPort, device.c_str());
+        return device.empty() ? Text(msg::PortNumber, controller.comPort) : device;
+    return Text(msg::PortNumberDevice, controller.comPort, device.c_str());
 }
 
 bool DeviceFromChip(const CliOptions& options)
@@ -185,14 +184,14 @@ int PrepareController(const CliOptions& options, Controller& c, int portSlot)
     if (options.project && !c.LoadProject(*options.project))
         return kExitFailed;
     if (options.ports.size() > 1)
-        return UsageError("", Translate(kOnePortOnly));
+        return UsageError("", Translate(msg::OnePortOnly));
     if (!options.ports.empty()) {
         const std::string& p = options.ports.front();
         char* end = nullptr;
         const long n = std::strtol(p.c_str(), &end, 10);
         if (!p.empty() && *end == '\0') {
             if (n < 1 || n >= kFirstCommandLinePort) {
-                PrintError(Format(kPortNumberRange, p.c_str(), kFirstCommandLinePort - 1));
+                PrintError(Text(msg::PortNumberRange, p.c_str(), kFirstCommandLinePort - 1));
                 return kExitUsage;
             }
             c.comPort = static_cast<int>(n);
@@ -202,7 +201,7 @@ int PrepareController(const CliOptions& options, Controller& c, int portSlot)
         }
     }
     if (c.comPort == 0) {
-        PrintError(Translate(kNoPort));
+        PrintError(Translate(msg::NoPort));
         return kExitUsage;
     }
     if (options.device && !SameText(*options.device, "auto")) {
@@ -223,7 +222,7 @@ int SelectDeviceFromChip(Controller& c, CliUi& ui)
         return kExitFailed;
     c.projectSettings.DeviceIndex = index;
     ui.chipIdentified = true;
-    PrintStep(Format(kDeviceFromSignature, DeviceAt(index).name,
+    PrintStep(Text(msg::DeviceFromSignature, DeviceAt(index).name,
                      SignatureText(c.session.lastSignature).c_str()));
     return kExitOk;
 }
@@ -243,7 +242,7 @@ int CheckChipBeforeWrite(const CliOptions& options, Controller& c, CliUi& ui, bo
     if (decision.mayWrite)
         return kExitOk;
     const std::string port = PortDescription(c);
-    const std::string problem = decision.fit == ChipFit::Locked ? Format(kChipLocked, port.c_str(), device.name)
+    const std::string problem = decision.fit == ChipFit::Locked ? Text(msg::ChipLocked, port.c_str(), device.name)
                                                                 : WrongChipText(port, s, device);
     if (GoOnOnlyIfForced(options, problem, forceable) == kExitOk)
         return kExitOk;
@@ -272,7 +271,7 @@ int PrepareSession(const CliOptions& options, CliSession& s, const ImageArgument
     // An empty file is refused before the board is asked anything: a program
     // would erase the chip and then have nothing to write.
     if (image && !s.c.Buffer(image->eeprom).HasData()) {
-        PrintError(Format(kImageEmpty, image->file.c_str()));
+        PrintError(Text(msg::ImageEmpty, image->file.c_str()));
         return kExitFailed;
     }
     if (DeviceFromChip(options))
@@ -290,7 +289,7 @@ int CheckChipBeforeRead(Controller& c, CliUi& ui)
     const auto& s = c.session.lastSignature;
     const std::string port = PortDescription(c);
     if (IsLocked(s)) {
-        PrintError(Format(kChipLockedNoRead, port.c_str()));
+        PrintError(Text(msg::ChipLockedNoRead, port.c_str()));
         return kExitFailed;
     }
     if (!SignatureBelongsTo(device, s[0], s[1], s[2]))
@@ -303,7 +302,7 @@ namespace {
 int SignatureCommand(CliOptions& options, const std::vector<std::string>& args)
 {
     if (!args.empty())
-        return UsageError("signature", Format(kTakesNoArguments, "signature"));
+        return UsageError("signature", Text(msg::TakesNoArguments, "signature"));
     CliSession session(options);
     CliUi& ui = session.ui;
     Controller& c = session.c;
@@ -328,7 +327,7 @@ int SignatureCommand(CliOptions& options, const std::vector<std::string>& args)
 int CalibrationCommand(CliOptions& options, const std::vector<std::string>& args)
 {
     if (!args.empty())
-        return UsageError("calibration", Format(kTakesNoArguments, "calibration"));
+        return UsageError("calibration", Text(msg::TakesNoArguments, "calibration"));
     CliSession session(options);
     CliUi& ui = session.ui;
     Controller& c = session.c;
@@ -336,7 +335,7 @@ int CalibrationCommand(CliOptions& options, const std::vector<std::string>& args
         return status;
     const DeviceRecord& d = c.SelectedDevice();
     if (d.calibrationCount <= 0) {
-        PrintError(Format(kNoCalibrationBytes, d.name));
+        PrintError(Text(msg::NoCalibrationBytes, d.name));
         return kExitFailed;
     }
     ui.boxesAreResults = true;
@@ -347,7 +346,7 @@ int CalibrationCommand(CliOptions& options, const std::vector<std::string>& args
 int InfoCommand(CliOptions& options, const std::vector<std::string>& args)
 {
     if (!args.empty())
-        return UsageError("info", Format(kTakesNoArguments, "info"));
+        return UsageError("info", Text(msg::TakesNoArguments, "info"));
     CliSession session(options);
     CliUi& ui = session.ui;
     Controller& c = session.c;
@@ -359,10 +358,10 @@ int InfoCommand(CliOptions& options, const std::vector<std::string>& args)
     return c.Identify().ProgrammerInfo().Done() ? kExitOk : kExitFailed;
 }
 
-const CliCommandRegistrar kSignature("signature", kSummarySignature, kHelpSignature, SignatureCommand);
-const CliCommandRegistrar kCalibration("calibration", kSummaryCalibration, kHelpCalibration,
+const CliCommandRegistrar kSignature("signature", msg::SummarySignature, msg::HelpSignature, SignatureCommand);
+const CliCommandRegistrar kCalibration("calibration", msg::SummaryCalibration, msg::HelpCalibration,
                                        CalibrationCommand);
-const CliCommandRegistrar kInfo("info", kSummaryInfo, kHelpInfo, InfoCommand);
+const CliCommandRegistrar kInfo("info", msg::SummaryInfo, msg::HelpInfo, InfoCommand);
 
 }  // namespace
 }  // namespace zelko::cli

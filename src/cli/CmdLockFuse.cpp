@@ -11,9 +11,8 @@
 
 #include "cli/CliCommands.h"
 #include "cli/CliOptions.h"
-#include "cli/CliTexts.h"
+#include "core/text/Messages.h"
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
 #include "core/devices/ClockSources.h"
 #include "core/devices/DeviceTable.h"
 #include "core/devices/LockFuseTable.h"
@@ -70,14 +69,14 @@ bool ParseChanges(const DeviceRecord& device, const std::vector<std::string>& wo
         const std::string text = eq == std::string::npos ? "" : item.substr(eq + 1);
         const std::optional<long> value = ParseNumber(text);
         if (name.empty() || !value) {
-            PrintError(Format(kBadFuseState, item.c_str()));
+            PrintError(Text(msg::BadFuseState, item.c_str()));
             return false;
         }
         const bool byteValue = text.size() > 2 && text[0] == '0' && std::isalpha(static_cast<unsigned char>(text[1]));
         if (SameText(name, "lock")) {
             if (byteValue && avr) {
                 if (*value > 0xFF) {
-                    PrintError(Format(kBadFuseByte, item.c_str()));
+                    PrintError(Text(msg::BadFuseByte, item.c_str()));
                     return false;
                 }
                 changes.push_back({Change::LockByte, 0, static_cast<int>(*value)});
@@ -85,7 +84,7 @@ bool ParseChanges(const DeviceRecord& device, const std::vector<std::string>& wo
             }
             const int maxMode = avr ? 2 : 3;
             if (byteValue || *value > maxMode) {
-                PrintError(Format(kBadLockMode, device.name, maxMode));
+                PrintError(Text(msg::BadLockMode, device.name, maxMode));
                 return false;
             }
             changes.push_back({Change::LockMode, 0, static_cast<int>(*value)});
@@ -105,11 +104,11 @@ bool ParseChanges(const DeviceRecord& device, const std::vector<std::string>& wo
             if (!SameText(name, b.name))
                 continue;
             if (!b.present) {
-                PrintError(Format(kNoSuchFuseByte, device.name, b.name));
+                PrintError(Text(msg::NoSuchFuseByte, device.name, b.name));
                 return false;
             }
             if (*value > 0xFF) {
-                PrintError(Format(kBadFuseByte, item.c_str()));
+                PrintError(Text(msg::BadFuseByte, item.c_str()));
                 return false;
             }
             changes.push_back({Change::FuseByteValue, static_cast<int>(b.which), static_cast<int>(*value)});
@@ -118,7 +117,7 @@ bool ParseChanges(const DeviceRecord& device, const std::vector<std::string>& wo
         if (found)
             continue;
         if (*value > 1 || byteValue) {
-            PrintError(Format(kBadFuseBit, item.c_str()));
+            PrintError(Text(msg::BadFuseBit, item.c_str()));
             return false;
         }
         for (int i = 0; i < t.fuseCount && !found; ++i) {
@@ -135,7 +134,7 @@ bool ParseChanges(const DeviceRecord& device, const std::vector<std::string>& wo
             }
         }
         if (!found) {
-            PrintError(Format(kNoSuchFuseBit, device.name, name.c_str()));
+            PrintError(Text(msg::NoSuchFuseBit, device.name, name.c_str()));
             return false;
         }
     }
@@ -184,7 +183,7 @@ std::string BytesText(const DeviceRecord& device, const LockFuseSettings& s)
 {
     const LockFuseTable& t = LockFuseTableAt(device.lockFuseTableIndex);
     if (device.interfaceKind != kInterfaceAvr)
-        return Format(kLockModeShort, s.lockMode);
+        return Text(msg::LockModeShort, s.lockMode);
     std::string text;
     auto add = [&](const char* name, uint8_t value) {
         text += (text.empty() ? "" : ", ") + FormatText("%s 0x%02X", name, value);
@@ -211,13 +210,13 @@ void PrintSettings(const DeviceRecord& device, const LockFuseSettings& s)
 {
     const LockFuseTable& t = LockFuseTableAt(device.lockFuseTableIndex);
     const std::string mode = WithoutMnemonics(LockModeName(device.interfaceKind, s.lockMode));
-    PrintData(Format(kLockModeLine, s.lockMode, mode.c_str()));
+    PrintData(Text(msg::LockModeLine, s.lockMode, mode.c_str()));
     auto bit = [&](const char* name, bool programmed) {
-        PrintData(FormatText("  %-16s %s", name, Translate(programmed ? kProgrammed : kUnprogrammed)));
+        PrintData(FormatText("  %-16s %s", name, Translate(programmed ? msg::Programmed : msg::Unprogrammed)));
     };
     const bool avr = device.interfaceKind == kInterfaceAvr;
     if (avr)
-        PrintData(FormatText("%s: 0x%02X", Translate(kLockByteName), AvrLockWriteInstruction(t, s)[3]));
+        PrintData(FormatText("%s: 0x%02X", Translate(msg::LockByteName), AvrLockWriteInstruction(t, s)[3]));
     for (int j = 0; j < t.bootLockCount; ++j)
         bit(t.bootLockNames[static_cast<size_t>(j)], s.bootLocks[static_cast<size_t>(j)] != 0);
     struct ByteGroup {
@@ -226,9 +225,9 @@ void PrintSettings(const DeviceRecord& device, const LockFuseSettings& s)
         const std::array<BitPlace, 32>* bits;
         bool present;
     } const groups[] = {
-        {kLowByteName, FuseByte::Low, &t.lowWriteBits, t.fuseCount > 0},
-        {kHighByteName, FuseByte::High, &t.high.writeBits, t.high.present},
-        {kExtByteName, FuseByte::Extended, &t.extended.writeBits, t.extended.present},
+        {msg::LowByteName, FuseByte::Low, &t.lowWriteBits, t.fuseCount > 0},
+        {msg::HighByteName, FuseByte::High, &t.high.writeBits, t.high.present},
+        {msg::ExtByteName, FuseByte::Extended, &t.extended.writeBits, t.extended.present},
     };
     std::vector<bool> shown(32, false);
     for (const ByteGroup& g : groups) {
@@ -256,7 +255,7 @@ void PrintSettings(const DeviceRecord& device, const LockFuseSettings& s)
 bool BitsCommandDone(const Controller& c)
 {
     if (c.LastOutcome == CommandOutcome::Unreadable)
-        PrintError(Format(kFusesNotReadable, c.SelectedDevice().name));
+        PrintError(Text(msg::FusesNotReadable, c.SelectedDevice().name));
     return c.LastOutcome == CommandOutcome::Done;
 }
 
@@ -283,7 +282,7 @@ bool GuardAllows(const CliOptions& options, const DeviceRecord& device, const st
     const std::vector<GuardFinding> findings = current ? JudgeLockFuseChange(device, *current, planned)
                                                        : JudgeLockFuseSettings(device, planned);
     if (NeedsConsent(findings)) {
-        const std::string risks = Format(kFusesRisky, who.c_str(),
+        const std::string risks = Text(msg::FusesRisky, who.c_str(),
                                          FindingsOneLine(findings, GuardFinding::Kind::Refuse).c_str());
         if (!options.unsafeFuses) {
             const std::string text = risks + " " + Translate(refusedTail);
@@ -292,22 +291,22 @@ bool GuardAllows(const CliOptions& options, const DeviceRecord& device, const st
                 *refusal = text;
             return false;
         }
-        PrintWarning(risks + " " + Translate(kFusesWrittenAnyway));
+        PrintWarning(risks + " " + Translate(msg::FusesWrittenAnyway));
     }
     for (const GuardFinding& f : findings)
         if (f.kind == GuardFinding::Kind::Warn)
-            PrintWarning(Format(kFusesGuardWarning, who.c_str(), f.text.c_str()));
+            PrintWarning(Text(msg::FusesGuardWarning, who.c_str(), f.text.c_str()));
     return true;
 }
 
 int FusesCommand(CliOptions& options, const std::vector<std::string>& args)
 {
     if (args.empty() || (args[0] != "read" && args[0] != "program" && args[0] != "verify"))
-        return UsageError("fuses", Format(kBadArguments, "fuses"));
+        return UsageError("fuses", Text(msg::BadArguments, "fuses"));
     const std::string what = args[0];
     const std::vector<std::string> words(args.begin() + 1, args.end());
     if (what == "read" && !words.empty())
-        return UsageError("fuses", Format(kBadArguments, "fuses"));
+        return UsageError("fuses", Text(msg::BadArguments, "fuses"));
 
     CliSession session(options);
     CliUi& ui = session.ui;
@@ -316,7 +315,7 @@ int FusesCommand(CliOptions& options, const std::vector<std::string>& args)
         return status;
     const DeviceRecord& device = c.SelectedDevice();
     if (device.lockFuseTableIndex < 0) {
-        PrintError(Format(kNoFuses, device.name));
+        PrintError(Text(msg::NoFuses, device.name));
         return kExitFailed;
     }
     const LockFuseTable& t = LockFuseTableAt(device.lockFuseTableIndex);
@@ -367,19 +366,19 @@ int FusesCommand(CliOptions& options, const std::vector<std::string>& args)
     if (!fromProject && !chipRead) {
         if (t.lockReadable)
             return kExitFailed;  // reported
-        PrintError(Format(kFusesNeedProject, device.name));
+        PrintError(Text(msg::FusesNeedProject, device.name));
         return kExitFailed;
     }
     LockFuseSettings s = fromProject ? c.projectSettings.LockFuse : chip;
     ApplyChanges(device, changes, s);
     s.readable = chip.readable;
     if (chipRead && s == chip) {
-        PrintStatus(Format(kFusesUnchanged, device.name, BytesText(device, s).c_str()));
+        PrintStatus(Text(msg::FusesUnchanged, device.name, BytesText(device, s).c_str()));
         return kExitOk;
     }
 
     if (!GuardAllows(options, device, device.name, chipRead ? std::optional(chip) : std::nullopt, s,
-                     kUnsafeFusesToProgram))
+                     msg::UnsafeFusesToProgram))
         return kExitFailed;
 
     ui.talkingToBoard = true;
@@ -389,7 +388,7 @@ int FusesCommand(CliOptions& options, const std::vector<std::string>& args)
         return kExitFailed;
 
     if (!t.lockReadable) {
-        PrintStatus(Format(kFusesProgrammedUnread, device.name, BytesText(device, s).c_str()));
+        PrintStatus(Text(msg::FusesProgrammedUnread, device.name, BytesText(device, s).c_str()));
         return kExitOk;
     }
     // A chip locked just now may answer 00 01 02: it is the chip asked for,
@@ -399,11 +398,11 @@ int FusesCommand(CliOptions& options, const std::vector<std::string>& args)
     if (!ReadChip(c, ui, back, s.lockMode != 0, options.force))
         return kExitFailed;
     if (!(back == s)) {
-        PrintError(Format(kFusesReadBackDiffers, PortDescription(c).c_str(),
+        PrintError(Text(msg::FusesReadBackDiffers, PortDescription(c).c_str(),
                         WithoutMnemonics(LockFuseDifferenceText(device, s, back)).c_str()));
         return kExitFailed;
     }
-    PrintStatus(Format(kFusesProgrammed, device.name, BytesText(device, s).c_str()));
+    PrintStatus(Text(msg::FusesProgrammed, device.name, BytesText(device, s).c_str()));
     return kExitOk;
 }
 
@@ -432,14 +431,14 @@ int CheckProjectFusesBeforeRun(const CliOptions& options, Controller& c, CliUi& 
         current = chip;
     }
     const std::string who = ui.linePrefix + device.name;
-    return GuardAllows(options, device, who, current, p.LockFuse, kUnsafeFusesToRun, refusal)
+    return GuardAllows(options, device, who, current, p.LockFuse, msg::UnsafeFusesToRun, refusal)
                ? kExitOk
                : kExitFailed;
 }
 
 namespace {
 
-const CliCommandRegistrar kFuses("fuses", kSummaryFuses, kHelpFuses, FusesCommand);
+const CliCommandRegistrar kFuses("fuses", msg::SummaryFuses, msg::HelpFuses, FusesCommand);
 
 }  // namespace
 }  // namespace zelko::cli

@@ -19,10 +19,9 @@
 
 #include "cli/CliCommands.h"
 #include "cli/CliOptions.h"
-#include "cli/CliTexts.h"
+#include "core/text/Messages.h"
 #include "core/app/Controller.h"
 #include "core/app/FileWrite.h"
-#include "core/app/Messages.h"
 #include "core/buffers/ImageFile.h"
 #include "core/link/PortMap.h"
 #include "core/operations/FirmwareImage.h"
@@ -49,27 +48,27 @@ bool CheckOutputPath(const std::string& path)
 {
     std::error_code ec;
     if (path.empty()) {
-        PrintError(Format(kCannotWriteFile, "''", SystemErrorText(ENOENT).c_str()));
+        PrintError(Text(msg::CannotWriteFile, "''", SystemErrorText(ENOENT).c_str()));
         return false;
     }
     if (fs::is_directory(path, ec)) {
-        PrintError(Format(kOutputIsDirectory, path.c_str()));
+        PrintError(Text(msg::OutputIsDirectory, path.c_str()));
         return false;
     }
     fs::path dir = fs::path(path).parent_path();
     if (dir.empty())
         dir = ".";
     if (!fs::is_directory(dir, ec)) {
-        PrintError(Format(kOutputNoDirectory, path.c_str(), dir.c_str()));
+        PrintError(Text(msg::OutputNoDirectory, path.c_str(), dir.c_str()));
         return false;
     }
     if (access(dir.c_str(), W_OK | X_OK) != 0) {
-        PrintError(Format(kOutputNotWritable, path.c_str(), dir.c_str()));
+        PrintError(Text(msg::OutputNotWritable, path.c_str(), dir.c_str()));
         return false;
     }
     // A write-protected file is kept by the save; say so before the read.
     if (WriteProtected(path)) {
-        PrintError(Format(kCannotWriteFile, path.c_str(), SystemErrorText(errno).c_str()));
+        PrintError(Text(msg::CannotWriteFile, path.c_str(), SystemErrorText(errno).c_str()));
         return false;
     }
     return true;
@@ -90,14 +89,14 @@ void ReportMismatches(Controller& c, const Result& verify, bool eeprom, const st
     const int total = verify.mismatchCount;
     if (total <= 0)
         return;
-    PrintError(Format(eeprom ? kVerifyMismatchEeprom : kVerifyMismatchFlash,
+    PrintError(Text(eeprom ? msg::VerifyMismatchEeprom : msg::VerifyMismatchFlash,
                     PortDescription(c).c_str(), file.c_str(), total));
     for (const VerifyMismatch& m : verify.mismatches)
         std::fprintf(stderr, "%s\n",
-                     Format(kVerifyMismatchLine, m.address, m.expected, m.actual).c_str());
+                     Text(msg::VerifyMismatchLine, m.address, m.expected, m.actual).c_str());
     if (total > static_cast<int>(verify.mismatches.size()))
         std::fprintf(stderr, "%s\n",
-                     Format(kVerifyMismatchMore,
+                     Text(msg::VerifyMismatchMore,
                           total - static_cast<int>(verify.mismatches.size())).c_str());
 }
 
@@ -125,7 +124,7 @@ bool Erase(Controller& c, CliUi& ui)
 int EraseCommand(CliOptions& options, const std::vector<std::string>& args)
 {
     if (!args.empty())
-        return UsageError("erase", Format(kTakesNoArguments, "erase"));
+        return UsageError("erase", Text(msg::TakesNoArguments, "erase"));
     CliSession s(options);
     if (const int status = PrepareSession(options, s); status != kExitOk)
         return status;
@@ -137,7 +136,7 @@ int EraseCommand(CliOptions& options, const std::vector<std::string>& args)
 int BlankCommand(CliOptions& options, const std::vector<std::string>& args)
 {
     if (args.size() > 1 || (args.size() == 1 && args[0] != "flash" && args[0] != "eeprom"))
-        return UsageError("blank", Format(kBadArguments, "blank"));
+        return UsageError("blank", Text(msg::BadArguments, "blank"));
     const bool eeprom = args.size() == 1 && args[0] == "eeprom";
     CliSession s(options);
     if (const int status = PrepareSession(options, s); status != kExitOk)
@@ -147,7 +146,7 @@ int BlankCommand(CliOptions& options, const std::vector<std::string>& args)
         return status;
     const DeviceRecord& d = s.c.SelectedDevice();
     if (eeprom && d.eepromSize <= 0) {
-        PrintError(Translate(1102));
+        PrintError(Translate(msg::NoEepromOnChip));
         return kExitFailed;
     }
     s.ui.stageBytes = eeprom ? d.eepromSize : d.flashSize;
@@ -159,7 +158,7 @@ int ProgramCommand(CliOptions& options, const std::vector<std::string>& args)
 {
     const std::optional<ImageArgument> image = MemoryArguments(args);
     if (!image)
-        return UsageError("program", Format(kBadArguments, "program"));
+        return UsageError("program", Text(msg::BadArguments, "program"));
     const auto& [eeprom, file] = *image;
     CliSession s(options);
     Controller& c = s.c;
@@ -178,8 +177,8 @@ int ProgramCommand(CliOptions& options, const std::vector<std::string>& args)
     // command must not ask again.
     request.checkSignature = false;
     if (limit > 0 && c.Buffer(eeprom).Length > limit) {
-        if (!c.AskOkCancel(Format(1028, limit, eeprom ? "Eeprom" : "Flash"), Translate(1025))) {
-            c.ShowStatus(Translate(1083));
+        if (!c.AskOkCancel(Text(msg::WarningOnlyFirstBytes, limit, eeprom ? "Eeprom" : "Flash"), Translate(msg::ProgrammerSeriesTitle))) {
+            c.ShowStatus(Translate(msg::ProgrammingCancelled));
             return kExitFailed;
         }
         request.oversize = Oversize::Truncate;  // answered: what fits is programmed
@@ -211,7 +210,7 @@ int ReadCommand(CliOptions& options, const std::vector<std::string>& args)
 {
     const std::optional<ImageArgument> image = MemoryArguments(args);
     if (!image)
-        return UsageError("read", Format(kBadArguments, "read"));
+        return UsageError("read", Text(msg::BadArguments, "read"));
     const auto& [eeprom, file] = *image;
     const bool toStdout = file == "-";
     if (toStdout)
@@ -224,7 +223,7 @@ int ReadCommand(CliOptions& options, const std::vector<std::string>& args)
         return status;
     const DeviceRecord& d = c.SelectedDevice();
     if (eeprom && d.eepromSize == 0) {
-        PrintError(Format(kNoEeprom, d.name));
+        PrintError(Text(msg::NoEeprom, d.name));
         return kExitFailed;
     }
     if (const int status = CheckChipBeforeRead(c, s.ui); status != kExitOk)
@@ -246,7 +245,7 @@ int VerifyCommand(CliOptions& options, const std::vector<std::string>& args)
 {
     const std::optional<ImageArgument> image = MemoryArguments(args);
     if (!image)
-        return UsageError("verify", Format(kBadArguments, "verify"));
+        return UsageError("verify", Text(msg::BadArguments, "verify"));
     const auto& [eeprom, file] = *image;
     CliSession s(options);
     Controller& c = s.c;
@@ -260,7 +259,7 @@ int VerifyCommand(CliOptions& options, const std::vector<std::string>& args)
     const DeviceRecord& d = c.SelectedDevice();
     const int limit = MemorySize(d, eeprom);
     if (const int length = c.Buffer(eeprom).Length; limit > 0 && length > limit) {
-        PrintError(Format(kImageLongerThanChip, file.c_str(), length, limit, eeprom ? "EEPROM" : "Flash", d.name));
+        PrintError(Text(msg::ImageLongerThanChip, file.c_str(), length, limit, eeprom ? "EEPROM" : "Flash", d.name));
         return kExitFailed;
     }
     return kExitOk;
@@ -289,12 +288,12 @@ bool WaitForBootloader(CliSession& s)
 {
     if (BootloaderAnswers(s))
         return true;
-    PrintStatus(Format(kPowerCycleRequest, PortDescription(s.c).c_str(), kBootloaderWaitSeconds));
+    PrintStatus(Text(msg::PowerCycleRequest, PortDescription(s.c).c_str(), kBootloaderWaitSeconds));
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     const auto deadline = start + std::chrono::seconds(kBootloaderWaitSeconds);
     ProgressBar bar;
-    bar.Begin(Translate(kWaitingForBootloader), 0);
+    bar.Begin(Translate(msg::WaitingForBootloader), 0);
     InterruptScope interrupt;
     while (Clock::now() < deadline && !interrupt.Interrupted()) {
         const auto left = std::chrono::duration_cast<std::chrono::seconds>(deadline - Clock::now());
@@ -307,16 +306,16 @@ bool WaitForBootloader(CliSession& s)
     }
     bar.Stop();
     if (interrupt.Interrupted())
-        PrintError(Translate(kBootloaderWaitCancelled));
+        PrintError(Translate(msg::BootloaderWaitCancelled));
     else
-        PrintError(Format(kBootloaderNotFound, PortDescription(s.c).c_str(), kBootloaderWaitSeconds));
+        PrintError(Text(msg::BootloaderNotFound, PortDescription(s.c).c_str(), kBootloaderWaitSeconds));
     return false;
 }
 
 int UpdateFirmwareCommand(CliOptions& options, const std::vector<std::string>& args)
 {
     if (args.size() > 1)
-        return UsageError("update-firmware", Format(kBadArguments, "update-firmware"));
+        return UsageError("update-firmware", Text(msg::BadArguments, "update-firmware"));
     CliSession s(options);
     Controller& c = s.c;
     if (const int status = PrepareController(options, c); status != kExitOk)
@@ -334,7 +333,7 @@ int UpdateFirmwareCommand(CliOptions& options, const std::vector<std::string>& a
         path = SimulatorFirmwareImage();
     if (path.empty()) {
         // Nobody can pick a file here: the image must be named on the command line.
-        PrintError(Translate(2043));
+        PrintError(Translate(msg::NoFirmwareImageChosen));
         return kExitFailed;
     }
     const auto image = ReadFirmwareImage(path);
@@ -346,12 +345,12 @@ int UpdateFirmwareCommand(CliOptions& options, const std::vector<std::string>& a
     return c.LastOutcome == CommandOutcome::Done ? kExitOk : kExitFailed;
 }
 
-const CliCommandRegistrar kErase("erase", kSummaryErase, kHelpErase, EraseCommand);
-const CliCommandRegistrar kBlank("blank", kSummaryBlank, kHelpBlank, BlankCommand);
-const CliCommandRegistrar kProgram("program", kSummaryProgram, kHelpProgram, ProgramCommand);
-const CliCommandRegistrar kRead("read", kSummaryRead, kHelpRead, ReadCommand);
-const CliCommandRegistrar kVerify("verify", kSummaryVerify, kHelpVerify, VerifyCommand);
-const CliCommandRegistrar kUpdate("update-firmware", kSummaryUpdateFirmware, kHelpUpdateFirmware,
+const CliCommandRegistrar kErase("erase", msg::SummaryErase, msg::HelpErase, EraseCommand);
+const CliCommandRegistrar kBlank("blank", msg::SummaryBlank, msg::HelpBlank, BlankCommand);
+const CliCommandRegistrar kProgram("program", msg::SummaryProgram, msg::HelpProgram, ProgramCommand);
+const CliCommandRegistrar kRead("read", msg::SummaryRead, msg::HelpRead, ReadCommand);
+const CliCommandRegistrar kVerify("verify", msg::SummaryVerify, msg::HelpVerify, VerifyCommand);
+const CliCommandRegistrar kUpdate("update-firmware", msg::SummaryUpdateFirmware, msg::HelpUpdateFirmware,
                                   UpdateFirmwareCommand);
 
 }  // namespace

@@ -15,9 +15,8 @@
 
 #include "cli/CliCommands.h"
 #include "cli/CliOptions.h"
-#include "cli/CliTexts.h"
+#include "core/text/Messages.h"
 #include "core/app/IniFile.h"
-#include "core/app/Messages.h"
 #include "core/app/SettingsStore.h"
 #include "core/link/DeviceAccess.h"
 #include "core/link/PortMap.h"
@@ -68,13 +67,13 @@ std::optional<UsbInfo> UsbInfoOf(const std::string& devicePath)
 std::string AccessText(const std::string& devicePath)
 {
     const DeviceAccess access = CheckDeviceAccess(devicePath);
-    return access.Usable() ? std::string(Translate(kPortAccessOk)) : access.reason;
+    return access.Usable() ? std::string(Translate(msg::PortAccessOk)) : access.reason;
 }
 
 int ListPorts(CliOptions&, const std::vector<std::string>& args)
 {
     if (!args.empty())
-        return UsageError("ports", Format(kTakesNoArguments, "ports"));
+        return UsageError("ports", Text(msg::TakesNoArguments, "ports"));
 
     // Port N opens the settings value Ports/COM<N> when there is one, else the
     // N-th serial device present.
@@ -87,10 +86,10 @@ int ListPorts(CliOptions&, const std::vector<std::string>& args)
         if (!settings.ReadString("Ports", "COM" + std::to_string(n), "").empty())
             last = std::max(last, n);
     if (last == 0) {
-        PrintStatus(Translate(kPortsNone));
+        PrintStatus(Translate(msg::PortsNone));
         return kExitOk;
     }
-    PrintData(Translate(kPortsHeader));
+    PrintData(Translate(msg::PortsHeader));
     for (int n = 1; n <= last; ++n) {
         const std::string device = PortDevice(n);
         if (device.empty())
@@ -100,7 +99,7 @@ int ListPorts(CliOptions&, const std::vector<std::string>& args)
         const bool isSim = IsSimPortName(device);
         std::string line = FormatText("%4d  %s", n, device.c_str());
         if (fromSettings)
-            line.append(" ").append(Format(kPortSettingsValue, key.c_str()));
+            line.append(" ").append(Text(msg::PortSettingsValue, key.c_str()));
         if (!isSim)
             line.append("  ").append(AccessText(device));
         PrintData(line);
@@ -114,15 +113,15 @@ int ListPorts(CliOptions&, const std::vector<std::string>& args)
                 if (!part->empty())
                     text += " " + *part;
             if (!usb->serial.empty())
-                text += Format(kPortUsbSerial, usb->serial.c_str());
+                text += Text(msg::PortUsbSerial, usb->serial.c_str());
             PrintData(text);
         }
     }
-    PrintStatus(Translate(kPortsFootnote));
+    PrintStatus(Translate(msg::PortsFootnote));
     return kExitOk;
 }
 
-const CliCommandRegistrar kPorts("ports", kSummaryPorts, kHelpPorts, ListPorts);
+const CliCommandRegistrar kPorts("ports", msg::SummaryPorts, msg::HelpPorts, ListPorts);
 
 }  // namespace
 }  // namespace zelko::cli

@@ -5,8 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "cli/CliTexts.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 
 namespace zelko::cli {
 namespace {
@@ -90,7 +89,7 @@ bool ParseMemoryJob(std::string_view operand, MemoryJob& job, std::string& error
     if (first == std::string_view::npos) {
         // a bare file name: written into Flash, its format found from its content
         if (operand.empty())
-            return Fail(error, Format(kJobNoFile, whole.c_str()));
+            return Fail(error, Text(msg::JobNoFile, whole.c_str()));
         job.file = whole;
         return true;
     }
@@ -102,7 +101,7 @@ bool ParseMemoryJob(std::string_view operand, MemoryJob& job, std::string& error
             known = true;
         }
     if (!known)
-        return Fail(error, Format(kJobUnknownMemory, whole.c_str(), memory.c_str()));
+        return Fail(error, Text(msg::JobUnknownMemory, whole.c_str(), memory.c_str()));
 
     std::string_view rest = operand.substr(first + 1);
     const size_t second = rest.find(':');
@@ -114,7 +113,7 @@ bool ParseMemoryJob(std::string_view operand, MemoryJob& job, std::string& error
     else if (op == "v")
         job.action = JobAction::Verify;
     else
-        return Fail(error, Format(kJobUnknownOperation, whole.c_str(), op.c_str()));
+        return Fail(error, Text(msg::JobUnknownOperation, whole.c_str(), op.c_str()));
     rest = second == std::string_view::npos ? std::string_view() : rest.substr(second + 1);
 
     // The file, and after its last ':' a one-letter format if there is one.
@@ -135,21 +134,21 @@ bool ParseMemoryJob(std::string_view operand, MemoryJob& job, std::string& error
         case 'b': job.format = JobFormat::Binary; break;
         case 's':
         case 'e':
-            return Fail(error, Format(kJobFormatUnsupported, whole.c_str(), std::string(1, f).c_str()));
+            return Fail(error, Text(msg::JobFormatUnsupported, whole.c_str(), std::string(1, f).c_str()));
         default:
-            return Fail(error, Format(kJobUnknownFormat, whole.c_str(), std::string(1, f).c_str()));
+            return Fail(error, Text(msg::JobUnknownFormat, whole.c_str(), std::string(1, f).c_str()));
         }
     }
 
     const bool readOnlyMemory =
         job.memory == JobMemory::Signature || job.memory == JobMemory::Calibration;
     if (readOnlyMemory && job.action == JobAction::Write)
-        return Fail(error, Format(kJobReadOnlyMemory, whole.c_str(),
+        return Fail(error, Text(msg::JobReadOnlyMemory, whole.c_str(),
                                   std::string(JobMemoryName(job.memory)).c_str()));
 
     if (job.format == JobFormat::Immediate) {
         if (job.action == JobAction::Read)
-            return Fail(error, Format(kJobImmediateNotRead, whole.c_str()));
+            return Fail(error, Text(msg::JobImmediateNotRead, whole.c_str()));
         // values separated by commas or spaces
         std::string item;
         auto flush = [&]() {
@@ -157,7 +156,7 @@ bool ParseMemoryJob(std::string_view operand, MemoryJob& job, std::string& error
                 return true;
             uint8_t v = 0;
             if (!ParseValue(item, v))
-                return Fail(error, Format(kJobBadValue, whole.c_str(), item.c_str()));
+                return Fail(error, Text(msg::JobBadValue, whole.c_str(), item.c_str()));
             job.values.push_back(v);
             item.clear();
             return true;
@@ -173,9 +172,9 @@ bool ParseMemoryJob(std::string_view operand, MemoryJob& job, std::string& error
         if (!flush())
             return false;
         if (job.values.empty())
-            return Fail(error, Format(kJobNoValues, whole.c_str()));
+            return Fail(error, Text(msg::JobNoValues, whole.c_str()));
         if (IsSingleByte(job.memory) && job.values.size() != 1)
-            return Fail(error, Format(kJobOneByte, whole.c_str(),
+            return Fail(error, Text(msg::JobOneByte, whole.c_str(),
                                       std::string(JobMemoryName(job.memory)).c_str(),
                                       static_cast<int>(job.values.size())));
         return true;
@@ -184,10 +183,10 @@ bool ParseMemoryJob(std::string_view operand, MemoryJob& job, std::string& error
     const bool textFormat = job.format == JobFormat::Hex || job.format == JobFormat::Decimal ||
                             job.format == JobFormat::Octal || job.format == JobFormat::Binary;
     if (textFormat && job.action != JobAction::Read)
-        return Fail(error, Format(kJobFormatReadOnly, whole.c_str(),
+        return Fail(error, Text(msg::JobFormatReadOnly, whole.c_str(),
                                   std::string(1, rest[rest.size() - 1]).c_str()));
     if (file.empty())
-        return Fail(error, Format(kJobNoFile, whole.c_str()));
+        return Fail(error, Text(msg::JobNoFile, whole.c_str()));
     job.file = std::string(file);
     return true;
 }
@@ -226,12 +225,12 @@ bool TakeMemoryJobSwitch(char option, std::string_view value, MemoryJobOptions& 
         return true;
     case 'c':
     case 'B':
-        options.notes.push_back(Format(kJobSwitchIgnored, option, std::string(value).c_str(),
-                                       Translate(option == 'c' ? kJobProgrammerIgnored
-                                                               : kJobBitClockIgnored)));
+        options.notes.push_back(Text(msg::JobSwitchIgnored, option, std::string(value).c_str(),
+                                       Translate(option == 'c' ? msg::JobProgrammerIgnored
+                                                               : msg::JobBitClockIgnored)));
         return true;
     default:
-        error = Format(kUnknownOption, (std::string("-") + option).c_str());
+        error = Text(msg::UnknownOption, (std::string("-") + option).c_str());
         return false;
     }
 }

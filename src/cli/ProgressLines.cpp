@@ -8,8 +8,7 @@
 #include <mutex>
 
 #include "cli/CliOutput.h"
-#include "cli/CliTexts.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 
 namespace zelko::cli {
 namespace {
@@ -30,8 +29,8 @@ std::string ProgressLines::Line(const std::string& prefix, const std::string& st
 {
     percent = std::clamp(percent, 0, 100);
     if (totalBytes <= 0)
-        return prefix + Format(kProgressLine, stage.c_str(), percent);
-    return prefix + Format(kProgressLineBytes, stage.c_str(), percent,
+        return prefix + Text(msg::ProgressLine, stage.c_str(), percent);
+    return prefix + Text(msg::ProgressLineBytes, stage.c_str(), percent,
                            totalBytes * percent / 100, totalBytes);
 }
 

@@ -155,8 +155,22 @@ void Station::RunBoard(size_t index)
     };
 
     SocketWatch watch;
+    bool answered = false;
     while (!stopped()) {
         const SocketReading reading = board.Look();
+        if (reading.kind == SocketReading::Kind::NoBoard && !answered) {
+            // A board that cannot be reached from the start is a mistake in
+            // the setup (the port, its permissions, the cable), not a board
+            // unplugged for a moment: it drops out with the reason.
+            {
+                std::lock_guard lock(s.mutex);
+                ++s.totals.unreachable;
+            }
+            PrintError(prefix + reading.problem);
+            show(reading.problem, false);
+            return;
+        }
+        answered = true;
         if (reading.kind == SocketReading::Kind::NoBoard) {
             show(Text(msg::StationNoBoard, reading.problem), true);
             rest(settings_.retryInterval);
@@ -178,6 +192,10 @@ void Station::RunBoard(size_t index)
             number = ++s.chipsStarted;
         }
         const std::string chip = Text(msg::StationChip, number);
+        {
+            std::lock_guard lock(s.mutex);
+            s.lines[index].lastPlain.clear();  // each chip's waits are told again
+        }
         show(chip, false);
         std::string stage;
         const ChipOutcome outcome = board.Program([&](const std::string& text, int percent) {

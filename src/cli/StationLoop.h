@@ -87,6 +87,7 @@ struct StationTotals {
     int done = 0;
     int failed = 0;
     double seconds = 0;
+    int unreachable = 0;  // boards that could not be reached at the start
 };
 
 // Runs the boards, each on a thread of its own, until Stop() or the count of

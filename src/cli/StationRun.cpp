@@ -168,7 +168,7 @@ int RunStationLoop(const CliOptions& options, const std::string& project, const 
         totals = station.Run();
     }
     PrintStatus(StationSummary(totals));
-    return totals.failed == 0 ? kExitOk : kExitFailed;
+    return totals.failed == 0 && totals.unreachable == 0 ? kExitOk : kExitFailed;
 }
 
 }  // namespace zelko::cli

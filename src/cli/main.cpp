@@ -14,8 +14,7 @@
 
 #include "cli/CliCommands.h"
 #include "cli/CliOptions.h"
-#include "cli/CliTexts.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/app/SettingsStore.h"
 #include "core/app/StopSignals.h"
 #include "core/devices/DeviceNames.h"
@@ -25,7 +24,6 @@ namespace zelko::cli {
 namespace {
 
 // "The settings file %s cannot be read (%s): the defaults are used, ..."
-constexpr int kSettingsUnusable = 2388;
 
 }  // namespace
 
@@ -39,9 +37,9 @@ int UsageError(const std::string& command, const std::string& text)
 {
     PrintError(text);
     if (command.empty())
-        std::fprintf(stderr, "%s\n", Translate(kSeeHelp));
+        std::fprintf(stderr, "%s\n", Translate(msg::SeeHelp));
     else
-        std::fprintf(stderr, "%s\n", Format(kSeeCommandHelp, command.c_str()).c_str());
+        std::fprintf(stderr, "%s\n", Text(msg::SeeCommandHelp, command.c_str()).c_str());
     return kExitUsage;
 }
 
@@ -182,7 +180,7 @@ bool Apply(const OptionSpec& o, const std::string& value, CommandLine& cl)
             const size_t comma = value.find(',', start);
             const std::string part = value.substr(start, comma - start);
             if (part.empty()) {
-                PrintError(Format(kBadPortValue, value.c_str()));
+                PrintError(Text(msg::BadPortValue, value.c_str()));
                 return false;
             }
             opt.ports.push_back(part);
@@ -199,7 +197,7 @@ bool Apply(const OptionSpec& o, const std::string& value, CommandLine& cl)
             opt.speed = *s;
             return true;
         }
-        PrintError(Format(kBadSpeed, value.c_str()));
+        PrintError(Text(msg::BadSpeed, value.c_str()));
         return false;
     case OptionId::Project:
         opt.project = value;
@@ -215,7 +213,7 @@ bool Apply(const OptionSpec& o, const std::string& value, CommandLine& cl)
         return true;
     case OptionId::Lang:
         if (value != "en" && value != "ru") {
-            PrintError(Format(kBadLanguage, value.c_str()));
+            PrintError(Text(msg::BadLanguage, value.c_str()));
             return false;
         }
         cl.lang = value;
@@ -279,8 +277,8 @@ bool Parse(int argc, char** argv, CommandLine& cl)
                     spec = &o;
             if (!spec) {
                 const std::string near = NearestOption(name);
-                PrintError(near.empty() ? Format(kUnknownOption, a.c_str())
-                                        : Format(kUnknownOptionNear, a.c_str(), near.c_str()));
+                PrintError(near.empty() ? Text(msg::UnknownOption, a.c_str())
+                                        : Text(msg::UnknownOptionNear, a.c_str(), near.c_str()));
                 return false;
             }
             std::string value;
@@ -290,11 +288,11 @@ bool Parse(int argc, char** argv, CommandLine& cl)
                 } else if (i + 1 < argc) {
                     value = argv[++i];
                 } else {
-                    PrintError(Format(kOptionNeedsValue, a.c_str()));
+                    PrintError(Text(msg::OptionNeedsValue, a.c_str()));
                     return false;
                 }
             } else if (eq != std::string::npos) {
-                PrintError(Format(kOptionTakesNoValue, a.substr(0, eq).c_str()));
+                PrintError(Text(msg::OptionTakesNoValue, a.substr(0, eq).c_str()));
                 return false;
             }
             if (!Apply(*spec, value, cl))
@@ -309,7 +307,7 @@ bool Parse(int argc, char** argv, CommandLine& cl)
                 if (o.letter == a[k])
                     spec = &o;
             if (!spec) {
-                PrintError(Format(kUnknownOption, ShortOption(a[k]).c_str()));
+                PrintError(Text(msg::UnknownOption, ShortOption(a[k]).c_str()));
                 return false;
             }
             std::string value;
@@ -319,7 +317,7 @@ bool Parse(int argc, char** argv, CommandLine& cl)
                 } else if (i + 1 < argc) {
                     value = argv[++i];
                 } else {
-                    PrintError(Format(kOptionNeedsValue, ShortOption(a[k]).c_str()));
+                    PrintError(Text(msg::OptionNeedsValue, ShortOption(a[k]).c_str()));
                     return false;
                 }
                 k = a.size();
@@ -333,7 +331,7 @@ bool Parse(int argc, char** argv, CommandLine& cl)
 
 void PrintGeneralHelp()
 {
-    std::printf("%s\n", Translate(kHelpHeader));
+    std::printf("%s\n", Translate(msg::HelpHeader));
     // In the order of work at the bench, whatever order the files registered in.
     const char* order[] = {"devices", "ports",  "signature", "calibration", "info",
                            "erase",   "blank",  "program",   "read",        "verify",
@@ -345,7 +343,7 @@ void PrintGeneralHelp()
         if (std::find_if(std::begin(order), std::end(order),
                          [&](const char* n) { return c.name == n; }) == std::end(order))
             std::printf("%s\n", Translate(c.summaryText));
-    std::printf("\n%s\n", Translate(kHelpFooter));
+    std::printf("\n%s\n", Translate(msg::HelpFooter));
 }
 
 void PrintCommandHelp(const CliCommand& c)
@@ -356,9 +354,9 @@ void PrintCommandHelp(const CliCommand& c)
 int UnknownCommand(const std::string& name)
 {
     const std::string near = NearestCommand(name);
-    PrintError(near.empty() ? Format(kUnknownCommand, name.c_str())
-                            : Format(kUnknownCommandNear, name.c_str(), near.c_str()));
-    std::fprintf(stderr, "%s\n", Translate(kSeeHelp));
+    PrintError(near.empty() ? Text(msg::UnknownCommand, name.c_str())
+                            : Text(msg::UnknownCommandNear, name.c_str(), near.c_str()));
+    std::fprintf(stderr, "%s\n", Translate(msg::SeeHelp));
     return kExitUsage;
 }
 
@@ -369,7 +367,7 @@ int HelpCommand(CliOptions&, const std::vector<std::string>& args)
         return kExitOk;
     }
     if (args.size() > 1)
-        return UsageError("help", Format(kTooManyArguments, "help"));
+        return UsageError("help", Text(msg::TooManyArguments, "help"));
     if (const CliCommand* c = FindCommand(args[0])) {
         PrintCommandHelp(*c);
         return kExitOk;
@@ -377,7 +375,7 @@ int HelpCommand(CliOptions&, const std::vector<std::string>& args)
     return UnknownCommand(args[0]);
 }
 
-const CliCommandRegistrar kHelp("help", kSummaryHelp, kHelpHelp, HelpCommand);
+const CliCommandRegistrar kHelp("help", msg::SummaryHelp, msg::HelpHelp, HelpCommand);
 
 }  // namespace
 }  // namespace zelko::cli
@@ -402,7 +400,7 @@ int main(int argc, char** argv)
     if (cl.lang)
         LanguageRussian = *cl.lang == "ru";
     if (!parsed) {
-        std::fprintf(stderr, "%s\n", Translate(kSeeHelp));
+        std::fprintf(stderr, "%s\n", Translate(msg::SeeHelp));
         return kExitUsage;
     }
     SetVerbosity(cl.options.quiet     ? Verbosity::Quiet
@@ -425,7 +423,7 @@ int main(int argc, char** argv)
         return kExitOk;
     }
     if (cl.options.log && command->name != "autoprogram")
-        return UsageError(command->name, Translate(kLogOnlyAutoProgram));
+        return UsageError(command->name, Translate(msg::LogOnlyAutoProgram));
     // A station runs the auto-program chip after chip; --count is its length.
     if ((cl.options.loop && (command->name != "autoprogram" || cl.options.dryRun)) ||
         (cl.options.count && !cl.options.loop))
@@ -433,7 +431,7 @@ int main(int argc, char** argv)
     // The settings file that is there but cannot be used is named once: the
     // port numbers it maps, the speed and the delays are then the defaults.
     if (const SettingsStore settings; !settings.Problem().empty())
-        PrintWarning(Format(kSettingsUnusable, settings.Path().c_str(), settings.Problem().c_str()));
+        PrintWarning(Text(msg::SettingsUnusable, settings.Path().c_str(), settings.Problem().c_str()));
     const std::vector<std::string> args(cl.words.begin() + 1, cl.words.end());
     const int status = command->handler(cl.options, args);
     NoteStopSignal();

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cli/CliTestSupport.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "support/TestSupport.h"
 
 namespace zelko::test {
@@ -22,7 +22,7 @@ TEST(FifoCli, AFifoIsRefusedAsAnInputAndAsAnOutput)
     const std::string job = (dir / "job.zk2").string();
     WriteFile(job, "[Files]\nFlash=x.hex\n[AutoProgram]\nAutoFlashReload=1\nAutoFlashProgram=1\n"
                    "[Device]\nDeviceNo=17\n");
-    const std::string notAFile = Format(2184, fifo.c_str(), Translate(2380));
+    const std::string notAFile = Text(msg::CannotReadInput, fifo.c_str(), Translate(msg::IsFifo));
     struct Case {
         std::string args;
         std::string error;
@@ -33,9 +33,9 @@ TEST(FifoCli, AFifoIsRefusedAsAnInputAndAsAnOutput)
         {"--port sim -p m8 verify flash " + ShellQuote(fifo), notAFile},
         {"--port sim autoprogram " + ShellQuote(fifo), notAFile},
         // The project names it: the run loads nothing from it and fails.
-        {"--port sim autoprogram " + ShellQuote(job), Format(2385, fifo.c_str(), Translate(2380))},
+        {"--port sim autoprogram " + ShellQuote(job), Text(msg::CannotReadBecause, fifo.c_str(), Translate(msg::IsFifo))},
         // Nobody reads it: the read's result cannot go there.
-        {"--port sim -p m8 read flash " + ShellQuote(fifo), Format(2236, fifo.c_str(), Translate(2384))},
+        {"--port sim -p m8 read flash " + ShellQuote(fifo), Text(msg::CannotWriteFile, fifo.c_str(), Translate(msg::FifoWithoutReader))},
     };
     for (const Case& k : cases) {
         const CliResult r = RunCli(k.args);

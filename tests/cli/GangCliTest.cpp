@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/app/ProductionLog.h"
 #include "core/devices/DeviceTable.h"
 #include "support/TestSupport.h"
@@ -91,7 +91,7 @@ TEST(GangCli, TwoAndThreeBoardsAtOnceShareOneProductionLog)
         const std::vector<std::string> out = SplitLines(r.out);
         ASSERT_EQ(out.size(), static_cast<size_t>(boards + 1)) << r.out;
         for (int b = 0; b < boards; ++b) {
-            EXPECT_TRUE(Has(out[b], SimPort(b + 10 * boards) + ": OK, " + Format(1066, 8, 4))) << out[b];
+            EXPECT_TRUE(Has(out[b], SimPort(b + 10 * boards) + ": OK, " + Text(msg::AutoprogramDONEFlashEeprom, 8, 4))) << out[b];
         }
         EXPECT_EQ(out.back(), "All " + std::to_string(boards) + " boards succeeded.");
     }
@@ -204,7 +204,7 @@ TEST(GangCli, OneFailingBoardFailsTheRunAndSaysWhich)
     EXPECT_TRUE(Has(r.out, SimPort(1) + ": OK, ")) << r.out;
     EXPECT_TRUE(Has(r.out, SimPort(3) + ": OK, ")) << r.out;
     EXPECT_TRUE(Has(r.err, "zelko-cli: error: [" + bad + "] ")) << r.err;
-    EXPECT_TRUE(Has(r.err, "zelko-cli: error: " + bad + ": FAILED, " + Translate(1126))) << r.err;
+    EXPECT_TRUE(Has(r.err, "zelko-cli: error: " + bad + ": FAILED, " + Translate(msg::AutoprogramERRORProgrammingFlash))) << r.err;
     EXPECT_TRUE(Has(r.err, "zelko-cli: error: 1 of 3 boards failed.\n")) << r.err;
 }
 
@@ -219,7 +219,7 @@ TEST(GangCli, AWrongChipIsRefusedAndLogged)
     const CliResult r = RunCli("--port " + ShellQuote(SimPort(1)) + " --port " + ShellQuote(wrong) + " --log " +
                                ShellQuote(log) + " autoprogram " + ShellQuote(job));
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    const std::string verdict = Format(2068, 0x1E, 0x95, 0x14, "ATmega328/328P", "ATmega8/8A");
+    const std::string verdict = Text(msg::AutoprogramERRORWrongChip, 0x1E, 0x95, 0x14, "ATmega328/328P", "ATmega8/8A");
     EXPECT_TRUE(Has(r.err, "zelko-cli: error: " + wrong + ": FAILED, " + verdict)) << r.err;
 
     const std::vector<std::string> lines = SplitLines(ReadFile(log));
@@ -251,9 +251,9 @@ TEST(GangCli, AWrongChipIsNeverErasedEvenWithForce)
         const CliResult r =
             RunCli(std::string(force) + "--port sim:ATmega8/8A,signature=1E9514 autoprogram " + ShellQuote(job));
         EXPECT_EQ(r.status, 1) << r.out << r.err;
-        EXPECT_FALSE(Has(r.out, Translate(1075))) << r.out;  // "Erasing device"
+        EXPECT_FALSE(Has(r.out, Translate(msg::ErasingDevice))) << r.out;  // "Erasing device"
         EXPECT_TRUE(Has(r.err, "the chip's signature 1E 95 14 (ATmega328/328P) is not that of ATmega8/8A")) << r.err;
-        EXPECT_TRUE(Has(r.err, Translate(2295))) << r.err;
+        EXPECT_TRUE(Has(r.err, Translate(msg::AutoProgramNeverForced))) << r.err;
         EXPECT_FALSE(Has(r.err, "warning")) << r.err;
     }
 }
@@ -266,7 +266,7 @@ TEST(GangCli, ALockedWrongChipIsFoundAfterTheErase)
     const std::string job = SaveJob(dir);
     const CliResult r = RunCli("--port sim:ATmega328/328P,locked=1 autoprogram " + ShellQuote(job));
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    const std::string verdict = Format(2068, 0x1E, 0x95, 0x14, "ATmega328/328P", "ATmega8/8A");
+    const std::string verdict = Text(msg::AutoprogramERRORWrongChip, 0x1E, 0x95, 0x14, "ATmega328/328P", "ATmega8/8A");
     const std::string line = "zelko-cli: error: sim:ATmega328/328P,locked=1: " + verdict + "\n";
     EXPECT_EQ(r.err, line);
     EXPECT_FALSE(Has(r.out, "Programming")) << r.out;
@@ -357,13 +357,13 @@ TEST(GangCli, OneBoardNamedTwiceIsAUsageError)
         const CliResult r = RunCli(k.ports + " --log " + ShellQuote(log) + " autoprogram " + ShellQuote(job), {}, env);
         EXPECT_EQ(r.status, 2) << r.out << r.err;
         EXPECT_EQ(r.out, "");
-        EXPECT_TRUE(Has(r.err, "zelko-cli: error: " + Format(2290, k.first.c_str(), k.second.c_str(), k.board.c_str())))
+        EXPECT_TRUE(Has(r.err, "zelko-cli: error: " + Text(msg::SamePortTwice, k.first.c_str(), k.second.c_str(), k.board.c_str())))
             << r.err;
         EXPECT_FALSE(std::filesystem::exists(log));
     }
     const CliResult r = RunCli("--port 'sim:ATmega8/8A,id=1' --port 'sim:ATmega8/8A,id=2' autoprogram " + ShellQuote(job));
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_TRUE(Has(r.out, Format(2232, 2))) << r.out;
+    EXPECT_TRUE(Has(r.out, Text(msg::GangAllOk, 2))) << r.out;
 }
 
 TEST(GangCli, ThreeBoardsThroughPseudoTerminals)

@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -73,11 +73,11 @@ TEST(ImageCli, InfoPrintsLengthAndChecksum)
     unsigned sum = 0xFF;  // the Flash buffer's pad byte
     for (unsigned char ch : image)
         sum += ch;
-    EXPECT_EQ(r.out, zelko::Format(1041, 602, 602, sum & 0xFFFF) + "\n");
+    EXPECT_EQ(r.out, zelko::Text(zelko::msg::FlashLength0xBytes, 602, 602, sum & 0xFFFF) + "\n");
 
     r = RunCli("image info --eeprom " + ShellQuote(kFixtures + "/wide255.hex"));
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, zelko::Format(1074, 601, 601, (sum - 0xFF) & 0xFFFF) + "\n");
+    EXPECT_EQ(r.out, zelko::Text(zelko::msg::EepromLength0xBytes, 601, 601, (sum - 0xFF) & 0xFFFF) + "\n");
 
     // A broken HEX file is an error, naming the line and the reason; --raw
     // still loads it as raw bytes, and says so.
@@ -86,10 +86,10 @@ TEST(ImageCli, InfoPrintsLengthAndChecksum)
     r = RunCli("image info " + ShellQuote(broken));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "zelko-cli: error: " + zelko::Format(2001, broken.c_str(), 2, zelko::Translate(2003)) + "\n");
+    EXPECT_EQ(r.err, "zelko-cli: error: " + zelko::Text(zelko::msg::NotValidIntelHEXFile, broken.c_str(), 2, zelko::Translate(zelko::msg::FileEndsWithoutEnd)) + "\n");
     r = RunCli("image info --raw " + ShellQuote(broken));
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.err.find(zelko::Format(2000, broken.c_str(), 18)), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(zelko::Text(zelko::msg::NotValidIntelHEX, broken.c_str(), 18)), std::string::npos) << r.err;
 }
 
 // Files of other tools that srec_cat reads: 255-byte records with CR LF and an
@@ -112,7 +112,7 @@ TEST(ImageCli, FilesOfOtherToolsAndABadChecksum)
     const std::string out = (dir / "bad.bin").string();
     const CliResult r = RunCli("--yes image convert " + ShellQuote(bad) + " " + ShellQuote(out));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "zelko-cli: error: " + zelko::Format(2001, bad.c_str(), 3, zelko::Translate(2007)) + "\n");
+    EXPECT_EQ(r.err, "zelko-cli: error: " + zelko::Text(zelko::msg::NotValidIntelHEXFile, bad.c_str(), 3, zelko::Translate(zelko::msg::ChecksumError)) + "\n");
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "support/TestSupport.h"
 #include "CliTestSupport.h"
 
@@ -93,7 +93,7 @@ TEST(LinkCli, PortsThatFailSayWhichDeviceAndWhy)
     const CliResult noFirmware = RunCli("--port sim:ATmega8/8A,firmware=0 signature");
     EXPECT_EQ(noFirmware.status, 1);
     EXPECT_TRUE(Has(noFirmware.err, "zelko-cli: error: sim:ATmega8/8A,firmware=0: " +
-                                        std::string(Translate(1197))))
+                                        std::string(Translate(msg::ProgrammerNoFirmwareShould))))
         << noFirmware.err;
 
     const CliResult missing = RunCli("--port /nonexistent/ttyUSB7 signature");
@@ -123,11 +123,11 @@ TEST(LinkCli, PortsThatFailSayWhichDeviceAndWhy)
     // A board that stops answering, and one that answers something else.
     const CliResult silent = RunCli("--port sim:ATmega8/8A,noreply=5:2 --device m8 signature");
     EXPECT_EQ(silent.status, 1);
-    EXPECT_EQ(silent.err, "zelko-cli: error: sim:ATmega8/8A,noreply=5:2: " + std::string(Translate(1078)) +
+    EXPECT_EQ(silent.err, "zelko-cli: error: sim:ATmega8/8A,noreply=5:2: " + std::string(Translate(msg::ErrorReadingSignature)) +
                               " (the board did not answer)\n");
     const CliResult wrong = RunCli("--port sim:ATmega8/8A,wrongreply=Q:1 --device m8 signature");
     EXPECT_EQ(wrong.status, 1);
-    EXPECT_EQ(wrong.err, "zelko-cli: error: sim:ATmega8/8A,wrongreply=Q:1: " + std::string(Translate(1027)) +
+    EXPECT_EQ(wrong.err, "zelko-cli: error: sim:ATmega8/8A,wrongreply=Q:1: " + std::string(Translate(msg::ConnectionError)) +
                              " (the board answered, but not as expected)\n");
 }
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "support/TestSupport.h"
 #include "CliTestSupport.h"
@@ -55,8 +55,8 @@ TEST_F(LockFuseCli, ReadShowsEveryBit)
     // Another chip than the selection: the safe answer to the question stops.
     const CliResult other = Fuses("sim:ATmega8/8A", "ATmega328/328P", "read");
     EXPECT_EQ(other.status, 1);
-    EXPECT_TRUE(Has(other.err, Translate(1049)));
-    EXPECT_TRUE(Has(other.out, Translate(1106)));
+    EXPECT_TRUE(Has(other.err, Translate(msg::DeviceSignatureDoesNotMatch)));
+    EXPECT_TRUE(Has(other.out, Translate(msg::OperationCancelled)));
 }
 
 // --force accepts another chip for the whole command: the bits written to it
@@ -67,7 +67,7 @@ TEST_F(LockFuseCli, ForcedProgramOnAnotherChipReadsBackWithoutAQuestion)
     const CliResult forced =
         RunCli("--force --port sim:ATmega8/8A --device ATmega16/16A fuses program BODLEVEL=1", dir.path());
     EXPECT_EQ(forced.status, 0) << forced.out << forced.err;
-    EXPECT_FALSE(Has(forced.err, Translate(1049))) << forced.err;
+    EXPECT_FALSE(Has(forced.err, Translate(msg::DeviceSignatureDoesNotMatch))) << forced.err;
     EXPECT_TRUE(Has(forced.err, "Going on (--force).")) << forced.err;
 }
 
@@ -105,7 +105,7 @@ TEST_F(LockFuseCli, ProgramRefusesBitsThatLockOutTheProgrammer)
     // session each begin with a programming-enable instruction.)
     const CliResult refused = Fuses(port + ",wrongreply=4:4", device, "program BODLEVEL0=1");
     EXPECT_EQ(refused.status, 1);
-    EXPECT_TRUE(Has(refused.err, Translate(1108)));
+    EXPECT_TRUE(Has(refused.err, Translate(msg::ErrorProgrammingLockFuse)));
 
     // Usage errors.
     for (const char* bad : {"program NOSUCH=1", "program SPIEN=2", "program lock=3", "program low=0x1FF",
@@ -168,7 +168,7 @@ TEST_F(LockFuseCli, VerifyExitStatus)
     const std::string port = "sim:ATmega8/8A,lfuse=0xFF,hfuse=0xDF,lock=0xFF";
     const CliResult same = Fuses(port, "ATmega8/8A", "verify");
     EXPECT_EQ(same.status, 0) << same.err;
-    EXPECT_TRUE(Has(same.out, Translate(1159)));
+    EXPECT_TRUE(Has(same.out, Translate(msg::LockFuseBitsVerifyOK)));
 
     const CliResult differs = Fuses(port, "ATmega8/8A", "verify EESAVE=1");
     EXPECT_EQ(differs.status, 1);
@@ -182,8 +182,8 @@ TEST_F(LockFuseCli, VerifyExitStatus)
     // Bits that cannot be read give no verdict.
     const CliResult unreadable = Fuses("sim:AT86RF401", "AT86RF401", "verify");
     EXPECT_EQ(unreadable.status, 1);
-    EXPECT_TRUE(Has(unreadable.err, Translate(2064))) << unreadable.err;
-    EXPECT_FALSE(Has(unreadable.err, Translate(1159)));
+    EXPECT_TRUE(Has(unreadable.err, Translate(msg::LockFuseBitsVerifyNo))) << unreadable.err;
+    EXPECT_FALSE(Has(unreadable.err, Translate(msg::LockFuseBitsVerifyOK)));
 }
 
 // A project for an ATmega8 that programs and verifies a small Flash image,
@@ -211,8 +211,8 @@ TEST_F(LockFuseCli, AutoProgram)
 
     const CliResult ok = RunCli("--port sim:ATmega8/8A autoprogram '" + project + "'", dir.path());
     EXPECT_EQ(ok.status, 0) << ok.out << ok.err;
-    EXPECT_TRUE(Has(ok.out, Format(1064, 6))) << ok.out;
-    EXPECT_TRUE(Has(ok.out, Translate(1190)));
+    EXPECT_TRUE(Has(ok.out, Text(msg::AutoprogramDONEFlashBytes, 6))) << ok.out;
+    EXPECT_TRUE(Has(ok.out, Translate(msg::AUTOPROGRAMOK)));
     EXPECT_FALSE(std::filesystem::exists(dir / "log.txt"));
 
     const CliResult quiet = RunCli("--port sim:ATmega8/8A autoprogram '" + project + "' --quiet",
@@ -226,7 +226,7 @@ TEST_F(LockFuseCli, AutoProgram)
         RunCli("--port 'sim:ATmega8/8A,noreply={:1' --quiet autoprogram '" + project + "'",
             dir.path());
     EXPECT_EQ(failed.status, 1);
-    EXPECT_TRUE(Has(failed.err, Translate(1126))) << failed.err;  // --quiet shows errors only
+    EXPECT_TRUE(Has(failed.err, Translate(msg::AutoprogramERRORProgrammingFlash))) << failed.err;  // --quiet shows errors only
     EXPECT_EQ(failed.out, "");
 
     // The fuse write is refused: the run goes on but is no success. (The
@@ -237,16 +237,16 @@ TEST_F(LockFuseCli, AutoProgram)
         RunCli("--port 'sim:ATmega8/8A,wrongreply=4:4' --quiet autoprogram '" + project + "'",
             dir.path());
     EXPECT_EQ(fuse.status, 1);
-    EXPECT_TRUE(Has(fuse.out, Format(1064, 6)) == false);
+    EXPECT_TRUE(Has(fuse.out, Text(msg::AutoprogramDONEFlashBytes, 6)) == false);
     // log.txt takes what would have been boxes, and the line before each
     // verdict says why the run failed.
     EXPECT_EQ(ReadFile(dir / "log.txt"),
               "ZELKO started in quietautoprogram mode.\nFuses written: low FF high DF\nAUTOPROGRAM: OK\n"
               "ZELKO started in quietautoprogram mode.\nFuses written: low FF high DF\n" +
-                  std::string(Translate(1027)) + "\n" + Translate(1084) + "\n" +
-                  Translate(1126) + "\nAUTOPROGRAM: Error\n" +
-                  "ZELKO started in quietautoprogram mode.\n" + Translate(1108) + "\n" +
-                  Translate(1132) + "\nAUTOPROGRAM: Error\n");
+                  std::string(Translate(msg::ConnectionError)) + "\n" + Translate(msg::ErrorProgrammingFlash) + "\n" +
+                  Translate(msg::AutoprogramERRORProgrammingFlash) + "\nAUTOPROGRAM: Error\n" +
+                  "ZELKO started in quietautoprogram mode.\n" + Translate(msg::ErrorProgrammingLockFuse) + "\n" +
+                  Translate(msg::ErrorProgrammingLockBits) + "\nAUTOPROGRAM: Error\n");
 }
 
 TEST_F(LockFuseCli, AutoProgramWithoutActionsOrProject)
@@ -254,7 +254,7 @@ TEST_F(LockFuseCli, AutoProgramWithoutActionsOrProject)
     const std::string fusesOnly = SaveProject(dir, true, false);
     const CliResult r = RunCli("--port sim:ATmega8/8A autoprogram '" + fusesOnly + "'", dir.path());
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(Has(r.err, Translate(1133))) << r.err;
+    EXPECT_TRUE(Has(r.err, Translate(msg::NoActionsInAutoprogram))) << r.err;
 
     const CliResult missing = RunCli("--port sim:ATmega8/8A autoprogram nosuch.zelko", dir.path());
     EXPECT_EQ(missing.status, 1);
@@ -367,14 +367,14 @@ TEST_F(LockFuseCli, ALockWriteIsVerifiedAsALockWrite)
     EXPECT_TRUE(Has(r.out, "Lock/fuse bits of ATmega8/8A programmed and read back: low 0xE1, high 0xD9, "
                            "lock 0xFC\n"))
         << r.out;
-    EXPECT_FALSE(Has(r.err, Translate(1049)));
-    EXPECT_FALSE(Has(r.out + r.err, Translate(1106)));
+    EXPECT_FALSE(Has(r.err, Translate(msg::DeviceSignatureDoesNotMatch)));
+    EXPECT_FALSE(Has(r.out + r.err, Translate(msg::OperationCancelled)));
 
     // A lock byte that reads back otherwise: the difference, not a question.
     const CliResult other = Fuses("sim:ATmega8/8A,lock=0xFC,lockhides=1", "ATmega8/8A", "program lock=1");
     EXPECT_EQ(other.status, 1);
     EXPECT_TRUE(Has(other.err, "lock mode should be 'LB1: Write protect', is 'LB1+LB2: R&W protect'")) << other.err;
-    EXPECT_FALSE(Has(other.err, Translate(1049))) << other.err;
+    EXPECT_FALSE(Has(other.err, Translate(msg::DeviceSignatureDoesNotMatch))) << other.err;
 }
 
 // verify with named bits judges those bits only; the others may be anything.
@@ -384,7 +384,7 @@ TEST_F(LockFuseCli, VerifyJudgesTheNamedBitsOnly)
     const std::string port = "sim:ATmega328/328P,lfuse=0xE2,hfuse=0xD1,efuse=0xFF";
     const CliResult same = Fuses(port, "ATmega328/328P", "verify CKDIV8=0 EESAVE=1");
     EXPECT_EQ(same.status, 0) << same.err;
-    EXPECT_TRUE(Has(same.out, Translate(1159))) << same.out;
+    EXPECT_TRUE(Has(same.out, Translate(msg::LockFuseBitsVerifyOK))) << same.out;
 
     const CliResult differs = Fuses(port, "ATmega328/328P", "verify CKDIV8=1 EESAVE=1");
     EXPECT_EQ(differs.status, 1);
@@ -429,7 +429,7 @@ TEST_F(LockFuseCli, AutoProgramChecksTheFusesBeforeTheErase)
                                "them anyway."))
             << r.err;
         EXPECT_EQ(Joined(WritesInTrace(trace, true)), "");  // not even the erase
-        EXPECT_FALSE(Has(r.out, Translate(1190)));
+        EXPECT_FALSE(Has(r.out, Translate(msg::AUTOPROGRAMOK)));
     }
     {
         Zi1simProcess sim({"--device", "ATmega8/8A", "--lfuse", "0xE1", "--hfuse", "0xD9", "--trace",

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/link/OpenBoard.h"
 #include "support/TestSupport.h"
 #include "CliTestSupport.h"
@@ -56,7 +56,7 @@ TEST(MemoryCli, CommandsOnAFreshSimulatedChip)
         // ... unless it stays locked.
         {"--port sim:ATmega8/8A,locked=1,stuck=1 --device ATmega8 erase", 1, "Chip not erased - device is locked"},
         {"--port sim:ATmega8/8A,noreply=}:1 verify flash '" + kBlink + "'", 1, "Verifying Flash"},
-        {"--port sim:ATmega8/8A,noreply=}:1 --device ATmega8 blank", 1, Translate(1118)},
+        {"--port sim:ATmega8/8A,noreply=}:1 --device ATmega8 blank", 1, Translate(msg::BlankCheckError)},
         // A chip without EEPROM says so (not that it takes only 0 bytes).
         {"--port sim:AT89S52 --yes program eeprom '" + kBlink + "'", 1, "This device doesn't have Eeprom on-chip"},
     };
@@ -102,7 +102,7 @@ TEST(MemoryCli, BrokenHexFilesStopTheCommand)
     for (const char* name : {"badsum.hex", "badck.ihx", "badck", "BADCK.EEP"}) {
         const std::string bad = (dir / name).string();
         WriteFile(bad, text);
-        const std::string message = "zelko-cli: error: " + Format(2001, bad.c_str(), 3, Translate(2007)) + "\n";
+        const std::string message = "zelko-cli: error: " + Text(msg::NotValidIntelHEXFile, bad.c_str(), 3, Translate(msg::ChecksumError)) + "\n";
         // Every command that reads an image, with and without --yes; the other
         // names with the first one.
         const bool first = std::string(name) == "badsum.hex";
@@ -118,7 +118,7 @@ TEST(MemoryCli, BrokenHexFilesStopTheCommand)
         }
         const CliResult r = RunCli("--raw --port sim program flash '" + bad + "'");
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_TRUE(Contains(r.err, "zelko-cli: warning: " + Format(2000, bad.c_str(), 349))) << r.err;
+        EXPECT_TRUE(Contains(r.err, "zelko-cli: warning: " + Text(msg::NotValidIntelHEX, bad.c_str(), 349))) << r.err;
         EXPECT_FALSE(Contains(r.err, "error:")) << r.err;
         EXPECT_TRUE(Contains(r.out, "Flash program: Done (350 bytes programmed)")) << r.out;
     }
@@ -135,7 +135,7 @@ TEST(MemoryCli, ReadSavesOnlyWhatWasRead)
     const auto failed = dir / "failed.bin";
     r = RunCli("--port sim:ATmega8/8A,noreply=}:3 read flash '" + failed.string() + "'");
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(Contains(r.err, Translate(1087))) << r.err;
+    EXPECT_TRUE(Contains(r.err, Translate(msg::ErrorReadingFlash))) << r.err;
     EXPECT_FALSE(std::filesystem::exists(failed));
 }
 
@@ -160,7 +160,7 @@ TEST(MemoryCli, FirmwareUpdateAsksAndChecksTheImage)
 
     r = RunCli(loader + "--yes update-firmware");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_TRUE(Contains(r.out, Translate(1175)));
+    EXPECT_TRUE(Contains(r.out, Translate(msg::VersionSuccessfullyUpdated)));
 
     TempDir dir;
     WriteFile(dir / "short.bin", "ZI1F");
@@ -180,15 +180,15 @@ TEST(MemoryCli, FirmwareUpdateOfARealPortNeedsTheImageNamed)
     ASSERT_FALSE(sim.Path().empty());
     CliResult r = RunCli("--port " + sim.Path() + " --yes update-firmware");
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(Contains(r.err, std::string("zelko-cli: error: ") + Translate(2043))) << r.err;
-    EXPECT_FALSE(Contains(r.out, Translate(2043))) << r.out;
-    EXPECT_FALSE(Contains(r.out, Translate(1175)));
+    EXPECT_TRUE(Contains(r.err, std::string("zelko-cli: error: ") + Translate(msg::NoFirmwareImageChosen))) << r.err;
+    EXPECT_FALSE(Contains(r.out, Translate(msg::NoFirmwareImageChosen))) << r.out;
+    EXPECT_FALSE(Contains(r.out, Translate(msg::VersionSuccessfullyUpdated)));
 
     const std::string image = std::string(ZELKO_DATA_DIR) + "/zi1-firmware.bin";
     r = RunCli("--port " + sim.Path() + " --yes update-firmware '" + image + "'");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_TRUE(Contains(r.out, Format(2044, image.c_str(), 12288LL))) << r.out;
-    EXPECT_TRUE(Contains(r.out, Translate(1175)));
+    EXPECT_TRUE(Contains(r.out, Text(msg::FirmwareImageBytes, image.c_str(), 12288LL))) << r.out;
+    EXPECT_TRUE(Contains(r.out, Translate(msg::VersionSuccessfullyUpdated)));
 }
 
 // The open board: a program run at 921600 runs its sessions at 115200 and
@@ -198,7 +198,7 @@ TEST(MemoryCli, OpenBoard)
     const std::string port = "--port 'sim:ATmega8/8A,open=1' ";
     CliResult r = RunCli(port + "--speed 921600 --yes program flash '" + kBlink + "'");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    const std::string notice = Format(kOpenBoardSpeedCapped, "ZI1-open 328P", 921600);
+    const std::string notice = Text(msg::OpenBoardSpeedCapped, "ZI1-open 328P", 921600);
     const size_t first = r.out.find(notice);
     ASSERT_NE(first, std::string::npos) << r.out;
     EXPECT_EQ(r.out.find(notice, first + 1), std::string::npos) << "said once";
@@ -206,7 +206,7 @@ TEST(MemoryCli, OpenBoard)
     r = RunCli(port + "--yes update-firmware");
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(Contains(r.err, "avrdude -c arduino -p m328p -P sim:ATmega8/8A,open=1")) << r.err;
-    EXPECT_FALSE(Contains(r.err, Translate(2043))) << r.err;
+    EXPECT_FALSE(Contains(r.err, Translate(msg::NoFirmwareImageChosen))) << r.err;
     EXPECT_FALSE(Contains(r.out + r.err, "New version")) << r.out;
 }
 
@@ -289,7 +289,7 @@ TEST(MemoryCli, StopSignalsCancelTheTransfer)
             // at 19200 bit/s, and whatever it still sends is no answer.
             const CliResult next = RunCli("--port " + ShellQuote(sim->Path()) + " " + readSmall);
             EXPECT_EQ(next.status, 0) << next.out << next.err;
-            EXPECT_FALSE(Contains(next.out + next.err, Translate(1197))) << next.out << next.err;
+            EXPECT_FALSE(Contains(next.out + next.err, Translate(msg::ProgrammerNoFirmwareShould))) << next.out << next.err;
         }
     }
 }
@@ -546,7 +546,7 @@ TEST(MemoryCli, ProgramVerifyReadThroughAPseudoTerminal)
     WriteFile(dir / "long.bin", std::string(8192 + 16, '\x55'));
     r = RunCli(port + "program flash " + ShellQuote((dir / "long.bin").string()));
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_TRUE(Contains(r.out, Translate(1083))) << r.out;
+    EXPECT_TRUE(Contains(r.out, Translate(msg::ProgrammingCancelled))) << r.out;
     EXPECT_FALSE(Contains(r.out, "Device erased")) << r.out;
     r = RunCli(port + "verify flash '" + kBlink + "'");
     EXPECT_EQ(r.status, 0) << r.out << r.err;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "support/TestSupport.h"
 #include "CliTestSupport.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "cli/CliTestSupport.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "support/TestSupport.h"
 
 namespace zelko::test {
@@ -54,8 +54,8 @@ TEST(OutcomeCli, ALostSignatureAfterTheEraseIsAWarning)
 {
     const CliResult r = RunCli("-p m8 --port 'sim:ATmega8/8A,noreply=5:4' erase");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, std::string("zelko-cli: warning: ") + Translate(1078) + "\n");
-    EXPECT_TRUE(Has(r.out, Translate(1042))) << r.out;
+    EXPECT_EQ(r.err, std::string("zelko-cli: warning: ") + Translate(msg::ErrorReadingSignature) + "\n");
+    EXPECT_TRUE(Has(r.out, Translate(msg::ErasedSignatureNotChecked))) << r.out;
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "cli/CliTestSupport.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "support/TestSupport.h"
 
 namespace zelko::test {
@@ -28,10 +28,10 @@ TEST(SettingsCli, AnUnusableSettingsFileIsNamedAndMapsNoPort)
         const char* what;
         std::string reason;
     } cases[] = {
-        {"random", Translate(2390)},
-        {"utf16", Translate(2389)},
+        {"random", Translate(msg::NotText)},
+        {"utf16", Translate(msg::Utf16Text)},
         {"folder", SystemErrorText(EISDIR)},
-        {"fifo", Translate(2380)},
+        {"fifo", Translate(msg::IsFifo)},
     };
     for (const Case& k : cases) {
         std::filesystem::remove_all(dir / "ZELKO");
@@ -46,13 +46,13 @@ TEST(SettingsCli, AnUnusableSettingsFileIsNamedAndMapsNoPort)
         else
             ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
         const std::string warning =
-            "zelko-cli: warning: " + Format(2388, file.c_str(), k.reason.c_str()) + "\n";
+            "zelko-cli: warning: " + Text(msg::SettingsUnusable, file.c_str(), k.reason.c_str()) + "\n";
 
         CliResult r = RunCli("-P 1 signature", {}, env);
         SCOPED_TRACE(what + "\n" + r.out + r.err);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err.substr(0, warning.size()), warning);
-        EXPECT_TRUE(Has(r.err, Format(2391, 1, file.c_str(), k.reason.c_str())));
+        EXPECT_TRUE(Has(r.err, Text(msg::PortMapUnreadable, 1, file.c_str(), k.reason.c_str())));
         EXPECT_FALSE(Has(r.out + r.err, "/dev/tty"));
 
         // Without --port the settings give none: the usual usage error.

@@ -42,7 +42,7 @@ std::string SaveJob(const TempDir& dir)
 // enough sessions for a whole job and puts a fresh one in a little later.
 std::string SwappingBoard(int id, const std::string& more = "")
 {
-    return "sim:ATmega8/8A,id=" + std::to_string(id) + ",swap=14,swapgap=2" + more;
+    return "sim:ATmega8/8A,id=" + std::to_string(id) + ",swap=12,swapgap=1" + more;
 }
 
 // The fields of a production-log line (the port, second, may be quoted).
@@ -119,14 +119,14 @@ TEST(StationCli, AWrongChipFailsAndTheStationGoesOn)
     TempDir dir;
     const std::string job = SaveJob(dir);
     const std::string log = (dir / "line.csv").string();
-    const CliResult r = RunCli("--port " + ShellQuote(SwappingBoard(2, ",swapdevice=ATmega88/88A")) + " --log " +
+    const CliResult r = RunCli("--port " + ShellQuote(SwappingBoard(2, ",swapdevice=ATmega88A/88PA")) + " --log " +
                                ShellQuote(log) + " autoprogram --loop --count 3 " + ShellQuote(job));
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_EQ(LinesWith(r.out, ": OK, ").size(), 1u) << r.out;
     const std::vector<std::string> failed = LinesWith(r.err, ": FAILED, ");
     ASSERT_EQ(failed.size(), 2u) << r.err;
     EXPECT_EQ(failed[0].rfind("zelko-cli: error: chip 2: FAILED, ", 0), 0u) << failed[0];
-    EXPECT_TRUE(Has(failed[0], "ATmega88")) << failed[0];
+    EXPECT_TRUE(Has(failed[0], "ATmega88A/88PA")) << failed[0];
     EXPECT_TRUE(Has(r.out, ": 1 chips programmed, 2 failed (")) << r.out;
     const std::vector<std::string> lines = SplitLines(ReadFile(log));
     ASSERT_EQ(lines.size(), 4u) << ReadFile(log);
@@ -207,6 +207,19 @@ TEST(StationCli, StopSignalsEndTheStationAfterTheChipInTheSocket)
     }
 }
 
+// A board that cannot be reached when the station starts fails it at once,
+// with the port's reason; it does not wait for a board that is not there.
+TEST(StationCli, AnUnreachableBoardFailsAtTheStart)
+{
+    TempDir dir;
+    const std::string job = SaveJob(dir);
+    const std::string missing = (dir / "ttyUSB9").string();
+    const CliResult r = RunCli("--port " + ShellQuote(missing) + " autoprogram --loop " + ShellQuote(job));
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(Has(r.err, "zelko-cli: error: Cannot open " + missing + ": No such file or directory")) << r.err;
+    EXPECT_TRUE(Has(r.out, ": 0 chips programmed, 0 failed (")) << r.out;
+}
+
 TEST(StationCli, LoopOptionsThatDoNotGoTogether)
 {
     TempDir dir;
@@ -215,7 +228,7 @@ TEST(StationCli, LoopOptionsThatDoNotGoTogether)
                                     "--loop --dry-run autoprogram " + ShellQuote(job),
                                     "--loop --count 0 autoprogram " + ShellQuote(job),
                                     "--loop --count x autoprogram " + ShellQuote(job),
-                                    "--loop --port sim signature"}) {
+                                    std::string("--loop --port sim signature")}) {
         SCOPED_TRACE(args);
         const CliResult r = RunCli(args);
         EXPECT_EQ(r.status, 2) << r.out << r.err;

@@ -171,6 +171,29 @@ TEST(Station, AStopLetsTheChipsInTheSocketsFinish)
     EXPECT_EQ(totals.failed, 0);
 }
 
+// A board that never answered is a mistake in the setup: it drops out at
+// once. One that answered and then stops is asked again until it is back.
+TEST(Station, ABoardUnreachableFromTheStartDropsOutOneLostLaterIsAskedAgain)
+{
+    auto broken = std::make_unique<ScriptedBoard>("broken", "AAN");
+    auto absent = std::make_unique<ScriptedBoard>("absent", "NAA");
+    auto flaky = std::make_unique<ScriptedBoard>("flaky", "ENNNNAA");
+    ScriptedBoard& b = *broken;
+    ScriptedBoard& a = *absent;
+    ScriptedBoard& f = *flaky;
+    std::vector<std::unique_ptr<StationBoard>> boards;
+    boards.push_back(std::move(broken));
+    boards.push_back(std::move(absent));
+    boards.push_back(std::move(flaky));
+    Station station(std::move(boards), Fast(2));
+    const StationTotals totals = station.Run();
+    EXPECT_EQ(b.programmed, 1);
+    EXPECT_EQ(a.programmed, 0);
+    EXPECT_EQ(f.programmed, 1);
+    EXPECT_EQ(totals.unreachable, 1);
+    EXPECT_EQ(totals.done, 2);
+}
+
 TEST(Station, SummaryGivesTheTimeAndTheGoodChipsPerHour)
 {
     struct Case {

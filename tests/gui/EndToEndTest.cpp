@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QtTest>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "gui/app/GuiKit.h"
 #include "gui/app/MainWindow.h"
 #include "gui/preview/HexView.h"
@@ -72,7 +72,7 @@ void EndToEndTest::programAndVerifyTheSample()
     QAction* open = FindAction(w.menuBar(), kIdProjectOpen);
     open->trigger();
     QCOMPARE(w.StatusText(), QString("Project loaded"));
-    QCOMPARE(w.windowTitle(), "samples/blink/blink.zk2 - " + QString::fromUtf8(Translate(1016)));
+    QCOMPARE(w.windowTitle(), "samples/blink/blink.zk2 - " + QString::fromUtf8(Translate(msg::ProgramTitle)));
     QCOMPARE(qobject_cast<QLabel*>(FindControl(&w, kIdFlashLabel))->text(),
              QString("samples/blink/blink.hex"));
     Controller& c = w.Core();
@@ -86,14 +86,14 @@ void EndToEndTest::programAndVerifyTheSample()
     QVERIFY(program->isEnabled());
     QTest::mouseClick(program, Qt::LeftButton);
     QCOMPARE(c.LastOutcome, CommandOutcome::Done);
-    QCOMPARE(w.StatusText(), QString::fromStdString(Format(1052, length)));
+    QCOMPARE(w.StatusText(), QString::fromStdString(Text(msg::FlashProgramDoneBytes, length)));
     QTRY_COMPARE(InkOfByte(view, 0), int(Programmed));
     QCOMPARE(InkOfByte(view, 83), int(Programmed));
 
     // Verify Flash: OK and green.
     QTest::mouseClick(Button(&w, kIdFlashVerify), Qt::LeftButton);
     QCOMPARE(c.LastOutcome, CommandOutcome::Done);
-    QCOMPARE(w.StatusText(), QString::fromStdString(Format(1053, length)));
+    QCOMPARE(w.StatusText(), QString::fromStdString(Text(msg::FlashVerifyOKBytes, length)));
     QTRY_COMPARE(InkOfByte(view, 0), int(Verified));
     QCOMPARE(InkOfByte(view, 83), int(Verified));
     QVERIFY(boxes.boxes.isEmpty());

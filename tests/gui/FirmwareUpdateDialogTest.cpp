@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "gui/dialogs/FirmwareUpdateDialog.h"
 #include "support/DialogTestSupport.h"
 

@@ -13,7 +13,7 @@
 #include <cmath>
 #include <memory>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/buffers/MemoryBuffer.h"
 #include "gui/preview/HexFindDialog.h"
 #include "gui/preview/HexView.h"

@@ -9,7 +9,7 @@
 #include <QtTest>
 
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "gui/dialogs/BoardDelaysDialog.h"
 #include "gui/dialogs/InterfaceSettingsDialog.h"
 #include "gui/dialogs/SettingsCommands.h"
@@ -40,12 +40,12 @@ PortEnvironment FakeMachine()
         DeviceAccess a;
         if (device == "/dev/ttyUSB0" || device == kById) {
             a.state = DeviceAccessState::NoPermission;
-            a.reason = Format(2021, "dialout", "dialout");
+            a.reason = Text(msg::NotMemberGroupOwns, "dialout", "dialout");
         } else if (device.rfind("sim", 0) == 0) {
             a.state = DeviceAccessState::Simulated;
         } else {
             a.state = DeviceAccessState::Missing;
-            a.reason = Format(2029, device.c_str());
+            a.reason = Text(msg::DeviceDoesNotExist, device.c_str());
         }
         return a;
     };
@@ -223,24 +223,24 @@ private slots:
         s.c.settings.WriteString("Ports", "COM4", "/dev/pts/9");
         InterfaceSettingsDialog dlg(s.c.settings, FakeMachine());
         dlg.show();
-        QCOMPARE(PortLabel(&dlg, 1), QString::fromStdString(Format(
-            2085, "/dev/ttyUSB0 \u2013 FT232R USB UART (FTDI, A10K3XYZ)")));
-        QCOMPARE(PortLabel(&dlg, 2), QString::fromStdString(Format(2091, "ATmega8/8A")));
-        QCOMPARE(PortLabel(&dlg, 3), QString::fromUtf8(Translate(2086)));
+        QCOMPARE(PortLabel(&dlg, 1), QString::fromStdString(Text(
+            msg::Automatic, "/dev/ttyUSB0 \u2013 FT232R USB UART (FTDI, A10K3XYZ)")));
+        QCOMPARE(PortLabel(&dlg, 2), QString::fromStdString(Text(msg::SimulatedBoardNamed, "ATmega8/8A")));
+        QCOMPARE(PortLabel(&dlg, 3), QString::fromUtf8(Translate(msg::NoDevice)));
         QCOMPARE(PortLabel(&dlg, 4), QStringLiteral("/dev/pts/9"));
-        QCOMPARE(PortLabel(&dlg, 13), QString::fromUtf8(Translate(2086)));
+        QCOMPARE(PortLabel(&dlg, 13), QString::fromUtf8(Translate(msg::NoDevice)));
         // Why port 1 cannot be used: the group to join.
         QCOMPARE(Control(&dlg, InterfaceSettingsDialog::kPortDeviceLabelBase + 1)->toolTip(),
-                 QString::fromStdString(Format(2021, "dialout", "dialout")));
+                 QString::fromStdString(Text(msg::NotMemberGroupOwns, "dialout", "dialout")));
         QCOMPARE(Caption(&dlg, InterfaceSettingsDialog::kDeviceStatus),
-                 QString::fromStdString(Format(2021, "dialout", "dialout")));
+                 QString::fromStdString(Text(msg::NotMemberGroupOwns, "dialout", "dialout")));
         Click(PortButton(&dlg, 4));
         QCOMPARE(Chooser(&dlg)->currentText(), QStringLiteral("/dev/pts/9"));
         QCOMPARE(Caption(&dlg, InterfaceSettingsDialog::kDeviceStatus),
-                 QString::fromStdString(Format(2029, "/dev/pts/9")));
+                 QString::fromStdString(Text(msg::DeviceDoesNotExist, "/dev/pts/9")));
         Click(PortButton(&dlg, 2));
         QCOMPARE(Chooser(&dlg)->currentText(), QStringLiteral("sim:ATmega8/8A"));
-        QCOMPARE(Caption(&dlg, InterfaceSettingsDialog::kDeviceStatus), QString::fromUtf8(Translate(2088)));
+        QCOMPARE(Caption(&dlg, InterfaceSettingsDialog::kDeviceStatus), QString::fromUtf8(Translate(msg::ReadyToUse)));
     }
 
     void assignAndStoreOnOk()
@@ -250,7 +250,7 @@ private slots:
         dlg.port = 3;
         dlg.show();
         Choose(&dlg, QStringLiteral("sim"));
-        QCOMPARE(PortLabel(&dlg, 3), QString::fromUtf8(Translate(2083)));
+        QCOMPARE(PortLabel(&dlg, 3), QString::fromUtf8(Translate(msg::SimulatedBoard)));
         Click(PortButton(&dlg, 1));
         // The adapter by its by-id name, which survives re-plugging.
         Choose(&dlg, QString::fromUtf8(kById));
@@ -286,7 +286,7 @@ private slots:
         WriteFile(s.dir / "file", "not a folder");
         s.c.settings = SettingsStore(s.dir / "file" / "zelko.conf");
         const QString why =
-            QString::fromStdString(Format(2092, (s.dir / "file" / "zelko.conf").string().c_str()));
+            QString::fromStdString(Text(msg::CannotSaveSettingsIn, (s.dir / "file" / "zelko.conf").string().c_str()));
         {
             MessageBoxCatcher boxes;
             const bool ok = RunCommand(s, false, [&](InterfaceSettingsDialog* dlg) {
@@ -329,7 +329,7 @@ private slots:
         QCOMPARE(Caption(&dlg, 2), QStringLiteral("Отмена"));
         QCOMPARE(Caption(&dlg, 10001), QStringLiteral("Низкая скорость"));
         QCOMPARE(Caption(&dlg, InterfaceSettingsDialog::kDeviceStatus),
-                 QString::fromStdString(Format(2021, "dialout", "dialout")));
+                 QString::fromStdString(Text(msg::NotMemberGroupOwns, "dialout", "dialout")));
         QVERIFY(Caption(&dlg, InterfaceSettingsDialog::kDeviceStatus).contains(QStringLiteral("группу")));
     }
 

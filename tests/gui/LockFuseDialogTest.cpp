@@ -9,7 +9,7 @@
 #include <QtTest>
 
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "core/devices/LockFuseTable.h"
 #include "core/link/PortMap.h"
@@ -93,12 +93,12 @@ private slots:
         const auto asked = b.ui.Texts(UiEvent::YesNo);
         QCOMPARE(asked.size(), size_t{1});
         QCOMPARE(QString::fromStdString(asked[0]),
-                 QString::fromUtf8(Translate(1001)) +
+                 QString::fromUtf8(Translate(msg::QuestionHeading)) +
                      QStringLiteral("\n  -  CKSEL 0000 selects an external clock on XTAL1: without one the "
                                     "chip stops answering") +
-                     QString::fromUtf8(Translate(1004)));
+                     QString::fromUtf8(Translate(msg::QuestionEnd)));
         const UiEvent question = b.ui.Events().back();
-        QCOMPARE(question.title, std::string(Translate(1005)));
+        QCOMPARE(question.title, std::string(Translate(msg::Warning)));
         QCOMPARE(question.icon, BoxIcon::Question);
         QVERIFY(dlg.isVisible());
         QCOMPARE(b.Sessions(), 0);
@@ -151,7 +151,7 @@ private slots:
         QCOMPARE(b.board->Chip().FuseByteValue(FuseByte::High), uint8_t{0xFF});
         const UiEvent last = b.ui.Events().back();
         QCOMPARE(last.kind, UiEvent::Box);
-        QVERIFY(QString::fromStdString(last.text).startsWith(QString::fromUtf8(Translate(1160))));
+        QVERIFY(QString::fromStdString(last.text).startsWith(QString::fromUtf8(Translate(msg::LockFuseBitsVerifyFailed))));
         QCOMPARE(dlg.currentSettings.fuses[static_cast<size_t>(b.Fuse("RSTDISBL"))], uint8_t{1});
     }
 
@@ -194,13 +194,13 @@ private slots:
                 QCOMPARE(box->text(), QString::fromUtf8(b.Table().fuseNames[static_cast<size_t>(i)]));
                 QVERIFY(box->isEnabled());
             } else {
-                QCOMPARE(box->text(), QString::fromUtf8(Translate(1014)));
+                QCOMPARE(box->text(), QString::fromUtf8(Translate(msg::Unused)));
                 QVERIFY(!box->isEnabled());
             }
         }
         // No boot lock bits on this chip; no extended byte to show.
         for (int id : LockFuseDialog::kBootLockIds) {
-            QCOMPARE(Caption(&dlg, id), QString::fromUtf8(Translate(1014)));
+            QCOMPARE(Caption(&dlg, id), QString::fromUtf8(Translate(msg::Unused)));
             QVERIFY(!Control(&dlg, id)->isEnabled());
         }
         QCOMPARE(Caption(&dlg, LockFuseDialog::kByteValueIds[2]), QString());
@@ -272,7 +272,7 @@ private slots:
         {
             LockFuseDialog dlg(b.c, b.index, LockFuseSettings{});
             dlg.show();
-            QCOMPARE(dlg.windowTitle(), QString::fromUtf8(Translate(1193)));
+            QCOMPARE(dlg.windowTitle(), QString::fromUtf8(Translate(msg::LockFuseBits)));
             QVERIFY(!Control(&dlg, 1160)->isEnabled());
             QVERIFY(Control(&dlg, 5)->isEnabled());
             // Not readable: Read and Verify wait for a Program.
@@ -285,7 +285,7 @@ private slots:
             LockFuseDialog dlg(b.c, b.index, s);
             dlg.autoProgramMode = true;
             dlg.show();
-            QCOMPARE(dlg.windowTitle(), QString::fromUtf8(Translate(1194)));
+            QCOMPARE(dlg.windowTitle(), QString::fromUtf8(Translate(msg::LockFuseBitsSettings)));
             QVERIFY(Control(&dlg, 1160)->isEnabled());
             QVERIFY(!Control(&dlg, 5)->isEnabled());
             QVERIFY(Control(&dlg, 3)->isEnabled());
@@ -358,7 +358,7 @@ private slots:
 
         b.ui.Clear();
         Click(ControlAs<QPushButton>(&dlg, 4));
-        QCOMPARE(QString::fromStdString(b.ui.Events().back().text), QString::fromUtf8(Translate(1159)));
+        QCOMPARE(QString::fromStdString(b.ui.Events().back().text), QString::fromUtf8(Translate(msg::LockFuseBitsVerifyOK)));
 
         // Read brings the boxes back to the chip's state.
         FuseBox(&dlg, b.Fuse("CKOPT"))->setChecked(false);
@@ -450,12 +450,12 @@ private slots:
         Bench b("ATmega8/8A");
         LockFuseDialog dlg(b.c, b.index, LockFuseSettings{});
         dlg.show();
-        QCOMPARE(dlg.windowTitle(), QString::fromUtf8(Translate(1193)));
+        QCOMPARE(dlg.windowTitle(), QString::fromUtf8(Translate(msg::LockFuseBits)));
         QCOMPARE(Caption(&dlg, 1138),
                  QStringLiteral("Нажатая кнопка обозначает, что fuse бит запрограммирован (0)"));
         QCOMPARE(Caption(&dlg, 2), QStringLiteral("Закрыть без сохранения"));
-        QCOMPARE(FuseBox(&dlg, 20)->text(), QString::fromUtf8(Translate(1014)));
-        QCOMPARE(Caption(&dlg, 1086), QString::fromUtf8(Translate(1006)));
+        QCOMPARE(FuseBox(&dlg, 20)->text(), QString::fromUtf8(Translate(msg::Unused)));
+        QCOMPARE(Caption(&dlg, 1086), QString::fromUtf8(Translate(msg::No)));
     }
 };
 

@@ -11,7 +11,7 @@
 #include <QtTest>
 
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "core/devices/LockFuseTable.h"
 #include "gui/dialogs/LockFuseDialog.h"
@@ -99,7 +99,7 @@ private slots:
         QTest::addColumn<int>("edit");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("prompt");  // empty: accepted
-        const QString integer = QString::fromUtf8(Translate(2081));
+        const QString integer = QString::fromUtf8(Translate(msg::EnterInteger));
         QTest::newRow("Flash byte 37") << 1140 << 1143 << "37" << "Enter an integer between 0 and 36.";
         QTest::newRow("Flash byte 36") << 1140 << 1143 << "36" << "";
         QTest::newRow("Flash byte -1") << 1140 << 1143 << "-1" << "Enter an integer between 0 and 36.";
@@ -253,7 +253,7 @@ private slots:
             }
         });
         Click(ControlAs<QPushButton>(&dlg, 3));
-        QCOMPARE(pr.ui.Texts(UiEvent::Box), std::vector<std::string>{Translate(1166)});
+        QCOMPARE(pr.ui.Texts(UiEvent::Box), std::vector<std::string>{Translate(msg::SelectProperChipFirst)});
         QVERIFY(!opened);
     }
 
@@ -268,7 +268,7 @@ private slots:
             fired = true;
             auto* lf = qobject_cast<LockFuseDialog*>(w);
             QVERIFY(lf);
-            QCOMPARE(lf->windowTitle(), QString::fromUtf8(Translate(1194)));
+            QCOMPARE(lf->windowTitle(), QString::fromUtf8(Translate(msg::LockFuseBitsSettings)));
             // SPIEN (fuse 7) comes preset to its recommended state.
             sawPresets = ControlAs<QPushButton>(lf, LockFuseDialog::kFuseIds[7])->isChecked();
             Click(ControlAs<QPushButton>(lf, 2));

@@ -10,11 +10,11 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "core/app/Messages.h"
+#include "core/text/MessageIdsWindow.h"
+#include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "gui/app/GuiKit.h"
 #include "gui/app/MainWindow.h"
-#include "gui/app/WindowTexts.h"
 #include "gui/dialogs/BoardDelaysDialog.h"
 #include "gui/dialogs/InterfaceSettingsDialog.h"
 #include "gui/dialogs/LockFuseDialog.h"
@@ -60,7 +60,7 @@ private slots:
             opened = true;
             auto* dlg = qobject_cast<LockFuseDialog*>(dialog);
             QVERIFY(dlg);
-            QCOMPARE(dlg->windowTitle(), QString::fromUtf8(Translate(1193)));
+            QCOMPARE(dlg->windowTitle(), QString::fromUtf8(Translate(msg::LockFuseBits)));
             // What the chip holds: 0x62 (CKDIV8, SUT0, CKSEL3, CKSEL2 and
             // CKSEL0 programmed), 0xD9.
             QCOMPARE(Caption(dlg, 3201), QStringLiteral("0x62"));
@@ -72,7 +72,7 @@ private slots:
             boxes.answers = {QMessageBox::No};
             Click(ControlAs<QPushButton>(dlg, 1132));
             QCOMPARE(boxes.boxes.size(), 1);
-            QCOMPARE(boxes.boxes[0].title, QString::fromUtf8(Translate(1005)));
+            QCOMPARE(boxes.boxes[0].title, QString::fromUtf8(Translate(msg::Warning)));
             QVERIFY(boxes.boxes[0].text.contains(
                 QStringLiteral("CKSEL 0000 selects an external clock on XTAL1: without one the chip stops answering")));
             QCOMPARE(w.Core().LastOutcome, CommandOutcome::Done);  // the read before
@@ -85,10 +85,10 @@ private slots:
             boxes.answers = {QMessageBox::Yes};
             Click(ControlAs<QPushButton>(dlg, 1132));
             QCOMPARE(boxes.boxes.size(), 3);  // the question, then "programmed"
-            QCOMPARE(boxes.boxes[2].text, QString::fromUtf8(Translate(1109)));
+            QCOMPARE(boxes.boxes[2].text, QString::fromUtf8(Translate(msg::LockFuseBitsProgrammed)));
             Click(ControlAs<QPushButton>(dlg, 4));
             QCOMPARE(boxes.boxes.size(), 4);
-            QCOMPARE(boxes.boxes[3].text, QString::fromUtf8(Translate(1159)));
+            QCOMPARE(boxes.boxes[3].text, QString::fromUtf8(Translate(msg::LockFuseBitsVerifyOK)));
             Click(ControlAs<QPushButton>(dlg, 2));
         });
         QVERIFY(w.ExecuteCommand(kIdLockFuseBits));
@@ -106,8 +106,8 @@ private slots:
         w.InitDialog({"zelko"});
         w.Core().comPort = 0;
         QVERIFY(w.ExecuteCommand(kIdLockFuseBits));
-        QCOMPARE(boxes.Texts(), QStringList{QString::fromUtf8(Translate(1032))});
-        QCOMPARE(w.StatusText(), QString::fromUtf8(Translate(1031)));
+        QCOMPARE(boxes.Texts(), QStringList{QString::fromUtf8(Translate(msg::NoBoardSpecified))});
+        QCOMPARE(w.StatusText(), QString::fromUtf8(Translate(msg::SelectCOMPortClick)));
     }
 
     // Project Settings from the status line: the steps enabled there are the
@@ -149,11 +149,11 @@ private slots:
 
         QTest::mouseClick(Button(&w, kIdAutoProgram), Qt::LeftButton);
         QCOMPARE(c.LastOutcome, CommandOutcome::Done);
-        QCOMPARE(w.StatusText(), QString::fromStdString(Format(1064, c.flashBuffer.Length)));
+        QCOMPARE(w.StatusText(), QString::fromStdString(Text(msg::AutoprogramDONEFlashBytes, c.flashBuffer.Length)));
         // The verdict across the window: PASS and the chip.
         QVERIFY(w.Banner()->isVisible());
         QVERIFY(w.Banner()->property("pass").toBool());
-        QCOMPARE(w.Banner()->text(), QString::fromStdString(Format(kAutoProgramPass, DeviceAt(c.projectSettings.DeviceIndex).name)));
+        QCOMPARE(w.Banner()->text(), QString::fromStdString(Text(msg::AutoProgramPass, DeviceAt(c.projectSettings.DeviceIndex).name)));
         auto board = sim::FindSimBoard("sim:ATmega8/8A", c.projectSettings.DeviceIndex);
         QVERIFY(board);
         std::lock_guard lock(board->Mutex());
@@ -190,7 +190,7 @@ private slots:
         QVERIFY(!c.projectSettings.ProgramFuse);
         QCOMPARE(c.projectSettings.LockFuse.fuses[14], uint8_t{0});
         QCOMPARE(boxes.Texts(), QStringList{QString::fromStdString(
-                                    Format(2093, "ATmega8/8A", "ATmega328/328P"))});
+                                    Text(msg::LockFuseBitsSet, "ATmega8/8A", "ATmega328/328P"))});
         auto board = sim::FindSimBoard("sim:ATmega328/328P", m328);
         QVERIFY(board);
         auto high = [&] {
@@ -234,15 +234,15 @@ private slots:
             QVERIFY(ControlAs<QAbstractButton>(dlg, 1056)->isChecked());
             // Port 1's device is not there, and the dialog says so.
             QCOMPARE(Caption(dlg, InterfaceSettingsDialog::kDeviceStatus),
-                     QString::fromStdString(Format(2029, "/dev/ttyUSB97")));
+                     QString::fromStdString(Text(msg::DeviceDoesNotExist, "/dev/ttyUSB97")));
             Click(ControlAs<QAbstractButton>(dlg, 1057));
             auto* chooser = ControlAs<QComboBox>(dlg, InterfaceSettingsDialog::kDeviceChooser);
             const int row = chooser->findData(QStringLiteral("sim"));
             QVERIFY(row >= 0);
-            QCOMPARE(chooser->itemText(row), QString::fromUtf8(Translate(2083)));
+            QCOMPARE(chooser->itemText(row), QString::fromUtf8(Translate(msg::SimulatedBoard)));
             chooser->setCurrentIndex(row);
             emit chooser->activated(row);
-            QCOMPARE(Caption(dlg, InterfaceSettingsDialog::kPortDeviceLabelBase + 2), QString::fromUtf8(Translate(2083)));
+            QCOMPARE(Caption(dlg, InterfaceSettingsDialog::kPortDeviceLabelBase + 2), QString::fromUtf8(Translate(msg::SimulatedBoard)));
             Click(ControlAs<QPushButton>(dlg, 1));
         });
         QVERIFY(w.ExecuteCommand(kIdInterfaceSettings));
@@ -254,7 +254,7 @@ private slots:
 
         QVERIFY(w.ExecuteCommand(kIdReadSignature));
         QCOMPARE(c.LastOutcome, CommandOutcome::Done);
-        QCOMPARE(w.StatusText(), QString::fromStdString(Format(1061, 0x1E, 0x93, 0x07, "ATmega8/8A")));
+        QCOMPARE(w.StatusText(), QString::fromStdString(Text(msg::SignatureRead, 0x1E, 0x93, 0x07, "ATmega8/8A")));
     }
 
     // Update firmware on a simulated board in its bootloader: the power-cycle
@@ -283,7 +283,7 @@ private slots:
             auto* dlg = qobject_cast<FirmwareUpdateDialog*>(dialog);
             QVERIFY(dlg);
             // The power-cycle prompt came first.
-            QCOMPARE(boxes.Texts().value(0), QString::fromUtf8(Translate(1195)));
+            QCOMPARE(boxes.Texts().value(0), QString::fromUtf8(Translate(msg::DetachThenAttachPower)));
             QCOMPARE(dlg->windowTitle(), QStringLiteral("Self-Program Settings"));
             QCOMPARE(Caption(dlg, 1155), QStringLiteral("ZI1 Bootloader"));
             QCOMPARE(Caption(dlg, 1157), QStringLiteral("1.0c"));
@@ -330,7 +330,7 @@ private slots:
         QVERIFY(w.ExecuteCommand(kIdUpdateFirmware));
         QCOMPARE(asked, std::optional<FileRequest>(FileRequest::FirmwareImage));
         QCOMPARE(w.Core().LastOutcome, CommandOutcome::Cancelled);
-        QCOMPARE(w.StatusText(), QString::fromUtf8(Translate(2043)));
+        QCOMPARE(w.StatusText(), QString::fromUtf8(Translate(msg::NoFirmwareImageChosen)));
         QVERIFY(boxes.boxes.isEmpty());
     }
 

@@ -8,7 +8,8 @@
 #include <QRadioButton>
 #include <QtTest>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
+#include "core/text/MessageIdsWindow.h"
 #include "gui/app/GuiKit.h"
 #include "gui/app/OperationDialog.h"
 #include "gui/dialogs/AboutDialog.h"
@@ -97,7 +98,7 @@ void SmallDialogsTest::progressWindowHasATitleFromTheStart()
     OperationDialog dialog(op, nullptr);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QCOMPARE(dialog.windowTitle(), QString::fromUtf8(Translate(2564)));
+    QCOMPARE(dialog.windowTitle(), QString::fromUtf8(Translate(msg::PleaseWait)));
     QVERIFY(!dialog.windowTitle().isEmpty());
     dialog.Begin(QStringLiteral("Programming"), QStringLiteral("Flash"));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Programming"));
@@ -130,10 +131,10 @@ void SmallDialogsTest::aboutLinksAndMakerLine()
         QVERIFY(AboutDialog::WebSite().scheme().startsWith(QStringLiteral("http")));
         QCOMPARE(AboutDialog::SupportMail().scheme(), QStringLiteral("mailto"));
         const QString line = Control<QLabel>(&about, 1127)->text();
-        QCOMPARE(line, QString::fromUtf8(Translate(2596)));
+        QCOMPARE(line, QString::fromUtf8(Translate(msg::MakerLine)));
         const bool cyrillic = std::any_of(line.begin(), line.end(), [](QChar c) { return c.unicode() >= 0x400 && c.unicode() < 0x500; });
         QCOMPARE(cyrillic, russian);
-        QCOMPARE(site->text(), QString::fromUtf8(Translate(2594)));
+        QCOMPARE(site->text(), QString::fromUtf8(Translate(msg::WebSite)));
         // Enter closes the box: the link buttons are not its default.
         QVERIFY(!site->isDefault() && !mail->isDefault());
     }

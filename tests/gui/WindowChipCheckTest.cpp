@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "core/app/Messages.h"
+#include "core/text/MessageIdsWindow.h"
+#include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "gui/app/MainWindow.h"
-#include "gui/app/WindowTexts.h"
 #include "sim/SimBoard.h"
 #include "sim/SimTransport.h"
 #include "support/WindowFixture.h"
@@ -63,9 +63,9 @@ void WindowChipCheckTest::enterDoesNotProgramAnotherChip()
     };
     QVERIFY(w.ExecuteCommand(kIdFlashProgram));
     QCOMPARE(boxes.Texts(), QStringList{QString::fromStdString(
-                                Format(1048, 0x1E, 0x95, 0x0F, "ATmega328/328P", "ATmega8/8A"))});
+                                Text(msg::DeviceSignatureDoesNot, 0x1E, 0x95, 0x0F, "ATmega328/328P", "ATmega8/8A"))});
     QVERIFY(noIsDefault);
-    QCOMPARE(w.StatusText(), QString::fromUtf8(Translate(1083)));
+    QCOMPARE(w.StatusText(), QString::fromUtf8(Translate(msg::ProgrammingCancelled)));
     const auto board = sim::FindSimBoard(kOtherChip);
     QVERIFY(board);
     QCOMPARE(board->Chip().PageWrites(), 0);
@@ -86,14 +86,14 @@ void WindowChipCheckTest::autoProgramLeavesAnotherChipUntouched()
     QVERIFY(w.Core().projectSettings.CheckSign && w.Core().projectSettings.AutoErase);
 
     QVERIFY(w.ExecuteCommand(kIdAutoProgram));
-    const std::string verdict = Format(2068, 0x1E, 0x95, 0x0F, "ATmega328/328P", "ATmega8/8A");
+    const std::string verdict = Text(msg::AutoprogramERRORWrongChip, 0x1E, 0x95, 0x0F, "ATmega328/328P", "ATmega8/8A");
     QCOMPARE(w.StatusText(), QString::fromStdString(verdict));
     QVERIFY(!w.Core().autoProgramOk);
     // The FAIL banner names the project's chip and gives the whole reason.
     QVERIFY(!w.Banner()->isHidden());
     QVERIFY(!w.Banner()->property("pass").toBool());
     QCOMPARE(w.Banner()->text(),
-             QString::fromStdString(Format(kAutoProgramFail, "ATmega8/8A", verdict.c_str())));
+             QString::fromStdString(Text(msg::AutoProgramFail, "ATmega8/8A", verdict.c_str())));
     const auto board = sim::FindSimBoard(kOtherChip);
     QVERIFY(board);
     QCOMPARE(board->Chip().ChipErases(), 0);

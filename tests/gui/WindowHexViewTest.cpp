@@ -7,7 +7,7 @@
 #include <QTextBrowser>
 #include <QtTest>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "gui/app/GuiKit.h"
 #include "gui/app/MainWindow.h"
 #include "gui/app/OperationDialog.h"

@@ -12,7 +12,7 @@
 #include <QMimeData>
 #include <QtTest>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "gui/app/DeviceSearch.h"
 #include "gui/app/GuiKit.h"
@@ -308,7 +308,7 @@ void WindowLayoutTest::dropTargets()
     QVERIFY(c.eepromBuffer.HasData());
     QVERIFY(!c.flashBuffer.HasData());
     const MemoryBuffer& e = c.eepromBuffer;
-    QCOMPARE(t.w.StatusText(), QString::fromStdString(Format(1074, e.Length, e.Length,
+    QCOMPARE(t.w.StatusText(), QString::fromStdString(Text(msg::EepromLength0xBytes, e.Length, e.Length,
                                                              static_cast<unsigned>(e.Checksum()))));
 
     // On the Flash view: the Flash buffer and message 1041.

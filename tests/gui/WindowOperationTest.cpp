@@ -12,7 +12,7 @@
 
 #include <csignal>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/app/StopSignals.h"
 #include "core/operations/OperationRunner.h"
 #include "gui/app/GuiKit.h"
@@ -224,8 +224,8 @@ void WindowOperationTest::neverShowsAHundredPercent()
     QVERIFY(!shown.isEmpty());
     QVERIFY(*std::max_element(shown.begin(), shown.end()) >= 90);
     QVERIFY(*std::max_element(shown.begin(), shown.end()) < 100);
-    QVERIFY(!texts.contains(QString::fromStdString(Format(1151, 100))));
-    QVERIFY(texts.contains(QString::fromStdString(Format(1151, 50))));
+    QVERIFY(!texts.contains(QString::fromStdString(Text(msg::PercentCompleted, 100))));
+    QVERIFY(texts.contains(QString::fromStdString(Text(msg::PercentCompleted, 50))));
 }
 
 void WindowOperationTest::cancelReleasesAPendingWorkerQuestion()
@@ -251,8 +251,8 @@ void WindowOperationTest::cancelReleasesAPendingWorkerQuestion()
     };
     Button(&t.w, kIdFlashProgram)->click();
     QCOMPARE(t.boxes.boxes.size(), 1);
-    QCOMPARE(t.boxes.boxes[0].text, QString::fromStdString(Format(1028, 8192, "Flash")));
-    QCOMPARE(t.boxes.boxes[0].title, QString::fromUtf8(Translate(1025)));
+    QCOMPARE(t.boxes.boxes[0].text, QString::fromStdString(Text(msg::WarningOnlyFirstBytes, 8192, "Flash")));
+    QCOMPARE(t.boxes.boxes[0].title, QString::fromUtf8(Translate(msg::ProgrammerSeriesTitle)));
     QVERIFY(questionParent && questionParent == progressWindow);  // over the progress dialog
     QCOMPARE(c.LastOutcome, CommandOutcome::Cancelled);
     QVERIFY(!t.w.IsBusy());
@@ -316,7 +316,7 @@ void WindowOperationTest::stopSignalCancelsAndClosesTheWindow()
     QCOMPARE(c.LastOutcome, CommandOutcome::Cancelled);
     QTRY_VERIFY_WITH_TIMEOUT(!t.w.isVisible(), 5000);
     const QString text = QString::fromStdString(ReadFile(log));
-    QVERIFY2(text.contains(Translate(1083)), qPrintable(text));
+    QVERIFY2(text.contains(Translate(msg::ProgrammingCancelled)), qPrintable(text));
     QVERIFY2(text.contains("Flash programmed up to 0x"), qPrintable(text));
     QVERIFY2(text.contains("of 0x07FF; the chip is not usable as it is."), qPrintable(text));
     QVERIFY2(text.contains("SIGTERM received"), qPrintable(text));

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "gui/app/GuiKit.h"
 #include "gui/app/MainWindow.h"
 #include "sim/SimTransport.h"
@@ -88,7 +88,7 @@ void WindowStartupTest::rememberedProjectOpensAtStart()
     QCOMPARE(w.Core().projectSettings.ProjectFile, a);
     QCOMPARE(w.Core().recentProjects[0], a);
     QCOMPARE(w.Core().recentProjects[1], b);
-    QCOMPARE(w.windowTitle(), QString::fromStdString(a) + " - " + QString::fromUtf8(Translate(1016)));
+    QCOMPARE(w.windowTitle(), QString::fromStdString(a) + " - " + QString::fromUtf8(Translate(msg::ProgramTitle)));
 
     // Without LoadMostRecent the window starts with no project.
     ConfigScope fresh(std::string(kSimSettings) + "[Recent]\nLoadMostRecent=0\nProject1=" + a + "\n");
@@ -130,7 +130,7 @@ void WindowStartupTest::optionAloneIsTakenForTheProject()
     QCOMPARE(w.Core().recentProjects[0], std::string("-autoprogram"));
     // It is no project: the loader says so and the window starts anyway.
     QCOMPARE(boxes.boxes.size(), 1);
-    QCOMPARE(boxes.boxes[0].text, QString::fromStdString(Format(1024, "-autoprogram")));
+    QCOMPARE(boxes.boxes[0].text, QString::fromStdString(Text(msg::ProjectFileReadError, "-autoprogram")));
     QCOMPARE(w.Core().projectSettings.ProjectFile, std::string(kUnspecified));
 }
 
@@ -175,7 +175,7 @@ void WindowStartupTest::autoprogramShowsItsBoxesAndEnds()
     QVERIFY(w.RunStartupAutoProgram());
     QCOMPARE(w.ExitCode(), 0);
     // The verdict comes as a plain box; no log.txt outside quiet mode.
-    QCOMPARE(boxes.Texts().last(), QString::fromUtf8(Translate(1190)));
+    QCOMPARE(boxes.Texts().last(), QString::fromUtf8(Translate(msg::AUTOPROGRAMOK)));
     QCOMPARE(boxes.boxes.last().icon, QMessageBox::NoIcon);
     QVERIFY(!std::filesystem::exists(dir / "log.txt"));
     QVERIFY(w.Core().flashBuffer.HasData());
@@ -187,7 +187,7 @@ void WindowStartupTest::unattendedRunWritesLogTxt()
     TempDir dir;
     CopySample(dir.path());
     const std::string started = "ZELKO started in quietautoprogram mode.\n";
-    const std::string ok = std::string(Translate(1190)) + "\n";
+    const std::string ok = std::string(Translate(msg::AUTOPROGRAMOK)) + "\n";
 
     Run r = RunZelko(dir.path(), kSimSettings, "samples/blink/blink.zk2 -quietautoprogram");
     QCOMPARE(r.status, 0);
@@ -199,7 +199,7 @@ void WindowStartupTest::unattendedRunWritesLogTxt()
                  "samples/blink/blink.zk2 -quietautoprogram");
     QCOMPARE(r.status, 1);
     QVERIFY(r.log.rfind(started + ok + started, 0) == 0);
-    QVERIFY(QString::fromStdString(r.log).endsWith(QString::fromStdString(std::string(Translate(1191)) + "\n")));
+    QVERIFY(QString::fromStdString(r.log).endsWith(QString::fromStdString(std::string(Translate(msg::AUTOPROGRAMError)) + "\n")));
 
     // A display that is not there does not matter to a quiet run.
     std::filesystem::remove(dir / "log.txt");
@@ -212,7 +212,7 @@ void WindowStartupTest::unattendedRunWritesLogTxt()
     std::filesystem::remove(dir / "log.txt");
     r = RunZelko(dir.path(), "", "samples/blink/blink.zk2 -quietautoprogram");
     QCOMPARE(r.status, 1);
-    QVERIFY(QString::fromStdString(r.log).endsWith(QString::fromStdString(std::string(Translate(1191)) + "\n")));
+    QVERIFY(QString::fromStdString(r.log).endsWith(QString::fromStdString(std::string(Translate(msg::AUTOPROGRAMError)) + "\n")));
 
     // Without a display and without the quiet option there is nothing to show.
     r = RunZelko(dir.path(), kSimSettings, "");
@@ -241,7 +241,7 @@ void WindowStartupTest::unattendedRunsNeitherHangNorHideTheirVerdict()
     WriteFile(blink / "fifoimage.zk2", withFlash("x.hex"));
     QCOMPARE(mkfifo((blink / "x.hex").c_str(), 0600), 0);
     QCOMPARE(mkfifo((blink / "fifo.zk2").c_str(), 0600), 0);
-    const std::string ok = Translate(1190);
+    const std::string ok = Translate(msg::AUTOPROGRAMOK);
 
     // log.txt that cannot be written: a folder, a full disk, a FIFO nobody reads.
     struct LogCase {
@@ -250,7 +250,7 @@ void WindowStartupTest::unattendedRunsNeitherHangNorHideTheirVerdict()
     } logCases[] = {
         {"folder", SystemErrorText(EISDIR)},
         {"full", SystemErrorText(ENOSPC)},
-        {"fifo", Translate(2384)},
+        {"fifo", Translate(msg::FifoWithoutReader)},
     };
     for (const LogCase& k : logCases) {
         const auto log = dir / "log.txt";
@@ -263,7 +263,7 @@ void WindowStartupTest::unattendedRunsNeitherHangNorHideTheirVerdict()
             QCOMPARE(mkfifo(log.c_str(), 0600), 0);
         Run r = RunZelko(dir.path(), kSimSettings, "samples/blink/blink.zk2 -quietautoprogram");
         QCOMPARE(r.status, 0);
-        QVERIFY2(r.err.find("zelko: " + Format(2387, "log.txt", k.reason.c_str(), ok.c_str())) != std::string::npos,
+        QVERIFY2(r.err.find("zelko: " + Text(msg::QuietLogFailed, "log.txt", k.reason.c_str(), ok.c_str())) != std::string::npos,
                  r.err.c_str());
         std::filesystem::remove_all(log);
     }
@@ -274,13 +274,13 @@ void WindowStartupTest::unattendedRunsNeitherHangNorHideTheirVerdict()
         std::string onStderr;
     } runCases[] = {
         {kSimSettings, "samples/blink/badck.zk2 -quietautoprogram",
-         Format(2001, "samples/blink/badck.ihx", 1, Translate(2007)), ""},
+         Text(msg::NotValidIntelHEXFile, "samples/blink/badck.ihx", 1, Translate(msg::ChecksumError)), ""},
         {kSimSettings, "samples/blink/fifoimage.zk2 -quietautoprogram",
-         Format(2385, "samples/blink/x.hex", Translate(2380)), ""},
+         Text(msg::CannotReadBecause, "samples/blink/x.hex", Translate(msg::IsFifo)), ""},
         {kSimSettings, "samples/blink/fifo.zk2 -quietautoprogram",
-         Format(2386, "samples/blink/fifo.zk2", Translate(2380)), ""},
+         Text(msg::ProjectUnreadable, "samples/blink/fifo.zk2", Translate(msg::IsFifo)), ""},
         {std::string("[Connect]\nCOM=1\n\xFF\xFE\x00\x80", 20), "samples/blink/blink.zk2 -quietautoprogram",
-         "(" + std::string(Translate(2390)) + ")", Translate(2390)},
+         "(" + std::string(Translate(msg::NotText)) + ")", Translate(msg::NotText)},
     };
     for (const RunCase& k : runCases) {
         std::filesystem::remove(dir / "log.txt");
@@ -288,7 +288,7 @@ void WindowStartupTest::unattendedRunsNeitherHangNorHideTheirVerdict()
         QCOMPARE(r.status, 1);
         QVERIFY2(r.log.find(k.inLog) != std::string::npos, (k.args + "\n" + r.log).c_str());
         QVERIFY2(r.err.find(k.onStderr) != std::string::npos, r.err.c_str());
-        QVERIFY(QString::fromStdString(r.log).endsWith(QString::fromStdString(std::string(Translate(1191)) + "\n")));
+        QVERIFY(QString::fromStdString(r.log).endsWith(QString::fromStdString(std::string(Translate(msg::AUTOPROGRAMError)) + "\n")));
     }
 }
 

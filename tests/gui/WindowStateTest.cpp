@@ -16,7 +16,7 @@
 #include <QtTest>
 #include <functional>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "gui/app/FileDialogs.h"
 #include "gui/app/GuiKit.h"
@@ -128,7 +128,7 @@ void WindowStateTest::controlsCarryTheirIds()
 void WindowStateTest::titleMarksUnsavedChanges()
 {
     Window t;
-    const QString clean = "[Unspecified] - " + Title(1016);
+    const QString clean = "[Unspecified] - " + Title(msg::ProgramTitle);
     QCOMPARE(t.w.windowTitle(), clean);
 
     // A group switch selects the group's first device without a mark.
@@ -146,7 +146,7 @@ void WindowStateTest::titleMarksUnsavedChanges()
     QVERIFY(DeviceCountInGroup(otherGroup) > 1);
     t.Combo(kIdDeviceCombo)->setCurrentIndex(1);
     QCOMPARE(t.Core().projectSettings.DeviceIndex, DeviceInGroup(otherGroup, 1));
-    QCOMPARE(t.w.windowTitle(), "[Unspecified]* - " + Title(1016));
+    QCOMPARE(t.w.windowTitle(), "[Unspecified]* - " + Title(msg::ProgramTitle));
     QCOMPARE(t.w.CurrentDeviceIndex(), t.Core().projectSettings.DeviceIndex);
 
     // New clears it.
@@ -333,7 +333,7 @@ void WindowStateTest::enterAndEscapeKeepTheWindowOpen()
     }
     // Enter on a focused button did not run its command: no box, no status.
     QVERIFY(t.boxes.boxes.isEmpty());
-    QCOMPARE(t.w.StatusText(), Title(1016));
+    QCOMPARE(t.w.StatusText(), Title(msg::ProgramTitle));
     // Exit closes it.
     QVERIFY(t.w.ExecuteCommand(kIdExit));
     QVERIFY(!t.w.isVisible());
@@ -447,7 +447,7 @@ void WindowStateTest::fileCommandsAndTheirStatusLines()
     t.names = {kFixtures + "/blink.eep"};
     QVERIFY(t.w.ExecuteCommand(kIdEepromLoad));
     const MemoryBuffer& e = t.Core().eepromBuffer;
-    QCOMPARE(t.w.StatusText(), QString::fromStdString(Format(1074, e.Length, e.Length,
+    QCOMPARE(t.w.StatusText(), QString::fromStdString(Text(msg::EepromLength0xBytes, e.Length, e.Length,
                                                              static_cast<unsigned>(e.Checksum()))));
     QCOMPARE(qobject_cast<QLabel*>(FindControl(&t.w, kIdEepromLabel))->text(),
              QString::fromStdString(kFixtures + "/blink.eep"));
@@ -580,8 +580,8 @@ void WindowStateTest::guideFoundOrReported()
     QVERIFY(t.w.ExecuteCommand(kIdGuide));
     QVERIFY(opened.isEmpty());
     QCOMPARE(t.boxes.boxes.size(), 1);
-    QCOMPARE(t.boxes.boxes[0].text, QString::fromStdString(Format(1199, "help/zelko.htm")));
-    QCOMPARE(t.boxes.boxes[0].title, Title(1025));
+    QCOMPARE(t.boxes.boxes[0].text, QString::fromStdString(Text(msg::CannotFindHelpFile, "help/zelko.htm")));
+    QCOMPARE(t.boxes.boxes[0].title, Title(msg::ProgrammerSeriesTitle));
     QCOMPARE(t.boxes.boxes[0].icon, QMessageBox::Information);
 
     // The first candidate that can be opened is the one.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/TestSupport.h"
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/app/Controller.h"
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "core/link/PortMap.h"
 
@@ -44,7 +44,7 @@ void Controller::BufferOwnerLink::UpdateControls()
 
 void Controller::BufferOwnerLink::CounterOutsideImage(const MemoryBuffer& buffer, int32_t address)
 {
-    controller->ShowStatus(Format(2011, buffer.IsEeprom ? "EEPROM" : "Flash",
+    controller->ShowStatus(Text(msg::CounterAddressOutsideImage, buffer.IsEeprom ? "EEPROM" : "Flash",
                                   static_cast<unsigned>(address), static_cast<int>(buffer.Length)));
 }
 
@@ -94,8 +94,8 @@ bool Controller::RefuseOpenBoardUpdate()
 std::string Controller::AutoProgramVerdictLine() const
 {
     if (autoProgramOk)
-        return Translate(1190);
-    std::string line = Translate(1191);
+        return Translate(msg::AUTOPROGRAMOK);
+    std::string line = Translate(msg::AUTOPROGRAMError);
     if (!autoProgramVerdict.empty())
         line += " (" + autoProgramVerdict + ")";
     return line;

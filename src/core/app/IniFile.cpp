@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "core/app/FileWrite.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/app/SafeOpen.h"
 
 namespace zelko {

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/app/SafeOpen.h"
 #include "core/app/UserInterface.h"
 #include "core/buffers/ProjectSettings.h"
@@ -36,7 +36,6 @@ std::string Prefixed(const std::string& prefix, const std::string& text)
 namespace {
 
 // "%s could not be written (%s); the run's verdict: %s"
-constexpr int kQuietLogFailed = 2387;
 
 // A log opened for appending (or from scratch), without waiting for a reader
 // when it is a FIFO. Null with errno set when it cannot be opened.
@@ -89,24 +88,24 @@ void MessageOperations::ReportMessage(const std::string& text)
 {
     lastReport_ = text;
     AppendLog(text);
-    ShowBox(text, Translate(1025), BoxIcon::Information);
+    ShowBox(text, Translate(msg::ProgrammerSeriesTitle), BoxIcon::Information);
 }
 
 void MessageOperations::ReportWarning(const std::string& text)
 {
     AppendLog(text);
-    ShowBox(text, Translate(1025), BoxIcon::Warning);
+    ShowBox(text, Translate(msg::ProgrammerSeriesTitle), BoxIcon::Warning);
 }
 
 void MessageOperations::ReportPlainMessage(const std::string& text)
 {
     AppendLog(text);
-    ShowBox(text, Translate(1025), BoxIcon::None);
+    ShowBox(text, Translate(msg::ProgrammerSeriesTitle), BoxIcon::None);
 }
 
 void MessageOperations::ErrorBox(const std::string& text)
 {
-    ShowBox(text, Translate(1016), BoxIcon::Error);
+    ShowBox(text, Translate(msg::ProgramTitle), BoxIcon::Error);
 }
 
 void MessageOperations::ShowBox(const std::string& text, const std::string& title, BoxIcon icon)
@@ -122,15 +121,15 @@ void MessageOperations::ShowBox(const std::string& text, const std::string& titl
 bool MessageOperations::Ask(const std::string& text, bool defaultYes)
 {
     if (!quietRun)
-        return ui_.AskYesNo(text, Translate(1016), BoxIcon::Question, defaultYes);
-    return QuietAnswer(text, 2062);
+        return ui_.AskYesNo(text, Translate(msg::ProgramTitle), BoxIcon::Question, defaultYes);
+    return QuietAnswer(text, msg::QuietRunAnsweredNo);
 }
 
 bool MessageOperations::AskOkCancel(const std::string& text, const std::string& title)
 {
     if (!quietRun)
         return ui_.AskOkCancel(text, title);
-    return QuietAnswer(text, 2063);
+    return QuietAnswer(text, msg::QuietRunAnsweredCancel);
 }
 
 bool MessageOperations::QuietAnswer(const std::string& question, int answerId)
@@ -156,7 +155,7 @@ std::string MessageOperations::QuietLogFailure(const std::string& verdict) const
 {
     if (quietLogProblem_.empty())
         return {};
-    return Format(kQuietLogFailed, quietLogPath_.c_str(), quietLogProblem_.c_str(), verdict.c_str());
+    return Text(msg::QuietLogFailed, quietLogPath_.c_str(), quietLogProblem_.c_str(), verdict.c_str());
 }
 
 void MessageOperations::CloseQuietLog()

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "core/app/FileWrite.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/app/SafeOpen.h"
 
 namespace zelko {

@@ -7,17 +7,10 @@
 
 #include <cerrno>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 
 namespace zelko {
 namespace {
-
-// Catalogue ids of the reasons.
-constexpr int kIsFifo = 2380;          // it is a named pipe (FIFO), not a file
-constexpr int kIsSocket = 2381;        // it is a socket, not a file
-constexpr int kIsDevice = 2382;        // it is a device, not a file
-constexpr int kIsSpecial = 2383;       // it is not a regular file
-constexpr int kFifoWithoutReader = 2384;  // it is a named pipe (FIFO) that nobody reads
 
 FileKind KindOf(mode_t mode)
 {
@@ -93,23 +86,23 @@ std::string InputProblem(const InputFile& file)
     case FileKind::Directory:
         return SystemErrorText(file.error);
     case FileKind::Fifo:
-        return Translate(kIsFifo);
+        return Translate(msg::IsFifo);
     case FileKind::Socket:
-        return Translate(kIsSocket);
+        return Translate(msg::IsSocket);
     case FileKind::CharDevice:
     case FileKind::BlockDevice:
-        return Translate(kIsDevice);
+        return Translate(msg::IsDevice);
     case FileKind::Other:
         break;
     }
-    return Translate(kIsSpecial);
+    return Translate(msg::IsSpecial);
 }
 
 std::string OutputProblem(const std::string& path, int error)
 {
     struct stat st {};
     if (error == ENXIO && ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode))
-        return Translate(kFifoWithoutReader);
+        return Translate(msg::FifoWithoutReader);
     return SystemErrorText(error);
 }
 

@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "core/app/IniFile.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/app/SafeOpen.h"
 
 namespace zelko {
@@ -29,8 +29,6 @@ std::filesystem::path HomeDir()
 constexpr size_t kMaxSettingsSize = 16u << 20;
 
 // The reasons a file's contents are no settings.
-constexpr int kUtf16Text = 2389;  // it holds UTF-16 text; save it as UTF-8
-constexpr int kNotText = 2390;    // it is not a text file
 
 bool ValidUtf8(std::string_view s)
 {
@@ -78,16 +76,16 @@ int TextProblem(std::string_view text)
     const bool bomLE = text.size() >= 2 && text[0] == '\xFF' && text[1] == '\xFE';
     const bool bomBE = text.size() >= 2 && text[0] == '\xFE' && text[1] == '\xFF';
     if (bomLE || bomBE)
-        return kUtf16Text;
+        return msg::Utf16Text;
     const size_t nul = text.find('\0');
     if (nul != std::string_view::npos) {
         // ASCII as UTF-16 without a byte order mark: every other byte is NUL.
         size_t pairs = 0, halfNul = 0;
         for (size_t i = 0; i + 1 < text.size() && i < 256; i += 2, ++pairs)
             halfNul += (text[i] == '\0') != (text[i + 1] == '\0');
-        return pairs > 0 && halfNul == pairs ? kUtf16Text : kNotText;
+        return pairs > 0 && halfNul == pairs ? msg::Utf16Text : msg::NotText;
     }
-    return ValidUtf8(text) ? 0 : kNotText;
+    return ValidUtf8(text) ? 0 : msg::NotText;
 }
 
 }  // namespace

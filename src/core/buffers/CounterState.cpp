@@ -17,8 +17,7 @@
 
 #include "core/app/FileWrite.h"
 #include "core/app/IniFile.h"
-#include "core/app/Messages.h"
-#include "core/app/SafetyTexts.h"
+#include "core/text/Messages.h"
 #include "core/buffers/MemoryBuffer.h"
 
 namespace zelko {
@@ -213,7 +212,7 @@ StateFile ParseState(std::string_view text)
     StateFile out;
     out.kind = StateFile::Damaged;
     if (text.empty()) {
-        out.reason = Translate(kCounterReasonEmpty);
+        out.reason = Translate(msg::CounterReasonEmpty);
         return out;
     }
     enum class Section { None, State, Memory } section = Section::None;
@@ -221,7 +220,7 @@ StateFile ParseState(std::string_view text)
     std::optional<uint32_t> check;
     int lineNumber = 0;
     auto badLine = [&] {
-        out.reason = Format(kCounterReasonBadLine, lineNumber);
+        out.reason = Text(msg::CounterReasonBadLine, lineNumber);
         out.records.clear();
         return out;
     };
@@ -288,11 +287,11 @@ StateFile ParseState(std::string_view text)
         out.records.push_back({memory, *address, std::move(*next)});
     }
     if (out.records.empty()) {
-        out.reason = Translate(kCounterReasonNoRecord);
+        out.reason = Translate(msg::CounterReasonNoRecord);
         return out;
     }
     if (check && *check != CheckOf(out.records)) {
-        out.reason = Translate(kCounterReasonCheck);
+        out.reason = Translate(msg::CounterReasonCheck);
         out.records.clear();
         return out;
     }
@@ -322,13 +321,13 @@ StateFile ReadState(const std::string& path)
         out.kind = StateFile::Unusable;
         out.reason = statFailed            ? SystemErrorText(err)
                      : S_ISDIR(st.st_mode) ? SystemErrorText(EISDIR)
-                                           : std::string(Translate(kNotRegularFile));
+                                           : std::string(Translate(msg::NotRegularFile));
         return out;
     }
     if (st.st_size > kMaxStateSize) {
         ::close(fd);
         out.kind = StateFile::Damaged;
-        out.reason = Translate(kCounterReasonTooLarge);
+        out.reason = Translate(msg::CounterReasonTooLarge);
         return out;
     }
     std::string data;
@@ -349,7 +348,7 @@ StateFile ReadState(const std::string& path)
         if (data.size() > static_cast<size_t>(kMaxStateSize)) {
             ::close(fd);
             out.kind = StateFile::Damaged;
-            out.reason = Translate(kCounterReasonTooLarge);
+            out.reason = Translate(msg::CounterReasonTooLarge);
             return out;
         }
     }
@@ -407,16 +406,16 @@ TakenNumber TakeSerialNumber(const std::string& projectFile, const char* memoryN
     StateLock lock(statePath + ".lock");
     if (!lock.Acquire(lockWaitMs)) {
         out.error = lock.error() == EWOULDBLOCK
-                        ? Format(2070, statePath.c_str())
+                        ? Text(msg::SerialNumberFileHeld, statePath.c_str())
                     : lock.error() == StateLock::kNotAFile
-                        ? Format(2069, (statePath + ".lock").c_str(), Translate(kNotRegularFile))
-                        : Format(2069, statePath.c_str(), SystemErrorText(lock.error()).c_str());
+                        ? Text(msg::CannotRecordSerialNumber, (statePath + ".lock").c_str(), Translate(msg::NotRegularFile))
+                        : Text(msg::CannotRecordSerialNumber, statePath.c_str(), SystemErrorText(lock.error()).c_str());
         return out;
     }
 
     const StateFile main = ReadState(statePath);
     if (main.kind == StateFile::Unusable) {
-        out.error = Format(2069, statePath.c_str(), main.reason.c_str());
+        out.error = Text(msg::CannotRecordSerialNumber, statePath.c_str(), main.reason.c_str());
         return out;
     }
     StateFile copy = ReadState(copyPath);
@@ -440,19 +439,19 @@ TakenNumber TakeSerialNumber(const std::string& projectFile, const char* memoryN
     } else if (copy.kind == StateFile::Good) {
         records = copy.records;
         out.notices.push_back(main.kind == StateFile::Missing
-                                  ? Format(kCounterMissingCopyUsed, statePath.c_str(),
+                                  ? Text(msg::CounterMissingCopyUsed, statePath.c_str(),
                                            copyPath.c_str())
-                                  : Format(kCounterDamagedCopyUsed, statePath.c_str(),
+                                  : Text(msg::CounterDamagedCopyUsed, statePath.c_str(),
                                            main.reason.c_str(), copyPath.c_str()));
     } else if (main.kind == StateFile::Damaged) {
         out.error = copy.kind == StateFile::Missing
-                        ? Format(kCounterDamagedNoCopy, statePath.c_str(), main.reason.c_str(),
+                        ? Text(msg::CounterDamagedNoCopy, statePath.c_str(), main.reason.c_str(),
                                  copyPath.c_str())
-                        : Format(kCounterDamagedCopyDamaged, statePath.c_str(),
+                        : Text(msg::CounterDamagedCopyDamaged, statePath.c_str(),
                                  main.reason.c_str(), copyPath.c_str(), copy.reason.c_str());
         return out;
     } else if (copy.kind != StateFile::Missing) {
-        out.error = Format(kCounterMissingCopyDamaged, statePath.c_str(), copyPath.c_str(),
+        out.error = Text(msg::CounterMissingCopyDamaged, statePath.c_str(), copyPath.c_str(),
                            copy.reason.c_str());
         return out;
     }
@@ -463,7 +462,7 @@ TakenNumber TakeSerialNumber(const std::string& projectFile, const char* memoryN
     std::vector<uint8_t> number(first, first + static_cast<long>(n));
     uint64_t value = 0;
     if (!ReadSerialField(number.data(), n, format, value)) {
-        out.error = Format(kCounterFieldNotANumber, memoryName, static_cast<unsigned>(address),
+        out.error = Text(msg::CounterFieldNotANumber, memoryName, static_cast<unsigned>(address),
                            SerialFieldText(number.data(), n, format).c_str());
         return out;
     }
@@ -474,7 +473,7 @@ TakenNumber TakeSerialNumber(const std::string& projectFile, const char* memoryN
         uint64_t recordedValue = 0;
         if (recorded->next.size() != n ||
             !ReadSerialField(recorded->next.data(), n, format, recordedValue)) {
-            out.error = Format(2071, statePath.c_str(), memoryName, KeyOf(key).c_str(),
+            out.error = Text(msg::SerialNumberFileDamaged, statePath.c_str(), memoryName, KeyOf(key).c_str(),
                                static_cast<int>(n));
             return out;
         }
@@ -486,7 +485,7 @@ TakenNumber TakeSerialNumber(const std::string& projectFile, const char* memoryN
     std::vector<uint8_t> next(n);
     if (value >= SerialFieldMax(format, n) ||
         !WriteSerialField(value + 1, format, next.data(), n)) {
-        out.error = Format(2072, memoryName, static_cast<unsigned>(address), statePath.c_str());
+        out.error = Text(msg::SerialNumberAtLargest, memoryName, static_cast<unsigned>(address), statePath.c_str());
         return out;
     }
 
@@ -497,20 +496,20 @@ TakenNumber TakeSerialNumber(const std::string& projectFile, const char* memoryN
     const std::string text = StateText(records);
     errno = 0;
     if (!WriteState(statePath, text)) {
-        out.error = Format(2069, statePath.c_str(), SystemErrorText(errno ? errno : EIO).c_str());
+        out.error = Text(msg::CannotRecordSerialNumber, statePath.c_str(), SystemErrorText(errno ? errno : EIO).c_str());
         return out;
     }
     // The number is recorded; the copy only guards against the file being
     // damaged later, so a copy that cannot be written is said, not fatal.
     struct stat st {};
     if (::lstat(copyPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        out.notices.push_back(Format(kCounterCopyNotKept, copyPath.c_str(),
+        out.notices.push_back(Text(msg::CounterCopyNotKept, copyPath.c_str(),
                                      S_ISDIR(st.st_mode) ? SystemErrorText(EISDIR).c_str()
-                                                         : Translate(kNotRegularFile)));
+                                                         : Translate(msg::NotRegularFile)));
     } else {
         errno = 0;
         if (!WriteState(copyPath, text))
-            out.notices.push_back(Format(kCounterCopyNotKept, copyPath.c_str(),
+            out.notices.push_back(Text(msg::CounterCopyNotKept, copyPath.c_str(),
                                          SystemErrorText(errno ? errno : EIO).c_str()));
     }
 

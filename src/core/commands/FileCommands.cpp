@@ -12,7 +12,7 @@
 
 #include "core/commands/FileCommands.h"
 #include "core/app/FileWrite.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/app/SafeOpen.h"
 #include "core/buffers/ImageFile.h"
 
@@ -71,7 +71,6 @@ ReadResult ReadFileBytes(const std::string& path, size_t limit, std::vector<uint
 }
 
 // "Cannot read file '%s': %s"
-constexpr int kCannotReadBecause = 2385;
 
 bool IsUnspecified(const std::string& name)
 {
@@ -81,17 +80,17 @@ bool IsUnspecified(const std::string& name)
 int HexFaultMessage(HexFault fault)
 {
     switch (fault) {
-    case HexFault::NoColon: return 2002;
-    case HexFault::NoEndRecord: return 2003;
-    case HexFault::LineTooLong: return 2004;
-    case HexFault::BadDigit: return 2005;
-    case HexFault::ShortRecord: return 2006;
-    case HexFault::Checksum: return 2007;
-    case HexFault::AddressTooHigh: return 2008;
-    case HexFault::AddressRecord: return 2009;
+    case HexFault::NoColon: return msg::LineDoesNotStart;
+    case HexFault::NoEndRecord: return msg::FileEndsWithoutEnd;
+    case HexFault::LineTooLong: return msg::LineLongerThanAny;
+    case HexFault::BadDigit: return msg::CharacterNotHexadecimalDigit;
+    case HexFault::ShortRecord: return msg::RecordShorterThanByte;
+    case HexFault::Checksum: return msg::ChecksumError;
+    case HexFault::AddressTooHigh: return msg::DataReachBeyond8;
+    case HexFault::AddressRecord: return msg::AddressRecordWithoutValue;
     case HexFault::None: break;
     }
-    return 1020;
+    return msg::ErrorInHEXFile;
 }
 
 }  // namespace
@@ -107,15 +106,15 @@ FileCommands::ImageRead FileCommands::ReadImageFile(const std::string& path, Bro
     switch (ReadFileBytes(path, kind == ImageKind::Binary ? kImageLimit : kHexTextLimit, bytes, problem)) {
     case ReadResult::CannotOpen:
         ui.UpdateControls();
-        reporter_.Error(Format(1144, path.c_str()));
+        reporter_.Error(Text(msg::CannotReadFileStatus, path.c_str()));
         return ImageRead::CannotOpen;
     case ReadResult::NotAFile:
         ui.UpdateControls();
-        reporter_.Error(Format(kCannotReadBecause, path.c_str(), problem.c_str()));
+        reporter_.Error(Text(msg::CannotReadBecause, path.c_str(), problem.c_str()));
         return ImageRead::CannotOpen;
     case ReadResult::NoMemory:
         ui.UpdateControls();
-        reporter_.Error(Translate(1019));
+        reporter_.Error(Translate(msg::NotEnoughMemory));
         return ImageRead::NoMemory;
     case ReadResult::Ok:
         break;
@@ -128,17 +127,17 @@ FileCommands::ImageRead FileCommands::ReadImageFile(const std::string& path, Bro
     // Unattended, a broken HEX file is an error: its text must never be
     // programmed because nobody was there to say No.
     const bool refuse = policy == BrokenHex::Refuse && hexText;
-    const ChecksumQuestion ask = [this] { return reporter_.Ask(Translate(1021)); };
+    const ChecksumQuestion ask = [this] { return reporter_.Ask(Translate(msg::HexChecksumLoadAnyway)); };
     try {
         decoded = DecodeImage(bytes.data(), bytes.size(), path, refuse ? ChecksumQuestion{} : ask);
     } catch (const std::bad_alloc&) {
-        reporter_.Error(Translate(1019));
+        reporter_.Error(Translate(msg::NotEnoughMemory));
         return ImageRead::NotDecoded;
     }
     std::vector<uint8_t>().swap(bytes);
     if (refuse && decoded.FellBackToRaw()) {
         ++refusedLoads_;
-        const std::string text = Format(2001, path.c_str(), decoded.problem.line,
+        const std::string text = Text(msg::NotValidIntelHEXFile, path.c_str(), decoded.problem.line,
                                         Translate(HexFaultMessage(decoded.problem.fault)));
         lastRefusedLoad_ = text;
         reporter_.Log(text);
@@ -147,13 +146,13 @@ FileCommands::ImageRead FileCommands::ReadImageFile(const std::string& path, Bro
         return ImageRead::Refused;
     }
     if (decoded.hexStatus == HexStatus::Error)
-        reporter_.Error(Translate(1020));
+        reporter_.Error(Translate(msg::ErrorInHEXFile));
     if (decoded.FellBackToRaw() && hexText) {
         // The text of a broken HEX file must not be programmed unnoticed.
         const std::string notice =
-            Format(2000, path.c_str(), static_cast<int>(decoded.image.size()));
+            Text(msg::NotValidIntelHEX, path.c_str(), static_cast<int>(decoded.image.size()));
         reporter_.Log(notice);
-        ui.ShowBox(notice, Translate(1016), BoxIcon::Warning);
+        ui.ShowBox(notice, Translate(msg::ProgramTitle), BoxIcon::Warning);
     }
     return ImageRead::Ok;
 }
@@ -177,7 +176,7 @@ FileCommands::LoadOutcome FileCommands::LoadImageFile(MemoryBuffer& buffer, cons
         return LoadOutcome::NoMemory;
     case ImageRead::NotDecoded:
         ui_.UpdateControls();
-        reporter_.Error(Translate(1023));
+        reporter_.Error(Translate(msg::CannotLoadFile));
         return LoadOutcome::NotRead;
     case ImageRead::CannotOpen:
     case ImageRead::Refused:
@@ -222,7 +221,7 @@ bool FileCommands::LoadFileAt(MemoryBuffer& buffer, const std::string& path)
     case ImageRead::Refused:
         return false;
     case ImageRead::NotDecoded:
-        reporter_.Error(Translate(1023));
+        reporter_.Error(Translate(msg::CannotLoadFile));
         return false;
     }
 
@@ -231,11 +230,11 @@ bool FileCommands::LoadFileAt(MemoryBuffer& buffer, const std::string& path)
     // A negative start would write before the image; a start that pushes the end
     // past what a length can count cannot be held either.
     if (!start || *start < 0 || *start + fileLength > INT32_MAX) {
-        reporter_.Error(Translate(1023));
+        reporter_.Error(Translate(msg::CannotLoadFile));
         return false;
     }
-    if (*start < buffer.Length && !reporter_.Ask(Translate(1155))) {
-        reporter_.Error(Translate(1023));
+    if (*start < buffer.Length && !reporter_.Ask(Translate(msg::WarningFileOverlap))) {
+        reporter_.Error(Translate(msg::CannotLoadFile));
         return false;
     }
 
@@ -247,7 +246,7 @@ bool FileCommands::LoadFileAt(MemoryBuffer& buffer, const std::string& path)
         merged.assign(buffer.Data.begin(), buffer.Data.begin() + buffer.Length);
         merged.resize(newLength, 0xFF);
     } catch (const std::bad_alloc&) {
-        reporter_.Error(Translate(1019));
+        reporter_.Error(Translate(msg::NotEnoughMemory));
         return false;
     }
     std::copy(decoded.image.begin(), decoded.image.end(),
@@ -271,7 +270,7 @@ bool FileCommands::SaveFile(MemoryBuffer& buffer, const std::string& path,
 {
     FileReplacement file;
     if (!file.Open(path)) {
-        reporter_.Error(Translate(1015));
+        reporter_.Error(Translate(msg::CannotSaveFile));
         return false;
     }
 
@@ -285,7 +284,7 @@ bool FileCommands::SaveFile(MemoryBuffer& buffer, const std::string& path,
         break;
     case ImageKind::Other:
         if (!hexFormat)
-            hex = reporter_.Ask(Format(1017, path.c_str()));
+            hex = reporter_.Ask(Text(msg::SaveInIntelHEX, path.c_str()));
         break;
     }
 
@@ -305,7 +304,7 @@ bool FileCommands::SaveFile(MemoryBuffer& buffer, const std::string& path,
         ok = false;
     }
     if (!ok || !file.Commit()) {
-        reporter_.Error(Translate(1015));
+        reporter_.Error(Translate(msg::CannotSaveFile));
         return false;
     }
 
@@ -362,7 +361,7 @@ void FileCommands::ReportLength(MemoryBuffer& buffer)
 void ReportBufferLength(Reporter& reporter, const MemoryBuffer& buffer)
 {
     const int length = buffer.HasData() ? buffer.Length : 0;
-    reporter.Status(Format(buffer.IsEeprom ? 1074 : 1041, length, length,
+    reporter.Status(Text(buffer.IsEeprom ? msg::EepromLength0xBytes : msg::FlashLength0xBytes, length, length,
                       static_cast<unsigned>(buffer.Checksum())));
 }
 

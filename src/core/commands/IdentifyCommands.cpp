@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/commands/IdentifyCommands.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/link/Clock.h"
 
 namespace zelko {
@@ -14,13 +14,13 @@ namespace zelko {
 Result IdentifyCommands::ReadSignature()
 {
     Result result = Result::Failure(FailureClass::Other);
-    reporter_.Status(Translate(1110));
+    reporter_.Status(Translate(msg::ReadingSignature));
     WaitCursor cursor(reporter_.Ui());
     const int port = bench_.Port().port;
     if (port == 0) {
         result.failure = FailureClass::NoBoard;
-        reporter_.Status(Translate(1031));
-        reporter_.Say(result, Shown::Box, 1032, Translate(1032));
+        reporter_.Status(Translate(msg::SelectCOMPortClick));
+        reporter_.Say(result, Shown::Box, msg::NoBoardSpecified);
         return result;
     }
     if (!reporter_.Messages().Tell(
@@ -33,13 +33,13 @@ Result IdentifyCommands::ReadSignature()
     if (!complete) {
         session_.LeaveProgrammingMode();
         result.failure = FailureClass::WrongChip;
-        reporter_.Status(Translate(1078));
-        reporter_.Say(result, Shown::Box, 1078, Translate(1078));
+        reporter_.Status(Translate(msg::ErrorReadingSignature));
+        reporter_.Say(result, Shown::Box, msg::ErrorReadingSignature);
         return result;
     }
     result.signature = s;
     if (!session_.LeaveProgrammingMode())
-        reporter_.Message(Translate(1026));
+        reporter_.Message(Translate(msg::WarningIncorrectDisconnection));
 
     std::string name;
     if (SignatureBelongsTo(device, s[0], s[1], s[2])) {
@@ -48,18 +48,18 @@ Result IdentifyCommands::ReadSignature()
         name = DeviceAt(index).name;
         project_.SelectDevice(index);
     } else if (s[0] == 0x1E || s[0] == 0x1F) {
-        name = Translate(1079);
+        name = Translate(msg::UnknownATMELDevice);
     } else if (IsLockedSignature(s[0], s[1], s[2])) {
         result.outcome = CommandOutcome::Locked;
         result.failure = FailureClass::LockedChip;
-        reporter_.Say(result, Shown::Status, 1111, Translate(1111));
+        reporter_.Say(result, Shown::Status, msg::DeviceLockedStatus);
         return result;
     } else {
-        name = Translate(1081);
+        name = Translate(msg::UnknownDeviceStatus);
     }
     result.outcome = CommandOutcome::Done;
     result.failure = FailureClass::None;
-    reporter_.Say(result, Shown::Status, 1061, Format(1061, s[0], s[1], s[2], name.c_str()));
+    reporter_.Say(result, Shown::Status, msg::SignatureRead, s[0], s[1], s[2], name.c_str());
     return result;
 }
 
@@ -70,23 +70,23 @@ Result IdentifyCommands::ReadCalibration()
     if (!reporter_.Messages().Tell(
             session_.EnterProgrammingMode(bench_.Port().port, 0, bench_.Session())))
         return Result::Failure(FailureClass::NoBoard);
-    reporter_.Status(Translate(1141));
+    reporter_.Status(Translate(msg::ReadingCalibrationBytes));
     SleepMs(40);
 
     std::vector<uint8_t> bytes;
     if (const int failed = session_.ReadCalibrationBytes(bytes); failed != 0) {
         if (failed == LinkSession::kNotSent)
-            reporter_.Status(Translate(1140));
+            reporter_.Status(Translate(msg::ErrorReadingCalibrationBytes));
         session_.LeaveProgrammingMode();
-        reporter_.Status(Translate(1140));
+        reporter_.Status(Translate(msg::ErrorReadingCalibrationBytes));
         cursor.Restore();
-        reporter_.Say(result, Shown::Box, 1027, Translate(1027));
+        reporter_.Say(result, Shown::Box, msg::ConnectionError);
         return result;
     }
 
     const int count = static_cast<int>(bytes.size());
-    std::string box = Translate(count < 2 ? 1070 : 1169);
-    std::string status = Translate(count < 2 ? 1181 : 1182);
+    std::string box = Translate(count < 2 ? msg::CalibrationByte : msg::CalibrationBytes);
+    std::string status = Translate(count < 2 ? msg::CalibrationByteLabel : msg::CalibrationBytesLabel);
     int mhz = 1;
     for (int j = 0; j < count; ++j) {
         box += FormatText("\n    %d MHz: 0x%02X", mhz, bytes[j]);
@@ -96,7 +96,8 @@ Result IdentifyCommands::ReadCalibration()
     reporter_.Status(status);
     result = Result::Success();
     result.bytes = bytes;
-    reporter_.Say(result, Shown::Box, count < 2 ? 1070 : 1169, box);
+    reporter_.Say(result, Shown::Box,
+                  static_cast<int>(count < 2 ? msg::CalibrationByte : msg::CalibrationBytes), box);
     session_.LeaveProgrammingMode();
     return result;
 }
@@ -116,11 +117,11 @@ Result IdentifyCommands::ProgrammerInfo()
     result.boardName = name;
     if (serialRead) {
         result.boardSerial = serial;
-        result.messageId = 1069;
-        result.text = Format(1069, name.c_str(), serial[0], serial[1], serial[2], serial[3], serial[4]);
+        result.messageId = msg::BoardInfoSerialNumber;
+        result.text = Text(msg::BoardInfoSerialNumber, name.c_str(), serial[0], serial[1], serial[2], serial[3], serial[4]);
     } else {
-        result.messageId = 2027;
-        result.text = Format(2027, name.c_str());
+        result.messageId = msg::BoardInfoNoSerialNumber;
+        result.text = Text(msg::BoardInfoNoSerialNumber, name.c_str());
     }
     reporter_.PlainMessage(result.text);
     return result;

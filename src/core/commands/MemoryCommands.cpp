@@ -7,8 +7,7 @@
 
 #include "core/commands/MemoryCommands.h"
 #include "core/buffers/SerialFormat.h"
-#include "core/app/Messages.h"
-#include "core/app/SafetyTexts.h"
+#include "core/text/Messages.h"
 #include "core/buffers/CounterState.h"
 #include "core/devices/DeviceTable.h"
 #include "core/link/Clock.h"
@@ -20,13 +19,6 @@
 
 namespace zelko {
 
-// The blank check's texts beyond the Flash's own.
-enum BlankCheckText : int {
-    kFlashNotBlankAt = 2319,
-    kEepromNotBlankAt = 2320,
-    kEepromBlank = 2321,
-    kErrorCheckingEeprom = 2322,
-};
 namespace {
 
 // Runs an operation on a buffer: the preview shows it busy meanwhile.
@@ -41,17 +33,28 @@ int RunOnBuffer(MemoryBuffer& b, OperationRunner& op)
 }
 
 struct MemoryTexts {
-    int cancelled, errorBox, errorStatus, done;
+    MessageId<0> cancelled, errorBox, errorStatus;
+    MessageId<1> done;
 };
 
 }  // namespace
+
+bool MemoryCommands::Connect(Result& result)
+{
+    if (!HavePort(result))
+        return false;
+    if (OpenSession(bench_.Port().baudIndex))
+        return true;
+    result = Result::Failure(FailureClass::NoBoard);
+    return false;
+}
 
 bool MemoryCommands::HavePort(Result& result)
 {
     if (bench_.Port().port != 0)
         return true;
-    reporter_.Status(Translate(1031));
-    reporter_.Say(result, Shown::Box, 1032, Translate(1032));
+    reporter_.Status(Translate(msg::SelectCOMPortClick));
+    reporter_.Say(result, Shown::Box, msg::NoBoardSpecified);
     result.failure = FailureClass::NoBoard;
     return false;
 }
@@ -69,7 +72,7 @@ bool MemoryCommands::OpenSession(int speedIndex)
 void MemoryCommands::CloseSession()
 {
     if (!session_.LeaveProgrammingMode())
-        reporter_.Message(Translate(1026));
+        reporter_.Message(Translate(msg::WarningIncorrectDisconnection));
 }
 
 void MemoryCommands::Epilogue(MemoryBuffer& b)
@@ -87,7 +90,7 @@ WorkerContext MemoryCommands::WorkerContextFor(const ProjectSettings* project)
 
 std::string MemoryCommands::ChipMismatchText(const std::array<int, 3>& s) const
 {
-    return Format(2068, s[0], s[1], s[2], ChipFoundName(s).c_str(), bench_.SelectedDevice().name);
+    return Text(msg::AutoprogramERRORWrongChip, s[0], s[1], s[2], ChipFoundName(s).c_str(), bench_.SelectedDevice().name);
 }
 
 std::string MemoryCommands::TakeCounterNumber(bool eeprom)
@@ -112,7 +115,7 @@ std::string MemoryCommands::TakeCounterNumber(bool eeprom)
     if (!t.ok)
         return t.error;
     if (t.inImage)
-        reporter_.Status(Format(2073, t.number.c_str(), name, static_cast<unsigned>(address)));
+        reporter_.Status(Text(msg::SerialNumberForChip, t.number.c_str(), name, static_cast<unsigned>(address)));
     return {};
 }
 
@@ -120,8 +123,11 @@ void MemoryCommands::ProgramBuffer(bool eeprom, bool askOversize, WaitCursor& cu
 {
     MemoryBuffer& b = bench_.Buffer(eeprom);
     const DeviceRecord& d = bench_.SelectedDevice();
-    const MemoryTexts t = eeprom ? MemoryTexts{1094, 1095, 1095, 1055}
-                                 : MemoryTexts{1083, 1084, 1051, 1052};
+    const MemoryTexts t =
+        eeprom ? MemoryTexts{msg::EepromProgramCancelled, msg::ErrorProgrammingEeprom,
+                             msg::ErrorProgrammingEeprom, msg::EepromProgramDoneBytes}
+               : MemoryTexts{msg::ProgrammingCancelled, msg::ErrorProgrammingFlash,
+                             msg::FlashProgramERROR, msg::FlashProgramDoneBytes};
     const int limit = MemorySize(d, eeprom);
 
     const ProjectSettings& p = bench_.Project();
@@ -133,7 +139,7 @@ void MemoryCommands::ProgramBuffer(bool eeprom, bool askOversize, WaitCursor& cu
         if (!error.empty()) {
             cursor.Restore();
             reporter_.Message(error);
-            reporter_.Say(result, Shown::Status, t.errorStatus, Translate(t.errorStatus));
+            reporter_.Say(result, Shown::Status, t.errorStatus);
             result.failure = FailureClass::File;
             CloseSession();
             return;
@@ -150,7 +156,7 @@ void MemoryCommands::ProgramBuffer(bool eeprom, bool askOversize, WaitCursor& cu
 
     if (r != 0 && op.UserCancelled()) {
         result = Result::Cancel();
-        reporter_.Say(result, Shown::Status, t.cancelled, Translate(t.cancelled));
+        reporter_.Say(result, Shown::Status, t.cancelled);
         // What the chip holds now: the start of the image, up to the last
         // byte written.
         const int end = std::min({b.Length, limit, static_cast<int>(b.States.size())});
@@ -158,24 +164,24 @@ void MemoryCommands::ProgramBuffer(bool eeprom, bool askOversize, WaitCursor& cu
         while (last >= 0 && b.States[static_cast<size_t>(last)] != Programmed)
             --last;
         if (last >= 0) {
-            const std::string holds = Format(kProgrammedUpTo, eeprom ? "EEPROM" : "Flash", last, end - 1);
-            reporter_.Say(result, Shown::Status, kProgrammedUpTo, holds);
+            const std::string holds = Text(msg::ProgrammedUpTo, eeprom ? "EEPROM" : "Flash", last, end - 1);
+            reporter_.Say(result, Shown::Status, static_cast<int>(msg::ProgrammedUpTo), holds);
             result.bytesWritten = last + 1;
             if (reporter_.Messages().quietRun)
                 reporter_.Messages().WriteQuietLog(holds + "\n");  // an unattended run's only record
         }
     } else if (r == kOpBoardCondition) {
-        reporter_.Message(Translate(1164));
-        reporter_.Say(result, Shown::Status, 1164, Translate(1164));
+        reporter_.Message(Translate(msg::ErrorDuringPolling));
+        reporter_.Say(result, Shown::Status, msg::ErrorDuringPolling);
     } else if (r != 0) {
         cursor.Restore();
         reporter_.Message(Translate(t.errorBox));
-        reporter_.Say(result, Shown::Status, t.errorStatus, Translate(t.errorStatus));
+        reporter_.Say(result, Shown::Status, t.errorStatus);
     } else {
         const int written = std::min(b.Length, limit);
         result = Result::Success();
         result.bytesWritten = written;
-        reporter_.Say(result, Shown::Status, t.done, Format(t.done, written));
+        reporter_.Say(result, Shown::Status, t.done, written);
     }
     Epilogue(b);
 
@@ -190,9 +196,9 @@ Result MemoryCommands::Read(bool eeprom)
     Result result = Result::Failure(FailureClass::Other);
     MemoryBuffer& b = bench_.Buffer(eeprom);
     const DeviceRecord& d = bench_.SelectedDevice();
-    reporter_.Status(Translate(eeprom ? 1096 : 1085));
+    reporter_.Status(Translate(eeprom ? msg::ReadingEeprom : msg::ReadingFlash));
     if (eeprom && d.eepromSize == 0) {
-        reporter_.Say(result, Shown::Status, 1058, Translate(1058));
+        reporter_.Say(result, Shown::Status, msg::DeviceDoesNotEeprom);
         return result;
     }
     WaitCursor cursor(reporter_.Ui());
@@ -209,13 +215,13 @@ Result MemoryCommands::Read(bool eeprom)
     const int r = RunOnBuffer(b, op);
     if (r != 0 && op.UserCancelled()) {
         result = Result::Cancel();
-        reporter_.Say(result, Shown::Status, eeprom ? 1097 : 1086, Translate(eeprom ? 1097 : 1086));
+        reporter_.Say(result, Shown::Status, eeprom ? msg::ReadEepromCancelled : msg::FlashReadCancelled);
     } else if (r != 0) {
-        reporter_.Message(Translate(eeprom ? 1098 : 1087));
-        reporter_.Say(result, Shown::Status, eeprom ? 1098 : 1088, Translate(eeprom ? 1098 : 1088));
+        reporter_.Message(Translate(eeprom ? msg::ErrorReadingEeprom : msg::ErrorReadingFlash));
+        reporter_.Say(result, Shown::Status, eeprom ? msg::ErrorReadingEeprom : msg::FlashReadERROR);
     } else {
         result = Result::Success();
-        reporter_.Say(result, Shown::Status, eeprom ? 1099 : 1089, Translate(eeprom ? 1099 : 1089));
+        reporter_.Say(result, Shown::Status, eeprom ? msg::ReadEepromOK : msg::FlashReadOK);
     }
     Epilogue(b);
     ReportBufferLength(reporter_, b);
@@ -227,20 +233,18 @@ Result MemoryCommands::Verify(bool eeprom)
     Result result = Result::Failure(FailureClass::Other);
     MemoryBuffer& b = bench_.Buffer(eeprom);
     const DeviceRecord& d = bench_.SelectedDevice();
-    reporter_.Status(Translate(eeprom ? 1100 : 1090));
+    reporter_.Status(Translate(eeprom ? msg::VerifyingEeprom : msg::VerifyingFlash));
     if (b.Length <= 0 || b.Data.empty()) {
-        reporter_.Say(result, Shown::Status, eeprom ? 1101 : 1091, Translate(eeprom ? 1101 : 1091));
+        reporter_.Say(result, Shown::Status, eeprom ? msg::NoEepromFileSelected : msg::NoFlashFileSelected);
         return result;
     }
     if (eeprom && d.eepromSize == 0) {
-        reporter_.Say(result, Shown::Status, 1102, Translate(1102));
+        reporter_.Say(result, Shown::Status, msg::NoEepromOnChip);
         return result;
     }
     WaitCursor cursor(reporter_.Ui());
-    if (!HavePort(result))
+    if (!Connect(result))
         return result;
-    if (!OpenSession(bench_.Port().baudIndex))
-        return Result::Failure(FailureClass::NoBoard);
 
     const int limit = MemorySize(d, eeprom);
     ZI1VerifyData op(WorkerContextFor(&bench_.Project()));
@@ -256,23 +260,25 @@ Result MemoryCommands::Verify(bool eeprom)
     if (r != 0 && op.UserCancelled()) {
         result.outcome = CommandOutcome::Cancelled;
         result.failure = FailureClass::Cancelled;
-        reporter_.Say(result, Shown::Status, eeprom ? 1103 : 1092, Translate(eeprom ? 1103 : 1092));
+        reporter_.Say(result, Shown::Status, eeprom ? msg::EepromVerificationCancelled : msg::FlashVerificationCancelled);
     } else if (r != 0) {
-        const int id = eeprom ? 1104 : 1093;
+        const MessageId<0> id =
+            eeprom ? msg::ConnectionErrorWhileVerifyingEeprom : msg::ConnectionErrorWhileVerifyingFlash;
         reporter_.Message(Translate(id));
-        reporter_.Say(result, Shown::Status, id, Translate(id));
+        reporter_.Say(result, Shown::Status, id);
     } else if (op.matches) {
         const int verified = std::min(b.Length, limit);
         result.outcome = CommandOutcome::Done;
         result.failure = FailureClass::None;
         result.bytesVerified = verified;
-        reporter_.Say(result, Shown::Status, eeprom ? 1056 : 1053,
-                      Format(eeprom ? 1056 : 1053, verified));
+        reporter_.Say(result, Shown::Status,
+                      eeprom ? msg::EepromVerifyOKBytes : msg::FlashVerifyOKBytes, verified);
     } else {
         result.outcome = CommandOutcome::Differs;
         result.failure = FailureClass::Verify;
-        reporter_.Say(result, Shown::Status, eeprom ? 1057 : 1054,
-                      Format(eeprom ? 1057 : 1054, op.firstMismatch, op.firstMismatch));
+        reporter_.Say(result, Shown::Status,
+                      eeprom ? msg::EepromVerifyERRORAt : msg::FlashVerifyERRORAt,
+                      op.firstMismatch, op.firstMismatch);
     }
     Epilogue(b);
     return result;
@@ -285,38 +291,36 @@ Result MemoryCommands::Program(const ProgramRequest& request)
     const DeviceRecord& d = bench_.SelectedDevice();
     if (eeprom) {
         if (d.eepromSize == 0) {
-            reporter_.Say(result, Shown::Status, 1102, Translate(1102));
+            reporter_.Say(result, Shown::Status, msg::NoEepromOnChip);
             return result;
         }
         if (!bench_.Eeprom().HasData()) {
-            reporter_.Say(result, Shown::Status, 1101, Translate(1101));
+            reporter_.Say(result, Shown::Status, msg::NoEepromFileSelected);
             return result;
         }
     } else {
-        reporter_.Status(Translate(1072));
+        reporter_.Status(Translate(msg::ProgrammingFlash));
         if (!bench_.Flash().HasData()) {
             // Nothing to write: saying "Done (0 bytes programmed)" would pass an
             // empty image off as a programmed chip.
-            reporter_.Say(result, Shown::Status, 1091, Translate(1091));
+            reporter_.Say(result, Shown::Status, msg::NoFlashFileSelected);
             return result;
         }
     }
     WaitCursor cursor(reporter_.Ui());
-    if (!HavePort(result))
+    if (!Connect(result))
         return result;
-    if (!OpenSession(bench_.Port().baudIndex))
-        return Result::Failure(FailureClass::NoBoard);
 
     if (eeprom) {
-        reporter_.Status(Translate(1073));
+        reporter_.Status(Translate(msg::ProgrammingEeprom));
     } else if (request.checkSignature) {
         const int check = session_.CheckTargetSignature(d);
         bool proceed = true;
         if (check == -1) {
             result.failure = FailureClass::WrongChip;
-            reporter_.Message(Translate(1120));
-            reporter_.Status(Translate(1047));
-            reporter_.Say(result, Shown::Box, 1047, Translate(1047));
+            reporter_.Message(Translate(msg::ErrorReadingSignatureStatus));
+            reporter_.Status(Translate(msg::ConnectionErrorWhileVerifying));
+            reporter_.Say(result, Shown::Box, msg::ConnectionErrorWhileVerifying);
             session_.LeaveProgrammingMode();
             return result;
         }
@@ -326,23 +330,23 @@ Result MemoryCommands::Program(const ProgramRequest& request)
             if (request.otherChip == OtherChip::Refuse) {
                 // Nobody programs a run's image into another chip.
                 result.failure = FailureClass::WrongChip;
-                reporter_.Say(result, Shown::Status, 2068, ChipMismatchText(session_.lastSignature));
+                reporter_.Say(result, Shown::Status, static_cast<int>(msg::AutoprogramERRORWrongChip), ChipMismatchText(session_.lastSignature));
                 session_.LeaveProgrammingMode();
                 return result;
             }
             // Enter must not program another chip: No is the default.
             const std::array<int, 3> found = session_.lastSignature;
             proceed = reporter_.Ask(
-                Format(1048, found[0], found[1], found[2], ChipFoundName(found).c_str(), d.name), false);
+                Text(msg::DeviceSignatureDoesNot, found[0], found[1], found[2], ChipFoundName(found).c_str(), d.name), false);
         }
         if (check == 2) {
-            proceed = reporter_.Ask(Translate(1050), false);
+            proceed = reporter_.Ask(Translate(msg::DeviceLockedEraseNow), false);
             if (proceed) {
                 if (!session_.EraseChip(d.interfaceKind == kInterfaceAvr)) {
                     session_.LeaveProgrammingMode();
-                    reporter_.Message(Translate(1027));
+                    reporter_.Message(Translate(msg::ConnectionError));
                     cursor.Restore();
-                    reporter_.Say(result, Shown::Status, 1027, Translate(1027));
+                    reporter_.Say(result, Shown::Status, msg::ConnectionError);
                     return result;
                 }
                 SleepMs(15);
@@ -351,7 +355,7 @@ Result MemoryCommands::Program(const ProgramRequest& request)
         if (!proceed) {
             result = Result::Cancel();
             session_.LeaveProgrammingMode();
-            reporter_.Say(result, Shown::Status, 1083, Translate(1083));
+            reporter_.Say(result, Shown::Status, msg::ProgrammingCancelled);
             return result;
         }
     }
@@ -362,7 +366,7 @@ Result MemoryCommands::Program(const ProgramRequest& request)
 Result MemoryCommands::Erase(const EraseRequest& request)
 {
     Result result = Result::Failure(FailureClass::Other);
-    reporter_.Status(Translate(1075));
+    reporter_.Status(Translate(msg::ErasingDevice));
     WaitCursor cursor(reporter_.Ui());
     if (!HavePort(result))
         return result;
@@ -383,9 +387,9 @@ Result MemoryCommands::Erase(const EraseRequest& request)
     ok = ok && session_.EraseChip(true);
     if (!ok) {
         session_.LeaveProgrammingMode();
-        reporter_.Message(Translate(1027));
+        reporter_.Message(Translate(msg::ConnectionError));
         cursor.Restore();
-        reporter_.Say(result, Shown::Status, 1027, Translate(1027));
+        reporter_.Say(result, Shown::Status, msg::ConnectionError);
         return result;
     }
     SleepMs(15);
@@ -393,11 +397,11 @@ Result MemoryCommands::Erase(const EraseRequest& request)
 
     if (d.interfaceKind != kInterfaceAvr) {
         result = Result::Success();
-        reporter_.Say(result, Shown::Status, 1046, Translate(1046));
+        reporter_.Say(result, Shown::Status, msg::DeviceErased);
         return result;
     }
 
-    reporter_.Status(Translate(1077));
+    reporter_.Status(Translate(msg::CheckingSignature));
     SleepMs(85);
     if (!OpenSession(0))
         return Result::Failure(FailureClass::NoBoard);
@@ -405,7 +409,7 @@ Result MemoryCommands::Erase(const EraseRequest& request)
     const bool signatureRead = session_.ReadSignatureBytes();
     if (!signatureRead) {
         // The erase itself was acknowledged: only its check is missing.
-        reporter_.Warning(Translate(1078));
+        reporter_.Warning(Translate(msg::ErrorReadingSignature));
     } else {
         CloseSession();
         const std::array<int, 3> s = session_.lastSignature;
@@ -419,25 +423,25 @@ Result MemoryCommands::Erase(const EraseRequest& request)
         } else if (index >= 0) {
             name = DeviceAt(index).name;
         } else if (s[0] == 0x1E) {
-            name = Translate(1079);
+            name = Translate(msg::UnknownATMELDevice);
         } else if (IsLockedSignature(s[0], s[1], s[2])) {
             locked = true;
         } else {
-            name = Translate(1081);
+            name = Translate(msg::UnknownDeviceStatus);
         }
         if (locked)
-            reporter_.Status(Translate(1044));
+            reporter_.Status(Translate(msg::ChipNotErasedDevice));
         else
-            reporter_.Status(Format(1043, s[0], s[1], s[2], name.c_str()));
+            reporter_.Status(Text(msg::ChipErasedSignature, s[0], s[1], s[2], name.c_str()));
         if (!selected && !locked && request.otherChip == OtherChip::Refuse) {
             // The run's image is for the project's device: the run stops here.
             result.failure = FailureClass::WrongChip;
-            reporter_.Say(result, Shown::Status, 2068, ChipMismatchText(s));
+            reporter_.Say(result, Shown::Status, static_cast<int>(msg::AutoprogramERRORWrongChip), ChipMismatchText(s));
             return result;
         }
         if (!selected && index >= 0) {
             project_.SelectDevice(index);
-            reporter_.Status(Format(2067, name.c_str()));
+            reporter_.Status(Text(msg::DeviceChangedMatchChip, name.c_str()));
         }
     }
 
@@ -445,13 +449,13 @@ Result MemoryCommands::Erase(const EraseRequest& request)
         result.outcome = CommandOutcome::Locked;
         result.failure = FailureClass::LockedChip;
         cursor.Restore();
-        reporter_.Say(result, Shown::Box, 1045, Translate(1045));
+        reporter_.Say(result, Shown::Box, msg::DeviceStillLocked);
     } else {
         result.outcome = CommandOutcome::Done;
         result.failure = FailureClass::None;
         // The erase was acknowledged, but without the signature nobody saw it.
-        const int id = signatureRead ? 1046 : 1042;
-        reporter_.Say(result, Shown::Status, id, Translate(id));
+        const MessageId<0> id = signatureRead ? msg::DeviceErased : msg::ErasedSignatureNotChecked;
+        reporter_.Say(result, Shown::Status, id);
     }
     if (session_.serialPort.IsOpen())
         CloseSession();
@@ -461,15 +465,13 @@ Result MemoryCommands::Erase(const EraseRequest& request)
 Result MemoryCommands::BlankCheck(bool eeprom)
 {
     Result result = Result::Failure(FailureClass::Other);
-    reporter_.Status(Translate(1114));
+    reporter_.Status(Translate(msg::CheckingDevice));
     WaitCursor cursor(reporter_.Ui());
-    if (!HavePort(result))
+    if (!Connect(result))
         return result;
-    if (!OpenSession(bench_.Port().baudIndex))
-        return Result::Failure(FailureClass::NoBoard);
     if (eeprom && bench_.SelectedDevice().eepromSize <= 0) {
         // nothing to check is not "blank"
-        reporter_.Say(result, Shown::Status, 1102, Translate(1102));
+        reporter_.Say(result, Shown::Status, msg::NoEepromOnChip);
         CloseSession();
         return result;
     }
@@ -482,21 +484,22 @@ Result MemoryCommands::BlankCheck(bool eeprom)
         // where, so that a chip that is nearly blank can be told from one
         // that still holds its program
         if (op.firstNonBlank >= 0) {
-            const int id = eeprom ? kEepromNotBlankAt : kFlashNotBlankAt;
-            reporter_.Say(result, Shown::Status, id, Format(id, op.firstNonBlank, op.nonBlankValue));
+            if (eeprom)
+                reporter_.Say(result, Shown::Status, msg::EepromNotBlankAt, op.firstNonBlank, op.nonBlankValue);
+            else
+                reporter_.Say(result, Shown::Status, msg::FlashNotBlankAt, op.firstNonBlank, op.nonBlankValue);
         } else {
-            reporter_.Say(result, Shown::Status, 1115, Translate(1115));
+            reporter_.Say(result, Shown::Status, msg::BlankCheckFlashNot);
         }
     } else if (r == 0) {
         result = Result::Success();
-        const int id = eeprom ? kEepromBlank : 1119;
-        reporter_.Say(result, Shown::Status, id, Translate(id));
+        reporter_.Say(result, Shown::Status, eeprom ? msg::EepromBlank : msg::BlankCheckFlashBlank);
     } else if (op.UserCancelled()) {
         result = Result::Cancel();
-        reporter_.Say(result, Shown::Status, 1116, Translate(1116));
+        reporter_.Say(result, Shown::Status, msg::BlankCheckCancelled);
     } else {
-        reporter_.Message(Translate(eeprom ? kErrorCheckingEeprom : 1117));
-        reporter_.Say(result, Shown::Status, 1118, Translate(1118));
+        reporter_.Message(Translate(eeprom ? msg::ErrorCheckingEeprom : msg::ErrorCheckingFlash));
+        reporter_.Say(result, Shown::Status, msg::BlankCheckError);
     }
     CloseSession();
     return result;
@@ -514,7 +517,7 @@ bool MemoryCommands::RefuseOpenBoardUpdate()
     const std::optional<std::string> name = session_.ProbeBoardName(port);
     if (!name || !IsOpenBoardName(*name))
         return false;
-    reporter_.Message(Format(kOpenBoardNoFirmwareUpdate, name->c_str(), PortDevice(port).c_str()));
+    reporter_.Message(Text(msg::OpenBoardNoFirmwareUpdate, name->c_str(), PortDevice(port).c_str()));
     return true;
 }
 
@@ -536,7 +539,7 @@ Result MemoryCommands::UpdateFirmware(const std::string& imagePath)
         const std::optional<std::string> chosen = ui.AskFileName(FileRequest::FirmwareImage, false, "");
         if (!chosen || chosen->empty()) {
             result = Result::Cancel();
-            reporter_.Say(result, Shown::Status, 2043, Translate(2043));
+            reporter_.Say(result, Shown::Status, msg::NoFirmwareImageChosen);
             return result;
         }
         path = *chosen;
@@ -546,17 +549,16 @@ Result MemoryCommands::UpdateFirmware(const std::string& imagePath)
     const auto image = ReadFirmwareImage(path);
     result.failure = FailureClass::File;
     if (!image) {
-        reporter_.Say(result, Shown::Box, 2041, Format(2041, path.c_str()));
+        reporter_.Say(result, Shown::Box, msg::FirmwareImageNotFound, path.c_str());
         return result;
     }
     if (image->bytes.size() != kFirmwareImageSize) {
-        reporter_.Say(result, Shown::Box, 2040,
-                      Format(2040, image->path.c_str(), static_cast<long long>(image->fileSize)));
+        reporter_.Say(result, Shown::Box, msg::FirmwareImageBytesLong, image->path.c_str(), static_cast<long long>(image->fileSize));
         return result;
     }
     result.failure = FailureClass::Other;
     const std::string imageText =
-        Format(2044, image->path.c_str(), static_cast<long long>(image->fileSize));
+        Text(msg::FirmwareImageBytes, image->path.c_str(), static_cast<long long>(image->fileSize));
     reporter_.Status(imageText);
 
     // The board's own text when it could be read; after a version conflict
@@ -564,15 +566,15 @@ Result MemoryCommands::UpdateFirmware(const std::string& imagePath)
     std::string current;
     if (!ReadBoardInfo(&current)) {
         if (session_.bootloaderDetected)
-            current = Translate(1189);
+            current = Translate(msg::NotProgrammed);
         else if (!session_.versionConflict)
             current.clear();
     }
-    reporter_.Message(Translate(1195));
+    reporter_.Message(Translate(msg::DetachThenAttachPower));
     const std::string newVersion = FirmwareVersionOf(image->bytes);
     std::optional<bool> confirmed = ui.ConfirmFirmwareUpdate(current, newVersion, imageText);
     if (!confirmed)
-        confirmed = reporter_.Ask(imageText + "\n" + Format(2042, current.c_str(), newVersion.c_str()), true);
+        confirmed = reporter_.Ask(imageText + "\n" + Text(msg::CurrentVersionNewVersion, current.c_str(), newVersion.c_str()), true);
     if (!*confirmed)
         return Result::Cancel();
 
@@ -587,14 +589,14 @@ Result MemoryCommands::UpdateFirmware(const std::string& imagePath)
     const int r = op.DoModal();
     session_.CloseWithEscape();
     if (r == 0) {
-        reporter_.Status(Translate(1175));
+        reporter_.Status(Translate(msg::VersionSuccessfullyUpdated));
         if (!ReadBoardInfo(nullptr)) {
-            reporter_.Say(result, Shown::Status, 1176, Translate(1176));
+            reporter_.Say(result, Shown::Status, msg::ErrorWhileVersionUpdating);
         } else {
             result = Result::Success();
         }
     } else {
-        reporter_.Say(result, Shown::Status, 1176, Translate(1176));
+        reporter_.Say(result, Shown::Status, msg::ErrorWhileVersionUpdating);
     }
     return result;
 }

@@ -83,6 +83,9 @@ public:
 
 private:
     bool HavePort(Result& result);
+    // A port chosen and the programming session open; otherwise `result`
+    // says why (no board configured, or no board answering).
+    bool Connect(Result& result);
     bool OpenSession(int speedIndex);
     // The board's name in update mode (a bootloader's too), told to the user.
     bool ReadBoardInfo(std::string* name);

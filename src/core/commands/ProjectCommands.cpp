@@ -4,14 +4,13 @@
 
 #include "core/commands/ProjectCommands.h"
 #include "core/app/IniFile.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/buffers/ProjectFile.h"
 
 namespace zelko {
 namespace {
 
 // "Error reading project file '%s': %s"
-constexpr int kProjectUnreadable = 2386;
 
 // Status texts of the Project menu; they are not in the catalogue.
 constexpr const char* kProjectLoaded = "Project loaded";
@@ -67,8 +66,8 @@ bool ProjectCommands::LoadProject(const std::string& path)
         // A file that exists but cannot be read says why (a FIFO, a folder,
         // no permission); a missing one or one without the key as before.
         const bool sayWhy = !read && !problem.empty() && std::filesystem::exists(path);
-        reporter_.Error(sayWhy ? Format(kProjectUnreadable, path.c_str(), problem.c_str())
-                        : Format(1024, path.c_str()));
+        reporter_.Error(sayWhy ? Text(msg::ProjectUnreadable, path.c_str(), problem.c_str())
+                        : Text(msg::ProjectFileReadError, path.c_str()));
         return false;
     }
 
@@ -121,7 +120,7 @@ bool ProjectCommands::SaveProject(const std::string& path)
         // Saving the buffers may have settled the mark; the project itself is
         // still not on disk.
         bench_.Project().Modified = wasModified;
-        reporter_.Message(Format(2010, path.c_str()));
+        reporter_.Message(Text(msg::CannotSaveProjectFile, path.c_str()));
         return false;
     }
     bench_.Project().Modified = false;
@@ -266,7 +265,7 @@ void ProjectCommands::LockFuseFollowDevice(int previousDevice)
     p.ProgramFuse = false;
     p.LockFuse = LockFuseSettings{};
     if (configured)
-        reporter_.Message(Format(2093, DeviceAt(previousDevice).name, bench_.SelectedDevice().name));
+        reporter_.Message(Text(msg::LockFuseBitsSet, DeviceAt(previousDevice).name, bench_.SelectedDevice().name));
 }
 
 }  // namespace zelko

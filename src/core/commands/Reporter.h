@@ -10,6 +10,7 @@
 #include "core/app/MessageOperations.h"
 #include "core/app/UserInterface.h"
 #include "core/commands/Result.h"
+#include "core/text/Text.h"
 
 namespace zelko {
 
@@ -23,6 +24,12 @@ public:
     void Report(const Result& result);
     // Sets a result's message and shows it; returns the result.
     Result& Say(Result& result, Shown how, int messageId, std::string text);
+    // The same with the message filled in from its named id.
+    template <int N, TextArgumentType... Args>
+    Result& Say(Result& result, Shown how, MessageId<N> id, const Args&... arguments)
+    {
+        return Say(result, how, static_cast<int>(id), Text(id, arguments...));
+    }
 
     // The single channels, for messages that are not a command's last word.
     void Status(const std::string& text) { messages_.ShowStatus(text); }

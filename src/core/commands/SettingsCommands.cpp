@@ -4,13 +4,12 @@
 #include <cstdio>
 
 #include "core/commands/SettingsCommands.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 
 namespace zelko {
 namespace {
 
 // "The settings file %s cannot be read (%s): the defaults are used, ..."
-constexpr int kSettingsUnusable = 2388;
 
 // The recent-projects slots hold at most this many characters; a longer path is
 // not remembered, since a shortened one would name another file.
@@ -71,7 +70,7 @@ void SettingsCommands::Load()
     int& comPort = bench_.Port().port;
     const std::string problem = settings.Problem();
     notice_ = problem.empty() ? std::string()
-                                     : Format(kSettingsUnusable, settings.Path().c_str(), problem.c_str());
+                                     : Text(msg::SettingsUnusable, settings.Path().c_str(), problem.c_str());
     baudIndex = settings.ReadInt("Connect", "HighSpeed", 0);
     comPort = settings.ReadInt("Connect", "COM", 0);
     // Without a choice of its own the program speaks the language of the

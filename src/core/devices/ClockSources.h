@@ -37,7 +37,7 @@ struct ClockRow {
     const char* cksel;  // CKSEL3..0 (or CKSEL1..0), most significant first: "0010"
     int option;         // the family's option fuse (CKOPT, PLLCK) as written; -1 = either
     ClockKind kind;
-    int text;           // catalogue id of the description (ClockText)
+    int text;           // the description (a msg::Clock... id)
 };
 
 // The clock-select rules of one family of chips.

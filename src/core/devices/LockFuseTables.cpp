@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 
 namespace zelko {
@@ -561,7 +561,7 @@ void DecodeBootLocks(const LockFuseTable& t, uint8_t lockByte, LockFuseSettings&
 const char* LockModeName(int interfaceKind, int mode)
 {
     if (mode < 0 || mode > 3) return "";
-    return Translate((interfaceKind == kInterfaceAvr ? 1006 : 1010) + mode);
+    return Translate((interfaceKind == kInterfaceAvr ? msg::No : msg::NoLocking) + mode);
 }
 
 void ApplyRecommendedPresets(const LockFuseTable& t, LockFuseSettings& s)

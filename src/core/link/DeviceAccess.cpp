@@ -15,7 +15,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/link/PortMap.h"
 
 namespace zelko {
@@ -112,7 +112,7 @@ std::string PermissionAdvice(const std::string& devicePath)
 {
     struct stat st {};
     if (::stat(devicePath.c_str(), &st) != 0)
-        return Format(2021, "dialout", "dialout");
+        return Text(msg::NotMemberGroupOwns, "dialout", "dialout");
     std::string group = "dialout";
     const struct group* g = ::getgrgid(st.st_gid);
     if (g && g->gr_name)
@@ -122,7 +122,7 @@ std::string PermissionAdvice(const std::string& devicePath)
     if ((st.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP)) {
         const struct passwd* owner = ::getpwuid(st.st_uid);
         const std::string ownerName = owner && owner->pw_name ? owner->pw_name : std::to_string(st.st_uid);
-        return Format(2032, ownerName.c_str());
+        return Text(msg::OnlyOwnerMayOpen, ownerName.c_str());
     }
     // Whether the user's account lists the group (then only this login
     // session lacks it).
@@ -136,8 +136,8 @@ std::string PermissionAdvice(const std::string& devicePath)
         }
     }
     if (listed)
-        return Format(2031, group.c_str());
-    return Format(2021, group.c_str(), group.c_str());
+        return Text(msg::InGroupOwnsDevice, group.c_str());
+    return Text(msg::NotMemberGroupOwns, group.c_str(), group.c_str());
 }
 
 std::vector<DeviceHolder> FindDeviceHolders(const std::string& devicePath)
@@ -164,18 +164,18 @@ DeviceAccess CheckDeviceAccess(const std::string& device)
     if (IsSimPortName(device)) {
         a.state = DeviceAccessState::Simulated;
         if (!SimFactory())
-            a.reason = Translate(2028);
+            a.reason = Translate(msg::BoardSimulatorNotAvailable);
         return a;
     }
     struct stat st {};
     if (::stat(device.c_str(), &st) != 0) {
         a.state = DeviceAccessState::Missing;
-        a.reason = Format(2029, device.c_str());
+        a.reason = Text(msg::DeviceDoesNotExist, device.c_str());
         return a;
     }
     if (!S_ISCHR(st.st_mode)) {
         a.state = DeviceAccessState::NotSerial;
-        a.reason = Translate(2024);
+        a.reason = Translate(msg::NotSerialDevice);
         return a;
     }
     if (::access(device.c_str(), R_OK | W_OK) != 0) {
@@ -190,8 +190,8 @@ DeviceAccess CheckDeviceAccess(const std::string& device)
     if (!holders.empty()) {
         a.state = DeviceAccessState::Busy;
         const DeviceHolder& h = holders.front();
-        a.reason = h.program.empty() ? std::string(Translate(2022))
-                                     : Format(2030, h.program.c_str(), h.pid);
+        a.reason = h.program.empty() ? std::string(Translate(msg::PortInUseBy))
+                                     : Text(msg::PortInUseByProcess, h.program.c_str(), h.pid);
         return a;
     }
     a.state = DeviceAccessState::Available;

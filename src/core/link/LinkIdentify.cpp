@@ -5,7 +5,7 @@
 #include <array>
 #include <cctype>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "core/link/Clock.h"
 #include "core/link/LinkSession.h"
@@ -102,12 +102,12 @@ LinkStatus LinkSession::ReadBoardInfo(int port, std::string* nameOut,
     if (serialRead)
         *serialRead = false;
     if (nameOut)
-        *nameOut = Translate(1029);
+        *nameOut = Translate(msg::UnknownFirmwareVersion);
     LinkStatus status;
-    status.Status(1030);
+    status.Status(msg::ReadingFirmwareVersion);
     if (port == 0) {
-        status.Status(1031);
-        status.Box(1032);
+        status.Status(msg::SelectCOMPortClick);
+        status.Box(msg::NoBoardSpecified);
         return status.Fail(LinkFailure::NoPort);
     }
     // In update mode the board may run its bootloader: the port is only
@@ -121,41 +121,41 @@ LinkStatus LinkSession::ReadBoardInfo(int port, std::string* nameOut,
     // the port never stays open.
     if (!Send({board::kBoardName})) {
         serialPort.Close();
-        status.Status(1027);
-        status.Box(1027);
+        status.Status(msg::ConnectionError);
+        status.Box(msg::ConnectionError);
         return status.Fail(LinkFailure::ConnectionError);
     }
     SleepMs(50);
     const uint8_t* r = serialPort.Receive(1);
     if (!r || r[0] == 0) {
         serialPort.Close();
-        status.Status(1033);
-        status.Box(1033);
+        status.Status(msg::ErrorReadingVersion);
+        status.Box(msg::ErrorReadingVersion);
         return status.Fail(LinkFailure::BoardNameUnread);
     }
     const size_t length = r[0];
     SleepMs(50);
     r = serialPort.Receive(length + 1);
     if (!r || r[length] != board::kAck) {
-        status.Status(1033);
-        status.Box(1033);
+        status.Status(msg::ErrorReadingVersion);
+        status.Box(msg::ErrorReadingVersion);
         CloseWithEscape();
         return status.Fail(LinkFailure::BoardNameUnread);
     }
     const std::string name(reinterpret_cast<const char*>(r), length);
     if (!updateMode && ContainsBootloader(name)) {
-        status.Box(1197);
+        status.Box(msg::ProgrammerNoFirmwareShould);
         CloseWithEscape();
         return status.Fail(LinkFailure::BootloaderBoard);
     }
 
     LinkNote identity{LinkNote::Shown::Status, 0, {}, name};
     if (!Send({board::kBoardSerial})) {
-        status.Box(1035);
+        status.Box(msg::ErrorReadingSerialNumber);
     } else {
         r = serialPort.Receive(6);
         if (!r || r[5] != board::kAck) {
-            status.Box(1035);
+            status.Box(msg::ErrorReadingSerialNumber);
             CloseWithEscape();
             return status.Fail(LinkFailure::SerialUnread);
         }
@@ -163,12 +163,12 @@ LinkStatus LinkSession::ReadBoardInfo(int port, std::string* nameOut,
             std::copy(r, r + 5, serialOut->begin());
         if (serialRead)
             *serialRead = true;
-        identity.id = 1036;
+        identity.id = msg::SerialNumber;
         for (int i = 0; i < 5; ++i)
             identity.args.emplace_back(long{r[i]});
     }
     if (!CloseWithEscape())
-        status.Box(1026);
+        status.Box(msg::WarningIncorrectDisconnection);
     status.notes.push_back(std::move(identity));
     if (nameOut)
         *nameOut = name;

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 
 namespace zelko {
 namespace {

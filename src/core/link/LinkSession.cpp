@@ -9,6 +9,7 @@
 #include "core/devices/DeviceTable.h"
 #include "core/link/Clock.h"
 #include "core/link/OpenBoard.h"
+#include "core/text/MessageIds.h"
 
 namespace zelko {
 namespace {
@@ -146,14 +147,14 @@ LinkStatus LinkSession::OpenFailure(bool boxFirst) const
 {
     LinkStatus status;
     if (boxFirst) {
-        status.Box(1173);
-        status.Status(1027);
+        status.Box(msg::ConnectionErrorCannotOpen);
+        status.Status(msg::ConnectionError);
     } else {
-        status.Status(1027);
-        status.Box(1173);
+        status.Status(msg::ConnectionError);
+        status.Box(msg::ConnectionErrorCannotOpen);
     }
     // Which device failed to open, and why.
-    status.Status(2020, {serialPort.DeviceName(), serialPort.LastError()});
+    status.Status(msg::CannotOpen, {serialPort.DeviceName(), serialPort.LastError()});
     return status.Fail(LinkFailure::OpenFailed);
 }
 
@@ -165,8 +166,8 @@ bool LinkSession::OpenAtBaseSpeed(int port)
 LinkStatus LinkSession::ConnectionError()
 {
     LinkStatus status;
-    status.Box(1027);
-    status.Status(1027);
+    status.Box(msg::ConnectionError);
+    status.Status(msg::ConnectionError);
     return status.Fail(LinkFailure::ConnectionError);
 }
 
@@ -187,7 +188,7 @@ LinkStatus LinkSession::DiscardStaleInput()
     if (serialPort.DiscardInput(kQuietMs, kDrainLimitMs))
         return {};
     LinkStatus status = ConnectionError();
-    status.Status(2026);
+    status.Status(msg::ProgrammerKeepsSendingData);
     return status.Fail(LinkFailure::LineNotQuiet);
 }
 
@@ -220,7 +221,7 @@ LinkStatus LinkSession::SynchroniseOnce()
             const auto elapsed = std::chrono::steady_clock::now() - start;
             if (drained >= kDrainLimitBytes || elapsed >= std::chrono::milliseconds(kDrainLimitMs)) {
                 LinkStatus status = ConnectionError();
-                status.Status(2026);
+                status.Status(msg::ProgrammerKeepsSendingData);
                 return status.Fail(LinkFailure::LineNotQuiet);
             }
         }
@@ -229,8 +230,8 @@ LinkStatus LinkSession::SynchroniseOnce()
     }
     if (!isReady(r)) {
         LinkStatus status;
-        status.Box(1197);
-        status.Status(1027);
+        status.Box(msg::ProgrammerNoFirmwareShould);
+        status.Status(msg::ConnectionError);
         return status.Fail(LinkFailure::NoFirmware);
     }
     return {};
@@ -290,7 +291,7 @@ LinkStatus LinkSession::EnterProgrammingMode(int port, int speedIndex,
         const std::optional<std::string> name = QueryBoardName();
         if (name && IsOpenBoardName(*name)) {
             if (!speedCapTold_) {
-                status.Status(kOpenBoardSpeedCapped,
+                status.Status(msg::OpenBoardSpeedCapped,
                               {*name, static_cast<long>(SerialPort::BaudForIndex(speedIndex))});
                 speedCapTold_ = true;
             }
@@ -325,7 +326,7 @@ LinkStatus LinkSession::EnterProgrammingMode(int port, int speedIndex,
         Instruction(board::kProgrammingEnable);
     } else {
         const int strobe = settings.resetStrobeMs;
-        status.Status(1039, {static_cast<long>(strobe)});
+        status.Status(msg::ResetStrobeMs, {static_cast<long>(strobe)});
         bool ok = Command({board::kResetPrepare}) && Command({board::kResetLow});
         if (ok) {
             SleepMs(strobe);
@@ -336,9 +337,9 @@ LinkStatus LinkSession::EnterProgrammingMode(int port, int speedIndex,
             ok = Command({board::kResetLow});
         }
         if (!ok) {
-            status.Status(1027);
+            status.Status(msg::ConnectionError);
             LeaveProgrammingMode();
-            status.Box(1027);
+            status.Box(msg::ConnectionError);
             return status.Fail(LinkFailure::ResetFailed);
         }
         SleepMs(10);
@@ -348,7 +349,7 @@ LinkStatus LinkSession::EnterProgrammingMode(int port, int speedIndex,
         }
     }
 
-    status.Status(1040);
+    status.Status(msg::ConnectionAccepted);
     return status;
 }
 
@@ -383,8 +384,8 @@ LinkStatus LinkSession::ConnectAndIdentify(int port, bool openOnly, bool checkVe
     auto fail = [&] {
         CloseWithEscape();
         LinkStatus status;
-        status.Status(1027);
-        status.Box(1027);
+        status.Status(msg::ConnectionError);
+        status.Box(msg::ConnectionError);
         return status.Fail(LinkFailure::ConnectionError);
     };
     SleepMs(50);
@@ -443,23 +444,23 @@ LinkStatus LinkSession::CheckFirmwareVersion(const std::array<char, 3>& version)
     LinkStatus status;
     auto is = [&version](const char* text) { return std::memcmp(version.data(), text, 3) == 0; };
     if (is("err")) {
-        status.Box(1168);
-        status.Status(1027);
+        status.Box(msg::InternalErrorWhileSynchronizing);
+        status.Status(msg::ConnectionError);
         return status.Fail(LinkFailure::FirmwareError);
     }
     if (is("ldr") || is("ld2")) {
         bootloaderDetected = true;
-        status.Box(1179);
-        status.Status(1174);
+        status.Box(msg::VersionConflictUpdateFirmware);
+        status.Status(msg::VersionConflictNeedUpdate);
         return status.Fail(LinkFailure::Bootloader);
     }
     if (version == kRequiredVersion)
         return status;
     versionConflict = true;
-    status.Box(1038, {long{version[0]}, long{version[1]}, long{version[2]},
+    status.Box(msg::VersionConflictFWVersion, {long{version[0]}, long{version[1]}, long{version[2]},
                       long{kRequiredVersion[0]}, long{kRequiredVersion[1]},
                       long{kRequiredVersion[2]}});
-    status.Status(1174);
+    status.Status(msg::VersionConflictNeedUpdate);
     return status.Fail(LinkFailure::VersionConflict);
 }
 

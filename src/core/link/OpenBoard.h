@@ -19,12 +19,4 @@ inline constexpr int kOpenBoardMaxSpeedIndex = 1;
 
 bool IsOpenBoardName(std::string_view boardName);
 
-// Catalogue ids of the open board's messages.
-enum OpenBoardText : int {
-    // "%s holds at most 115200 bit/s ... instead of %d bit/s."
-    kOpenBoardSpeedCapped = 2045,
-    // "%s has no firmware update through this program ... -P %s ..."
-    kOpenBoardNoFirmwareUpdate = 2046,
-};
-
 }  // namespace zelko

@@ -6,7 +6,7 @@
 #include <map>
 #include <mutex>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/app/SettingsStore.h"
 #include "core/link/PosixSerialTransport.h"
 
@@ -139,7 +139,7 @@ std::unique_ptr<Transport> MakePortTransport(const std::string& device, int sele
         if (factory)
             t = factory(device, selectedDevice);
         if (!t)
-            error = Translate(2028);
+            error = Translate(msg::BoardSimulatorNotAvailable);
         return t;
     }
     return std::make_unique<PosixSerialTransport>(device);

@@ -21,7 +21,7 @@
 #include <mutex>
 #include <set>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/link/DeviceAccess.h"
 #include "core/link/SerialPort.h"
 
@@ -47,10 +47,10 @@ std::string OpenErrorText(const std::string& path, int err)
         text += PermissionAdvice(path);
     } else if (err == EBUSY || err == EWOULDBLOCK) {
         text += ". ";
-        text += Translate(2022);
+        text += Translate(msg::PortInUseBy);
     } else if (err == ENOTTY) {
         text += ". ";
-        text += Translate(2024);
+        text += Translate(msg::NotSerialDevice);
     }
     return text;
 }
@@ -192,10 +192,10 @@ bool PosixSerialTransport::Open(int baud, std::string& error)
     note_.clear();
     if (lowLatency_ != LowLatency::NotApplicable && FirstNoteFor(path_)) {
         if (lowLatency_ == LowLatency::On)
-            note_ = latencyTimerMs_ >= 0 ? Format(2315, path_.c_str(), latencyTimerMs_)
-                                         : Format(2316, path_.c_str());
+            note_ = latencyTimerMs_ >= 0 ? Text(msg::LowLatencyOnTimer, path_.c_str(), latencyTimerMs_)
+                                         : Text(msg::LowLatencyOn, path_.c_str());
         else
-            note_ = Format(2317, path_.c_str(),
+            note_ = Text(msg::LowLatencyRefused, path_.c_str(),
                            latencyError ? SystemErrorText(latencyError).c_str() : "-",
                            latencyTimerMs_);
     }

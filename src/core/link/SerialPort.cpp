@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/link/SerialPort.h"
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/app/SettingsStore.h"
 
 namespace zelko {
@@ -9,7 +9,6 @@ namespace {
 
 // "Port %d has no device: the settings file %s, which says which device each
 // port opens, cannot be read (%s)."
-constexpr int kPortMapUnreadable = 2391;
 
 }  // namespace
 
@@ -51,14 +50,14 @@ bool SerialPort::Open(int portIndex, int baudRate)
     if (!t) {
         const SettingsStore settings;
         const std::string problem = settings.Problem();
-        lastError_ = problem.empty() ? Format(2023, portNumber, portNumber)
-                                     : Format(kPortMapUnreadable, portNumber,
+        lastError_ = problem.empty() ? Text(msg::NoDeviceSetFor, portNumber, portNumber)
+                                     : Text(msg::PortMapUnreadable, portNumber,
                                               settings.Path().c_str(), problem.c_str());
         return false;
     }
     std::string error;
     if (!t->Open(baudRate, error)) {
-        lastError_ = error.empty() ? std::string(Translate(2025)) : error;
+        lastError_ = error.empty() ? std::string(Translate(msg::DeviceCouldNotOpened)) : error;
         return false;
     }
     openNote_ = t->OpenNote();

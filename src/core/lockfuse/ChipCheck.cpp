@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/lockfuse/ChipCheck.h"
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 
 namespace zelko {
 
@@ -19,7 +19,7 @@ std::string ChipFoundName(const std::array<int, 3>& s)
 {
     if (const int index = FindBySignature(s[0], s[1], s[2]); index >= 0)
         return DeviceAt(index).name;
-    return Translate(s[0] == 0x1E || s[0] == 0x1F ? 1079 : 1081);
+    return Translate(s[0] == 0x1E || s[0] == 0x1F ? msg::UnknownATMELDevice : msg::UnknownDeviceStatus);
 }
 
 }  // namespace zelko

@@ -6,8 +6,7 @@
 #include <utility>
 
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
-#include "core/app/SafetyTexts.h"
+#include "core/text/Messages.h"
 #include "core/app/StopSignals.h"
 #include "core/buffers/CounterState.h"
 #include "core/link/Clock.h"
@@ -92,8 +91,8 @@ std::string EmptyBufferText(const MemoryBuffer& b)
     // file that was read keeps its name.
     const std::string& file = b.LastLoadAttempt.empty() ? b.FileName : b.LastLoadAttempt;
     if (file.empty() || file == kUnspecified)
-        return Format(2066, name);
-    return Format(2065, name, file.c_str());
+        return Text(msg::AutoprogramERRORBufferEmptyNo, name);
+    return Text(msg::AutoprogramERRORBufferEmpty, name, file.c_str());
 }
 
 }  // namespace
@@ -118,12 +117,12 @@ void Controller::RunAutoProgram(bool quiet, bool chipChecked)
     bool lockFuseFailed = false;
 
     if (comPort == 0) {
-        ShowStatus(Translate(1031));
-        autoProgramVerdict = Translate(1032);
+        ShowStatus(Translate(msg::SelectCOMPortClick));
+        autoProgramVerdict = Translate(msg::NoBoardSpecified);
         ReportMessage(autoProgramVerdict);
         return;
     }
-    ShowStatus(Translate(1121));
+    ShowStatus(Translate(msg::Autoprogram));
 
     CounterFlagsGuard flagsGuard(p);
     UnattendedLoads unattended(*this);  // a Reload has nobody to ask
@@ -131,7 +130,7 @@ void Controller::RunAutoProgram(bool quiet, bool chipChecked)
     chipMismatch.clear();
 
     auto pause = [&] {
-        ShowStatus(Translate(1180));
+        ShowStatus(Translate(msg::PausingEllipsis));
         SleepMs(p.ResetStrobeLength);
     };
     // SIGTERM or SIGINT: no further step starts, as after Cancel.
@@ -159,7 +158,7 @@ void Controller::RunAutoProgram(bool quiet, bool chipChecked)
         autoProgramVerdict = text;
         ShowStatus(text);
     };
-    auto stoppedText = [] { return Format(kAutoProgramStopped, StopSignalName()); };
+    auto stoppedText = [] { return Text(msg::AutoProgramStopped, StopSignalName()); };
     auto fail = [&](int id) { verdict(StopRequested() ? stoppedText() : Translate(id)); };
     // A step that met another chip ends the run with that; any other failure
     // with the step's own message.
@@ -173,20 +172,20 @@ void Controller::RunAutoProgram(bool quiet, bool chipChecked)
             lockFuseFailed = true;
             return;
         }
-        ShowStatus(Translate(1131));
+        ShowStatus(Translate(msg::LockBitsEllipsis));
         Ui().SetWaitCursor(true);
         const LockFuseProgramOutcome o = ProgramLockFuseDetailed(*this, p.LockFuse, quietStep);
         Ui().SetWaitCursor(false);
         // What the chip now holds, for the record of this unit.
         if (o.AnyWritten()) {
-            const std::string written = Format(2410, WrittenBytesText(o).c_str());
+            const std::string written = Text(msg::FusesWritten, WrittenBytesText(o).c_str());
             ShowStatus(written);
             if (quiet)
                 WriteQuietLog(written + "\n");
             production.NoteLockFuseWritten(o);
         }
         if (!o.result)
-            ReportMessage(Translate(1132));
+            ReportMessage(Translate(msg::ErrorProgrammingLockBits));
         if (!o.result || o.errorReported)
             lockFuseFailed = true;
     };
@@ -206,10 +205,14 @@ void Controller::RunAutoProgram(bool quiet, bool chipChecked)
     const MemorySteps memories[] = {
         {eepromBuffer, true, p.AutoEepromReload, p.AutoEepromProgram, p.AutoEepromVerify,
          p.AutoIncrement, p.AutoIncAddress, eepromCount, &Controller::OnProgramEeprom,
-         &Controller::OnVerifyEeprom, EepromVerifyPassed, 1128, 1129, 1130, 2060},
+         &Controller::OnVerifyEeprom, EepromVerifyPassed, msg::AutoprogramERRORReloadingEeprom,
+         msg::AutoprogramERRORProgrammingEeprom, msg::AutoprogramERRORVerifyingEeprom,
+         msg::AutoprogramEEPROMStepsSkipped},
         {flashBuffer, false, p.AutoFlashReload, p.AutoFlashProgram, p.AutoFlashVerify,
          p.AutoIncrementFlash, p.AutoIncAddressFlash, flashCount, &Controller::OnProgramFlash,
-         &Controller::OnVerifyFlash, FlashVerifyPassed, 1125, 1126, 1127, 2061},
+         &Controller::OnVerifyFlash, FlashVerifyPassed, msg::AutoprogramERRORReloadingFlash,
+         msg::AutoprogramERRORProgrammingFlash, msg::AutoprogramERRORVerifyingFlash,
+         msg::AutoprogramFlashStepsSkipped},
     };
     // A Program or Verify step without an image cannot do its work: the run
     // fails before it touches the chip.
@@ -237,16 +240,16 @@ void Controller::RunAutoProgram(bool quiet, bool chipChecked)
         anyAction = true;
         pause();
         if (run(&Controller::OnChipErase) < 0)
-            return failStep(1122);
+            return failStep(msg::AutoprogramERRORErasingDevice);
         SleepMs(kSettleMs);
     }
     if (p.AutoEmptyCheck) {
         pause();
         const int r = run(&Controller::OnBlankCheck);
         if (r == 1)
-            return fail(1123);
+            return fail(msg::AutoprogramERRORFlashNot);
         if (r < 0)
-            return fail(1124);
+            return fail(msg::AutoprogramERRORCheckingDevice);
         SleepMs(kSettleMs);
     }
     if (p.ProgramFuse && p.ProgramFuseBeforeAll)
@@ -301,17 +304,17 @@ void Controller::RunAutoProgram(bool quiet, bool chipChecked)
         lockFuseStep(quiet);
 
     if (lockFuseFailed)
-        return fail(1132);
+        return fail(msg::ErrorProgrammingLockBits);
     if (!anyAction)
-        return fail(1133);
+        return fail(msg::NoActionsInAutoprogram);
     if (flashCount == 0 && eepromCount == 0)
-        verdict(Translate(1063));
+        verdict(Translate(msg::AutoprogramDONENoBuffers));
     else if (eepromCount == 0)
-        verdict(Format(1064, flashCount));
+        verdict(Text(msg::AutoprogramDONEFlashBytes, flashCount));
     else if (flashCount == 0)
-        verdict(Format(1065, eepromCount));
+        verdict(Text(msg::AutoprogramDONEEepromBytes, eepromCount));
     else
-        verdict(Format(1066, flashCount, eepromCount));
+        verdict(Text(msg::AutoprogramDONEFlashEeprom, flashCount, eepromCount));
     autoProgramOk = true;
     outcome.succeeded = true;
 }
@@ -321,9 +324,9 @@ std::string Controller::DryRunAutoProgram(const std::string& project, bool chipC
     UnattendedLoads unattended(*this);
     const int refusedBefore = files_.RefusedLoads();
     if (!LoadProject(project))
-        return Format(1024, project.c_str());
+        return Text(msg::ProjectFileReadError, project.c_str());
     if (files_.RefusedLoads() != refusedBefore)
-        return Translate(2012);
+        return Translate(msg::AutoprogramERRORLoadingProject);
     return AutoProgramPreflight(chipChecked);
 }
 
@@ -344,11 +347,11 @@ bool Controller::RunCommandLineAutoProgram(const std::string& project, bool quie
     if (!LoadProject(project)) {
         // Reported by the loader; running the defaults in its place would
         // only blur the reason.
-        autoProgramVerdict = Format(1024, project.c_str());
+        autoProgramVerdict = Text(msg::ProjectFileReadError, project.c_str());
         LastOutcome = CommandOutcome::Failed;
     } else if (files_.RefusedLoads() != refusedBefore) {
         // A broken image file: the run stops before anything reaches the chip.
-        autoProgramVerdict = Translate(2012);
+        autoProgramVerdict = Translate(msg::AutoprogramERRORLoadingProject);
         ShowStatus(autoProgramVerdict);
         LastOutcome = CommandOutcome::Failed;
     } else {
@@ -359,9 +362,9 @@ bool Controller::RunCommandLineAutoProgram(const std::string& project, bool quie
         if (!autoProgramOk && !autoProgramVerdict.empty() &&
             messages.LastQuietLine() != autoProgramVerdict + "\n")
             WriteQuietLog(autoProgramVerdict + "\n");
-        WriteQuietLog(std::string(Translate(autoProgramOk ? 1190 : 1191)) + "\n");
+        WriteQuietLog(std::string(Translate(autoProgramOk ? msg::AUTOPROGRAMOK : msg::AUTOPROGRAMError)) + "\n");
     } else if (autoProgramOk) {
-        ReportPlainMessage(Translate(1190));
+        ReportPlainMessage(Translate(msg::AUTOPROGRAMOK));
     }
     return autoProgramOk;
 }

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/link/Clock.h"
 #include "core/lockfuse/FuseByteValue.h"
 #include "core/lockfuse/LockFuse.h"
@@ -56,12 +56,12 @@ bool Controller::ReadLockFuse(LockFuseSettings& result, bool lockedChipExpected,
             return true;
         auto goOn = [&] {
             return otherChip == OtherChip::Accept ||
-                   (otherChip == OtherChip::Ask && Ask(Translate(1049)));
+                   (otherChip == OtherChip::Ask && Ask(Translate(msg::DeviceSignatureDoesNotMatch)));
         };
         if (!SignatureBelongsTo(dev, sig[0], sig[1], sig[2]) && !goOn()) {
             cursor.Restore();
             session.LeaveProgrammingMode();
-            ShowStatus(Translate(1106));
+            ShowStatus(Translate(msg::OperationCancelled));
             LastOutcome = CommandOutcome::Cancelled;
             return false;
         }
@@ -70,17 +70,17 @@ bool Controller::ReadLockFuse(LockFuseSettings& result, bool lockedChipExpected,
 
     if (!t.lockReadable) {
         if (avr) {
-            ShowStatus(Translate(1107));
+            ShowStatus(Translate(msg::VerifyingSignature));
             WaitCursor cursor(Ui());
             if (!OpenSession(*this))
                 return false;
-            if (!checkSignature(cursor, 1027))
+            if (!checkSignature(cursor, msg::ConnectionError))
                 return false;
             cursor.Restore();
             if (!session.LeaveProgrammingMode())
-                ReportMessage(Translate(1026));
+                ReportMessage(Translate(msg::WarningIncorrectDisconnection));
         }
-        ReportMessage(Translate(1059));
+        ReportMessage(Translate(msg::NoReadLockFuseFunction));
         LastOutcome = CommandOutcome::Unreadable;
         return true;
     }
@@ -93,7 +93,7 @@ bool Controller::ReadLockFuse(LockFuseSettings& result, bool lockedChipExpected,
     auto connectionError = [&] {
         cursor.Restore();
         session.LeaveProgrammingMode();
-        ReportMessage(Translate(1027));
+        ReportMessage(Translate(msg::ConnectionError));
         return false;
     };
     // Sends a read instruction; negative when it could not be sent or no byte came.
@@ -102,7 +102,7 @@ bool Controller::ReadLockFuse(LockFuseSettings& result, bool lockedChipExpected,
     };
 
     if (avr) {
-        if (!checkSignature(cursor, 1105))
+        if (!checkSignature(cursor, msg::ConnectionErrorWhileReading))
             return false;
         const int lock = readByte(t.lockReadInstruction);
         if (lock < 0)
@@ -110,7 +110,7 @@ bool Controller::ReadLockFuse(LockFuseSettings& result, bool lockedChipExpected,
         bool unrecognized = false;
         result.lockMode = DecodeAvrLockMode(t, static_cast<uint8_t>(lock), unrecognized);
         if (unrecognized)
-            ReportMessage(Translate(1158));
+            ReportMessage(Translate(msg::UnrecognizedLockBitsRead));
         DecodeBootLocks(t, static_cast<uint8_t>(lock), result);
 
         if (t.fuseCount > 0) {
@@ -144,7 +144,7 @@ bool Controller::ReadLockFuse(LockFuseSettings& result, bool lockedChipExpected,
 
     cursor.Restore();
     if (!session.LeaveProgrammingMode())
-        ReportMessage(Translate(1026));
+        ReportMessage(Translate(msg::WarningIncorrectDisconnection));
     LastOutcome = CommandOutcome::Done;
     return true;
 }
@@ -169,7 +169,7 @@ LockFuseProgramOutcome ProgramLockFuseDetailed(Controller& c, const LockFuseSett
     };
     auto closeSession = [&] {
         if (!session.LeaveProgrammingMode())
-            c.ReportMessage(Translate(1026));
+            c.ReportMessage(Translate(msg::WarningIncorrectDisconnection));
     };
     // Sends a write instruction and takes its one-byte reply, after `waitMs`.
     // 0 acknowledged, 1 not sent, 2 no or a wrong reply.
@@ -181,11 +181,11 @@ LockFuseProgramOutcome ProgramLockFuseDetailed(Controller& c, const LockFuseSett
     };
 
     if (c.comPort == 0) {
-        c.ShowStatus(Translate(1031));
+        c.ShowStatus(Translate(msg::SelectCOMPortClick));
         if (quiet)
-            c.WriteQuietLog(std::string(Translate(1032)) + "\n");
+            c.WriteQuietLog(std::string(Translate(msg::NoBoardSpecified)) + "\n");
         else
-            c.ReportMessage(Translate(1032));
+            c.ReportMessage(Translate(msg::NoBoardSpecified));
         out.errorReported = true;
     } else {
         if (!OpenSession(c))
@@ -200,10 +200,10 @@ LockFuseProgramOutcome ProgramLockFuseDetailed(Controller& c, const LockFuseSett
                 if (r == 0) {
                     (which == FuseByte::Low ? out.low : which == FuseByte::High ? out.high : out.ext) =
                         FuseByteValue(t, which, settings);
-                    c.ShowStatus(Translate(1109));
+                    c.ShowStatus(Translate(msg::LockFuseBitsProgrammed));
                     return true;
                 }
-                error(r == 1 ? 1027 : 1108);
+                error(r == 1 ? msg::ConnectionError : msg::ErrorProgrammingLockFuse);
                 fuseFailed = true;
                 return false;
             };
@@ -212,7 +212,7 @@ LockFuseProgramOutcome ProgramLockFuseDetailed(Controller& c, const LockFuseSett
                     {&t.high, FuseByte::High}, {&t.extended, FuseByte::Extended}};
                 for (const auto& [desc, which] : upper) {
                     if (!desc->present)
-                        c.ShowStatus(Translate(1109));
+                        c.ShowStatus(Translate(msg::LockFuseBitsProgrammed));
                     else if (!writeFuse(which))
                         break;
                 }
@@ -228,9 +228,9 @@ LockFuseProgramOutcome ProgramLockFuseDetailed(Controller& c, const LockFuseSett
                     // the AT86RF401).
                     const int at = t.lockWriteBits[0].used() ? t.lockWriteBits[0].byteIndex : 3;
                     out.lock = instr[static_cast<size_t>(std::clamp(at, 0, 3))];
-                    c.ShowStatus(Translate(1109));
+                    c.ShowStatus(Translate(msg::LockFuseBitsProgrammed));
                 } else
-                    error(r == 1 ? 1027 : 1108);
+                    error(r == 1 ? msg::ConnectionError : msg::ErrorProgrammingLockFuse);
             }
             closeSession();
         } else if (IsAt89s8253(dev)) {
@@ -238,20 +238,20 @@ LockFuseProgramOutcome ProgramLockFuseDetailed(Controller& c, const LockFuseSett
                 At89s8253LockWriteInstruction(t, settings.lockMode);
             const int r = write(lockInstr, kLockWriteWaitMs);
             if (r != 0) {
-                error(r == 1 ? 1027 : 1108);
+                error(r == 1 ? msg::ConnectionError : msg::ErrorProgrammingLockFuse);
             } else {
                 // As the chip reads it back: its three lock bits under five 1s.
                 out.lock = static_cast<uint8_t>(0xF8 | (lockInstr[1] & 0x07));
-                c.ShowStatus(Translate(1109));
+                c.ShowStatus(Translate(msg::LockFuseBitsProgrammed));
                 // The fuse byte is written whatever its states: the chip has no
                 // way to leave it as it is.
                 const int f = write(FillFuseWriteInstruction(t, FuseByte::Low, settings),
                                     kLockWriteWaitMs);
                 if (f == 0) {
                     out.low = FuseByteValue(t, FuseByte::Low, settings);
-                    c.ShowStatus(Translate(1109));
+                    c.ShowStatus(Translate(msg::LockFuseBitsProgrammed));
                 } else {
-                    error(f == 1 ? 1027 : 1108);
+                    error(f == 1 ? msg::ConnectionError : msg::ErrorProgrammingLockFuse);
                 }
             }
             closeSession();
@@ -263,7 +263,7 @@ LockFuseProgramOutcome ProgramLockFuseDetailed(Controller& c, const LockFuseSett
                     base[0], static_cast<uint8_t>(base[1] | level), base[2], 0xFF};
                 const int reply = session.Instruction(instr);
                 if (reply == LinkSession::kNotSent) {
-                    error(1027);
+                    error(msg::ConnectionError);
                     failed = true;
                 } else if (reply != board::kAck) {
                     failed = true;
@@ -272,18 +272,18 @@ LockFuseProgramOutcome ProgramLockFuseDetailed(Controller& c, const LockFuseSett
             }
             closeSession();
             if (failed) {
-                error(1108);
+                error(msg::ErrorProgrammingLockFuse);
             } else {
                 if (ClampLockMode(settings.lockMode) > 0)
                     out.lockMode = ClampLockMode(settings.lockMode);
-                c.ShowStatus(Translate(1109));
+                c.ShowStatus(Translate(msg::LockFuseBitsProgrammed));
             }
         }
     }
 
     cursor.Restore();
     if (!quiet && !out.errorReported)
-        c.ReportMessage(Translate(1109));
+        c.ReportMessage(Translate(msg::LockFuseBitsProgrammed));
     out.result = true;
     c.LastOutcome = out.errorReported ? CommandOutcome::Failed : CommandOutcome::Done;
     return out;
@@ -301,7 +301,7 @@ std::string WrittenBytesText(const LockFuseProgramOutcome& o)
     if (o.lock)
         lock = FormatText("lock %02X", *o.lock);
     else if (o.lockMode >= 0)
-        lock = Format(2411, o.lockMode);
+        lock = Text(msg::LockMode, o.lockMode);
     if (fuses.empty() || lock.empty())
         return fuses + lock;
     return fuses + ", " + lock;
@@ -323,7 +323,7 @@ bool ReadForVerify(Controller& c, LockFuseSettings& actual, bool lockedChipExpec
     if (!actual.readable) {
         // Nothing was read, so the all-zero record says nothing about the chip:
         // comparing it would call a chip "OK" that nobody looked at.
-        c.ShowBox(Translate(2064), Translate(1016), BoxIcon::Error);
+        c.ShowBox(Translate(msg::LockFuseBitsVerifyNo), Translate(msg::ProgramTitle), BoxIcon::Error);
         c.LastOutcome = CommandOutcome::Unreadable;
         return false;
     }
@@ -356,9 +356,9 @@ void Controller::ReportLockFuseVerify(const LockFuseSettings& expected, const Lo
 {
     const std::string diff = LockFuseDifferenceText(SelectedDevice(), expected, actual);
     if (diff.empty())
-        ShowBox(Translate(1159), Translate(1016), BoxIcon::Information);
+        ShowBox(Translate(msg::LockFuseBitsVerifyOK), Translate(msg::ProgramTitle), BoxIcon::Information);
     else
-        ShowBox(diff, Translate(1016), BoxIcon::Error);
+        ShowBox(diff, Translate(msg::ProgramTitle), BoxIcon::Error);
     LastOutcome = diff.empty() ? CommandOutcome::Done : CommandOutcome::Differs;
 }
 

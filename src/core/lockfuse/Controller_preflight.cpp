@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/lockfuse/ChipCheck.h"
 
 namespace zelko {
@@ -51,10 +51,10 @@ std::string CheckImages(Controller& c)
         const int size = MemorySize(d, m.eeprom);
         const char* name = MemoryName(m.eeprom);
         if (b.Length > size)
-            return Format(2050, name, ImageName(b).c_str(), static_cast<int>(b.Length), name, d.name,
+            return Text(msg::AutoprogramERRORImageBytes, name, ImageName(b).c_str(), static_cast<int>(b.Length), name, d.name,
                           size);
         if (m.increment && m.counterAddress >= size)
-            return Format(2051, name, static_cast<unsigned>(m.counterAddress), name, d.name, size);
+            return Text(msg::AutoprogramERRORSerialNumber, name, static_cast<unsigned>(m.counterAddress), name, d.name, size);
     }
     return {};
 }
@@ -63,20 +63,20 @@ std::string CheckImages(Controller& c)
 // own at the base speed, with its family's instruction.
 std::string CheckChip(Controller& c)
 {
-    c.ShowStatus(Translate(1077));
+    c.ShowStatus(Translate(msg::CheckingSignature));
     LinkSession& session = c.session;
     if (!c.EnterSession(0)) {
         // The session has said why.
         if (session.serialPort.IsOpen())
             session.LeaveProgrammingMode();
-        return Translate(1047);
+        return Translate(msg::ConnectionErrorWhileVerifying);
     }
     const bool read = session.ReadChipSignature();
     if (!session.LeaveProgrammingMode() && read)
-        c.ReportMessage(Translate(1026));
+        c.ReportMessage(Translate(msg::WarningIncorrectDisconnection));
     if (!read) {
-        c.ReportMessage(Translate(1047));
-        return Translate(1047);
+        c.ReportMessage(Translate(msg::ConnectionErrorWhileVerifying));
+        return Translate(msg::ConnectionErrorWhileVerifying);
     }
     const std::array<int, 3> s = session.lastSignature;
     const DeviceRecord& device = c.SelectedDevice();
@@ -84,7 +84,7 @@ std::string CheckChip(Controller& c)
     if (decision.mayWrite)
         return {};
     if (decision.fit == ChipFit::Locked)
-        return Format(2052, device.name);
+        return Text(msg::AutoprogramERRORChipLocked, device.name);
     c.chipMismatch = c.ChipMismatchText(s);
     return c.chipMismatch;
 }

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/devices/ClockSources.h"
 #include "core/devices/DeviceTable.h"
 #include "core/devices/LockFuseTable.h"
@@ -13,16 +13,6 @@
 
 namespace zelko {
 namespace {
-
-// Catalogue ids of the guard's texts.
-constexpr int kSpienOff = 2400;
-constexpr int kDwenOn = 2401;
-constexpr int kRstdisblOn = 2402;
-constexpr int kLockStopsReading = 2404;
-constexpr int kShouldBeProgrammed = 2405;
-constexpr int kShouldBeUnprogrammed = 2406;
-constexpr int kQuestionHeading = 1001;
-constexpr int kQuestionEnd = 1004;
 
 // The fuse index of a name in the table; -1 when the device has no such bit.
 int FuseIndex(const LockFuseTable& t, std::string_view name)
@@ -68,19 +58,19 @@ std::vector<GuardFinding> Judge(const DeviceRecord& device, const LockFuseSettin
     for (const char* name : {"SPIEN", "SerialPrgEn"}) {
         const int i = FuseIndex(t, name);
         if (i >= 0 && changed(i) && !Programmed(planned, i)) {
-            refuse(name, Format(kSpienOff, name));
+            refuse(name, Text(msg::SpienOff, name));
             named[static_cast<size_t>(i)] = true;
         }
     }
     // The reset pin the programmer pulls.
     struct ResetPin {
         const char* name;
-        int text;
-    } const resetPins[] = {{"DWEN", kDwenOn}, {"RSTDISBL", kRstdisblOn}};
+        MessageId<1> text;
+    } const resetPins[] = {{"DWEN", msg::DwenOn}, {"RSTDISBL", msg::RstdisblOn}};
     for (const ResetPin& r : resetPins) {
         const int i = FuseIndex(t, r.name);
         if (i >= 0 && changed(i) && Programmed(planned, i)) {
-            refuse(r.name, Format(r.text, r.name));
+            refuse(r.name, Text(r.text, r.name));
             named[static_cast<size_t>(i)] = true;
         }
     }
@@ -115,9 +105,9 @@ std::vector<GuardFinding> Judge(const DeviceRecord& device, const LockFuseSettin
         if (rec == 0 || named[static_cast<size_t>(i)] || !changed(i) || !name)
             continue;
         if (rec > 0 && !Programmed(planned, i))
-            refuse(name, Format(kShouldBeProgrammed, name, device.name));
+            refuse(name, Text(msg::ShouldBeProgrammed, name, device.name));
         else if (rec < 0 && Programmed(planned, i))
-            refuse(name, Format(kShouldBeUnprogrammed, name, device.name));
+            refuse(name, Text(msg::ShouldBeUnprogrammed, name, device.name));
     }
     // A lock mode that stops reading (2 and up on every family): said, not
     // refused.
@@ -125,7 +115,7 @@ std::vector<GuardFinding> Judge(const DeviceRecord& device, const LockFuseSettin
     const bool lockChanged = !current || ClampLockMode(current->lockMode) < mode;
     if (mode >= 2 && lockChanged)
         findings.push_back({GuardFinding::Kind::Warn, "lock",
-                            Format(kLockStopsReading, mode,
+                            Text(msg::LockStopsReading, mode,
                                    PlainModeName(device.interfaceKind, mode).c_str())});
     return findings;
 }
@@ -165,12 +155,12 @@ std::string GuardQuestion(const std::vector<GuardFinding>& findings)
     if (!NeedsConsent(findings))
         return {};
     // Consent first, then what is only said.
-    std::string text = Translate(kQuestionHeading);
+    std::string text = Translate(msg::QuestionHeading);
     for (const GuardFinding::Kind kind : {GuardFinding::Kind::Refuse, GuardFinding::Kind::Warn})
         for (const GuardFinding& f : findings)
             if (f.kind == kind)
                 text += "\n  -  " + f.text;
-    return text + Translate(kQuestionEnd);
+    return text + Translate(msg::QuestionEnd);
 }
 
 }  // namespace zelko

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 
 namespace zelko {
@@ -95,15 +95,15 @@ std::string LockFuseDifferenceText(const DeviceRecord& device, const LockFuseSet
 {
     if (actual == expected)
         return {};
-    std::string text = Translate(1160);
+    std::string text = Translate(msg::LockFuseBitsVerifyFailed);
     if (expected.lockMode != actual.lockMode)
-        text += Format(1161, LockModeName(device.interfaceKind, expected.lockMode),
+        text += Text(msg::LockModeShouldBe, LockModeName(device.interfaceKind, expected.lockMode),
                        LockModeName(device.interfaceKind, actual.lockMode));
     if (device.lockFuseTableIndex < 0)
         return text;
     const LockFuseTable& t = LockFuseTableAt(device.lockFuseTableIndex);
     auto line = [&](bool programmed, const char* name) {
-        text += Format(programmed ? 1163 : 1162, name ? name : "");
+        text += Text(programmed ? msg::FuseShouldBeUnprogrammedIs : msg::FuseShouldBeProgrammedIsNot, name ? name : "");
     };
     for (int i = 0; i < std::clamp(t.fuseCount, 0, 32); ++i) {
         const size_t k = static_cast<size_t>(i);

@@ -4,14 +4,12 @@
 #include <algorithm>
 
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/link/PortMap.h"
 #include "core/lockfuse/LockFuse.h"
 
 namespace zelko {
 namespace {
-
-constexpr int kProductionLogWriteError = 2079;  // Cannot write the production log %s: %s
 
 std::string HexBytes(const uint8_t* bytes, size_t n)
 {
@@ -117,7 +115,7 @@ ProductionRun::~ProductionRun()
         // A chip without its record is not a finished unit on a line that
         // keeps one.
         // The run's verdict says so too, so that it does not end "OK".
-        c_.autoProgramVerdict = Format(kProductionLogWriteError, path_.c_str(), error.c_str());
+        c_.autoProgramVerdict = Text(msg::ProductionLogWriteError, path_.c_str(), error.c_str());
         c_.autoProgramOk = false;
         c_.ReportMessage(c_.autoProgramVerdict);
         c_.LastOutcome = CommandOutcome::Failed;

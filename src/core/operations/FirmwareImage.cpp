@@ -9,7 +9,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 
 namespace zelko {
 namespace fs = std::filesystem;

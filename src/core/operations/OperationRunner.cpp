@@ -6,7 +6,7 @@
 #include <system_error>
 #include <thread>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 
 namespace zelko {
 
@@ -89,7 +89,7 @@ void OperationRunner::ReportProgress(int done)
         const int percent = static_cast<int>(static_cast<int64_t>(done) * 100 / total_);
         if (percent != lastPercent_) {
             lastPercent_ = percent;
-            std::string text = Format(1151, percent);
+            std::string text = Text(msg::PercentCompleted, percent);
             if (text != lastPercentText_)
                 lastPercentText_ = text;
             ui_.ProgressPercent(percent, lastPercentText_);

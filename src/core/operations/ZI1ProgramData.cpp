@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "core/app/MessageOperations.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/buffers/MemoryBuffer.h"
 #include "core/devices/DeviceTable.h"
 #include "core/link/Clock.h"
@@ -31,8 +31,8 @@ int ZI1ProgramData::Run()
     SetStates(b, 0, static_cast<int>(b.States.size()), Failed);
 
     if (length > limit && askOversize) {
-        const std::string q = Format(1028, limit, isFlash ? "Flash" : "Eeprom");
-        if (!messages_.AskOkCancel(q, Translate(1025))) {
+        const std::string q = Text(msg::WarningOnlyFirstBytes, limit, isFlash ? "Flash" : "Eeprom");
+        if (!messages_.AskOkCancel(q, Translate(msg::ProgrammerSeriesTitle))) {
             // Nothing has been sent: a cancel, not a success of 0 bytes.
             MarkUserCancelled();
             return kOpCancelled;
@@ -67,7 +67,7 @@ int ZI1ProgramData::RunPages(int count)
     const int quarter = pageBytes / 4;
     const int pageWriteMs = p.DelayPage ? p.DelayPageValue : d.pageWriteMs;
 
-    BeginStage(count / pageBytes, Translate(1071), Translate(1072), {count, pageBytes});
+    BeginStage(count / pageBytes, Translate(msg::ProgramCaption), Translate(msg::ProgrammingFlash), {count, pageBytes});
     if (!link_.CommandBytewise({board::kSetAddress, 0x00, 0x00}))
         return LinkError();
 
@@ -114,7 +114,7 @@ int ZI1ProgramData::RunPages(int count)
 int ZI1ProgramData::RunBlocks(int count)
 {
     MemoryBuffer& b = *buffer;
-    BeginStage(count / 64, Translate(1071), Translate(isFlash ? 1072 : 1073), {count, 64});
+    BeginStage(count / 64, Translate(msg::ProgramCaption), Translate(isFlash ? msg::ProgrammingFlash : msg::ProgrammingEeprom), {count, 64});
     const int blocks = (count + 63) / 64;
     for (int i = 0; i < blocks; ++i) {
         const int o = 64 * i;
@@ -136,7 +136,7 @@ int ZI1ProgramData::RunBlocks(int count)
 int ZI1ProgramData::RunAt89sBytes(int count)
 {
     MemoryBuffer& b = *buffer;
-    BeginStage(count, Translate(1071), Translate(isFlash ? 1072 : 1073), {count, 1});
+    BeginStage(count, Translate(msg::ProgramCaption), Translate(isFlash ? msg::ProgrammingFlash : msg::ProgrammingEeprom), {count, 1});
     const int pause = BytePauseMs(isFlash, 12);
     const uint8_t instruction = isFlash ? board::kAt89sWriteFlash : board::kAt89sWriteEeprom;
     for (int a = 0; a < count; ++a) {

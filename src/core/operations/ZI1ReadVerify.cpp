@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "core/app/MessageOperations.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/buffers/MemoryBuffer.h"
 #include "core/devices/DeviceTable.h"
 #include "core/link/Clock.h"
@@ -15,18 +15,13 @@
 #include "core/operations/ZI1Operations.h"
 
 namespace zelko {
-namespace {
-
-constexpr int kCheckingEeprom = 2323;  // "Checking EEPROM"
-
-}  // namespace
 
 int ZI1ReadData::Run()
 {
     MemoryBuffer& b = *buffer;
     const int length = static_cast<int>(std::min({static_cast<size_t>(std::max(b.Length, 0)),
                                                   b.Data.size(), b.States.size()}));
-    BeginStage(length / 64, Translate(1145), Translate(isFlash ? 1085 : 1096), {length, 64});
+    BeginStage(length / 64, Translate(msg::ReadCaption), Translate(isFlash ? msg::ReadingFlash : msg::ReadingEeprom), {length, 64});
     const DeviceRecord& d = Device();
 
     if (d.interfaceKind == kInterfaceAt89s) {
@@ -124,7 +119,7 @@ int ZI1VerifyData::Run()
         std::fill(b.States.begin(), b.States.end(), static_cast<uint8_t>(Failed));
     }
     const int count = std::min(limit, length);
-    BeginStage(count / 64, Translate(1148), Translate(isFlash ? 1090 : 1149), {count, 64});
+    BeginStage(count / 64, Translate(msg::VerifyCaption), Translate(isFlash ? msg::VerifyingFlash : msg::VerifyingEepromStatus), {count, 64});
     const DeviceRecord& d = Device();
 
     if (d.interfaceKind == kInterfaceAt89s) {
@@ -155,7 +150,8 @@ int ZI1BlankCheck::Run()
 {
     const DeviceRecord& d = Device();
     const int size = eeprom ? d.eepromSize : d.flashSize;
-    BeginStage(size / 64, Translate(1146), Translate(eeprom ? kCheckingEeprom : 1147), {size, 64});
+    BeginStage(size / 64, Translate(msg::BlankCheck), Translate(eeprom ? msg::CheckingEeprom : msg::CheckingFlash),
+               {size, 64});
     firstNonBlank = -1;
 
     if (d.interfaceKind == kInterfaceAt89s) {
@@ -217,7 +213,7 @@ int ZI1SelfProgram::FailAndClose(int messageId)
 
 int ZI1SelfProgram::Run()
 {
-    BeginStage(3072, Translate(1170), Translate(1171), {4 * 3072, 4});
+    BeginStage(3072, Translate(msg::UpdateCaption), Translate(msg::UpdatingFirmwareVersion), {4 * 3072, 4});
     HideCancel();  // a half-written firmware is worse than a slow one
 
     SleepMs(100);
@@ -228,7 +224,7 @@ int ZI1SelfProgram::Run()
     if (ready < 0)
         return LinkError();
     if (ready != board::kReady) {
-        messages_.ReportMessage(Translate(1196));
+        messages_.ReportMessage(Translate(msg::ProgrammerNotReadyUpdate));
         return kOpLinkError;
     }
     if (!image || image->size() != kImageSize)
@@ -254,17 +250,17 @@ int ZI1SelfProgram::Run()
     for (int drained = 0; link_.ReceiveReply() >= 0; ++drained) {
         if (drained >= kDrainLimitBytes ||
             std::chrono::steady_clock::now() - drainStart > kDrainLimitTime)
-            return FailAndClose(1027);
+            return FailAndClose(msg::ConnectionError);
     }
 
     SleepMs(150);
     if (!link_.Send({board::kSync}))
-        return FailAndClose(1027);
+        return FailAndClose(msg::ConnectionError);
     SleepMs(50);
     const int r = link_.ReceiveReply();
     if (r == board::kReady || r == board::kReadyAlt)
         return kOpDone;
-    return FailAndClose(r == board::kNoFirmware ? 1198 : 1027);
+    return FailAndClose(r == board::kNoFirmware ? msg::UpdateFirmwareVersionFailed : msg::ConnectionError);
 }
 
 }  // namespace zelko

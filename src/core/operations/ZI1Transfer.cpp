@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/app/MessageOperations.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/buffers/ProjectSettings.h"
 #include "core/devices/DeviceTable.h"
 #include "core/link/LinkSession.h"
@@ -17,7 +17,7 @@ const DeviceRecord& ZI1Transfer::Device() const
 
 int ZI1Transfer::LinkError()
 {
-    messages_.ReportMessage(Translate(1027));
+    messages_.ReportMessage(Translate(msg::ConnectionError));
     return kOpLinkError;
 }
 

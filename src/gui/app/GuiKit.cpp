@@ -13,8 +13,8 @@
 #include <QVariant>
 #include <QWidget>
 
-#include "core/app/Messages.h"
-#include "core/app/TranslationTables.h"
+#include "core/text/Messages.h"
+#include "core/text/TranslationTables.h"
 #include "core/buffers/ProjectSettingsRules.h"
 
 namespace zelko::gui {

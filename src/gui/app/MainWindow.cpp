@@ -46,15 +46,14 @@
 #include <map>
 #include <new>
 
-#include "core/app/Messages.h"
-#include "core/app/SafetyTexts.h"
+#include "core/text/MessageIdsWindow.h"
+#include "core/text/Messages.h"
 #include "core/app/StopSignals.h"
 #include "core/devices/DeviceTable.h"
 #include "gui/app/DeviceSearch.h"
 #include "gui/app/FileDialogs.h"
 #include "gui/app/GuiKit.h"
 #include "gui/app/OperationDialog.h"
-#include "gui/app/WindowTexts.h"
 #include "gui/dialogs/AboutDialog.h"
 #include "gui/dialogs/GuideViewer.h"
 #include "gui/dialogs/LanguageDialog.h"
@@ -666,8 +665,8 @@ void MainWindow::TranslateDialog()
 {
     TranslateMenuBar(menuBar());
     TranslateWidgets(this, 102);
-    deviceSearch_->setPlaceholderText(Tr(kFindDevice));
-    deviceSearch_->setToolTip(Tr(kFindDeviceTip));
+    deviceSearch_->setPlaceholderText(Tr(msg::FindDevice));
+    deviceSearch_->setToolTip(Tr(msg::FindDeviceTip));
     // Captions of the other language may be wider: one font for every button,
     // the column takes the width they need.
     SizeDevicePicker();
@@ -678,7 +677,7 @@ void MainWindow::TranslateDialog()
 MainWindow::StartMode MainWindow::InitDialog(const std::vector<std::string>& tokens)
 {
     Controller& c = *controller_;
-    c.ShowStatus(Translate(1016));
+    c.ShowStatus(Translate(msg::ProgramTitle));
     c.LoadRecentProjects();
     c.LoadSettings();
     // A settings file that is there but cannot be used is named, with why,
@@ -770,7 +769,7 @@ void MainWindow::UpdateControls()
         if (groupCombo_->count() > 0 && CurrentDeviceIndex() != p.DeviceIndex)
             ShowProjectSelection();
         setWindowTitle(FromCore(p.ProjectFile) + (p.Modified ? QStringLiteral("*") : QString()) +
-                       QStringLiteral(" - ") + Tr(1016));
+                       QStringLiteral(" - ") + Tr(msg::ProgramTitle));
 
         RefreshDeviceControls();
     });
@@ -926,7 +925,7 @@ bool MainWindow::Guarded(const std::function<void()>& command)
     try {
         command();
     } catch (const std::bad_alloc&) {
-        controller_->ErrorBox(Translate(1019));
+        controller_->ErrorBox(Translate(msg::NotEnoughMemory));
     }
     return true;
 }
@@ -960,7 +959,7 @@ bool MainWindow::MayDiscard(bool flash, bool eeprom, bool project)
     for (bool isEeprom : {false, true}) {
         const MemoryBuffer& b = c.Buffer(isEeprom);
         if ((isEeprom ? eeprom : flash) && b.Modified && b.HasData()) {
-            what << FromCore(Format(kBufferModified, isEeprom ? "EEPROM" : "Flash", b.FileName.c_str()));
+            what << FromCore(Text(msg::BufferModified, isEeprom ? "EEPROM" : "Flash", b.FileName.c_str()));
             buffers.push_back(isEeprom);
         }
     }
@@ -968,11 +967,11 @@ bool MainWindow::MayDiscard(bool flash, bool eeprom, bool project)
     const bool projectToSave = project && c.projectSettings.Modified &&
                                c.projectSettings.ProjectFile != kUnspecified;
     if (projectToSave)
-        what << Tr(kProjectSettingsModified);
+        what << Tr(msg::ProjectSettingsModified);
     if (what.isEmpty())
         return true;
-    QMessageBox box(QMessageBox::Warning, Tr(1016),
-                    FromCore(Format(kSaveChangesQuestion, what.join('\n').toUtf8().constData())),
+    QMessageBox box(QMessageBox::Warning, Tr(msg::ProgramTitle),
+                    FromCore(Text(msg::SaveChangesQuestion, what.join('\n').toUtf8().constData())),
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
     box.setDefaultButton(QMessageBox::Save);
     box.setEscapeButton(QMessageBox::Cancel);
@@ -1033,8 +1032,8 @@ void MainWindow::ShowVerdict(bool pass)
     // Large enough to read from across the bench: the chip and, on a
     // failure, why.
     const char* chip = DeviceAt(controller_->projectSettings.DeviceIndex).name;
-    const QString text = pass ? FromCore(Format(kAutoProgramPass, chip))
-                              : FromCore(Format(kAutoProgramFail, chip,
+    const QString text = pass ? FromCore(Text(msg::AutoProgramPass, chip))
+                              : FromCore(Text(msg::AutoProgramFail, chip,
                                                 statusLine_->text().toUtf8().constData()));
     banner_->setText(text);
     banner_->setToolTip(text);
@@ -1085,11 +1084,11 @@ void MainWindow::CmdChipErase()
     Controller& c = *controller_;
     if (!unattended_ && c.settings.ReadInt("Window", "ConfirmChipErase", 1) != 0) {
         const DeviceRecord& d = DeviceAt(c.projectSettings.DeviceIndex);
-        QMessageBox box(QMessageBox::Question, Tr(1016), FromCore(Format(kChipEraseQuestion, d.name)),
+        QMessageBox box(QMessageBox::Question, Tr(msg::ProgramTitle), FromCore(Text(msg::ChipEraseQuestion, d.name)),
                         QMessageBox::Yes | QMessageBox::No, this);
         box.setDefaultButton(QMessageBox::No);
         box.setEscapeButton(QMessageBox::No);
-        auto* dontAsk = new QCheckBox(Tr(kDontAskAgain), &box);
+        auto* dontAsk = new QCheckBox(Tr(msg::DontAskAgain), &box);
         box.setCheckBox(dontAsk);
         if (RunBox(box) != QMessageBox::Yes)
             return;
@@ -1197,7 +1196,7 @@ void MainWindow::OnGuide()
             return;
         }
     }
-    controller_->ReportMessage(Format(1199, kGuideName));
+    controller_->ReportMessage(Text(msg::CannotFindHelpFile, kGuideName));
 }
 
 // ---- Settings dialogs --------------------------------------------------------
@@ -1293,7 +1292,7 @@ void MainWindow::CloseForStop()
         QTimer::singleShot(100, this, [this] { CloseForStop(); });
         return;
     }
-    controller_->ShowStatus(Format(kStopSignalReceived, StopSignalName()));
+    controller_->ShowStatus(Text(msg::StopSignalReceived, StopSignalName()));
     close();
 }
 

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/app/StopSignals.h"
 #include "gui/app/GuiKit.h"
 #include "gui/preview/HexTexts.h"
@@ -40,18 +40,18 @@ QString ProgressFigures(int64_t done, int64_t total, int64_t elapsedMs)
     if (total <= 0)
         return {};
     done = std::clamp<int64_t>(done, 0, total);
-    QString line = FromCore(Format(text::ProgressBytes, static_cast<long long>(done),
+    QString line = FromCore(Text(text::ProgressBytes, static_cast<long long>(done),
                                    static_cast<long long>(total)));
     // Under a second, or with nothing done yet, a rate would be a guess.
     if (done == 0 || elapsedMs < 1000)
         return line;
     const double rate = static_cast<double>(done) * 1000.0 / static_cast<double>(elapsedMs);
     line += QStringLiteral(", ");
-    line += rate < 1024.0 ? FromCore(Format(text::RateBytes, static_cast<int>(rate)))
-                          : FromCore(Format(text::RateKiB, rate / 1024.0));
+    line += rate < 1024.0 ? FromCore(Text(text::RateBytes, static_cast<int>(rate)))
+                          : FromCore(Text(text::RateKiB, rate / 1024.0));
     const auto left = static_cast<int64_t>(static_cast<double>(total - done) / rate + 0.5);
     line += QStringLiteral(", ");
-    line += FromCore(Format(text::TimeLeft, Duration(left).toUtf8().constData()));
+    line += FromCore(Text(text::TimeLeft, Duration(left).toUtf8().constData()));
     return line;
 }
 

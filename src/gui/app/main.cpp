@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/app/StopSignals.h"
 #include "gui/app/MainWindow.h"
 #include "sim/SimTransport.h"

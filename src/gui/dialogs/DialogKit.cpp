@@ -7,7 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 
 namespace zelko::gui {
 
@@ -47,7 +47,7 @@ void AddOkCancel(QDialog* dialog, QBoxLayout* layout, const QString& ok, const Q
 
 void RejectField(QLineEdit* field, const QString& prompt)
 {
-    QMessageBox::warning(field->window(), Tr(1016), prompt);
+    QMessageBox::warning(field->window(), Tr(msg::ProgramTitle), prompt);
     field->setFocus(Qt::OtherFocusReason);
     field->selectAll();
 }
@@ -56,11 +56,11 @@ std::optional<int32_t> ReadIntField(QLineEdit* field, IntRange range)
 {
     const std::optional<int32_t> v = ParseFieldInteger(field->text().toStdString());
     if (!v) {
-        RejectField(field, Tr(2081));
+        RejectField(field, Tr(msg::EnterInteger));
         return std::nullopt;
     }
     if (!range.Contains(*v)) {
-        RejectField(field, FromCore(Format(2080, range.min, range.max)));
+        RejectField(field, FromCore(Text(msg::EnterIntegerBetween, range.min, range.max)));
         return std::nullopt;
     }
     return v;
@@ -70,7 +70,7 @@ bool CheckMaxChars(QLineEdit* field, int maxChars)
 {
     if (field->text().size() <= maxChars)
         return true;
-    RejectField(field, FromCore(Format(2082, maxChars)));
+    RejectField(field, FromCore(Text(msg::EnterNoMoreThan, maxChars)));
     return false;
 }
 

@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/app/SettingsStore.h"
 #include "core/link/PortMap.h"
 #include "gui/dialogs/DialogKit.h"
@@ -157,8 +157,8 @@ void InterfaceSettingsDialog::Retranslate()
 {
     TranslateWidgets(this, kDialogId);
     if (auto* rescan = qobject_cast<QPushButton*>(FindControl(this, kRescanButton)))
-        rescan->setText(Tr(2090));
-    chooser_->lineEdit()->setPlaceholderText(Tr(2089));
+        rescan->setText(Tr(msg::LookAgain));
+    chooser_->lineEdit()->setPlaceholderText(Tr(msg::DevicePathSuchAs));
     RefreshPortLabels();
     RefreshChooser();
 }
@@ -240,11 +240,11 @@ void InterfaceSettingsDialog::Assign(int portNumber, const std::string& device)
 QString InterfaceSettingsDialog::DeviceText(const std::string& device) const
 {
     if (device.empty())
-        return Tr(2086);
+        return Tr(msg::NoDevice);
     if (IsSimPortName(device)) {
         const size_t colon = device.find(':');
-        return colon == std::string::npos ? Tr(2083)
-                                          : FromCore(Format(2091, device.substr(colon + 1).c_str()));
+        return colon == std::string::npos ? Tr(msg::SimulatedBoard)
+                                          : FromCore(Text(msg::SimulatedBoardNamed, device.substr(colon + 1).c_str()));
     }
     for (const SerialDeviceChoice& d : present_) {
         if (d.path != device && d.byId != device)
@@ -277,7 +277,7 @@ void InterfaceSettingsDialog::RefreshPortLabels()
         const std::string device = DeviceOf(number);
         QString text = DeviceText(device);
         if (!device.empty() && SetDeviceOf(number).empty())
-            text = FromCore(Format(2085, text.toUtf8().constData()));
+            text = FromCore(Text(msg::Automatic, text.toUtf8().constData()));
         const DeviceAccess access = AccessOf(device);
         label->setText(text);
         label->setToolTip(FromCore(access.reason));
@@ -293,8 +293,8 @@ void InterfaceSettingsDialog::FillChooser()
     const int n = ChosenPort();
     const std::string byDefault = DefaultDeviceOf(n);
     const QString automatic = byDefault.empty()
-                                  ? FromCore(Format(2087, n))
-                                  : FromCore(Format(2087, n)) + QStringLiteral(": ") + FromCore(byDefault);
+                                  ? FromCore(Text(msg::AutomaticSerialDeviceNo, n))
+                                  : FromCore(Text(msg::AutomaticSerialDeviceNo, n)) + QStringLiteral(": ") + FromCore(byDefault);
     chooser_->addItem(automatic, QString());
     for (const SerialDeviceChoice& d : present_) {
         // A by-id name survives re-plugging the adapter into another socket.
@@ -304,7 +304,7 @@ void InterfaceSettingsDialog::FillChooser()
             text += QStringLiteral("  [") + FromCore(d.byId) + QLatin1Char(']');
         chooser_->addItem(text, FromCore(value));
     }
-    chooser_->addItem(Tr(2083), QStringLiteral("sim"));
+    chooser_->addItem(Tr(msg::SimulatedBoard), QStringLiteral("sim"));
 }
 
 void InterfaceSettingsDialog::RefreshChooser()
@@ -314,7 +314,7 @@ void InterfaceSettingsDialog::RefreshChooser()
     const int n = ChosenPort();
     deviceGroup_->setEnabled(n >= 1);
     if (auto* group = qobject_cast<QGroupBox*>(deviceGroup_))
-        group->setTitle(FromCore(Format(2084, n)));
+        group->setTitle(FromCore(Text(msg::DevicePort, n)));
     FillChooser();
     const QSignalBlocker quiet(chooser_);
     // The row of the current value; a value of no row is shown as typed.
@@ -337,9 +337,9 @@ void InterfaceSettingsDialog::RefreshChooser()
     }
     const DeviceAccess access = AccessOf(device);
     if (device.empty())
-        status_->setText(Tr(2086));
+        status_->setText(Tr(msg::NoDevice));
     else if (access.reason.empty())
-        status_->setText(Tr(2088));
+        status_->setText(Tr(msg::ReadyToUse));
     else
         status_->setText(FromCore(access.reason));
     ShowAccess(status_, access, palette().color(QPalette::WindowText));
@@ -381,8 +381,8 @@ void InterfaceSettingsDialog::accept()
     // The device of a port is looked up in the settings file: one that cannot
     // be stored would be gone at once, so the dialog stays with the reason.
     if (!values.empty() && !settings_.WriteStrings("Ports", values)) {
-        QMessageBox::warning(this, Tr(1016),
-                             FromCore(Format(2092, settings_.Path().string().c_str())));
+        QMessageBox::warning(this, Tr(msg::ProgramTitle),
+                             FromCore(Text(msg::CannotSaveSettingsIn, settings_.Path().string().c_str())));
         return;
     }
     QDialog::accept();

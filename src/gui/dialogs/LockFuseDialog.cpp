@@ -15,7 +15,7 @@
 #include <cstring>
 
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/devices/ClockSources.h"
 #include "core/devices/DeviceTable.h"
 #include "core/devices/LockFuseTable.h"
@@ -26,11 +26,6 @@
 
 namespace zelko::gui {
 namespace {
-
-constexpr int kUnusedText = 1014;
-constexpr int kTitleImmediate = 1193;
-constexpr int kTitleAutoProgram = 1194;
-constexpr int kWarningTitle = 1005;
 
 // Row labels "7" (top) down to "0", and the column heads Low, High, Ext.
 constexpr std::array<int, 8> kRowLabelIds{1162, 1163, 1164, 1165, 1166, 1167, 1169, 1161};
@@ -182,17 +177,17 @@ void LockFuseDialog::InitDialog()
 void LockFuseDialog::Retranslate()
 {
     TranslateWidgets(this, kDialogId);
-    setWindowTitle(Tr(autoProgramMode ? kTitleAutoProgram : kTitleImmediate));
+    setWindowTitle(Tr(autoProgramMode ? msg::LockFuseBitsSettings : msg::LockFuseBits));
     const LockFuseTable& t = Table();
     for (size_t m = 0; m < lockRadios_.size(); ++m)
         lockRadios_[m]->setText(FromCore(LockModeName(Device().interfaceKind, static_cast<int>(m))));
     for (size_t i = 0; i < fuseBoxes_.size(); ++i) {
         const bool used = static_cast<int>(i) < t.fuseCount;
-        fuseBoxes_[i]->setText(used ? FromCore(t.fuseNames[i]) : Tr(kUnusedText));
+        fuseBoxes_[i]->setText(used ? FromCore(t.fuseNames[i]) : Tr(msg::Unused));
     }
     for (size_t j = 0; j < bootLockBoxes_.size(); ++j) {
         const bool used = static_cast<int>(j) < t.bootLockCount;
-        bootLockBoxes_[j]->setText(used ? FromCore(t.bootLockNames[j]) : Tr(kUnusedText));
+        bootLockBoxes_[j]->setText(used ? FromCore(t.bootLockNames[j]) : Tr(msg::Unused));
     }
     // Three columns of one width, as wide as the longest name.
     int width = 0;
@@ -298,7 +293,7 @@ bool LockFuseDialog::GuardConsents(const LockFuseSettings& planned)
                                                    : JudgeLockFuseSettings(Device(), planned);
     const std::string question = GuardQuestion(findings);
     if (!question.empty())
-        return mainWindow_.Ui().AskYesNo(question, Translate(kWarningTitle), BoxIcon::Question, false);
+        return mainWindow_.Ui().AskYesNo(question, Translate(msg::Warning), BoxIcon::Question, false);
     for (const GuardFinding& f : findings)
         mainWindow_.ShowStatus(f.text);
     return true;

@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/buffers/ProjectSettingsRules.h"
 #include "core/devices/DeviceTable.h"
 #include "core/devices/LockFuseTable.h"
@@ -24,8 +24,6 @@
 
 namespace zelko::gui {
 namespace {
-
-constexpr int kWrongDeviceMessage = 1166;
 
 // The check boxes that mirror one flag of the project each.
 struct FlagBinding {
@@ -294,7 +292,7 @@ bool ProjectSettingsDialog::ConfigureLockFuse()
 {
     const int chosen = deviceCombo_->currentIndex();
     if (chosen != settings_.DeviceIndex) {
-        mainWindow_.ReportMessage(Translate(kWrongDeviceMessage));
+        mainWindow_.ReportMessage(Translate(msg::SelectProperChipFirst));
         return false;
     }
     const DeviceRecord& device = DeviceAt(chosen);

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "gui/dialogs/BoardDelaysDialog.h"
 #include "gui/dialogs/InterfaceSettingsDialog.h"
 #include "gui/dialogs/LockFuseDialog.h"
@@ -46,7 +46,7 @@ bool RunInterfaceSettings(Controller& c, QWidget* parent, bool atStartup,
         const bool stored = c.settings.WriteStrings(
             kConnect, {{"COM", std::to_string(c.comPort)}, {"HighSpeed", std::to_string(c.baudIndex)}});
         if (!stored)
-            c.ErrorBox(Format(2092, c.settings.Path().string().c_str()));
+            c.ErrorBox(Text(msg::CannotSaveSettingsIn, c.settings.Path().string().c_str()));
     }
     return true;
 }
@@ -59,7 +59,7 @@ void RunAdvancedBoardSettings(Controller& c, QWidget* parent)
         return;
     c.boardDelays = dlg.delays;
     if (!c.SaveBoardDelays())
-        c.ErrorBox(Format(2092, c.settings.Path().string().c_str()));
+        c.ErrorBox(Text(msg::CannotSaveSettingsIn, c.settings.Path().string().c_str()));
 }
 
 std::optional<int> RunProjectSettings(Controller& c, QWidget* parent)
@@ -76,8 +76,8 @@ void RunLockFuseBits(Controller& c, QWidget* parent)
     if (c.SelectedDevice().lockFuseTableIndex < 0)
         return;
     if (c.comPort == 0) {
-        c.ShowStatus(Translate(1031));
-        c.ReportMessage(Translate(1032));
+        c.ShowStatus(Translate(msg::SelectCOMPortClick));
+        c.ReportMessage(Translate(msg::NoBoardSpecified));
         return;
     }
     LockFuseSettings read;

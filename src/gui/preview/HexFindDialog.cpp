@@ -9,7 +9,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "gui/app/GuiKit.h"
 #include "gui/preview/HexSearch.h"
 #include "gui/preview/HexTexts.h"
@@ -78,12 +78,12 @@ bool HexFindDialog::Search(bool forward)
         hex_->isChecked() ? ParseHexBytes(typed) : BytesForText(typed, view_->Characters());
     if (!bytes || bytes->isEmpty()) {
         problem_->setText(hex_->isChecked() ? Tr(text::NotHexBytes)
-                                            : FromCore(Format(text::NoByteForCharacter,
+                                            : FromCore(Text(text::NoByteForCharacter,
                                                               typed.toUtf8().constData())));
         return false;
     }
     if (!view_->Find(*bytes, forward)) {
-        problem_->setText(FromCore(Format(text::NotFound, typed.toUtf8().constData())));
+        problem_->setText(FromCore(Text(text::NotFound, typed.toUtf8().constData())));
         return false;
     }
     problem_->clear();

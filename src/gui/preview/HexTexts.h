@@ -1,41 +1,43 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Catalogue ids of the texts the hex view, the progress window and the About
-// box add to the window.
+// The hex view's, the progress window's and the About box's texts by the
+// names this part of the window uses (ids in core/text/MessageIdsWindow.h).
 #pragma once
+
+#include "core/text/MessageIdsWindow.h"
 
 namespace zelko::gui::text {
 
-inline constexpr int ProgressBytes = 2560;       // "%lld of %lld bytes"
-inline constexpr int RateBytes = 2561;           // "%d bytes/s"
-inline constexpr int RateKiB = 2562;             // "%.1f KiB/s"
-inline constexpr int TimeLeft = 2563;            // "%s left"
-inline constexpr int PleaseWait = 2564;          // "Please wait"
-inline constexpr int GoToAddress = 2565;         // "Go to Address"
-inline constexpr int AddressPrompt = 2566;       // "Address (hexadecimal):"
-inline constexpr int NoByteAtAddress = 2567;     // "No byte at address %s: the buffer holds %lld bytes"
-inline constexpr int Find = 2568;                // "Find"
-inline constexpr int HexBytes = 2569;            // "Hex bytes"
-inline constexpr int TextKind = 2570;            // "Text"
-inline constexpr int FindNext = 2571;            // "Find Next"
-inline constexpr int FindPrevious = 2572;        // "Find Previous"
-inline constexpr int NotFound = 2573;            // "Not found: %s"
-inline constexpr int NotHexBytes = 2574;         // "Type bytes as hexadecimal digits, ..."
-inline constexpr int NoByteForCharacter = 2575;  // "The character column has no byte for ...: %s"
-inline constexpr int Cp1251Characters = 2576;    // "Characters in Windows-1251 (Cyrillic)"
-inline constexpr int VerifyDifferences = 2577;   // "Verify differences"
-inline constexpr int AddressHeading = 2578;      // "Address"
-inline constexpr int ExpectedHeading = 2579;     // "Expected"
-inline constexpr int ChipHeading = 2580;         // "Chip"
-inline constexpr int FirstDifferences = 2581;    // "The first %d of %d differences"
-inline constexpr int AllDifferences = 2582;      // "%d differences"
-inline constexpr int FlashMemory = 2583;         // "Flash memory"
-inline constexpr int EepromMemory = 2584;        // "EEPROM memory"
-inline constexpr int ViewDescription = 2585;     // "%lld bytes from %s. Arrow keys move, ..."
-inline constexpr int ByteAtCursor = 2586;        // "Address %s, value %s, %s"
-inline constexpr int StateLoaded = 2587;         // "loaded" .. "changed": one per byte state
-inline constexpr int WebSite = 2594;             // "Web Site"
-inline constexpr int WriteToSupport = 2595;      // "Write to Support"
-inline constexpr int MakerLine = 2596;           // "Programs AVR and AT89S chips ..."
-inline constexpr int GuideTitle = 2597;          // "ZELKO Guide"
+inline constexpr auto ProgressBytes = msg::ProgressBytesOf;
+inline constexpr auto RateBytes = msg::RateBytes;
+inline constexpr auto RateKiB = msg::RateKiB;
+inline constexpr auto TimeLeft = msg::TimeLeft;
+inline constexpr auto PleaseWait = msg::PleaseWait;
+inline constexpr auto GoToAddress = msg::GoToAddress;
+inline constexpr auto AddressPrompt = msg::AddressPrompt;
+inline constexpr auto NoByteAtAddress = msg::NoByteAtAddress;
+inline constexpr auto Find = msg::Find;
+inline constexpr auto HexBytes = msg::HexBytes;
+inline constexpr auto TextKind = msg::TextKind;
+inline constexpr auto FindNext = msg::FindNext;
+inline constexpr auto FindPrevious = msg::FindPrevious;
+inline constexpr auto NotFound = msg::NotFound;
+inline constexpr auto NotHexBytes = msg::NotHexBytes;
+inline constexpr auto NoByteForCharacter = msg::NoByteForCharacter;
+inline constexpr auto Cp1251Characters = msg::Cp1251Characters;
+inline constexpr auto VerifyDifferences = msg::VerifyDifferences;
+inline constexpr auto AddressHeading = msg::AddressHeading;
+inline constexpr auto ExpectedHeading = msg::ExpectedHeading;
+inline constexpr auto ChipHeading = msg::ChipHeading;
+inline constexpr auto FirstDifferences = msg::FirstDifferences;
+inline constexpr auto AllDifferences = msg::AllDifferences;
+inline constexpr auto FlashMemory = msg::FlashMemory;
+inline constexpr auto EepromMemory = msg::EepromMemory;
+inline constexpr auto ViewDescription = msg::ViewDescription;
+inline constexpr auto ByteAtCursor = msg::ByteAtCursor;
+inline constexpr auto StateLoaded = msg::StateLoaded;
+inline constexpr auto WebSite = msg::WebSite;
+inline constexpr auto WriteToSupport = msg::WriteToSupport;
+inline constexpr auto MakerLine = msg::MakerLine;
+inline constexpr auto GuideTitle = msg::GuideTitle;
 
 }  // namespace zelko::gui::text

@@ -20,7 +20,7 @@
 #include <algorithm>
 #include <span>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "gui/app/GuiKit.h"
 #include "gui/preview/HexFindDialog.h"
 #include "gui/preview/HexSearch.h"
@@ -334,7 +334,7 @@ QString HexView::GoToAddressText(const QString& typed)
 {
     const auto address = ParseAddress(typed);
     if (!address || !GoTo(*address)) {
-        return FromCore(Format(text::NoByteAtAddress, typed.trimmed().toUtf8().constData(),
+        return FromCore(Text(text::NoByteAtAddress, typed.trimmed().toUtf8().constData(),
                                static_cast<long long>(std::max(buffer_.Length, 0))));
     }
     return {};
@@ -422,7 +422,7 @@ QString HexView::AccessibleName() const
 QString HexView::AccessibleDescription() const
 {
     const std::string file = buffer_.FileName.empty() ? std::string(kUnspecified) : buffer_.FileName;
-    return FromCore(Format(text::ViewDescription, static_cast<long long>(std::max(buffer_.Length, 0)),
+    return FromCore(Text(text::ViewDescription, static_cast<long long>(std::max(buffer_.Length, 0)),
                            file.c_str()));
 }
 
@@ -437,7 +437,7 @@ QString HexView::CursorDescription() const
     const QString address = AddressText(d);
     const QString value = HexText(b.Data[static_cast<size_t>(d)]);
     const QString state = StateName(b.States[static_cast<size_t>(d)]);
-    return FromCore(Format(text::ByteAtCursor, address.toUtf8().constData(),
+    return FromCore(Text(text::ByteAtCursor, address.toUtf8().constData(),
                            value.toUtf8().constData(), state.toUtf8().constData()));
 }
 

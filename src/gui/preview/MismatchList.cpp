@@ -6,7 +6,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "gui/app/GuiKit.h"
 #include "gui/preview/ByteText.h"
 #include "gui/preview/HexTexts.h"
@@ -119,8 +119,8 @@ void MismatchList::Retranslate()
     table_->setHeaderLabels(
         {Tr(text::AddressHeading), Tr(text::ExpectedHeading), Tr(text::ChipHeading)});
     const int shown = static_cast<int>(kept_.size());
-    summary_->setText(shown < total_ ? FromCore(Format(text::FirstDifferences, shown, total_))
-                                     : FromCore(Format(text::AllDifferences, total_)));
+    summary_->setText(shown < total_ ? FromCore(Text(text::FirstDifferences, shown, total_))
+                                     : FromCore(Text(text::AllDifferences, total_)));
     const QString title = Tr(text::VerifyDifferences);
     setWindowTitle(title);
     table_->setAccessibleName(title);

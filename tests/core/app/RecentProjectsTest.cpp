@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/app/SettingsStore.h"
 #include "support/TestSupport.h"
 

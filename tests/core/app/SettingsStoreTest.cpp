@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/link/PortMap.h"
 #include "support/TestSupport.h"
 
@@ -126,12 +126,12 @@ TEST(SettingsStoreTest, AnUnusableFileSaysWhyAndIsLeftAlone)
         std::string content;  // written as the file, unless a folder or a FIFO
         std::string problem;
     } cases[] = {
-        {"random bytes", random, Translate(2390)},
-        {"UTF-16 with its byte order mark", utf16le, Translate(2389)},
-        {"UTF-16 without one", utf16, Translate(2389)},
-        {"Latin-1 text", "[Recent]\nProject1=/home/J\xF6rg/a.zk2\n", Translate(2390)},
+        {"random bytes", random, Translate(msg::NotText)},
+        {"UTF-16 with its byte order mark", utf16le, Translate(msg::Utf16Text)},
+        {"UTF-16 without one", utf16, Translate(msg::Utf16Text)},
+        {"Latin-1 text", "[Recent]\nProject1=/home/J\xF6rg/a.zk2\n", Translate(msg::NotText)},
         {"folder", "", SystemErrorText(EISDIR)},
-        {"FIFO", "", Translate(2380)},
+        {"FIFO", "", Translate(msg::IsFifo)},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);

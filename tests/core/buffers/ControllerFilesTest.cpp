@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/buffers/ImageFile.h"
 #include "support/TestSupport.h"
 
@@ -71,10 +71,10 @@ TEST_F(Files, LoadingPadsFlashToWholeWordsButNotEeprom)
     EXPECT_TRUE(Boxes().empty());
 
     c.ReportLength(c.flashBuffer);
-    EXPECT_EQ(ui.LastStatus(), Format(1041, 4, 4, 0x105u));
+    EXPECT_EQ(ui.LastStatus(), Text(msg::FlashLength0xBytes, 4, 4, 0x105u));
     c.OnClose(true);
     c.ReportLength(c.eepromBuffer);
-    EXPECT_EQ(ui.LastStatus(), Format(1074, 0, 0, 0u));
+    EXPECT_EQ(ui.LastStatus(), Text(msg::EepromLength0xBytes, 0, 0, 0u));
     EXPECT_NE(ui.LastStatus().find("0x0000"), std::string::npos);
 }
 
@@ -87,7 +87,7 @@ TEST_F(Files, OnlyAnEndRecordGivesAnEmptyNamedBuffer)
     c.OnLoad(true);
     EXPECT_EQ(c.eepromBuffer.Length, 0);
     EXPECT_EQ(c.eepromBuffer.FileName, p);
-    EXPECT_EQ(ui.LastStatus(), Format(1074, 0, 0, 0u));
+    EXPECT_EQ(ui.LastStatus(), Text(msg::EepromLength0xBytes, 0, 0, 0u));
 }
 
 // A HEX-named file the reader rejects is still loaded byte for byte, but the
@@ -121,12 +121,12 @@ TEST_F(Files, BrokenHexFilesFallBackToRawWithANotice)
         size_t k = 0;
         if (t.hexError) {
             ASSERT_GT(boxes.size(), k) << t.name;
-            EXPECT_EQ(boxes[k++], Translate(1020));
+            EXPECT_EQ(boxes[k++], Translate(msg::ErrorInHEXFile));
         }
         EXPECT_EQ(ui.Count(UiEvent::YesNo), t.question ? 1 : 0) << t.name;
         if (t.notice) {
             ASSERT_GT(boxes.size(), k) << t.name;
-            EXPECT_EQ(boxes[k], Format(2000, p.c_str(), static_cast<int>(t.content.size())));
+            EXPECT_EQ(boxes[k], Text(msg::NotValidIntelHEX, p.c_str(), static_cast<int>(t.content.size())));
             EXPECT_NE(Log().find(boxes[k]), std::string::npos) << t.name;
             ++k;
         }
@@ -135,7 +135,7 @@ TEST_F(Files, BrokenHexFilesFallBackToRawWithANotice)
     const auto events = ui.Events();
     for (const UiEvent& e : events) {
         if (e.kind == UiEvent::Box) {
-            EXPECT_EQ(e.title, Translate(1016));
+            EXPECT_EQ(e.title, Translate(msg::ProgramTitle));
         }
     }
 }
@@ -150,17 +150,17 @@ TEST_F(Files, UnattendedLoadsRefuseBrokenHexFiles)
         int line;
         int reason;  // 0: loaded after all
     } cases[] = {
-        {"noend.hex", ":03000000010203F7\r\n", 2, 2003},
-        {"digits.hex", ":03000000010203F7\r\n:0300000001G203F7\r\n:00000001FF\r\n", 2, 2005},
-        {"count.eep", ":09000000010203F7\r\n:00000001FF\r\n", 1, 2006},
-        {"sum.hex", ":03000000010203F7\r\n:02000300AABBFF\r\n:00000001FF\r\n", 2, 2007},
-        {"text.HEX", "Hello\n", 1, 2002},
+        {"noend.hex", ":03000000010203F7\r\n", 2, msg::FileEndsWithoutEnd},
+        {"digits.hex", ":03000000010203F7\r\n:0300000001G203F7\r\n:00000001FF\r\n", 2, msg::CharacterNotHexadecimalDigit},
+        {"count.eep", ":09000000010203F7\r\n:00000001FF\r\n", 1, msg::RecordShorterThanByte},
+        {"sum.hex", ":03000000010203F7\r\n:02000300AABBFF\r\n:00000001FF\r\n", 2, msg::ChecksumError},
+        {"text.HEX", "Hello\n", 1, msg::LineDoesNotStart},
         {"good.hex", ":03000000010203F7\r\n:00000001FF", 0, 0},
         // Whatever the name, text that looks like HEX is held to it.
-        {"badck.ihx", ":03000000010203F8\r\n:00000001FF\r\n", 1, 2007},
-        {"badck", ":03000000010203F7\r\n:03000300010203F7\r\n:00000001FF\r\n", 2, 2007},
-        {"noend.dat", ":03000000010203F7\r\n", 2, 2003},
-        {"bom.a90", "\xEF\xBB\xBF:03000000010203F7\r\n:00000001FF\r\n", 1, 2002},
+        {"badck.ihx", ":03000000010203F8\r\n:00000001FF\r\n", 1, msg::ChecksumError},
+        {"badck", ":03000000010203F7\r\n:03000300010203F7\r\n:00000001FF\r\n", 2, msg::ChecksumError},
+        {"noend.dat", ":03000000010203F7\r\n", 2, msg::FileEndsWithoutEnd},
+        {"bom.a90", "\xEF\xBB\xBF:03000000010203F7\r\n:00000001FF\r\n", 1, msg::LineDoesNotStart},
         {"good.ihx", ":03000000010203F7\r\n:00000001FF\r\n", 0, 0},
         // Bytes that do not look like HEX are raw bytes under such names.
         {"code.dat", std::string("\x0C\x94\x34\x00:0", 6), 0, 0},
@@ -186,7 +186,7 @@ TEST_F(Files, UnattendedLoadsRefuseBrokenHexFiles)
         EXPECT_TRUE(c.LoadFile(c.eepromBuffer, p));  // LoadFile's "done"
         EXPECT_EQ(c.eepromBuffer.Data, Bytes("AB")) << t.name;
         EXPECT_EQ(c.eepromBuffer.FileName, (dir / "before.bin").string());
-        const std::string message = Format(2001, p.c_str(), t.line, Translate(t.reason));
+        const std::string message = Text(msg::NotValidIntelHEXFile, p.c_str(), t.line, Translate(t.reason));
         EXPECT_EQ(Boxes(), (std::vector<std::string>{message, message})) << t.name;
         EXPECT_NE(Log().find(message), std::string::npos) << t.name;
         EXPECT_EQ(c.Files().LastRefusedLoad(), message);
@@ -214,7 +214,7 @@ TEST_F(Files, RawReadingAskedForStaysRaw)
         ASSERT_EQ(c.LoadImageFile(c.flashBuffer, p), Controller::LoadOutcome::Read);
     }
     EXPECT_EQ(ui.Count(UiEvent::YesNo), 1);  // answered No: raw, with the notice
-    EXPECT_EQ(Boxes().back(), Format(2000, p.c_str(), static_cast<int>(text.size())));
+    EXPECT_EQ(Boxes().back(), Text(msg::NotValidIntelHEX, p.c_str(), static_cast<int>(text.size())));
     EXPECT_EQ(c.flashBuffer.Data, Bytes(text));
     c.Files().SetBrokenHex(Controller::BrokenHex::AskThenRaw);
     {
@@ -232,7 +232,7 @@ TEST_F(Files, ChecksumQuestionYesLoadsAsHex)
     EXPECT_EQ(c.eepromBuffer.Data, (std::vector<uint8_t>{1, 2}));
     const auto q = ui.Texts(UiEvent::YesNo);
     ASSERT_EQ(q.size(), 1u);
-    EXPECT_EQ(q[0], Translate(1021));
+    EXPECT_EQ(q[0], Translate(msg::HexChecksumLoadAnyway));
     EXPECT_TRUE(Boxes().empty());
 }
 
@@ -247,7 +247,7 @@ TEST_F(Files, AnUnreadableFileLeavesTheBufferAsItWas)
     EXPECT_EQ(c.flashBuffer.FileName, p);
     const auto boxes = Boxes();
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0], Format(1144, missing.c_str()));
+    EXPECT_EQ(boxes[0], Text(msg::CannotReadFileStatus, missing.c_str()));
 }
 
 TEST_F(Files, LargeFiles)
@@ -298,7 +298,7 @@ TEST_F(Files, LoadAtMergesAtTheGivenStart)
     ui.answers = {true};
     ASSERT_TRUE(c.LoadFileAt(c.eepromBuffer, part));
     EXPECT_EQ(c.eepromBuffer.Data, Bytes("AxyzEFxyz\xFF\xFFxyz"));
-    EXPECT_EQ(ui.Texts(UiEvent::YesNo), std::vector<std::string>{Translate(1155)});
+    EXPECT_EQ(ui.Texts(UiEvent::YesNo), std::vector<std::string>{Translate(msg::WarningFileOverlap)});
 
     // Flash is padded after the merge.
     ASSERT_TRUE(c.LoadFile(c.flashBuffer, base));
@@ -331,7 +331,7 @@ TEST_F(Files, LoadAtRefusalsLeaveTheBufferUnchanged)
         ui.loadAddresses = {t.start};
         ui.answers = t.answers;
         EXPECT_FALSE(c.LoadFileAt(c.eepromBuffer, part));
-        EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(1023)});
+        EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(msg::CannotLoadFile)});
         EXPECT_EQ(c.eepromBuffer.Data, Bytes("ABCD"));
         EXPECT_EQ(c.eepromBuffer.FileName, base);
         EXPECT_FALSE(c.eepromBuffer.Modified);
@@ -344,7 +344,7 @@ TEST_F(Files, CounterOutsideTheImageIsAWarning)
 {
     ASSERT_TRUE(c.LoadFile(c.eepromBuffer, Path("e.bin", "ABC")));
     EXPECT_FALSE(c.eepromBuffer.IncrementCounter(3));
-    const std::string warning = Format(2011, "EEPROM", 3u, 3);
+    const std::string warning = Text(msg::CounterAddressOutsideImage, "EEPROM", 3u, 3);
     EXPECT_EQ(ui.LastStatus(), warning);
     EXPECT_NE(Log().find(warning), std::string::npos);
     EXPECT_EQ(c.eepromBuffer.Data, Bytes("ABC"));
@@ -364,7 +364,7 @@ TEST_F(Files, ReloadCountsOnlyAFileActuallyRead)
     std::filesystem::remove(p);
     c.OnReload(false);
     EXPECT_EQ(c.LastCommandResult, -1);
-    EXPECT_EQ(Boxes(), std::vector<std::string>{Format(1144, p.c_str())});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{Text(msg::CannotReadFileStatus, p.c_str())});
     EXPECT_EQ(c.flashBuffer.Length, 0);
     EXPECT_EQ(c.flashBuffer.FileName, kUnspecified);
 }
@@ -389,7 +389,7 @@ TEST_F(Files, SaveChoosesTheKindByExtension)
         EXPECT_EQ(ReadFile(p), t.hex ? hexText : std::string("\x01\x02\x03", 3)) << t.name;
         EXPECT_EQ(ui.Count(UiEvent::YesNo), t.answers.empty() ? 0 : 1) << t.name;
         if (!t.answers.empty()) {
-            EXPECT_EQ(ui.Texts(UiEvent::YesNo)[0], Format(1017, p.c_str()));
+            EXPECT_EQ(ui.Texts(UiEvent::YesNo)[0], Text(msg::SaveInIntelHEX, p.c_str()));
         }
     }
     EXPECT_EQ(c.eepromBuffer.States, std::vector<uint8_t>(3, Saved));
@@ -408,7 +408,7 @@ TEST_F(Files, SaveMarksBothBufferAndProjectClean)
     EXPECT_FALSE(c.flashBuffer.Modified);
     EXPECT_FALSE(c.projectSettings.Modified);
     EXPECT_EQ(c.flashBuffer.FileName, (dir / "out.hex").string());
-    EXPECT_EQ(ui.LastStatus(), Format(1041, 4, 4, static_cast<unsigned>(c.flashBuffer.Checksum())));
+    EXPECT_EQ(ui.LastStatus(), Text(msg::FlashLength0xBytes, 4, 4, static_cast<unsigned>(c.flashBuffer.Checksum())));
 }
 
 // A failed save must leave the previous file and the buffer exactly as they were.
@@ -422,7 +422,7 @@ TEST_F(Files, FailedSavesKeepTheOldFileAndTheBuffer)
     const std::string name = c.eepromBuffer.FileName;
 
     auto expectUnchanged = [&](const char* what) {
-        EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(1015)}) << what;
+        EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(msg::CannotSaveFile)}) << what;
         EXPECT_EQ(c.eepromBuffer.Data, before) << what;
         EXPECT_EQ(c.eepromBuffer.States, states) << what;
         EXPECT_EQ(c.eepromBuffer.FileName, name) << what;

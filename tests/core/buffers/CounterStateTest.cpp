@@ -19,8 +19,7 @@
 #include <vector>
 
 #include "core/app/IniFile.h"
-#include "core/app/Messages.h"
-#include "core/app/SafetyTexts.h"
+#include "core/text/Messages.h"
 #include "core/buffers/MemoryBuffer.h"
 #include "support/TestSupport.h"
 
@@ -120,14 +119,14 @@ TEST_F(CounterStateTest, NoNumberWithoutARecord)
     const std::string nowhere = (dir / "no such dir" / "job.zelko").string();
     const Case cases[] = {
         {"damaged value", project, "[Flash]\n0x0001=12G4\n", {0x00, 0x10},
-         Format(kCounterDamagedNoCopy, state.c_str(), Format(kCounterReasonBadLine, 2).c_str(),
+         Text(msg::CounterDamagedNoCopy, state.c_str(), Text(msg::CounterReasonBadLine, 2).c_str(),
                 CounterCopyPath(project).c_str())},
         {"value of another width", project, "[Flash]\n0x0001=000012\n", {0x00, 0x10},
-         Format(2071, state.c_str(), "Flash", "0x0001", 2)},
+         Text(msg::SerialNumberFileDamaged, state.c_str(), "Flash", "0x0001", 2)},
         {"largest number reached", project, "[Flash]\n0x0001=FFFF\n", {0x00, 0x10},
-         Format(2072, "Flash", 1u, state.c_str())},
+         Text(msg::SerialNumberAtLargest, "Flash", 1u, state.c_str())},
         {"directory missing", nowhere, "", {0x00, 0x10},
-         Format(2069, (nowhere + ".counters").c_str(), std::strerror(ENOENT))},
+         Text(msg::CannotRecordSerialNumber, (nowhere + ".counters").c_str(), std::strerror(ENOENT))},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -154,7 +153,7 @@ TEST_F(CounterStateTest, NoNumberWithoutARecord)
     const TakenNumber t = TakeSerialNumber(project, "Flash", b, 1, 50);
     ::close(fd);
     EXPECT_FALSE(t.ok);
-    EXPECT_EQ(t.error, Format(2070, state.c_str()));
+    EXPECT_EQ(t.error, Text(msg::SerialNumberFileHeld, state.c_str()));
     EXPECT_FALSE(std::filesystem::exists(state));
 }
 
@@ -274,21 +273,21 @@ TEST_F(CounterStateTest, TheMessagesNameTheFilesAndTheReason)
     const Case cases[] = {
         {"an earlier version's file", record, std::nullopt, "", ""},
         {"empty, no copy", "", std::nullopt,
-         Format(kCounterDamagedNoCopy, state.c_str(), Translate(kCounterReasonEmpty), copy.c_str()), ""},
+         Text(msg::CounterDamagedNoCopy, state.c_str(), Translate(msg::CounterReasonEmpty), copy.c_str()), ""},
         {"comments only, no copy", "; nothing\n", std::nullopt,
-         Format(kCounterDamagedNoCopy, state.c_str(), Translate(kCounterReasonNoRecord), copy.c_str()),
+         Text(msg::CounterDamagedNoCopy, state.c_str(), Translate(msg::CounterReasonNoRecord), copy.c_str()),
          ""},
         {"both damaged", "x", "[Flash]\n0x0001\n",
-         Format(kCounterDamagedCopyDamaged, state.c_str(), Format(kCounterReasonBadLine, 1).c_str(),
-                copy.c_str(), Format(kCounterReasonBadLine, 2).c_str()),
+         Text(msg::CounterDamagedCopyDamaged, state.c_str(), Text(msg::CounterReasonBadLine, 1).c_str(),
+                copy.c_str(), Text(msg::CounterReasonBadLine, 2).c_str()),
          ""},
         {"missing, copy damaged", std::nullopt, "",
-         Format(kCounterMissingCopyDamaged, state.c_str(), copy.c_str(), Translate(kCounterReasonEmpty)),
+         Text(msg::CounterMissingCopyDamaged, state.c_str(), copy.c_str(), Translate(msg::CounterReasonEmpty)),
          ""},
         {"damaged, copy good", "[State]\nCheck=00000000\n[Flash]\n0x0001=0005\n", record, "",
-         Format(kCounterDamagedCopyUsed, state.c_str(), Translate(kCounterReasonCheck), copy.c_str())},
+         Text(msg::CounterDamagedCopyUsed, state.c_str(), Translate(msg::CounterReasonCheck), copy.c_str())},
         {"missing, copy good", std::nullopt, record, "",
-         Format(kCounterMissingCopyUsed, state.c_str(), copy.c_str())},
+         Text(msg::CounterMissingCopyUsed, state.c_str(), copy.c_str())},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -321,10 +320,10 @@ TEST_F(CounterStateTest, AStatePathThatIsNoFileIsNamed)
         std::string error;
     };
     const Case cases[] = {
-        {"directory", state, false, Format(2069, state.c_str(), std::strerror(EISDIR))},
-        {"pipe", state, true, Format(2069, state.c_str(), Translate(kNotRegularFile))},
+        {"directory", state, false, Text(msg::CannotRecordSerialNumber, state.c_str(), std::strerror(EISDIR))},
+        {"pipe", state, true, Text(msg::CannotRecordSerialNumber, state.c_str(), Translate(msg::NotRegularFile))},
         {"pipe as the lock", state + ".lock", true,
-         Format(2069, (state + ".lock").c_str(), Translate(kNotRegularFile))},
+         Text(msg::CannotRecordSerialNumber, (state + ".lock").c_str(), Translate(msg::NotRegularFile))},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -344,7 +343,7 @@ TEST_F(CounterStateTest, AStatePathThatIsNoFileIsNamed)
     MemoryBuffer b = Image({0x00, 0x01});
     const TakenNumber t = TakeSerialNumber(project, "Flash", b, 1);
     EXPECT_TRUE(t.ok) << t.error;
-    EXPECT_EQ(t.notices, std::vector<std::string>{Format(kCounterCopyNotKept,
+    EXPECT_EQ(t.notices, std::vector<std::string>{Text(msg::CounterCopyNotKept,
                                                          CounterCopyPath(project).c_str(),
                                                          std::strerror(EISDIR))});
 }

@@ -11,7 +11,7 @@
 #include <cerrno>
 
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/app/SettingsStore.h"
 #include "core/devices/DeviceTable.h"
 #include "support/TestSupport.h"
@@ -399,7 +399,7 @@ TEST(ProjectFileTest, FileWithoutFlashKeyIsRefusedWithNothingChanged)
     // A file that is there but cannot be read says why; a FIFO is not waited on.
     const std::pair<const char*, std::string> cases[] = {
         {"missing.zk2", ""}, {"nokey.zk2", ""}, {"wrongsection.zk2", ""}, {"empty.zk2", ""},
-        {"dir.zk2", SystemErrorText(EISDIR)}, {"fifo.zk2", Translate(2380)},
+        {"dir.zk2", SystemErrorText(EISDIR)}, {"fifo.zk2", Translate(msg::IsFifo)},
     };
     for (const auto& [name, reason] : cases) {
         f.ui.Clear();
@@ -407,10 +407,10 @@ TEST(ProjectFileTest, FileWithoutFlashKeyIsRefusedWithNothingChanged)
         EXPECT_FALSE(f.c.LoadProject(path)) << name;
         const auto boxes = f.ui.Events();
         ASSERT_EQ(boxes.size(), 1u) << name;
-        EXPECT_EQ(boxes[0].text, reason.empty() ? Format(1024, path.c_str())
-                                                : Format(2386, path.c_str(), reason.c_str()));
+        EXPECT_EQ(boxes[0].text, reason.empty() ? Text(msg::ProjectFileReadError, path.c_str())
+                                                : Text(msg::ProjectUnreadable, path.c_str(), reason.c_str()));
         EXPECT_EQ(boxes[0].icon, BoxIcon::Error);
-        EXPECT_EQ(boxes[0].title, Translate(1016));
+        EXPECT_EQ(boxes[0].title, Translate(msg::ProgramTitle));
         EXPECT_EQ(f.c.projectSettings.ProjectFile, "/keep/me.zk2");
         EXPECT_EQ(f.c.projectSettings.SPIPeriod, 1);
         EXPECT_TRUE(f.c.projectSettings.Modified);
@@ -425,7 +425,7 @@ TEST(ProjectFileTest, FailedProjectSaveIsReportedAndKeepsTheOldFile)
     f.c.projectSettings.Modified = true;
     const std::string nowhere = f.Path("no/such/dir/p.zk2");
     f.c.SaveProject(nowhere);
-    EXPECT_EQ(f.ui.Texts(UiEvent::Box), std::vector<std::string>{Format(2010, nowhere.c_str())});
+    EXPECT_EQ(f.ui.Texts(UiEvent::Box), std::vector<std::string>{Text(msg::CannotSaveProjectFile, nowhere.c_str())});
     EXPECT_TRUE(f.c.projectSettings.Modified);
 
     // A path that exists but cannot be read as a file is not replaced.
@@ -440,7 +440,7 @@ TEST(ProjectFileTest, FailedProjectSaveIsReportedAndKeepsTheOldFile)
     WriteFile(f.dir / "old.zk2", "[Files]\nFlash=[Unspecified]\n");
     f.c.SaveProject(f.Path("old.zk2"));
     EXPECT_EQ(ReadFile(f.dir / "old.zk2"), "[Files]\nFlash=[Unspecified]\n");
-    EXPECT_EQ(f.ui.Texts(UiEvent::Box).back(), Format(2010, f.Path("old.zk2").c_str()));
+    EXPECT_EQ(f.ui.Texts(UiEvent::Box).back(), Text(msg::CannotSaveProjectFile, f.Path("old.zk2").c_str()));
     EXPECT_TRUE(f.c.projectSettings.Modified);
 }
 
@@ -480,7 +480,7 @@ TEST(ProjectCommandsTest, FailedReloadAndSaveAsKeepTheProject)
     std::filesystem::rename(path, f.Path("away.zk2"));
     f.ui.Clear();
     f.c.OnProjectReload();
-    EXPECT_EQ(f.ui.Texts(UiEvent::Box), std::vector<std::string>{Format(1024, path.c_str())});
+    EXPECT_EQ(f.ui.Texts(UiEvent::Box), std::vector<std::string>{Text(msg::ProjectFileReadError, path.c_str())});
     EXPECT_EQ(f.ui.LastStatus(), "Project not loaded");
     EXPECT_EQ(p.ProjectFile, path);
     EXPECT_EQ(p.SPIPeriod, 2);
@@ -506,7 +506,7 @@ TEST(ProjectCommandsTest, FailedReloadAndSaveAsKeepTheProject)
     f.ui.Clear();
     f.ui.fileNames.push_back(nowhere);
     f.c.OnProjectSaveAs();
-    EXPECT_EQ(f.ui.Texts(UiEvent::Box), std::vector<std::string>{Format(2010, nowhere.c_str())});
+    EXPECT_EQ(f.ui.Texts(UiEvent::Box), std::vector<std::string>{Text(msg::CannotSaveProjectFile, nowhere.c_str())});
     EXPECT_EQ(p.ProjectFile, path);
     EXPECT_EQ(f.c.recentProjects, recent);
     EXPECT_TRUE(p.Modified);
@@ -567,7 +567,7 @@ TEST(ProjectCommandsTest, OpenSaveAsNewCloseReload)
     std::filesystem::remove(f.dir / "q.zk2");
     f.ui.Clear();
     f.c.OnProjectReload();
-    EXPECT_EQ(f.ui.Texts(UiEvent::Box), std::vector<std::string>{Format(1024, f.Path("q.zk2").c_str())});
+    EXPECT_EQ(f.ui.Texts(UiEvent::Box), std::vector<std::string>{Text(msg::ProjectFileReadError, f.Path("q.zk2").c_str())});
     EXPECT_EQ(f.ui.LastStatus(), "Project not loaded");
     EXPECT_EQ(f.c.settings.ReadInt("Recent", "LoadMostRecent", -1), 0);
 
@@ -714,7 +714,7 @@ TEST(ProjectPathsTest, SaveKeepsTheNameOfAnImageThatWasMissing)
         Controller c(ui);
         ASSERT_TRUE(c.LoadProject(project));
         EXPECT_FALSE(c.flashBuffer.HasData());
-        EXPECT_EQ(ui.Texts(UiEvent::Box), std::vector<std::string>{Format(1144, missing.c_str())});
+        EXPECT_EQ(ui.Texts(UiEvent::Box), std::vector<std::string>{Text(msg::CannotReadFileStatus, missing.c_str())});
         ASSERT_TRUE(c.SaveProject(project));
         IniFile ini;
         ASSERT_TRUE(ini.Load(dir / "p.zk2"));

@@ -9,9 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/devices/ClockSources.h"
-#include "core/devices/ClockTexts.h"
 #include "core/devices/DeviceTable.h"
 #include "core/devices/LockFuseTable.h"
 
@@ -50,55 +49,55 @@ TEST(ClockSources, AgreeWithTheDatasheets)
         int text;
     } cases[] = {
         // ATmega8: four CKSEL bits, CKOPT in the high byte (bit 4).
-        {"ATmega8/8A", 0xE1, 0xD9, "0001", ClockKind::InternalRc, kClockRc1MHz},
-        {"ATmega8/8A", 0xE4, 0xD9, "0100", ClockKind::InternalRc, kClockRc8MHz},
-        {"ATmega8/8A", 0xE0, 0xD9, "0000", ClockKind::ExternalClock, kClockExternalOnXtal1},
-        {"ATmega8/8A", 0xE9, 0xD9, "1001", ClockKind::LowFrequencyCrystal, kClockLowFrequencyCrystal},
-        {"ATmega8/8A", 0xE6, 0xD9, "0110", ClockKind::ExternalRc, kClockExternalRc0_9To3MHz},
-        {"ATmega8/8A", 0xFF, 0xD9, "1111", ClockKind::Crystal, kClockCrystal3To8MHz},
-        {"ATmega8/8A", 0xFF, 0xC9, "1111", ClockKind::Crystal, kClockCrystal1To16MHzCkopt},
-        {"ATmega8/8A", 0xEA, 0xD9, "1010", ClockKind::Crystal, kClockCeramic0_4To0_9MHz},
-        {"ATmega16/16A", 0xE1, 0x99, "0001", ClockKind::InternalRc, kClockRc1MHz},
+        {"ATmega8/8A", 0xE1, 0xD9, "0001", ClockKind::InternalRc, msg::ClockRc1MHz},
+        {"ATmega8/8A", 0xE4, 0xD9, "0100", ClockKind::InternalRc, msg::ClockRc8MHz},
+        {"ATmega8/8A", 0xE0, 0xD9, "0000", ClockKind::ExternalClock, msg::ClockExternalOnXtal1},
+        {"ATmega8/8A", 0xE9, 0xD9, "1001", ClockKind::LowFrequencyCrystal, msg::ClockLowFrequencyCrystal},
+        {"ATmega8/8A", 0xE6, 0xD9, "0110", ClockKind::ExternalRc, msg::ClockExternalRc0_9To3MHz},
+        {"ATmega8/8A", 0xFF, 0xD9, "1111", ClockKind::Crystal, msg::ClockCrystal3To8MHz},
+        {"ATmega8/8A", 0xFF, 0xC9, "1111", ClockKind::Crystal, msg::ClockCrystal1To16MHzCkopt},
+        {"ATmega8/8A", 0xEA, 0xD9, "1010", ClockKind::Crystal, msg::ClockCeramic0_4To0_9MHz},
+        {"ATmega16/16A", 0xE1, 0x99, "0001", ClockKind::InternalRc, msg::ClockRc1MHz},
         // ATmega328P: the x8 family.
-        {"ATmega328/328P", 0x62, 0xD9, "0010", ClockKind::InternalRc, kClockRc8MHz},
-        {"ATmega328/328P", 0x63, 0xD9, "0011", ClockKind::InternalLowFrequency, kClockInternal128kHz},
-        {"ATmega328/328P", 0x60, 0xD9, "0000", ClockKind::ExternalClock, kClockExternalOnXtal1},
-        {"ATmega328/328P", 0xF6, 0xD9, "0110", ClockKind::Crystal, kClockFullSwing0_4To20MHz},
-        {"ATmega328/328P", 0xF7, 0xD9, "0111", ClockKind::Crystal, kClockFullSwing0_4To20MHz},
-        {"ATmega328/328P", 0xFF, 0xD9, "1111", ClockKind::Crystal, kClockCrystal8To16MHz},
-        {"ATmega328/328P", 0xE5, 0xD9, "0101", ClockKind::LowFrequencyCrystal, kClockLowFrequencyCrystal},
-        {"ATmega328/328P", 0x61, 0xD9, "0001", ClockKind::Reserved, kClockReserved},
+        {"ATmega328/328P", 0x62, 0xD9, "0010", ClockKind::InternalRc, msg::ClockRc8MHz},
+        {"ATmega328/328P", 0x63, 0xD9, "0011", ClockKind::InternalLowFrequency, msg::ClockInternal128kHz},
+        {"ATmega328/328P", 0x60, 0xD9, "0000", ClockKind::ExternalClock, msg::ClockExternalOnXtal1},
+        {"ATmega328/328P", 0xF6, 0xD9, "0110", ClockKind::Crystal, msg::ClockFullSwing0_4To20MHz},
+        {"ATmega328/328P", 0xF7, 0xD9, "0111", ClockKind::Crystal, msg::ClockFullSwing0_4To20MHz},
+        {"ATmega328/328P", 0xFF, 0xD9, "1111", ClockKind::Crystal, msg::ClockCrystal8To16MHz},
+        {"ATmega328/328P", 0xE5, 0xD9, "0101", ClockKind::LowFrequencyCrystal, msg::ClockLowFrequencyCrystal},
+        {"ATmega328/328P", 0x61, 0xD9, "0001", ClockKind::Reserved, msg::ClockReserved},
         // The PB chips have no full-swing oscillator.
-        {"ATmega328PB", 0xF7, 0xD9, "0111", ClockKind::Reserved, kClockReserved},
-        {"ATmega168PB", 0xF7, 0xDF, "0111", ClockKind::Reserved, kClockReserved},
-        {"ATmega2560/2561", 0xF7, 0xD9, "0111", ClockKind::Crystal, kClockFullSwing0_4To16MHz},
+        {"ATmega328PB", 0xF7, 0xD9, "0111", ClockKind::Reserved, msg::ClockReserved},
+        {"ATmega168PB", 0xF7, 0xDF, "0111", ClockKind::Reserved, msg::ClockReserved},
+        {"ATmega2560/2561", 0xF7, 0xD9, "0111", ClockKind::Crystal, msg::ClockFullSwing0_4To16MHz},
         // ATtiny85: the PLL and the 128 kHz oscillator.
-        {"ATtiny85", 0x61, 0xDF, "0001", ClockKind::PllInternal, kClockPllFromRc},
-        {"ATtiny85", 0x62, 0xDF, "0010", ClockKind::InternalRc, kClockRc8MHz},
-        {"ATtiny85", 0x64, 0xDF, "0100", ClockKind::InternalLowFrequency, kClockInternal128kHz},
-        {"ATtiny85", 0x60, 0xDF, "0000", ClockKind::ExternalClock, kClockExternalOnClki},
+        {"ATtiny85", 0x61, 0xDF, "0001", ClockKind::PllInternal, msg::ClockPllFromRc},
+        {"ATtiny85", 0x62, 0xDF, "0010", ClockKind::InternalRc, msg::ClockRc8MHz},
+        {"ATtiny85", 0x64, 0xDF, "0100", ClockKind::InternalLowFrequency, msg::ClockInternal128kHz},
+        {"ATtiny85", 0x60, 0xDF, "0000", ClockKind::ExternalClock, msg::ClockExternalOnClki},
         // ATtiny13: two CKSEL bits.
-        {"ATtiny13/13A", 0x6A, 0xFF, "10", ClockKind::InternalRc, kClockRc9_6MHz},
-        {"ATtiny13/13A", 0x69, 0xFF, "01", ClockKind::InternalRc, kClockRc4_8MHz},
-        {"ATtiny13/13A", 0x6B, 0xFF, "11", ClockKind::InternalLowFrequency, kClockInternal128kHz},
-        {"ATtiny13/13A", 0x68, 0xFF, "00", ClockKind::ExternalClock, kClockExternalOnClki},
+        {"ATtiny13/13A", 0x6A, 0xFF, "10", ClockKind::InternalRc, msg::ClockRc9_6MHz},
+        {"ATtiny13/13A", 0x69, 0xFF, "01", ClockKind::InternalRc, msg::ClockRc4_8MHz},
+        {"ATtiny13/13A", 0x6B, 0xFF, "11", ClockKind::InternalLowFrequency, msg::ClockInternal128kHz},
+        {"ATtiny13/13A", 0x68, 0xFF, "00", ClockKind::ExternalClock, msg::ClockExternalOnClki},
         // ATtiny2313: 4 MHz and 8 MHz RC, the watchdog oscillator.
-        {"ATtiny2313/2313A", 0x64, 0xDF, "0100", ClockKind::InternalRc, kClockRc8MHz},
-        {"ATtiny2313/2313A", 0x66, 0xDF, "0110", ClockKind::InternalLowFrequency, kClockInternal128kHz},
+        {"ATtiny2313/2313A", 0x64, 0xDF, "0100", ClockKind::InternalRc, msg::ClockRc8MHz},
+        {"ATtiny2313/2313A", 0x66, 0xDF, "0110", ClockKind::InternalLowFrequency, msg::ClockInternal128kHz},
         // Chips that share a lock/fuse table with another clock system.
-        {"ATtiny44/44A", 0x62, 0xDF, "0010", ClockKind::InternalRc, kClockRc8MHz},
-        {"ATtiny167", 0x63, 0xDF, "0011", ClockKind::InternalLowFrequency, kClockInternal128kHz},
-        {"ATtiny88", 0x6E, 0xDF, "1110", ClockKind::InternalRc, kClockRc8MHz},
-        {"ATtiny861/861A", 0x61, 0xDF, "0001", ClockKind::PllInternal, kClockPllFromRc},
-        {"ATmega8U2", 0x62, 0xD9, "0010", ClockKind::InternalRc, kClockRc8MHz},
-        {"ATmega32U2/32U4", 0x5E, 0x99, "1110", ClockKind::Crystal, kClockCrystal8To16MHz},
-        {"ATmega256xRFR2", 0xF6, 0x99, "0110", ClockKind::Crystal, kClockTransceiverCrystal},
-        {"AT90PWM2B/3B", 0x53, 0xDF, "0011", ClockKind::PllInternal, kClockPllFromRc},
-        {"AT90PWM2B/3B", 0x55, 0xDF, "0101", ClockKind::PllExternal, kClockPllFromCrystal},
+        {"ATtiny44/44A", 0x62, 0xDF, "0010", ClockKind::InternalRc, msg::ClockRc8MHz},
+        {"ATtiny167", 0x63, 0xDF, "0011", ClockKind::InternalLowFrequency, msg::ClockInternal128kHz},
+        {"ATtiny88", 0x6E, 0xDF, "1110", ClockKind::InternalRc, msg::ClockRc8MHz},
+        {"ATtiny861/861A", 0x61, 0xDF, "0001", ClockKind::PllInternal, msg::ClockPllFromRc},
+        {"ATmega8U2", 0x62, 0xD9, "0010", ClockKind::InternalRc, msg::ClockRc8MHz},
+        {"ATmega32U2/32U4", 0x5E, 0x99, "1110", ClockKind::Crystal, msg::ClockCrystal8To16MHz},
+        {"ATmega256xRFR2", 0xF6, 0x99, "0110", ClockKind::Crystal, msg::ClockTransceiverCrystal},
+        {"AT90PWM2B/3B", 0x53, 0xDF, "0011", ClockKind::PllInternal, msg::ClockPllFromRc},
+        {"AT90PWM2B/3B", 0x55, 0xDF, "0101", ClockKind::PllExternal, msg::ClockPllFromCrystal},
         // ATtiny26: PLLCK (low bit 7) programmed with CKSEL 0001 is the PLL.
-        {"ATtiny26", 0x61, 0xF7, "0001", ClockKind::PllInternal, kClockPllFromRc},
-        {"ATtiny26", 0xE1, 0xF7, "0001", ClockKind::InternalRc, kClockRc1MHz},
-        {"ATtiny26", 0x64, 0xF7, "0100", ClockKind::Reserved, kClockReserved},
+        {"ATtiny26", 0x61, 0xF7, "0001", ClockKind::PllInternal, msg::ClockPllFromRc},
+        {"ATtiny26", 0xE1, 0xF7, "0001", ClockKind::InternalRc, msg::ClockRc1MHz},
+        {"ATtiny26", 0x64, 0xF7, "0100", ClockKind::Reserved, msg::ClockReserved},
     };
     LanguageScope english(false);
     for (const Case& c : cases) {

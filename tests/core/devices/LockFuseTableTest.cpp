@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "core/devices/LockFuseTable.h"
 
@@ -408,8 +408,8 @@ TEST(LockFuseTable, LockModeNamesByFamilyAndLanguage)
     {
         test::LanguageScope russian(true);
         for (int mode = 0; mode < 4; ++mode) {
-            EXPECT_STREQ(LockModeName(kInterfaceAvr, mode), Translate(1006 + mode));
-            EXPECT_STREQ(LockModeName(kInterfaceAt89s8253, mode), Translate(1010 + mode));
+            EXPECT_STREQ(LockModeName(kInterfaceAvr, mode), Translate(msg::No + mode));
+            EXPECT_STREQ(LockModeName(kInterfaceAt89s8253, mode), Translate(msg::NoLocking + mode));
         }
     }
     // A lock mode from a damaged project file gets no name rather than another message's text.

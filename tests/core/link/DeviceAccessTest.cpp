@@ -14,7 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/link/DeviceAccess.h"
 #include "support/TestSupport.h"
 
@@ -27,7 +27,7 @@ TEST(DeviceAccess, NamesWhatIsWrong)
 
     const DeviceAccess missing = CheckDeviceAccess("/dev/ttyUSB97");
     EXPECT_EQ(missing.state, DeviceAccessState::Missing);
-    EXPECT_EQ(missing.reason, Format(2029, "/dev/ttyUSB97"));
+    EXPECT_EQ(missing.reason, Text(msg::DeviceDoesNotExist, "/dev/ttyUSB97"));
     EXPECT_FALSE(missing.Usable());
 
     TempDir dir;
@@ -48,16 +48,16 @@ TEST(DeviceAccess, PermissionAdviceFitsTheDevice)
     ASSERT_NE(me, nullptr);
 
     ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
-    EXPECT_EQ(PermissionAdvice(path), Format(2032, me->pw_name));
+    EXPECT_EQ(PermissionAdvice(path), Text(msg::OnlyOwnerMayOpen, me->pw_name));
 
     ASSERT_EQ(::chmod(path.c_str(), 0660), 0);
     const struct group* mine = ::getgrgid(::getgid());
     ASSERT_NE(mine, nullptr);
-    EXPECT_EQ(PermissionAdvice(path), Format(2031, mine->gr_name));  // the account's own group
+    EXPECT_EQ(PermissionAdvice(path), Text(msg::InGroupOwnsDevice, mine->gr_name));  // the account's own group
 
     const struct group* other = ::getgrnam("nogroup");
     if (other && other->gr_gid != ::getgid() && ::chown(path.c_str(), static_cast<uid_t>(-1), other->gr_gid) == 0) {
-        EXPECT_EQ(PermissionAdvice(path), Format(2021, "nogroup", "nogroup"));
+        EXPECT_EQ(PermissionAdvice(path), Text(msg::NotMemberGroupOwns, "nogroup", "nogroup"));
     }
 }
 
@@ -101,7 +101,7 @@ TEST(DeviceAccess, AHolderIsNamed)
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
     const DeviceAccess a = CheckDeviceAccess(slave);
     EXPECT_EQ(a.state, DeviceAccessState::Busy);
-    EXPECT_EQ(a.reason, Format(2030, "holder-test", static_cast<int>(child)));
+    EXPECT_EQ(a.reason, Text(msg::PortInUseByProcess, "holder-test", static_cast<int>(child)));
     const std::vector<DeviceHolder> holders = FindDeviceHolders(slave);
     ASSERT_EQ(holders.size(), 1u);
     EXPECT_EQ(holders[0].pid, child);

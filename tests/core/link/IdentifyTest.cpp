@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/link/LinkFixture.h"
+#include "core/text/MessageIds.h"
 
 namespace zelko::test {
 namespace {
@@ -28,7 +29,7 @@ TEST_F(IdentifyTest, RecognisedChipIsSelected)
     Select("ATtiny13/13A");
     ChipWithSignature({"\x1E", "\x93", "\x07"});
     c.OnReadSignature();
-    EXPECT_EQ(Statuses().front(), T(1110));
+    EXPECT_EQ(Statuses().front(), T(msg::ReadingSignature));
     EXPECT_EQ(ui.LastStatus(), "Signature: 1E 93 07 - ATmega8/8A");
     EXPECT_EQ(c.CurrentDeviceIndex(), FindByName("ATmega8/8A"));
     EXPECT_TRUE(c.projectSettings.Modified);
@@ -71,9 +72,9 @@ TEST_F(IdentifyTest, UnknownAndLockedChips)
         std::string s0, s1, s2;
         std::string status;
     } cases[] = {
-        {"\x1F", "\0"s, "\0"s, "Signature: 1F 00 00 - " + T(1079)},
-        {"\xFF", "\xFF", "\xFF", "Signature: FF FF FF - " + T(1081)},
-        {"\0"s, "\x01", "\x02", T(1111)},
+        {"\x1F", "\0"s, "\0"s, "Signature: 1F 00 00 - " + T(msg::UnknownATMELDevice)},
+        {"\xFF", "\xFF", "\xFF", "Signature: FF FF FF - " + T(msg::UnknownDeviceStatus)},
+        {"\0"s, "\x01", "\x02", T(msg::DeviceLockedStatus)},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.status);
@@ -120,8 +121,8 @@ TEST_F(IdentifyTest, IncompleteSignatureIsReported)
     c.OnReadSignature();
     EXPECT_FALSE(Sent("tx 35 30 00 02"));
     EXPECT_TRUE(Sent("tx 2D"));
-    EXPECT_EQ(ui.LastStatus(), T(1078));
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{T(1078)}));
+    EXPECT_EQ(ui.LastStatus(), T(msg::ErrorReadingSignature));
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{T(msg::ErrorReadingSignature)}));
     EXPECT_EQ(c.session.lastSignature[2], 0xFF);
     EXPECT_EQ(ui.waitCursorDepth, 0);
 }
@@ -130,8 +131,8 @@ TEST_F(IdentifyTest, NoPortConfigured)
 {
     c.comPort = 0;
     c.OnReadSignature();
-    EXPECT_EQ(Statuses(), (std::vector<std::string>{T(1110), T(1031)}));
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{T(1032)}));
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{T(msg::ReadingSignature), T(msg::SelectCOMPortClick)}));
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{T(msg::NoBoardSpecified)}));
     EXPECT_EQ(ui.waitCursorDepth, 0);
     EXPECT_TRUE(line->trace.empty());
 }
@@ -186,8 +187,8 @@ TEST_F(IdentifyTest, MissingCalibrationByte)
     line->OnWrites({"\x01", ""});
     BoardLeave();
     c.OnReadCalibration();
-    EXPECT_EQ(ui.LastStatus(), T(1140));
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{T(1027)}));
+    EXPECT_EQ(ui.LastStatus(), T(msg::ErrorReadingCalibrationBytes));
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{T(msg::ConnectionError)}));
     EXPECT_FALSE(c.session.serialPort.IsOpen());
     EXPECT_EQ(ui.waitCursorDepth, 0);
 }
@@ -215,10 +216,10 @@ TEST_F(IdentifyTest, BoardInfoFailures)
     };
     const Case cases[] = {
         {"serial without closing byte", {"+", "10c", "\x03ZI1\r", "\x01\x02\x03\x04\x05\x06"},
-         {T(1035)}, true},
-        {"bootloader name", {"+", "10c", "\x0EZI1 BootLoader\r"}, {T(1197)}, true},
-        {"zero length", {"+", "10c", "\0"s}, {T(1033)}, false},
-        {"name without closing byte", {"+", "10c", "\x03ZI1X"}, {T(1033)}, true},
+         {T(msg::ErrorReadingSerialNumber)}, true},
+        {"bootloader name", {"+", "10c", "\x0EZI1 BootLoader\r"}, {T(msg::ProgrammerNoFirmwareShould)}, true},
+        {"zero length", {"+", "10c", "\0"s}, {T(msg::ErrorReadingVersion)}, false},
+        {"name without closing byte", {"+", "10c", "\x03ZI1X"}, {T(msg::ErrorReadingVersion)}, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -232,7 +233,7 @@ TEST_F(IdentifyTest, BoardInfoFailures)
         EXPECT_EQ(Boxes(), k.boxes);
         EXPECT_EQ(Sent("tx 1B"), k.escSent);
         EXPECT_FALSE(c.session.serialPort.IsOpen());
-        EXPECT_EQ(name, T(1029));
+        EXPECT_EQ(name, T(msg::UnknownFirmwareVersion));
         EXPECT_EQ(ui.waitCursorDepth, 0);
     }
     // The bootloader name is not read for its serial number.
@@ -246,7 +247,7 @@ TEST_F(IdentifyTest, ProgrammerInfoWhenTheSerialCommandCannotBeSent)
     c.OnProgrammerInfo();
     EXPECT_EQ(ui.LastStatus(), "ZI1");
     EXPECT_EQ(Boxes(), (std::vector<std::string>{
-                           T(1035), "ZI1\nVoltage: 3.3 ... 5.0 V\nSerial number: not available"}));
+                           T(msg::ErrorReadingSerialNumber), "ZI1\nVoltage: 3.3 ... 5.0 V\nSerial number: not available"}));
     EXPECT_TRUE(Sent("tx 1B"));
 }
 

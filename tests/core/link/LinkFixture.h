@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "support/FakeLine.h"
 #include "support/TestSupport.h"

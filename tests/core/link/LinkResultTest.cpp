@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/link/LinkResult.h"
 
 namespace zelko::test {
@@ -18,19 +18,19 @@ TEST(LinkNoteText, ArgumentsFillTheCatalogueConversions)
         std::string expected;
     };
     const Case cases[] = {
-        {1039, {20L}, Format(1039, 20)},
-        {1036, {0x01L, 0xABL, 0L, 0x10L, 0xFFL}, Format(1036, 0x01, 0xAB, 0, 0x10, 0xFF)},
-        {1038, {long{'1'}, long{'0'}, long{'b'}, long{'1'}, long{'0'}, long{'c'}},
-         Format(1038, '1', '0', 'b', '1', '0', 'c')},
-        {2020, {std::string("/dev/ttyUSB0"), std::string(300, 'x')},
-         Format(2020, "/dev/ttyUSB0", std::string(300, 'x').c_str())},
-        {1027, {}, Translate(1027)},
+        {msg::ResetStrobeMs, {20L}, Text(msg::ResetStrobeMs, 20)},
+        {msg::SerialNumber, {0x01L, 0xABL, 0L, 0x10L, 0xFFL}, Text(msg::SerialNumber, 0x01, 0xAB, 0, 0x10, 0xFF)},
+        {msg::VersionConflictFWVersion, {long{'1'}, long{'0'}, long{'b'}, long{'1'}, long{'0'}, long{'c'}},
+         Text(msg::VersionConflictFWVersion, '1', '0', 'b', '1', '0', 'c')},
+        {msg::CannotOpen, {std::string("/dev/ttyUSB0"), std::string(300, 'x')},
+         Text(msg::CannotOpen, "/dev/ttyUSB0", std::string(300, 'x').c_str())},
+        {msg::ConnectionError, {}, Translate(msg::ConnectionError)},
         // Too few: the missing ones count as empty / zero.
-        {2020, {std::string("/dev/ttyS1")}, Format(2020, "/dev/ttyS1", "")},
-        {1039, {}, Format(1039, 0)},
+        {msg::CannotOpen, {std::string("/dev/ttyS1")}, Text(msg::CannotOpen, "/dev/ttyS1", "")},
+        {msg::ResetStrobeMs, {}, Text(msg::ResetStrobeMs, 0)},
         // A text where a number belongs and the other way round.
-        {1039, {std::string("7")}, Format(1039, 0)},
-        {2020, {3L, 4L}, Format(2020, "3", "4")},
+        {msg::ResetStrobeMs, {std::string("7")}, Text(msg::ResetStrobeMs, 0)},
+        {msg::CannotOpen, {3L, 4L}, Text(msg::CannotOpen, "3", "4")},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.id);
@@ -41,16 +41,16 @@ TEST(LinkNoteText, ArgumentsFillTheCatalogueConversions)
 TEST(LinkNoteText, PrefixComesBeforeTheMessage)
 {
     EXPECT_EQ(NoteText({LinkNote::Shown::Status, 0, {}, "ZI1 board"}), "ZI1 board");
-    EXPECT_EQ(NoteText({LinkNote::Shown::Status, 1036, {1L, 2L, 3L, 4L, 5L}, "ZI1"}),
-              "ZI1" + Format(1036, 1, 2, 3, 4, 5));
+    EXPECT_EQ(NoteText({LinkNote::Shown::Status, msg::SerialNumber, {1L, 2L, 3L, 4L, 5L}, "ZI1"}),
+              "ZI1" + Text(msg::SerialNumber, 1, 2, 3, 4, 5));
 }
 
 TEST(LinkNoteText, FailureKeepsTheNotesBeforeIt)
 {
     LinkStatus first;
-    first.Status(1039, {5L});
+    first.Status(msg::ResetStrobeMs, {5L});
     LinkStatus second;
-    second.Box(1027);
+    second.Box(msg::ConnectionError);
     second.Fail(LinkFailure::ConnectionError);
     first.Append(second);
     EXPECT_FALSE(first.Ok());

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/link/LinkFixture.h"
+#include "core/text/MessageIds.h"
 
 namespace zelko::test {
 namespace {
@@ -16,7 +17,7 @@ TEST_F(LinkTest, AvrSessionSendsTheExactSequenceWithItsPauses)
                                   "tx 23 00 82 00", "sleep 50", "sleep 50", "tx 51", "tx 4C",
                                   "sleep 20", "tx 55", "sleep 20", "tx 4C", "sleep 10",
                                   "tx 34 AC 53 00 00"}));
-    EXPECT_EQ(Statuses(), (std::vector<std::string>{"Reset strobe... (20 ms)", T(1040)}));
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{"Reset strobe... (20 ms)", T(msg::ConnectionAccepted)}));
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(c.session.CurrentDevice, &DeviceAt(FindByName("ATmega8/8A")));
     EXPECT_TRUE(c.session.serialPort.IsOpen());
@@ -54,7 +55,7 @@ TEST_F(LinkTest, At89sPathPreparesTheChipWithoutResetStrobe)
     ASSERT_TRUE(c.messages.Tell(c.session.EnterProgrammingMode(1, 0, c.LinkSettings())));
     EXPECT_EQ(line->Bytes(), (Trace{"tx 25", "tx 40", "tx 26", "tx 01", "tx 3A", "tx 00", "tx 00",
                                     "tx 23 00 82 00", "tx 2B", "tx 34 AC 53 00 00"}));
-    EXPECT_EQ(Statuses(), (std::vector<std::string>{T(1040)}));
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{T(msg::ConnectionAccepted)}));
 }
 
 TEST_F(LinkTest, SpiCodeTable)
@@ -95,8 +96,8 @@ TEST_F(LinkTest, SecondUnexpectedAnswerMeansNoFirmware)
 {
     line->OnWrites({"\x07", "\x07"});
     EXPECT_FALSE(c.messages.Tell(c.session.EnterProgrammingMode(1, 0, c.LinkSettings())));
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{T(1197)}));
-    EXPECT_EQ(Statuses(), (std::vector<std::string>{T(1027)}));
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{T(msg::ProgrammerNoFirmwareShould)}));
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{T(msg::ConnectionError)}));
 }
 
 // '-' may be a stale byte as well: the board is asked once more, and only a
@@ -106,8 +107,8 @@ TEST_F(LinkTest, NoFirmwareAnswerIsAskedOnceMore)
     line->OnWrites({"-", "-"});
     EXPECT_FALSE(c.messages.Tell(c.session.EnterProgrammingMode(1, 0, c.LinkSettings())));
     EXPECT_EQ(line->Bytes(), (Trace{"tx 25", "tx 25"}));
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{T(1197)}));
-    EXPECT_EQ(Statuses(), (std::vector<std::string>{T(1027)}));
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{T(msg::ProgrammerNoFirmwareShould)}));
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{T(msg::ConnectionError)}));
 }
 
 // A board that cannot be synchronised with leaves the port closed, so that
@@ -147,8 +148,8 @@ TEST_F(LinkTest, SilentBoardIsAConnectionError)
 {
     EXPECT_FALSE(c.messages.Tell(c.session.EnterProgrammingMode(1, 0, c.LinkSettings())));
     EXPECT_EQ(line->Bytes(), (Trace{"tx 25"}));
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{T(1027)}));
-    EXPECT_EQ(Statuses(), (std::vector<std::string>{T(1027)}));
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{T(msg::ConnectionError)}));
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{T(msg::ConnectionError)}));
 }
 
 TEST_F(LinkTest, BabblingPeerIsDrainedOnlyBoundedly)
@@ -158,8 +159,8 @@ TEST_F(LinkTest, BabblingPeerIsDrainedOnlyBoundedly)
     EXPECT_FALSE(c.messages.Tell(c.session.EnterProgrammingMode(1, 0, c.LinkSettings())));
     EXPECT_EQ(line->Bytes(), (Trace{"tx 25", "tx 25"}));
     EXPECT_LE(line->reads, 4100);
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{T(1027)}));
-    EXPECT_EQ(Statuses(), (std::vector<std::string>{T(1027), T(2026)}));
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{T(msg::ConnectionError)}));
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{T(msg::ConnectionError), T(msg::ProgrammerKeepsSendingData)}));
 }
 
 struct VersionCase {
@@ -173,10 +174,10 @@ struct VersionCase {
 TEST_F(LinkTest, WrongFirmwareVersionsEndTheSession)
 {
     const VersionCase cases[] = {
-        {"10b", 1038, 1174, false, true},
-        {"ld2", 1179, 1174, true, false},
-        {"ldr", 1179, 1174, true, false},
-        {"err", 1168, 1027, false, false},
+        {"10b", msg::VersionConflictFWVersion, msg::VersionConflictNeedUpdate, false, true},
+        {"ld2", msg::VersionConflictUpdateFirmware, msg::VersionConflictNeedUpdate, true, false},
+        {"ldr", msg::VersionConflictUpdateFirmware, msg::VersionConflictNeedUpdate, true, false},
+        {"err", msg::InternalErrorWhileSynchronizing, msg::ConnectionError, false, false},
     };
     for (const VersionCase& vc : cases) {
         SCOPED_TRACE(vc.version);
@@ -186,7 +187,7 @@ TEST_F(LinkTest, WrongFirmwareVersionsEndTheSession)
         BoardLeave();
         EXPECT_FALSE(c.messages.Tell(c.session.EnterProgrammingMode(1, 0, c.LinkSettings())));
         ASSERT_EQ(Boxes().size(), 1u);
-        if (vc.box == 1038)
+        if (vc.box == msg::VersionConflictFWVersion)
             EXPECT_EQ(Boxes()[0],
                       "Version conflict.\nFW version: 1.0b\nRequired version 1.0c.\n"
                       "Update version and try again.");
@@ -229,8 +230,8 @@ TEST_F(LinkTest, AnyBadReplyInTheResetStrobeAborts)
         EXPECT_FALSE(c.messages.Tell(c.session.EnterProgrammingMode(1, 0, c.LinkSettings())));
         EXPECT_FALSE(Sent("tx 34 AC 53 00 00"));
         EXPECT_TRUE(Sent("tx 2D"));
-        EXPECT_EQ(Statuses(), (std::vector<std::string>{"Reset strobe... (20 ms)", T(1027)}));
-        EXPECT_EQ(Boxes(), (std::vector<std::string>{T(1027)}));
+        EXPECT_EQ(Statuses(), (std::vector<std::string>{"Reset strobe... (20 ms)", T(msg::ConnectionError)}));
+        EXPECT_EQ(Boxes(), (std::vector<std::string>{T(msg::ConnectionError)}));
         EXPECT_FALSE(c.session.serialPort.IsOpen());
     }
 }
@@ -243,8 +244,8 @@ TEST_F(LinkTest, MissingAcknowledgementAbortsTheSession)
     EXPECT_FALSE(c.messages.Tell(c.session.EnterProgrammingMode(1, 0, c.LinkSettings())));
     EXPECT_FALSE(Sent("tx 3A"));
     EXPECT_TRUE(Sent("tx 2D"));
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{T(1027)}));
-    EXPECT_EQ(Statuses(), (std::vector<std::string>{T(1027)}));
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{T(msg::ConnectionError)}));
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{T(msg::ConnectionError)}));
     EXPECT_FALSE(c.session.serialPort.IsOpen());
 }
 
@@ -252,9 +253,9 @@ TEST_F(LinkTest, PortThatCannotOpenNamesDeviceAndReason)
 {
     line->refuseOpen = true;
     EXPECT_FALSE(c.messages.Tell(c.session.EnterProgrammingMode(3, 0, c.LinkSettings())));
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{T(1173)}));
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{T(msg::ConnectionErrorCannotOpen)}));
     EXPECT_EQ(Statuses(), (std::vector<std::string>{
-                              T(1027), "Cannot open /dev/fake3: Device or resource busy"}));
+                              T(msg::ConnectionError), "Cannot open /dev/fake3: Device or resource busy"}));
     EXPECT_EQ(ui.Events().front().kind, UiEvent::Status);  // status first, then the box
 }
 
@@ -266,8 +267,8 @@ TEST_F(LinkTest, ReopenFailureAtNewSpeedShowsBoxFirst)
     EXPECT_TRUE(Sent("open-failed 460800"));
     ASSERT_GE(ui.Events().size(), 2u);
     EXPECT_EQ(ui.Events()[0].kind, UiEvent::Box);
-    EXPECT_EQ(ui.Events()[0].text, T(1173));
-    EXPECT_EQ(ui.Events()[1].text, T(1027));
+    EXPECT_EQ(ui.Events()[0].text, T(msg::ConnectionErrorCannotOpen));
+    EXPECT_EQ(ui.Events()[1].text, T(msg::ConnectionError));
     EXPECT_FALSE(c.session.serialPort.IsOpen());
 }
 
@@ -323,7 +324,7 @@ TEST_F(LinkTest, BoardOnlyConnectionWithoutVersionReply)
     line->OnWrites({"+"});
     EXPECT_FALSE(c.messages.Tell(c.session.ConnectAndIdentify(1, false, true)));
     EXPECT_EQ(c.session.boardVersion, (std::array<char, 3>{0, 0, 0}));
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{T(1027)}));
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{T(msg::ConnectionError)}));
     EXPECT_TRUE(Sent("tx 1B"));
     EXPECT_FALSE(c.session.serialPort.IsOpen());
 }

@@ -6,6 +6,7 @@
 #include "core/link/LinkFixture.h"
 #include "core/link/PortMap.h"
 #include "sim/SimTransport.h"
+#include "core/text/MessageIds.h"
 
 namespace zelko::test {
 namespace {
@@ -82,16 +83,16 @@ TEST_F(PortMapTest, UnmappedPortAndBadSimulatorNameSayWhy)
     RecordingUi ui;
     Controller c(ui);
     EXPECT_FALSE(c.messages.Tell(c.session.EnterProgrammingMode(200, 0, c.LinkSettings())));
-    EXPECT_EQ(ui.Texts(UiEvent::Box), (std::vector<std::string>{Translate(1173)}));
-    EXPECT_EQ(ui.LastStatus(), "Cannot open COM200: " + Format(2023, 200, 200));
+    EXPECT_EQ(ui.Texts(UiEvent::Box), (std::vector<std::string>{Translate(msg::ConnectionErrorCannotOpen)}));
+    EXPECT_EQ(ui.LastStatus(), "Cannot open COM200: " + Text(msg::NoDeviceSetFor, 200, 200));
 
     // Read Calibration Bytes does not check for a configured port: port 0
     // opens nothing.
     ui.Clear();
     c.comPort = 0;
     c.OnReadCalibration();
-    EXPECT_EQ(ui.Texts(UiEvent::Box), (std::vector<std::string>{Translate(1173)}));
-    EXPECT_EQ(ui.Texts(UiEvent::Status).front(), Translate(1027));
+    EXPECT_EQ(ui.Texts(UiEvent::Box), (std::vector<std::string>{Translate(msg::ConnectionErrorCannotOpen)}));
+    EXPECT_EQ(ui.Texts(UiEvent::Status).front(), Translate(msg::ConnectionError));
     EXPECT_EQ(ui.waitCursorDepth, 0);
 
     ui.Clear();

@@ -3,6 +3,7 @@
 // across a real pseudo-terminal, in real time.
 #include "core/link/LinkFixture.h"
 #include "core/link/PtyHarness.h"
+#include "core/text/MessageIds.h"
 
 namespace zelko::test {
 namespace {
@@ -53,7 +54,7 @@ TEST_F(PtySession, AvrSessionAtHighSpeedKeepsItsPauses)
     s.c.projectSettings.ResetStrobeLength = 50;
     ASSERT_TRUE(s.c.messages.Tell(s.c.session.EnterProgrammingMode(1, 2, s.c.LinkSettings()))) << s.ui.LastStatus();
     EXPECT_EQ(s.sim.Baud(), 230400);  // really re-opened at the new speed
-    EXPECT_EQ(s.ui.LastStatus(), Translate(1040));
+    EXPECT_EQ(s.ui.LastStatus(), Translate(msg::ConnectionAccepted));
     ASSERT_TRUE(s.c.session.LeaveProgrammingMode());
     s.sim.Stop();
 
@@ -88,7 +89,7 @@ TEST_F(PtySession, SynchronisationVariants)
     {
         SimSession s("ATmega8/8A", "firmware=0");
         EXPECT_FALSE(s.c.messages.Tell(s.c.session.EnterProgrammingMode(1, 0, s.c.LinkSettings())));
-        EXPECT_EQ(s.Boxes(), (std::vector<std::string>{Translate(1197)}));
+        EXPECT_EQ(s.Boxes(), (std::vector<std::string>{Translate(msg::ProgrammerNoFirmwareShould)}));
         s.c.session.serialPort.Close();
         s.sim.Stop();
         EXPECT_EQ(s.sim.HostBytes(), "25 25 ");  // asked once more, then nothing
@@ -100,8 +101,8 @@ TEST_F(PtySession, FirmwareVersions)
     const std::pair<const char*, std::string> cases[] = {
         {"10b", "Version conflict.\nFW version: 1.0b\nRequired version 1.0c.\n"
                 "Update version and try again."},
-        {"ld2", Translate(1179)},
-        {"err", Translate(1168)},
+        {"ld2", Translate(msg::VersionConflictUpdateFirmware)},
+        {"err", Translate(msg::InternalErrorWhileSynchronizing)},
     };
     for (const auto& [version, box] : cases) {
         SCOPED_TRACE(version);
@@ -136,9 +137,9 @@ TEST_F(PtySession, ReadSignatureCases)
         EXPECT_EQ(s.c.CurrentDeviceIndex(), FindByName("ATmega8/8A"));
     }
     const std::pair<const char*, std::string> cases[] = {
-        {"signature=1F0000", "Signature: 1F 00 00 - " + std::string(Translate(1079))},
-        {"signature=FFFFFF", "Signature: FF FF FF - " + std::string(Translate(1081))},
-        {"locked=1", Translate(1111)},
+        {"signature=1F0000", "Signature: 1F 00 00 - " + std::string(Translate(msg::UnknownATMELDevice))},
+        {"signature=FFFFFF", "Signature: FF FF FF - " + std::string(Translate(msg::UnknownDeviceStatus))},
+        {"locked=1", Translate(msg::DeviceLockedStatus)},
     };
     for (const auto& [options, status] : cases) {
         SCOPED_TRACE(options);
@@ -174,7 +175,7 @@ TEST_F(PtySession, CalibrationAndBoardInfo)
     {
         SimSession s("ATmega8/8A", "truncate=N:1");
         s.c.OnProgrammerInfo();
-        EXPECT_EQ(s.Boxes(), (std::vector<std::string>{Translate(1035)}));
+        EXPECT_EQ(s.Boxes(), (std::vector<std::string>{Translate(msg::ErrorReadingSerialNumber)}));
     }
 }
 

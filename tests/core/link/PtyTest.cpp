@@ -10,6 +10,7 @@
 
 #include "core/link/LinkFixture.h"
 #include "core/link/PtyHarness.h"
+#include "core/text/MessageIds.h"
 
 namespace zelko::test {
 namespace {
@@ -130,12 +131,12 @@ TEST_F(PtyPortTest, PortHeldByAnotherProcessCannotBeOpened)
     ::close(ready[0]);
     ::close(ready[1]);
 
-    EXPECT_EQ(ui.Texts(UiEvent::Box), (std::vector<std::string>{Translate(1173)}));
+    EXPECT_EQ(ui.Texts(UiEvent::Box), (std::vector<std::string>{Translate(msg::ConnectionErrorCannotOpen)}));
     const std::string reason = ui.LastStatus();
     EXPECT_EQ(reason.rfind("Cannot open " + path + ": Device or resource busy", 0), 0u) << reason;
-    EXPECT_NE(reason.find(Translate(2022)), std::string::npos) << reason;
+    EXPECT_NE(reason.find(Translate(msg::PortInUseBy)), std::string::npos) << reason;
     EXPECT_EQ(ReadFile(dir / "log.txt"),
-              Translate(1027) + std::string("\n") + Translate(1173) + "\n" + reason + "\n");
+              Translate(msg::ConnectionError) + std::string("\n") + Translate(msg::ConnectionErrorCannotOpen) + "\n" + reason + "\n");
 
     // Once the holder has gone, the port opens.
     EXPECT_TRUE(port.Open(0, 19200));
@@ -148,7 +149,7 @@ TEST_F(PtyPortTest, LockTakenByAnyProgramKeepsUsOut)
     ASSERT_GE(other, 0);
     ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
     EXPECT_FALSE(port.Open(0, 19200));
-    EXPECT_NE(port.LastError().find(Translate(2022)), std::string::npos);
+    EXPECT_NE(port.LastError().find(Translate(msg::PortInUseBy)), std::string::npos);
     ::close(other);
     EXPECT_TRUE(port.Open(0, 19200));
     // ... and while we hold the port, nobody else gets it.
@@ -235,7 +236,7 @@ TEST(PtyPortMissing, MissingDeviceAndNotASerialDevice)
     WriteFile(dir / "plain", "x");
     PosixSerialTransport plain((dir / "plain").string());
     EXPECT_FALSE(plain.Open(19200, error));
-    EXPECT_NE(error.find(Translate(2024)), std::string::npos) << error;
+    EXPECT_NE(error.find(Translate(msg::NotSerialDevice)), std::string::npos) << error;
 }
 
 }  // namespace

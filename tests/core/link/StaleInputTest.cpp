@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "support/FakeBoard.h"
 #include "support/TestSupport.h"
 
@@ -59,7 +59,7 @@ TEST(StaleInput, LeftoverBytesAreNotTakenForTheAnswer)
             EXPECT_TRUE(boxes.empty()) << boxes.front();
             EXPECT_TRUE(c.session.LeaveProgrammingMode());
         } else {
-            EXPECT_EQ(boxes, std::vector<std::string>{Translate(1197)});
+            EXPECT_EQ(boxes, std::vector<std::string>{Translate(msg::ProgrammerNoFirmwareShould)});
         }
         c.session.serialPort.Close();
     }

@@ -19,8 +19,7 @@
 
 #include "core/app/Controller.h"
 #include "core/app/IniFile.h"
-#include "core/app/Messages.h"
-#include "core/app/SafetyTexts.h"
+#include "core/text/Messages.h"
 #include "core/buffers/CounterState.h"
 #include "core/devices/DeviceTable.h"
 #include "core/devices/LockFuseTable.h"
@@ -153,7 +152,7 @@ TEST_F(SimFixture, LockFuseProgramReadVerifyRoundTrips)
 
         ui.Clear();
         ASSERT_TRUE(c.ProgramLockFuse(s, false));
-        EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(1109)});
+        EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(msg::LockFuseBitsProgrammed)});
 
         LockFuseSettings r;
         ASSERT_TRUE(c.ReadLockFuse(r));
@@ -164,7 +163,7 @@ TEST_F(SimFixture, LockFuseProgramReadVerifyRoundTrips)
 
         ui.Clear();
         c.VerifyLockFuse(s);
-        EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(1159)});
+        EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(msg::LockFuseBitsVerifyOK)});
     }
 }
 
@@ -178,14 +177,14 @@ TEST_F(SimFixture, LockFuseReadOfAChipThatCannotReportItsBits)
     LockFuseSettings r;
     EXPECT_TRUE(c.ReadLockFuse(r));
     EXPECT_EQ(r, LockFuseSettings{});
-    EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(1059)});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(msg::NoReadLockFuseFunction)});
 
     // A verify has nothing to compare: no verdict, not even for settings that
     // happen to equal the empty record read.
     for (const LockFuseSettings& expected : {LockFuseSettings{}, s}) {
         ui.Clear();
         c.VerifyLockFuse(expected);
-        EXPECT_EQ(Boxes(), (std::vector<std::string>{Translate(1059), Translate(2064)}));
+        EXPECT_EQ(Boxes(), (std::vector<std::string>{Translate(msg::NoReadLockFuseFunction), Translate(msg::LockFuseBitsVerifyNo)}));
         EXPECT_EQ(c.LastOutcome, CommandOutcome::Unreadable);
     }
 }
@@ -200,7 +199,7 @@ TEST_F(SimFixture, LockFuseVerifyNamesTheDifference)
     expected.fuses[static_cast<size_t>(FuseIndex("EESAVE"))] = 1;
     c.VerifyLockFuse(expected);
     EXPECT_EQ(Boxes(),
-              std::vector<std::string>{std::string(Translate(1160)) + Format(1162, "EESAVE")});
+              std::vector<std::string>{std::string(Translate(msg::LockFuseBitsVerifyFailed)) + Text(msg::FuseShouldBeProgrammedIsNot, "EESAVE")});
 }
 
 // ---- The auto-program sequence ---------------------------------------------
@@ -209,7 +208,7 @@ TEST_F(SimFixture, NothingEnabled)
 {
     Board("ATmega8/8A");
     c.RunAutoProgram(false);
-    EXPECT_EQ(Statuses(), (std::vector<std::string>{Translate(1121), Translate(1133)}));
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{Translate(msg::Autoprogram), Translate(msg::NoActionsInAutoprogram)}));
     EXPECT_FALSE(c.autoProgramOk);
     const std::vector<std::string> log = SplitLines(LogText());
     ASSERT_EQ(log.size(), 3u);
@@ -227,9 +226,9 @@ TEST_F(SimFixture, NoBoardConfigured)
     c.RunAutoProgram(false);
     const std::vector<std::string> log = SplitLines(LogText());
     ASSERT_EQ(log.size(), 3u);
-    EXPECT_EQ(log[1], Translate(1031));
-    EXPECT_EQ(log[2], Translate(1032));
-    EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(1032)});
+    EXPECT_EQ(log[1], Translate(msg::SelectCOMPortClick));
+    EXPECT_EQ(log[2], Translate(msg::NoBoardSpecified));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(msg::NoBoardSpecified)});
     EXPECT_EQ(board->Chip().ChipErases(), 0);
 }
 
@@ -243,8 +242,8 @@ TEST_F(SimFixture, FusesOnlyWritesTheBitsButIsNoAction)
     c.RunAutoProgram(false);
     EXPECT_EQ(b.Chip().FuseByteValue(FuseByte::Low), 0xFE);
     EXPECT_EQ(b.Chip().FuseByteValue(FuseByte::High), 0xDF);
-    EXPECT_EQ(CountStatus(Translate(1131)), 1);
-    EXPECT_EQ(Statuses().back(), Translate(1133));
+    EXPECT_EQ(CountStatus(Translate(msg::LockBitsEllipsis)), 1);
+    EXPECT_EQ(Statuses().back(), Translate(msg::NoActionsInAutoprogram));
     EXPECT_FALSE(c.autoProgramOk);
 }
 
@@ -266,7 +265,7 @@ TEST_F(SimFixture, TypicalRun)
     std::vector<int> pauses;
     SetSleeper([&](int ms) {
         std::lock_guard lock(mutex);
-        if (ui.LastStatus() == Translate(1180))
+        if (ui.LastStatus() == Translate(msg::PausingEllipsis))
             pauses.push_back(ms);
     });
 
@@ -275,19 +274,19 @@ TEST_F(SimFixture, TypicalRun)
     EXPECT_EQ(pauses, (std::vector<int>{200, 200, 200}));
     EXPECT_TRUE(c.autoProgramOk);
     const std::vector<std::string> st = Statuses();
-    EXPECT_EQ(st.front(), Translate(1121));
-    EXPECT_EQ(st.back(), Format(1064, 300));
-    EXPECT_EQ(CountStatus(Translate(1180)), 3);  // before erase, program and verify
+    EXPECT_EQ(st.front(), Translate(msg::Autoprogram));
+    EXPECT_EQ(st.back(), Text(msg::AutoprogramDONEFlashBytes, 300));
+    EXPECT_EQ(CountStatus(Translate(msg::PausingEllipsis)), 3);  // before erase, program and verify
     // The fuses come last.
-    const auto fuses = std::find(st.begin(), st.end(), Translate(1131));
+    const auto fuses = std::find(st.begin(), st.end(), Translate(msg::LockBitsEllipsis));
     ASSERT_NE(fuses, st.end());
-    EXPECT_EQ(std::count(fuses, st.end(), Translate(1180)), 0);
+    EXPECT_EQ(std::count(fuses, st.end(), Translate(msg::PausingEllipsis)), 0);
     EXPECT_TRUE(std::equal(image.begin(), image.end(), b.Chip().Flash().begin()));
     EXPECT_EQ(b.Chip().Flash()[image.size() + 10], 0xFF);
     EXPECT_EQ(b.Chip().FuseByteValue(FuseByte::Low), 0xFF);
     EXPECT_EQ(b.Chip().Eeprom()[0], 0xFF);  // no EEPROM step was enabled
     // The final confirmation of the lock and fuse step.
-    EXPECT_EQ(Boxes().back(), Translate(1109));
+    EXPECT_EQ(Boxes().back(), Translate(msg::LockFuseBitsProgrammed));
 }
 
 TEST_F(SimFixture, FusesFirstComeBeforeTheMemories)
@@ -299,11 +298,11 @@ TEST_F(SimFixture, FusesFirstComeBeforeTheMemories)
     Load(false, {0x11, 0x22}, "app.bin");
     c.RunAutoProgram(false);
     const std::vector<std::string> st = Statuses();
-    const auto fuses = std::find(st.begin(), st.end(), Translate(1131));
-    const auto pause = std::find(st.begin(), st.end(), Translate(1180));
+    const auto fuses = std::find(st.begin(), st.end(), Translate(msg::LockBitsEllipsis));
+    const auto pause = std::find(st.begin(), st.end(), Translate(msg::PausingEllipsis));
     ASSERT_NE(fuses, st.end());
     EXPECT_LT(fuses, pause);
-    EXPECT_EQ(st.back(), Format(1064, 2));
+    EXPECT_EQ(st.back(), Text(msg::AutoprogramDONEFlashBytes, 2));
 }
 
 TEST_F(SimFixture, EepromCounterStepsOnlyAfterItsStepsSucceeded)
@@ -316,7 +315,7 @@ TEST_F(SimFixture, EepromCounterStepsOnlyAfterItsStepsSucceeded)
 
     c.RunAutoProgram(false);
     EXPECT_TRUE(c.autoProgramOk);
-    EXPECT_EQ(Statuses().back(), Format(1065, 4));
+    EXPECT_EQ(Statuses().back(), Text(msg::AutoprogramDONEEepromBytes, 4));
     // The chip got the number before the step; the buffer holds the next one.
     EXPECT_EQ(std::vector<uint8_t>(b.Chip().Eeprom().begin(), b.Chip().Eeprom().begin() + 4),
               (std::vector<uint8_t>{0xAA, 0x12, 0xFF, 0x55}));
@@ -340,28 +339,28 @@ TEST_F(SimFixture, WhatTheChipCannotHoldIsRefusedBeforeTheErase)
     const auto file = [&](const char* name) { return (dir / name).string(); };
     const Case cases[] = {
         {"EEPROM image longer than the chip's EEPROM", 513, 4, nullptr,
-         [&] { return Format(2050, "EEPROM", file("e.bin").c_str(), 513, "EEPROM", "ATmega8/8A", 512); }},
+         [&] { return Text(msg::AutoprogramERRORImageBytes, "EEPROM", file("e.bin").c_str(), 513, "EEPROM", "ATmega8/8A", 512); }},
         {"Flash image longer than the chip's Flash", 4, 9000, nullptr,
-         [&] { return Format(2050, "Flash", file("f.bin").c_str(), 9000, "Flash", "ATmega8/8A", 8192); }},
+         [&] { return Text(msg::AutoprogramERRORImageBytes, "Flash", file("f.bin").c_str(), 9000, "Flash", "ATmega8/8A", 8192); }},
         {"EEPROM serial number beyond the chip", 4, 4,
          [](ProjectSettings& p) {
              p.AutoIncrement = true;
              p.AutoIncAddress = 0x200;
          },
-         [] { return Format(2051, "EEPROM", 0x200u, "EEPROM", "ATmega8/8A", 512); }},
+         [] { return Text(msg::AutoprogramERRORSerialNumber, "EEPROM", 0x200u, "EEPROM", "ATmega8/8A", 512); }},
         {"Flash serial number beyond the chip", 4, 4,
          [](ProjectSettings& p) {
              p.AutoIncrementFlash = true;
              p.AutoIncAddressFlash = 0x2000;
          },
-         [] { return Format(2051, "Flash", 0x2000u, "Flash", "ATmega8/8A", 8192); }},
+         [] { return Text(msg::AutoprogramERRORSerialNumber, "Flash", 0x2000u, "Flash", "ATmega8/8A", 8192); }},
         // The Reload reads what the run will write before the erase.
         {"Flash image grown past the chip before its Reload", 4, 4,
          [&](ProjectSettings& p) {
              p.AutoFlashReload = true;
              WriteFile(dir / "f.bin", std::string(8194, '\x24'));
          },
-         [&] { return Format(2050, "Flash", file("f.bin").c_str(), 8194, "Flash", "ATmega8/8A", 8192); }},
+         [&] { return Text(msg::AutoprogramERRORImageBytes, "Flash", file("f.bin").c_str(), 8194, "Flash", "ATmega8/8A", 8192); }},
         // Programmed only when its step is on.
         {"a long image that is only verified", 4, 9000,
          [](ProjectSettings& p) { p.AutoFlashProgram = false; }, nullptr},
@@ -434,7 +433,7 @@ TEST_F(SimFixture, ProductionLogRecordsEachChip)
         << lines[1];
     EXPECT_TRUE(lines[2].find(",0x0003,0x0112,11145984,OK,") != std::string::npos) << lines[2];
     EXPECT_TRUE(lines[3].find(",FAILED,") != std::string::npos) << lines[3];
-    EXPECT_TRUE(lines[3].find(Translate(1130)) != std::string::npos) << lines[3];
+    EXPECT_TRUE(lines[3].find(Translate(msg::AutoprogramERRORVerifyingEeprom)) != std::string::npos) << lines[3];
 }
 
 // A run stopped by a signal is recorded as cancelled, not as a failed chip.
@@ -532,7 +531,7 @@ TEST_F(SimFixture, CounterIsNotSteppedWhenVerifyFails)
     Load(false, {0x01, 0x02}, "app.bin");
     c.RunAutoProgram(false);
     EXPECT_FALSE(c.autoProgramOk);
-    EXPECT_EQ(Statuses().back(), Translate(1130));
+    EXPECT_EQ(Statuses().back(), Translate(msg::AutoprogramERRORVerifyingEeprom));
     EXPECT_EQ(c.eepromBuffer.Data, (std::vector<uint8_t>{0xAA, 0x12, 0xFF, 0x55}));
     EXPECT_TRUE(p.AutoIncrement);
     EXPECT_EQ(board->Chip().PageWrites(), 0);  // Flash never started
@@ -565,18 +564,18 @@ TEST_F(SimFixture, FailureAtEachStep)
         p.AutoEmptyCheck = false;
     };
     const Case cases[] = {
-        {"erase", "noreply=%:1", all, 1122, nullptr},
-        {"blank check finds data", "", noErase, 1123,
+        {"erase", "noreply=%:1", all, msg::AutoprogramERRORErasingDevice, nullptr},
+        {"blank check finds data", "", noErase, msg::AutoprogramERRORFlashNot,
          [this] { board->Chip().Flash()[100] = 0x00; }},
-        {"blank check fails", "noreply=%:1", noErase, 1124, nullptr},
-        {"EEPROM reload", "", all, 1128,
+        {"blank check fails", "noreply=%:1", noErase, msg::AutoprogramERRORCheckingDevice, nullptr},
+        {"EEPROM reload", "", all, msg::AutoprogramERRORReloadingEeprom,
          [this] { std::filesystem::remove(dir / "e.bin"); }},
-        {"EEPROM program", "noreply=>:1", all, 1129, nullptr},
-        {"EEPROM verify", "truncate=<:1", all, 1130, nullptr},
-        {"Flash reload", "", all, 1125,
+        {"EEPROM program", "noreply=>:1", all, msg::AutoprogramERRORProgrammingEeprom, nullptr},
+        {"EEPROM verify", "truncate=<:1", all, msg::AutoprogramERRORVerifyingEeprom, nullptr},
+        {"Flash reload", "", all, msg::AutoprogramERRORReloadingFlash,
          [this] { std::filesystem::remove(dir / "f.bin"); }},
-        {"Flash program", "noreply={:1", all, 1126, nullptr},
-        {"Flash verify", "truncate=}:1", noBlankCheck, 1127, nullptr},
+        {"Flash program", "noreply={:1", all, msg::AutoprogramERRORProgrammingFlash, nullptr},
+        {"Flash verify", "truncate=}:1", noBlankCheck, msg::AutoprogramERRORVerifyingFlash, nullptr},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -615,9 +614,9 @@ TEST_F(SimFixture, AStepWithNothingToWorkOnFailsTheRun)
              p.AutoFlashProgram = p.AutoFlashVerify = true;
              EXPECT_FALSE(c.LoadFile(c.flashBuffer, missing) && c.flashBuffer.HasData());
          },
-         Format(2065, "Flash", missing.c_str()), 0},
+         Text(msg::AutoprogramERRORBufferEmpty, "Flash", missing.c_str()), 0},
         {"no EEPROM file at all", [](ProjectSettings& p) { p.AutoEepromVerify = true; },
-         Format(2066, "EEPROM"), 0},
+         Text(msg::AutoprogramERRORBufferEmptyNo, "EEPROM"), 0},
         // The image was there when the project was opened; its Reload finds
         // the file empty.
         {"Flash file emptied before the Reload",
@@ -626,7 +625,7 @@ TEST_F(SimFixture, AStepWithNothingToWorkOnFailsTheRun)
              Load(false, {1, 2, 3, 4}, "app.bin");
              WriteFile(dir / "app.bin", "");
          },
-         Format(2065, "Flash", (dir / "app.bin").c_str()), 0},
+         Text(msg::AutoprogramERRORBufferEmpty, "Flash", (dir / "app.bin").c_str()), 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -692,15 +691,15 @@ TEST_F(SimFixture, AnotherChipEndsTheRun)
         EXPECT_EQ(board->Chip().PageWrites(), 0);
         EXPECT_EQ(board->Chip().ChipErases(), k.erases);
         if (k.erases == 0) {
-            EXPECT_EQ(CountStatus(Translate(1075)), 0) << "no erase was started";
+            EXPECT_EQ(CountStatus(Translate(msg::ErasingDevice)), 0) << "no erase was started";
         }
         EXPECT_FALSE(c.autoProgramRunning);
     }
     EXPECT_EQ(c.ChipMismatchText({0x1E, 0x95, 0x0F}),
-              Format(2068, 0x1E, 0x95, 0x0F, DeviceAt(FindBySignature(0x1E, 0x95, 0x0F)).name,
+              Text(msg::AutoprogramERRORWrongChip, 0x1E, 0x95, 0x0F, DeviceAt(FindBySignature(0x1E, 0x95, 0x0F)).name,
                      "ATmega8/8A"));
     EXPECT_EQ(c.ChipMismatchText({0x1E, 0x99, 0x99}),
-              Format(2068, 0x1E, 0x99, 0x99, Translate(1079), "ATmega8/8A"));
+              Text(msg::AutoprogramERRORWrongChip, 0x1E, 0x99, 0x99, Translate(msg::UnknownATMELDevice), "ATmega8/8A"));
 
     // A chip that carries one of the project's record's signatures is the
     // project's device, and a locked one that the erase opens is too.
@@ -717,7 +716,7 @@ TEST_F(SimFixture, AnotherChipEndsTheRun)
     sim::SimBoard& locked = Board("ATmega8/8A", "locked=1");
     c.projectSettings.AutoErase = false;
     c.RunAutoProgram(false);
-    EXPECT_EQ(c.autoProgramVerdict, Format(2052, "ATmega8/8A"));
+    EXPECT_EQ(c.autoProgramVerdict, Text(msg::AutoprogramERRORChipLocked, "ATmega8/8A"));
     EXPECT_EQ(ui.Count(UiEvent::YesNo), 0);
     EXPECT_EQ(locked.Chip().PageWrites(), 0);
 }
@@ -730,15 +729,15 @@ TEST_F(SimFixture, StepsThatNeedNoImageAreSkippedWhenTheBufferIsEmpty)
     ProjectSettings& p = c.projectSettings;
     p.AutoErase = p.AutoFlashReload = p.AutoIncrement = true;
     c.RunAutoProgram(false);
-    EXPECT_EQ(CountStatus(Translate(2061)), 1);
-    EXPECT_EQ(CountStatus(Translate(2060)), 1);
-    EXPECT_EQ(Statuses().back(), Translate(1063));
+    EXPECT_EQ(CountStatus(Translate(msg::AutoprogramFlashStepsSkipped)), 1);
+    EXPECT_EQ(CountStatus(Translate(msg::AutoprogramEEPROMStepsSkipped)), 1);
+    EXPECT_EQ(Statuses().back(), Translate(msg::AutoprogramDONENoBuffers));
     EXPECT_TRUE(c.autoProgramOk);
 
     ui.Clear();
     p.AutoFlashReload = p.AutoIncrement = false;
     c.RunAutoProgram(false);
-    EXPECT_EQ(CountStatus(Translate(2061)) + CountStatus(Translate(2060)), 0);
+    EXPECT_EQ(CountStatus(Translate(msg::AutoprogramFlashStepsSkipped)) + CountStatus(Translate(msg::AutoprogramEEPROMStepsSkipped)), 0);
 }
 
 TEST_F(SimFixture, FailedLockFuseStepSpoilsTheVerdict)
@@ -770,10 +769,10 @@ TEST_F(SimFixture, FailedLockFuseStepSpoilsTheVerdict)
         // The run went on and programmed the Flash ...
         EXPECT_EQ(board->Chip().Flash()[3], 0x44);
         // ... but does not claim success.
-        EXPECT_EQ(Statuses().back(), Translate(1132));
+        EXPECT_EQ(Statuses().back(), Translate(msg::ErrorProgrammingLockBits));
         EXPECT_FALSE(c.autoProgramOk);
         const auto boxes = Boxes();
-        EXPECT_EQ(std::count(boxes.begin(), boxes.end(), Translate(1132)), k.boxes1132);
+        EXPECT_EQ(std::count(boxes.begin(), boxes.end(), Translate(msg::ErrorProgrammingLockBits)), k.boxes1132);
     }
 
     // The same failure with the fuses last: the low fuse byte is the second
@@ -789,7 +788,7 @@ TEST_F(SimFixture, FailedLockFuseStepSpoilsTheVerdict)
     ui.Clear();
     c.autoProgramOk = false;
     c.RunAutoProgram(false);
-    EXPECT_EQ(Statuses().back(), Translate(1132));
+    EXPECT_EQ(Statuses().back(), Translate(msg::ErrorProgrammingLockBits));
     EXPECT_FALSE(c.autoProgramOk);
 }
 
@@ -852,7 +851,7 @@ TEST_F(QuietRunTest, WritesTheVerdictToLogTxt)
               "ZELKO started in quietautoprogram mode.\nFuses written: low FF high DF\nAUTOPROGRAM: OK\n");
     // The first lock and fuse step of a quiet run shows no confirmation box.
     const auto boxes = quietUi.Texts(UiEvent::Box);
-    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), Translate(1109)), 0);
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), Translate(msg::LockFuseBitsProgrammed)), 0);
 
     // A failing run says so, and why: the boxes it would have shown, then the
     // step that failed.
@@ -862,8 +861,8 @@ TEST_F(QuietRunTest, WritesTheVerdictToLogTxt)
     EXPECT_EQ(ReadFile(dir / "log.txt"),
               "ZELKO started in quietautoprogram mode.\nFuses written: low FF high DF\nAUTOPROGRAM: OK\n"
               "ZELKO started in quietautoprogram mode.\nFuses written: low FF high DF\n" +
-                  std::string(Translate(1027)) + "\n" + Translate(1084) + "\n" +
-                  Translate(1126) + "\nAUTOPROGRAM: Error\n");
+                  std::string(Translate(msg::ConnectionError)) + "\n" + Translate(msg::ErrorProgrammingFlash) + "\n" +
+                  Translate(msg::AutoprogramERRORProgrammingFlash) + "\nAUTOPROGRAM: Error\n");
     EXPECT_EQ(failingUi.Count(UiEvent::Box), 0);
 
     // A lock/fuse failure alone is enough.
@@ -888,7 +887,7 @@ TEST_F(QuietRunTest, AProductionLogThatCannotBeWrittenFailsTheRun)
     EXPECT_FALSE(RunSaved(false, ui2));
     EXPECT_EQ(lastOutcome, CommandOutcome::Failed);
     const auto boxes = ui2.Texts(UiEvent::Box);
-    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), Translate(1190)), 0);
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), Translate(msg::AUTOPROGRAMOK)), 0);
 
     RecordingUi quietUi;
     EXPECT_FALSE(RunSaved(true, quietUi));
@@ -914,7 +913,7 @@ TEST_F(QuietRunTest, NeverWaitsOnABox)
     const std::string missingProject = (dir / "missing.zelko").string();
     const Case cases[] = {
         {"no board", [this](ProjectSettings&) { fresh.comPort = 0; }, "", false,
-         {Translate(1032), "AUTOPROGRAM: Error"}},
+         {Translate(msg::NoBoardSpecified), "AUTOPROGRAM: Error"}},
         {"the last lock/fuse step confirms nothing",
          [](ProjectSettings& p) { p.ProgramFuse = true; }, "", true, {"AUTOPROGRAM: OK"}},
         {"its failure is told",
@@ -924,7 +923,7 @@ TEST_F(QuietRunTest, NeverWaitsOnABox)
          },
          // The low fuse byte: the second '4', after the session's programming enable.
          "wrongreply=4:2", false,
-         {Translate(1108), Translate(1132), "AUTOPROGRAM: Error"}},
+         {Translate(msg::ErrorProgrammingLockFuse), Translate(msg::ErrorProgrammingLockBits), "AUTOPROGRAM: Error"}},
         // The image is longer than the chip's EEPROM: refused before the
         // erase, and the line before the verdict says why.
         {"an image the chip cannot hold",
@@ -933,16 +932,16 @@ TEST_F(QuietRunTest, NeverWaitsOnABox)
              Load(true, std::vector<uint8_t>(600, 0x42), "big.bin");
          },
          "", false,
-         {Format(2050, "EEPROM", (dir / "big.bin").c_str(), 600, "EEPROM", "ATmega8/8A", 512),
+         {Text(msg::AutoprogramERRORImageBytes, "EEPROM", (dir / "big.bin").c_str(), 600, "EEPROM", "ATmega8/8A", 512),
           "AUTOPROGRAM: Error"},
          0},
         // "Auto check signature" meets another chip before the erase.
         {"another chip", [](ProjectSettings& p) { p.CheckSign = true; }, "signature=1E950F", false,
-         {Format(2068, 0x1E, 0x95, 0x0F, "ATmega328/328P", "ATmega8/8A"), "AUTOPROGRAM: Error"},
+         {Text(msg::AutoprogramERRORWrongChip, 0x1E, 0x95, 0x0F, "ATmega328/328P", "ATmega8/8A"), "AUTOPROGRAM: Error"},
          0},
         {"a project that cannot be read", [&](ProjectSettings&) { project = missingProject; },
          "", false,
-         {"ZELKO started in quietautoprogram mode.", Format(1024, missingProject.c_str()),
+         {"ZELKO started in quietautoprogram mode.", Text(msg::ProjectFileReadError, missingProject.c_str()),
           "AUTOPROGRAM: Error"}},
     };
     for (const Case& k : cases) {
@@ -1010,7 +1009,7 @@ TEST_F(QuietRunTest, SerialNumbersGoOnFromRunToRun)
         EXPECT_EQ(board->Chip().Eeprom()[4], 0xCD);
         const auto status = runUi.Texts(UiEvent::Status);
         EXPECT_NE(std::find(status.begin(), status.end(),
-                            Format(2073, FormatText("AB0000%02X", r.chipByte3).c_str(), "EEPROM", 3u)),
+                            Text(msg::SerialNumberForChip, FormatText("AB0000%02X", r.chipByte3).c_str(), "EEPROM", 3u)),
                   status.end());
     }
     EXPECT_EQ(IniReadString(CounterStatePath(counters), "EEPROM", "0x0003", ""), "AB00000B");
@@ -1028,8 +1027,8 @@ TEST_F(QuietRunTest, SerialNumbersGoOnFromRunToRun)
         EXPECT_TRUE(RunSaved(true, runUi));
         EXPECT_EQ(board->Chip().Eeprom()[3], 0x0B);
         const std::string log = ReadFile(dir / "log.txt");
-        EXPECT_NE(log.find(Format(kCounterDamagedCopyUsed, state.c_str(),
-                                  Format(kCounterReasonBadLine, 2).c_str(),
+        EXPECT_NE(log.find(Text(msg::CounterDamagedCopyUsed, state.c_str(),
+                                  Text(msg::CounterReasonBadLine, 2).c_str(),
                                   CounterCopyPath(counters).c_str())),
                   std::string::npos);
     }
@@ -1043,8 +1042,8 @@ TEST_F(QuietRunTest, SerialNumbersGoOnFromRunToRun)
     EXPECT_EQ(board->Chip().Eeprom()[0], 0xFF);
     const std::vector<std::string> log = SplitLines(ReadFile(dir / "log.txt"));
     ASSERT_GE(log.size(), 2u);
-    const char* empty = Translate(kCounterReasonEmpty);
-    EXPECT_EQ(log[log.size() - 2], Format(kCounterDamagedCopyDamaged, state.c_str(), empty,
+    const char* empty = Translate(msg::CounterReasonEmpty);
+    EXPECT_EQ(log[log.size() - 2], Text(msg::CounterDamagedCopyDamaged, state.c_str(), empty,
                                           CounterCopyPath(counters).c_str(), empty));
 }
 
@@ -1054,7 +1053,7 @@ TEST_F(QuietRunTest, WithoutQuietTheVerdictIsABox)
     c.projectSettings.AutoErase = true;
     RecordingUi ui2;
     EXPECT_TRUE(RunSaved(false, ui2));
-    EXPECT_EQ(ui2.Texts(UiEvent::Box).back(), Translate(1190));
+    EXPECT_EQ(ui2.Texts(UiEvent::Box).back(), Translate(msg::AUTOPROGRAMOK));
     EXPECT_FALSE(std::filesystem::exists(dir / "log.txt"));
 }
 
@@ -1071,7 +1070,7 @@ TEST_F(QuietRunTest, ABrokenImageFileStopsTheRunBeforeTheChip)
     const std::string broken = ":020000000C9400\n:00000001FF\n";  // checksum should be 5E
     WriteFile(good, broken);
     c.flashBuffer.FileName = good;  // the project names it; saving it leaves it alone
-    const std::string message = Format(2001, good.c_str(), 1, Translate(2007));
+    const std::string message = Text(msg::NotValidIntelHEXFile, good.c_str(), 1, Translate(msg::ChecksumError));
 
     for (const bool quiet : {true, false}) {
         RecordingUi runUi;
@@ -1080,13 +1079,13 @@ TEST_F(QuietRunTest, ABrokenImageFileStopsTheRunBeforeTheChip)
         // A quiet run has no boxes: the message goes to log.txt and the status line.
         const auto shown = runUi.Texts(quiet ? UiEvent::Status : UiEvent::Box);
         EXPECT_NE(std::find(shown.begin(), shown.end(), message), shown.end());
-        EXPECT_EQ(runUi.LastStatus(), Translate(2012));
+        EXPECT_EQ(runUi.LastStatus(), Translate(msg::AutoprogramERRORLoadingProject));
         EXPECT_EQ(lastOutcome, CommandOutcome::Failed);
         EXPECT_EQ(b.Chip().ChipErases(), 0);
         EXPECT_EQ(b.Chip().Flash()[0], 0x12);
     }
     EXPECT_EQ(ReadFile(dir / "log.txt"),
-              "ZELKO started in quietautoprogram mode.\n" + message + "\n" + Translate(2012) +
+              "ZELKO started in quietautoprogram mode.\n" + message + "\n" + Translate(msg::AutoprogramERRORLoadingProject) +
                   "\nAUTOPROGRAM: Error\n");
 
     // Started from the window: the project's image was loaded when it was
@@ -1100,7 +1099,7 @@ TEST_F(QuietRunTest, ABrokenImageFileStopsTheRunBeforeTheChip)
     EXPECT_EQ(ui.Count(UiEvent::YesNo), 0);
     const auto boxes = Boxes();
     EXPECT_NE(std::find(boxes.begin(), boxes.end(), message), boxes.end());
-    EXPECT_EQ(ui.LastStatus(), Translate(1125));
+    EXPECT_EQ(ui.LastStatus(), Translate(msg::AutoprogramERRORReloadingFlash));
     EXPECT_NE(b.Chip().Flash()[0], ':');  // the text never reached the chip
     EXPECT_EQ(c.Files().BrokenHexPolicy(), Controller::BrokenHex::AskThenRaw);
 }
@@ -1141,7 +1140,7 @@ TEST_F(SimFixture, EveryDroppedReplyOfAWholeRun)
         counts[cmd] = clean.CommandCount(cmd);
 
     std::set<int> allowed;
-    for (int id = 1122; id <= 1130; ++id)
+    for (int id = msg::AutoprogramERRORErasingDevice; id <= msg::AutoprogramERRORVerifyingEeprom; ++id)
         allowed.insert(id);
     int runs = 0;
     for (const auto& [cmd, count] : counts) {
@@ -1158,7 +1157,7 @@ TEST_F(SimFixture, EveryDroppedReplyOfAWholeRun)
             EXPECT_FALSE(c.session.serialPort.IsOpen());
             EXPECT_EQ(ui.waitCursorDepth, 0);
             const std::string last = Statuses().back();
-            bool stepFailed = last == Translate(1132);
+            bool stepFailed = last == Translate(msg::ErrorProgrammingLockBits);
             for (int id : allowed)
                 stepFailed = stepFailed || last == Translate(id);
             if (stepFailed) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "core/devices/LockFuseTable.h"
 #include "core/lockfuse/LockFuseGuard.h"
@@ -172,10 +172,10 @@ TEST(LockFuseGuard, TextsSayWhatTheChangeDoes)
     // The window's question: consent first, then what is only said.
     const std::string q =
         GuardQuestion(JudgeLockFuseChange(m8, now, Changed(m8, now, {"lock=2", "SPIEN=0"})));
-    EXPECT_EQ(q, std::string(Translate(1001)) + "\n  -  SPIEN unprogrammed switches serial programming off: "
+    EXPECT_EQ(q, std::string(Translate(msg::QuestionHeading)) + "\n  -  SPIEN unprogrammed switches serial programming off: "
                  "no serial programmer reaches the chip again\n  -  lock mode 2 (LB1+LB2: R&W protect) "
                  "stops reading and verifying the chip; only a chip erase opens it again" +
-                 Translate(1004));
+                 Translate(msg::QuestionEnd));
 
     LanguageRussian = true;
     EXPECT_EQ(texts({"low=E0"}),

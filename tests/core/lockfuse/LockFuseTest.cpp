@@ -10,7 +10,7 @@
 
 #include "support/FakeBoard.h"
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "core/devices/LockFuseTable.h"
 #include "core/link/Clock.h"
@@ -161,7 +161,7 @@ TEST_F(LockFuseTest, ProgramWritesExactlyTheFamilysInstructions)
         // The session runs at the base speed whatever the memory speed.
         ASSERT_FALSE(board.ModePackets().empty());
         EXPECT_EQ(board.ModePackets().front()[1], 0);
-        EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(1109)});
+        EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(msg::LockFuseBitsProgrammed)});
     }
 }
 
@@ -202,8 +202,8 @@ TEST_F(LockFuseTest, AvrStatusLinesAndOneFinalBox)
     // the box once at the end.
     Use("ATmega8/8A");
     ASSERT_TRUE(c.ProgramLockFuse(LockFuseSettings{}, false));
-    EXPECT_EQ(CountStatus(1109), 3);
-    EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(1109)});
+    EXPECT_EQ(CountStatus(msg::LockFuseBitsProgrammed), 3);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(msg::LockFuseBitsProgrammed)});
 }
 
 TEST_F(LockFuseTest, FailedFuseByteKeepsTheLockBitsUnwritten)
@@ -216,7 +216,7 @@ TEST_F(LockFuseTest, FailedFuseByteKeepsTheLockBitsUnwritten)
     EXPECT_TRUE(c.ProgramLockFuse(s, false));
     const std::vector<Instr> expected = {{0xAC, 0xA0, 0xFF, 0xFF}, {0xAC, 0xA8, 0xFF, 0xFF}};
     EXPECT_EQ(board.ChipWrites(), expected);
-    EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(1108)});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(msg::ErrorProgrammingLockFuse)});
 }
 
 TEST_F(LockFuseTest, At89sLevelFailureIsReportedOnceAtTheEnd)
@@ -229,7 +229,7 @@ TEST_F(LockFuseTest, At89sLevelFailureIsReportedOnceAtTheEnd)
     EXPECT_TRUE(o.result);
     EXPECT_TRUE(o.errorReported);
     EXPECT_EQ(board.ChipWrites().size(), 2u);  // the loop goes on after a failed level
-    EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(1108)});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(msg::ErrorProgrammingLockFuse)});
 }
 
 TEST_F(LockFuseTest, NoBoardConfigured)
@@ -240,7 +240,7 @@ TEST_F(LockFuseTest, NoBoardConfigured)
 
     // Quiet, no log.txt open: only the status line.
     EXPECT_TRUE(c.ProgramLockFuse(LockFuseSettings{}, true));
-    EXPECT_EQ(Statuses(), std::vector<std::string>{Translate(1031)});
+    EXPECT_EQ(Statuses(), std::vector<std::string>{Translate(msg::SelectCOMPortClick)});
     EXPECT_TRUE(Boxes().empty());
 
     // Quiet with log.txt open: the reason goes there.
@@ -249,12 +249,12 @@ TEST_F(LockFuseTest, NoBoardConfigured)
     ui.Clear();
     EXPECT_TRUE(c.ProgramLockFuse(LockFuseSettings{}, true));
     EXPECT_TRUE(Boxes().empty());
-    EXPECT_EQ(ReadFile(dir / "log.txt"), std::string(Translate(1032)) + "\n");
+    EXPECT_EQ(ReadFile(dir / "log.txt"), std::string(Translate(msg::NoBoardSpecified)) + "\n");
 
     // Not quiet: the box, and no "programmed" box after it.
     ui.Clear();
     EXPECT_TRUE(c.ProgramLockFuse(LockFuseSettings{}, false));
-    EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(1032)});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(msg::NoBoardSpecified)});
     EXPECT_EQ(board.opens, 0);
 }
 
@@ -324,7 +324,7 @@ TEST_F(LockFuseTest, AvrLockModes)
         EXPECT_EQ(r.lockMode, k.mode);
         EXPECT_EQ(Boxes().size(), k.warned ? 1u : 0u);
         if (k.warned) {
-            EXPECT_EQ(Boxes()[0], Translate(1158));
+            EXPECT_EQ(Boxes()[0], Translate(msg::UnrecognizedLockBitsRead));
         }
     }
 }
@@ -378,7 +378,7 @@ TEST_F(LockFuseTest, At89s51ReadsBackTheModeItWasProgrammedWith)
         ASSERT_TRUE(c.ProgramLockFuse(s, false));
         ui.Clear();
         c.VerifyLockFuse(s);
-        EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(1159)});
+        EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(msg::LockFuseBitsVerifyOK)});
     }
 }
 
@@ -406,8 +406,8 @@ TEST_F(LockFuseTest, UnreadableLockBitsCheckTheSignatureFirst)
     EXPECT_FALSE(r.readable);
     EXPECT_TRUE(board.ChipReads().empty());
     ASSERT_EQ(board.opens, 1);
-    EXPECT_EQ(Statuses().front(), Translate(1107));
-    EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(1059)});
+    EXPECT_EQ(Statuses().front(), Translate(msg::VerifyingSignature));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(msg::NoReadLockFuseFunction)});
 }
 
 TEST_F(LockFuseTest, SignatureMismatchAsksAndNoCancels)
@@ -417,8 +417,8 @@ TEST_F(LockFuseTest, SignatureMismatchAsksAndNoCancels)
     ui.answers = {false};
     LockFuseSettings r;
     EXPECT_FALSE(c.ReadLockFuse(r));
-    EXPECT_EQ(ui.Texts(UiEvent::YesNo), std::vector<std::string>{Translate(1049)});
-    EXPECT_EQ(ui.LastStatus(), Translate(1106));
+    EXPECT_EQ(ui.Texts(UiEvent::YesNo), std::vector<std::string>{Translate(msg::DeviceSignatureDoesNotMatch)});
+    EXPECT_EQ(ui.LastStatus(), Translate(msg::OperationCancelled));
     EXPECT_TRUE(board.ChipReads().empty());
 
     // Yes goes on with the read.
@@ -464,7 +464,7 @@ TEST_F(LockFuseTest, ReadFailures)
     ui.Clear();
     board.dropReply = signatureReply;
     EXPECT_FALSE(c.ReadLockFuse(r));
-    EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(1105)});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(msg::ConnectionErrorWhileReading)});
     EXPECT_TRUE(board.ChipReads().empty());
 
     // A fuse byte does not come: connection error; what was read stays.
@@ -474,7 +474,7 @@ TEST_F(LockFuseTest, ReadFailures)
     board.dropReply = lowFuseReply;
     ui.Clear();
     EXPECT_FALSE(c.ReadLockFuse(r));
-    EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(1027)});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(msg::ConnectionError)});
     EXPECT_EQ(r.lockMode, 2);
 }
 
@@ -492,15 +492,15 @@ TEST_F(LockFuseTest, VerifyReportsEachDifference)
     SetFuse(expected, "SPIEN");
     c.VerifyLockFuse(expected);
     ASSERT_EQ(ui.Count(UiEvent::Box), 1);
-    EXPECT_EQ(ui.Events().back().text, Translate(1159));
-    EXPECT_EQ(ui.Events().back().title, Translate(1016));
+    EXPECT_EQ(ui.Events().back().text, Translate(msg::LockFuseBitsVerifyOK));
+    EXPECT_EQ(ui.Events().back().title, Translate(msg::ProgramTitle));
 
     // One fuse differs, same lock mode: the header and exactly one line.
     ui.Clear();
     SetFuse(expected, "EESAVE");
     c.VerifyLockFuse(expected);
     ASSERT_EQ(ui.Count(UiEvent::Box), 1);
-    EXPECT_EQ(Boxes()[0], std::string(Translate(1160)) + Format(1162, "EESAVE"));
+    EXPECT_EQ(Boxes()[0], std::string(Translate(msg::LockFuseBitsVerifyFailed)) + Text(msg::FuseShouldBeProgrammedIsNot, "EESAVE"));
     EXPECT_EQ(ui.Events().back().icon, BoxIcon::Error);
 
     // The other direction, and the lock mode.
@@ -508,14 +508,14 @@ TEST_F(LockFuseTest, VerifyReportsEachDifference)
     LockFuseSettings other;
     other.lockMode = 1;
     c.VerifyLockFuse(other);
-    EXPECT_EQ(Boxes()[0], std::string(Translate(1160)) +
-                              Format(1161, Translate(1007), Translate(1006)) +
-                              Format(1163, "SPIEN"));
+    EXPECT_EQ(Boxes()[0], std::string(Translate(msg::LockFuseBitsVerifyFailed)) +
+                              Text(msg::LockModeShouldBe, Translate(msg::LockWriteProtect), Translate(msg::No)) +
+                              Text(msg::FuseShouldBeUnprogrammedIs, "SPIEN"));
 
     // The verify boxes are not written to the project's log.
     const std::string log = ReadFile(dir / "project.log");
-    EXPECT_EQ(log.find(Translate(1160)), std::string::npos);
-    EXPECT_EQ(log.find(Translate(1159)), std::string::npos);
+    EXPECT_EQ(log.find(Translate(msg::LockFuseBitsVerifyFailed)), std::string::npos);
+    EXPECT_EQ(log.find(Translate(msg::LockFuseBitsVerifyOK)), std::string::npos);
 }
 
 TEST_F(LockFuseTest, VerifyNamesBootLockBits)
@@ -525,8 +525,8 @@ TEST_F(LockFuseTest, VerifyNamesBootLockBits)
     LockFuseSettings expected;
     expected.bootLocks[0] = 1;
     c.VerifyLockFuse(expected);
-    EXPECT_EQ(Boxes()[0], std::string(Translate(1160)) + Format(1162, "BLB01") +
-                              Format(1163, "BLB11"));
+    EXPECT_EQ(Boxes()[0], std::string(Translate(msg::LockFuseBitsVerifyFailed)) + Text(msg::FuseShouldBeProgrammedIsNot, "BLB01") +
+                              Text(msg::FuseShouldBeUnprogrammedIs, "BLB11"));
 }
 
 TEST_F(LockFuseTest, VerifyWithoutAReadReportsNothing)
@@ -583,7 +583,7 @@ TEST_F(LockFuseTest, EveryDroppedReplyEndsCleanly)
                                     dropped.bytes[1] == 0xAC && dropped.bytes[2] == 0x53;
             int problems = 0;
             for (const std::string& b : Boxes())
-                problems += b != Translate(1109) && b != Translate(1059);
+                problems += b != Translate(msg::LockFuseBitsProgrammed) && b != Translate(msg::NoReadLockFuseFunction);
             if (!unexamined) {
                 EXPECT_GE(problems, 1);
             }

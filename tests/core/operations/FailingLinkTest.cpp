@@ -8,7 +8,7 @@
 #include <chrono>
 #include <map>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/operations/SimBench.h"
 
 namespace zelko {
@@ -68,15 +68,15 @@ TEST(FailingLinkTest, EachLostReplyOfAProgramFlash)
                 // The user is told, in a box, and the status line shows an error.
                 EXPECT_FALSE(boxes.empty());
                 const std::string last = b.ui.LastStatus();
-                EXPECT_TRUE(last == Translate(1051) || last == Translate(1027) ||
-                            last == Translate(1047) || last == Translate(1174))
+                EXPECT_TRUE(last == Translate(msg::FlashProgramERROR) || last == Translate(msg::ConnectionError) ||
+                            last == Translate(msg::ConnectionErrorWhileVerifying) || last == Translate(msg::VersionConflictNeedUpdate))
                     << last;
             } else {
                 // Only replies the protocol ignores, or the goodbye, may be lost
                 // without failing the command; the goodbye gets its warning.
                 EXPECT_TRUE(command == '4' || command == '-' || command == '#') << char(command);
                 if (command == '-' || command == '#') {
-                    EXPECT_EQ(boxes, std::vector<std::string>{Translate(1026)});
+                    EXPECT_EQ(boxes, std::vector<std::string>{Translate(msg::WarningIncorrectDisconnection)});
                 }
             }
             // Every byte marked Programmed is in the chip.

@@ -2,7 +2,7 @@
 // The firmware update command against the simulated board and its bootloader.
 #include <gtest/gtest.h>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/link/PortMap.h"
 #include "core/operations/FirmwareImage.h"
 #include "core/operations/SimBench.h"
@@ -47,13 +47,13 @@ TEST(FirmwareUpdateTest, ASimulatedBoardGetsTheSimulatorsImage)
 
     EXPECT_EQ(c.LastOutcome, CommandOutcome::Done);
     EXPECT_EQ(ui.Count(UiEvent::FileName), 0);
-    const std::string shown = Format(2044, kSimImage.c_str(), 12288LL);
+    const std::string shown = Text(msg::FirmwareImageBytes, kSimImage.c_str(), 12288LL);
     EXPECT_TRUE(Has(ui.Texts(UiEvent::Status), shown));
     const auto questions = ui.Texts(UiEvent::YesNo);
     ASSERT_EQ(questions.size(), 1u);
-    EXPECT_EQ(questions[0], shown + "\n" + Format(2042, "ZI1 Bootloader", "1.0c"));
-    EXPECT_TRUE(Has(ui.Texts(UiEvent::Box), Translate(1195)));
-    EXPECT_TRUE(Has(ui.Texts(UiEvent::Status), Translate(1175)));
+    EXPECT_EQ(questions[0], shown + "\n" + Text(msg::CurrentVersionNewVersion, "ZI1 Bootloader", "1.0c"));
+    EXPECT_TRUE(Has(ui.Texts(UiEvent::Box), Translate(msg::DetachThenAttachPower)));
+    EXPECT_TRUE(Has(ui.Texts(UiEvent::Status), Translate(msg::VersionSuccessfullyUpdated)));
     const auto board = sim::FindSimBoard(port);
     ASSERT_TRUE(board);
     std::lock_guard lock(board->Mutex());
@@ -78,14 +78,14 @@ TEST(FirmwareUpdateTest, ARealBoardGetsOnlyTheImageTheUserNames)
         const std::vector<uint8_t> sent = b.HostBytes();
         std::lock_guard lock(b.board->Mutex());
         if (!named) {
-            EXPECT_EQ(b.ui.LastStatus(), Translate(2043));
+            EXPECT_EQ(b.ui.LastStatus(), Translate(msg::NoFirmwareImageChosen));
             EXPECT_EQ(b.c.LastOutcome, CommandOutcome::Cancelled);
             // Only its name was asked (is it the open board?); no version, no upload.
             EXPECT_EQ(sent, (std::vector<uint8_t>{'?', 0x1B}));
             EXPECT_TRUE(b.board->UploadedImage().empty());
         } else {
             EXPECT_EQ(b.c.LastOutcome, CommandOutcome::Done);
-            EXPECT_TRUE(Has(b.ui.Texts(UiEvent::Status), Format(2044, kSimImage.c_str(), 12288LL)));
+            EXPECT_TRUE(Has(b.ui.Texts(UiEvent::Status), Text(msg::FirmwareImageBytes, kSimImage.c_str(), 12288LL)));
             EXPECT_TRUE(b.board->HasFirmware());
         }
     }
@@ -100,8 +100,8 @@ TEST(FirmwareUpdateTest, NothingIsSentWithoutAWholeImage)
         std::string box;
     };
     const Case cases[] = {
-        {(dir / "short.bin").string(), Format(2040, (dir / "short.bin").c_str(), 12287LL)},
-        {(dir / "none.bin").string(), Format(2041, (dir / "none.bin").c_str())},
+        {(dir / "short.bin").string(), Text(msg::FirmwareImageBytesLong, (dir / "short.bin").c_str(), 12287LL)},
+        {(dir / "none.bin").string(), Text(msg::FirmwareImageNotFound, (dir / "none.bin").c_str())},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.path);
@@ -137,7 +137,7 @@ TEST(FirmwareUpdateTest, BoardOutcomes)
         EXPECT_FALSE(b.c.session.serialPort.IsOpen());
         std::lock_guard lock(b.board->Mutex());
         if (k.answers.front()) {
-            EXPECT_EQ(b.ui.LastStatus(), Translate(1176));
+            EXPECT_EQ(b.ui.LastStatus(), Translate(msg::ErrorWhileVersionUpdating));
         }
         EXPECT_TRUE(b.board->UploadedImage().empty());
     }

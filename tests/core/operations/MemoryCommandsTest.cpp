@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/operations/SimBench.h"
 #include "core/operations/ZI1Operations.h"
 
@@ -63,7 +63,7 @@ TEST(MemoryCommandsTest, ProgramVerifyReadRoundTrip)
         c.OnProgramFlash();
         ASSERT_EQ(c.LastCommandResult, 0) << b.ui.LastStatus();
         EXPECT_TRUE(Has(b.ui.Texts(UiEvent::Status),
-                        Format(1052, static_cast<int>(flash.size()))));
+                        Text(msg::FlashProgramDoneBytes, static_cast<int>(flash.size()))));
         {
             std::lock_guard lock(b.board->Mutex());
             const auto& chip = b.board->Chip().Flash();
@@ -73,7 +73,7 @@ TEST(MemoryCommandsTest, ProgramVerifyReadRoundTrip)
         c.OnVerifyFlash();
         EXPECT_EQ(c.LastCommandResult, 0);
         EXPECT_TRUE(c.FlashVerifyPassed);
-        EXPECT_EQ(b.ui.LastStatus(), Format(1053, static_cast<int>(flash.size())));
+        EXPECT_EQ(b.ui.LastStatus(), Text(msg::FlashVerifyOKBytes, static_cast<int>(flash.size())));
 
         c.OnBlankCheck();
         EXPECT_EQ(c.LastCommandResult, 1) << "data above 128 KiB must be seen";
@@ -95,12 +95,12 @@ TEST(MemoryCommandsTest, ProgramVerifyReadRoundTrip)
         EXPECT_EQ(c.LastCommandResult, -1);
         EXPECT_FALSE(c.FlashVerifyPassed);
         EXPECT_EQ(c.FirstMismatch, static_cast<int>(diff));
-        EXPECT_EQ(b.ui.LastStatus(), Format(1054, static_cast<int>(diff), static_cast<int>(diff)));
+        EXPECT_EQ(b.ui.LastStatus(), Text(msg::FlashVerifyERRORAt, static_cast<int>(diff), static_cast<int>(diff)));
 
         if (k.eepromLen == 0) {
             c.eepromBuffer.SetContents(Pattern(10, 2), Loaded);
             c.OnProgramEeprom();
-            EXPECT_EQ(b.ui.LastStatus(), Translate(1102));
+            EXPECT_EQ(b.ui.LastStatus(), Translate(msg::NoEepromOnChip));
             EXPECT_EQ(c.LastCommandResult, -1);
             continue;
         }
@@ -153,7 +153,7 @@ TEST(MemoryCommandsTest, BlankCheckOfEitherMemoryNamesTheFirstUsedByte)
     SimBench<> at89("device=AT89S52");
     at89.c.BlankCheck(true);
     EXPECT_NE(at89.c.LastCommandResult, 0) << "no EEPROM is not a blank one";
-    EXPECT_EQ(at89.ui.LastStatus(), Translate(1102));
+    EXPECT_EQ(at89.ui.LastStatus(), Translate(msg::NoEepromOnChip));
 }
 
 TEST(MemoryCommandsTest, ErasedPagesAreSkippedUnlessDisabled)
@@ -179,16 +179,16 @@ TEST(MemoryCommandsTest, EmptyBuffersAreRefusedBeforeTheBoardIsTouched)
         int message;
     };
     const Case cases[] = {
-        {"ATmega8/8A", &Controller::OnProgramFlash, 1091},
-        {"ATmega8/8A", &Controller::OnVerifyFlash, 1091},
-        {"ATmega8/8A", &Controller::OnProgramEeprom, 1101},
-        {"ATmega8/8A", &Controller::OnVerifyEeprom, 1101},
-        {"AT89S51", &Controller::OnProgramEeprom, 1102},  // even with an image loaded
+        {"ATmega8/8A", &Controller::OnProgramFlash, msg::NoFlashFileSelected},
+        {"ATmega8/8A", &Controller::OnVerifyFlash, msg::NoFlashFileSelected},
+        {"ATmega8/8A", &Controller::OnProgramEeprom, msg::NoEepromFileSelected},
+        {"ATmega8/8A", &Controller::OnVerifyEeprom, msg::NoEepromFileSelected},
+        {"AT89S51", &Controller::OnProgramEeprom, msg::NoEepromOnChip},  // even with an image loaded
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.message);
         SimBench<> b(std::string("device=") + k.device);
-        if (k.message == 1102)
+        if (k.message == msg::NoEepromOnChip)
             b.c.eepromBuffer.SetContents({1, 2, 3}, Loaded);
         b.c.LastCommandResult = 0;
         (b.c.*k.command)();
@@ -205,8 +205,8 @@ TEST(MemoryCommandsTest, NoPortConfigured)
     b.c.comPort = 0;
     b.c.flashBuffer.SetContents({1, 2}, Loaded);
     b.c.OnProgramFlash();
-    EXPECT_EQ(b.ui.Texts(UiEvent::Box), std::vector<std::string>{Translate(1032)});
-    EXPECT_EQ(b.ui.LastStatus(), Translate(1031));
+    EXPECT_EQ(b.ui.Texts(UiEvent::Box), std::vector<std::string>{Translate(msg::NoBoardSpecified)});
+    EXPECT_EQ(b.ui.LastStatus(), Translate(msg::SelectCOMPortClick));
     EXPECT_EQ(b.ui.waitCursorDepth, 0);
 }
 
@@ -223,11 +223,11 @@ TEST(MemoryCommandsTest, LengthQuestion)
         std::lock_guard lock(b.board->Mutex());
         if (ok) {
             EXPECT_EQ(b.c.LastCommandResult, 0);
-            EXPECT_EQ(b.ui.LastStatus(), Format(1055, 512));
+            EXPECT_EQ(b.ui.LastStatus(), Text(msg::EepromProgramDoneBytes, 512));
             EXPECT_EQ(b.board->CommandCount('>'), 8);
         } else {
             EXPECT_EQ(b.c.LastCommandResult, -1);
-            EXPECT_TRUE(Has(b.ui.Texts(UiEvent::Status), Translate(1094)));
+            EXPECT_TRUE(Has(b.ui.Texts(UiEvent::Status), Translate(msg::EepromProgramCancelled)));
             EXPECT_EQ(b.ui.Count(UiEvent::Box), 0);
             EXPECT_EQ(b.board->CommandCount('>'), 0);
             EXPECT_EQ(b.board->CommandCount('W'), 0);
@@ -253,17 +253,17 @@ TEST(MemoryCommandsTest, ChipErase)
         {"locked, erase helps", "locked=1", 0,
          {"Chip erased; signature: 1E 93 07 - ATmega8/8A", "Device erased"}, {}, "ATmega8/8A"},
         {"locked for good", "locked=1,stuck=1", -1,
-         {"Chip not erased - device is locked"}, {Translate(1045)}, "ATmega8/8A"},
+         {"Chip not erased - device is locked"}, {Translate(msg::DeviceStillLocked)}, "ATmega8/8A"},
         // The button follows the chip and says so.
         {"another device answers", "signature=1E930A", 0,
          {"Chip erased; signature: 1E 93 0A - ATmega88A/88PA",
-          Format(2067, "ATmega88A/88PA"), "Device erased"}, {}, nullptr},
+          Text(msg::DeviceChangedMatchChip, "ATmega88A/88PA"), "Device erased"}, {}, nullptr},
         {"record sharing its signature stays selected", "device=ATA6602/6612", 0,
          {"Chip erased; signature: 1E 93 0A - ATA6602/6612", "Device erased"}, {}, "ATA6602/6612"},
         {"signature read-back fails", "noreply=5:2", 0,
-         {"Connection accepted", Translate(1042)}, {Translate(1078)}, "ATmega8/8A"},
+         {"Connection accepted", Translate(msg::ErasedSignatureNotChecked)}, {Translate(msg::ErrorReadingSignature)}, "ATmega8/8A"},
         {"erase not acknowledged", "noreply=4:2", -1,
-         {Translate(1027)}, {Translate(1027)}, "ATmega8/8A"},
+         {Translate(msg::ConnectionError)}, {Translate(msg::ConnectionError)}, "ATmega8/8A"},
         {"AT89S: no signature check", "device=AT89S51", 0, {"Device erased"}, {}, "AT89S51"},
     };
     for (const Case& k : cases) {
@@ -324,10 +324,10 @@ TEST(MemoryCommandsTest, ProgramFlashChecksTheSignature)
         bool programmed;
     };
     // The question names the chip found, by its device or as unknown.
-    const std::string atmega8 = Format(1048, 0x1E, 0x93, 0x07, "ATmega8/8A", "ATmega16/16A");
-    const std::string atmega88 = Format(1048, 0x1E, 0x93, 0x0A, "ATmega88A/88PA", "ATmega8/8A");
-    const std::string unknown = Format(1048, 0x1E, 0x99, 0x99, Translate(1079), "ATmega8/8A");
-    const std::string locked = Translate(1050);
+    const std::string atmega8 = Text(msg::DeviceSignatureDoesNot, 0x1E, 0x93, 0x07, "ATmega8/8A", "ATmega16/16A");
+    const std::string atmega88 = Text(msg::DeviceSignatureDoesNot, 0x1E, 0x93, 0x0A, "ATmega88A/88PA", "ATmega8/8A");
+    const std::string unknown = Text(msg::DeviceSignatureDoesNot, 0x1E, 0x99, 0x99, Translate(msg::UnknownATMELDevice), "ATmega8/8A");
+    const std::string locked = Translate(msg::DeviceLockedEraseNow);
     const Case cases[] = {
         {"matches", "", {}, {}, 0, true},
         {"other chip, go on", "signature=1E9307,device=ATmega16/16A", {true}, {atmega8}, 0, true},
@@ -359,11 +359,11 @@ TEST(MemoryCommandsTest, ProgramFlashChecksTheSignature)
         const auto& chip = b.board->Chip().Flash();
         EXPECT_EQ(std::equal(image.begin(), image.end(), chip.begin()), k.programmed);
         if (std::string(k.what) == "signature unreadable") {
-            EXPECT_EQ(b.ui.LastStatus(), Translate(1047));
-            EXPECT_TRUE(Has(b.ui.Texts(UiEvent::Box), Translate(1047)));
+            EXPECT_EQ(b.ui.LastStatus(), Translate(msg::ConnectionErrorWhileVerifying));
+            EXPECT_TRUE(Has(b.ui.Texts(UiEvent::Box), Translate(msg::ConnectionErrorWhileVerifying)));
         }
         if (!k.programmed && !k.answers.empty()) {
-            EXPECT_EQ(b.ui.LastStatus(), Translate(1083));
+            EXPECT_EQ(b.ui.LastStatus(), Translate(msg::ProgrammingCancelled));
         }
         EXPECT_FALSE(b.c.session.serialPort.IsOpen());
     }
@@ -417,8 +417,8 @@ TEST(MemoryCommandsTest, PollingFailureIsReportedAsSuch)
     b.c.eepromBuffer.SetContents(Pattern(200, 1), Loaded);
     b.c.OnProgramEeprom();
     EXPECT_EQ(b.c.LastCommandResult, -1);
-    EXPECT_EQ(b.ui.Texts(UiEvent::Box), std::vector<std::string>{Translate(1164)});
-    EXPECT_EQ(b.ui.LastStatus(), Translate(1164));
+    EXPECT_EQ(b.ui.Texts(UiEvent::Box), std::vector<std::string>{Translate(msg::ErrorDuringPolling)});
+    EXPECT_EQ(b.ui.LastStatus(), Translate(msg::ErrorDuringPolling));
     const auto& states = b.c.eepromBuffer.States;
     EXPECT_EQ(std::count(states.begin(), states.end(), Programmed), 64);
 }
@@ -432,8 +432,8 @@ TEST(MemoryCommandsTest, BlankCheckOnAFailingLink)
     EXPECT_EQ(b.c.LastCommandResult, -1);
     EXPECT_EQ(b.c.LastOutcome, CommandOutcome::Failed);
     EXPECT_EQ(b.ui.Texts(UiEvent::Box),
-              (std::vector<std::string>{Translate(1027), Translate(1117)}));
-    EXPECT_EQ(b.ui.LastStatus(), Translate(1118));
+              (std::vector<std::string>{Translate(msg::ConnectionError), Translate(msg::ErrorCheckingFlash)}));
+    EXPECT_EQ(b.ui.LastStatus(), Translate(msg::BlankCheckError));
     EXPECT_FALSE(b.c.session.serialPort.IsOpen());
 }
 
@@ -457,10 +457,10 @@ TEST(MemoryCommandsTest, CancelledCommandsSaySo)
         int message;
     };
     const Case cases[] = {
-        {&Controller::OnVerifyFlash, 1092},  {&Controller::OnVerifyEeprom, 1103},
-        {&Controller::OnReadEeprom, 1097},   {&Controller::OnBlankCheck, 1116},
-        {&Controller::OnReadFlash, 1086},    {&Controller::OnProgramFlash, 1083},
-        {&Controller::OnProgramEeprom, 1094},
+        {&Controller::OnVerifyFlash, msg::FlashVerificationCancelled},  {&Controller::OnVerifyEeprom, msg::EepromVerificationCancelled},
+        {&Controller::OnReadEeprom, msg::ReadEepromCancelled},   {&Controller::OnBlankCheck, msg::BlankCheckCancelled},
+        {&Controller::OnReadFlash, msg::FlashReadCancelled},    {&Controller::OnProgramFlash, msg::ProgrammingCancelled},
+        {&Controller::OnProgramEeprom, msg::EepromProgramCancelled},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.message);
@@ -485,7 +485,7 @@ TEST(MemoryCommandsTest, ReadOnAFailingLinkStillReportsTheLength)
     EXPECT_EQ(status[status.size() - 2], "Flash read: ERROR");
     EXPECT_EQ(status.back(), "Flash length: 32768 (0x8000) bytes, Checksum = 0x8000");
     EXPECT_EQ(b.ui.Texts(UiEvent::Box),
-              (std::vector<std::string>{"Connection error", Translate(1087)}));
+              (std::vector<std::string>{"Connection error", Translate(msg::ErrorReadingFlash)}));
 }
 
 // A request carries its answers: the command asks nothing it was told, and

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/link/OpenBoard.h"
 #include "core/link/PortMap.h"
 #include "core/link/SerialPort.h"
@@ -76,7 +76,7 @@ TEST(OpenBoardTest, SpeedsAboveWhatTheBoardHoldsAreCapped)
             }
             EXPECT_TRUE(b.c.session.LeaveProgrammingMode());
         }
-        const std::string notice = Format(kOpenBoardSpeedCapped, std::string(kOpenBoardName).c_str(),
+        const std::string notice = Text(msg::OpenBoardSpeedCapped, std::string(kOpenBoardName).c_str(),
                                           SerialPort::BaudForIndex(k.speedIndex));
         EXPECT_EQ(CountOf(b.ui.Texts(UiEvent::Status), notice), k.told ? 1 : 0);
         std::lock_guard lock(b.board->Mutex());
@@ -115,7 +115,7 @@ TEST(OpenBoardTest, ARefusalWithoutTheOpenBoardsNameEndsTheSession)
         SCOPED_TRACE(options);
         SimBench<> b(options);
         EXPECT_FALSE(b.c.messages.Tell(b.c.session.EnterProgrammingMode(b.c.comPort, 2, b.c.LinkSettings())));
-        EXPECT_EQ(b.ui.LastStatus(), Translate(1027));
+        EXPECT_EQ(b.ui.LastStatus(), Translate(msg::ConnectionError));
         EXPECT_FALSE(b.c.session.serialPort.IsOpen());
         std::lock_guard lock(b.board->Mutex());
         EXPECT_EQ(b.board->CommandCount('#'), 2);  // the refused one, then leaving
@@ -139,7 +139,7 @@ TEST(OpenBoardTest, FirmwareUpdateExplainsTheBootloader)
     EXPECT_EQ(b.ui.Count(UiEvent::FileName), 0);
     EXPECT_EQ(b.ui.Count(UiEvent::YesNo), 0);
     const std::string explanation =
-        Format(kOpenBoardNoFirmwareUpdate, std::string(kOpenBoardName).c_str(), "/dev/ttyUSB3");
+        Text(msg::OpenBoardNoFirmwareUpdate, std::string(kOpenBoardName).c_str(), "/dev/ttyUSB3");
     EXPECT_EQ(b.ui.Texts(UiEvent::Box), std::vector<std::string>{explanation});
     EXPECT_NE(explanation.find("avrdude -c arduino -p m328p -P /dev/ttyUSB3"), std::string::npos);
     EXPECT_EQ(b.HostBytes(), (std::vector<uint8_t>{'?', 0x1B}));

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "core/operations/ZI1Operations.h"
 #include "support/FakeBoard.h"
@@ -395,7 +395,7 @@ TEST(FirmwareUploadTest, BoardOutcomes)
                  if (c[0] == '^') r = {'-'};
              };
          },
-         kOpLinkError, {Translate(1196)}},
+         kOpLinkError, {Translate(msg::ProgrammerNotReadyUpdate)}},
         {"final '%' answered '*'",
          [](FakeBoard& b) {
              b.hook = [](const std::vector<uint8_t>& c, int i, std::vector<uint8_t>& r) {
@@ -409,7 +409,7 @@ TEST(FirmwareUploadTest, BoardOutcomes)
                  if (c[0] == '%' && i > 3000) r = {'-'};
              };
          },
-         kOpLinkError, {Translate(1198)}},
+         kOpLinkError, {Translate(msg::UpdateFirmwareVersionFailed)}},
         {"final '%' unanswered",
          [](FakeBoard& b) {
              b.hook = [](const std::vector<uint8_t>& c, int i, std::vector<uint8_t>& r) {
@@ -429,7 +429,7 @@ TEST(FirmwareUploadTest, BoardOutcomes)
         EXPECT_EQ(run.boxes, k.boxes);
         if (k.result == kOpDone) {
             EXPECT_TRUE(run.status.empty());
-        } else if (k.boxes == std::vector<std::string>{Translate(1196)}) {
+        } else if (k.boxes == std::vector<std::string>{Translate(msg::ProgrammerNotReadyUpdate)}) {
             EXPECT_EQ(run.bytesWritten, 1u);
         } else {
             EXPECT_EQ(run.status, k.boxes) << "logged and shown as well";

@@ -7,7 +7,7 @@
 #include <numeric>
 
 #include "core/app/Controller.h"
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "core/operations/ZI1Operations.h"
 #include "support/FakeBoard.h"
@@ -175,7 +175,7 @@ TEST_F(TransferTest, QuarterPageRepliesEndTheRun)
         ui.Clear();
         EXPECT_EQ(Program(c.flashBuffer, true, 8192), k.result);
         // Page mode reports every failure, the polling one included.
-        EXPECT_EQ(ui.Texts(UiEvent::Box), std::vector<std::string>{Translate(1027)});
+        EXPECT_EQ(ui.Texts(UiEvent::Box), std::vector<std::string>{Translate(msg::ConnectionError)});
         EXPECT_EQ(CountState(c.flashBuffer, Programmed), 64);
         EXPECT_EQ(CountState(c.flashBuffer, Failed), 192);
         b.hook = nullptr;
@@ -204,7 +204,7 @@ TEST_F(TransferTest, PageWriteNeedsItsReplyTheExtendedAddressDoesNot)
         EXPECT_EQ(Program(c.flashBuffer, true, 8192), k.result);
         EXPECT_EQ(CountState(c.flashBuffer, Programmed), k.programmed);
         if (k.result == kOpLinkError) {
-            EXPECT_EQ(ui.Texts(UiEvent::Box), std::vector<std::string>{Translate(1027)});
+            EXPECT_EQ(ui.Texts(UiEvent::Box), std::vector<std::string>{Translate(msg::ConnectionError)});
             EXPECT_EQ(Board().ChipWrites().size(), 2u) << "nothing after the first page";
         } else {
             EXPECT_EQ(ui.Count(UiEvent::Box), 0);
@@ -375,7 +375,7 @@ TEST_F(TransferTest, ReadThatStopsHalfwayKeepsWhatArrived)
     ZI1ReadData op(c.WorkerContextFor(&c.projectSettings));
     op.buffer = &c.flashBuffer;
     EXPECT_EQ(op.DoModal(), kOpLinkError);
-    EXPECT_EQ(ui.Texts(UiEvent::Box), std::vector<std::string>{Translate(1027)});
+    EXPECT_EQ(ui.Texts(UiEvent::Box), std::vector<std::string>{Translate(msg::ConnectionError)});
     EXPECT_EQ(CountState(c.flashBuffer, ReadBack), 128);
     EXPECT_EQ(CountState(c.flashBuffer, Failed), 128);
 }

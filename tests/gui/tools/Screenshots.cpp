@@ -22,7 +22,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "core/operations/FirmwareImage.h"
 #include "gui/app/GuiKit.h"
 #include "gui/app/MainWindow.h"

@@ -5,13 +5,13 @@
 // Id ranges: 2000-2019 image and project files, 2020-2039 serial link and
 // identification, 2040-2059 memory operations, 2060-2079 lock/fuse bits and
 // auto-program, 2080-2099 settings dialogs, 2300-2329 the serial-number state
-// file and runs stopped by a signal (named in SafetyTexts.h), 2380-2399 files
+// file and runs stopped by a signal (named in MessageIds.h like all the others), 2380-2399 files
 // and settings that are not what they seem, 2400-2419 the lock/fuse guard.
-// 2045-2046 belong to the open board (named in core/link/OpenBoard.h).
-// 2700-2729 the main window's own texts (named in gui/app/WindowTexts.h).
+// 2045-2046 belong to the open board.
+// 2700-2729 the main window's own texts.
 #include <iterator>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 
 namespace zelko {
 namespace {
@@ -174,7 +174,7 @@ const CatalogueRow kExtraRows[] = {
     {2094, "Cannot show the guide '%s': the desktop has no program to open it with.",
      "Не удаётся показать руководство '%s': на рабочем столе нет программы, чтобы его открыть."},
 
-    // The serial-number state file (SafetyTexts.h).
+    // The serial-number state file .
     {2300, "The serial-number file '%s' is damaged (%s), and there is no copy '%s' to go on from. No serial number was given: the chip is not finished, this memory was not programmed. Restore the file from a backup, or delete it to start again from the number in the image file.",
      "Файл серийных номеров '%s' повреждён (%s), а копии '%s', по которой можно продолжить, нет. Серийный номер не выдан: микросхема не готова, эта память не запрограммирована. Восстановите файл из резервной копии или удалите его, чтобы начать заново с номера из файла образа."},
     {2301, "The serial-number file '%s' is damaged (%s), and so is its copy '%s' (%s). No serial number was given: the chip is not finished, this memory was not programmed. Restore the files from a backup, or delete both to start again from the number in the image file.",
@@ -194,7 +194,7 @@ const CatalogueRow kExtraRows[] = {
     {2310, "it is too large", "он слишком велик"},
     {2311, "not a regular file", "не обычный файл"},
 
-    // A run stopped by SIGTERM or SIGINT (SafetyTexts.h).
+    // A run stopped by SIGTERM or SIGINT .
     {2312, "%s programmed up to 0x%04X of 0x%04X; the chip is not usable as it is.",
      "%s запрограммирована до адреса 0x%04X из 0x%04X; в таком виде микросхема непригодна."},
     {2313, "%s received: stopping after the current block, as with Cancel. A second signal ends the program at once.",

@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/app/Messages.h"
-
-#include "core/devices/ClockTexts.h"
+#include "core/text/Messages.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -14,37 +12,53 @@ namespace zelko {
 
 std::atomic<bool> LanguageRussian{false};
 
+Language CurrentLanguage()
+{
+    return LanguageRussian.load(std::memory_order_relaxed) ? Language::Russian : Language::English;
+}
+
+const CatalogueRow* FindCatalogueRow(int id)
+{
+    for (auto table : {MessageCatalogue(), ExtraMessages(), CliMessages(), ClockMessages()})
+        for (const CatalogueRow& row : table)
+            if (row.id == id)
+                return &row;
+    return nullptr;
+}
+
+const char* Translate(int id, Language language)
+{
+    const CatalogueRow* row = FindCatalogueRow(id);
+    if (!row)
+        return "NOT TRANSLATED";
+    return language == Language::Russian ? row->russian : row->english;
+}
+
 const char* Translate(int id)
 {
-    const bool russian = LanguageRussian.load(std::memory_order_relaxed);
-    for (const CatalogueRow& row : MessageCatalogue()) {
-        if (row.id == id)
-            return russian ? row.russian : row.english;
-    }
-    for (const CatalogueRow& row : ExtraMessages()) {
-        if (row.id == id)
-            return russian ? row.russian : row.english;
-    }
-    for (const CatalogueRow& row : CliMessages()) {
-        if (row.id == id)
-            return russian ? row.russian : row.english;
-    }
-    for (const CatalogueRow& row : ClockMessages()) {
-        if (row.id == id)
-            return russian ? row.russian : row.english;
-    }
-    return "NOT TRANSLATED";
+    return Translate(id, CurrentLanguage());
 }
 
 std::string SystemErrorText(int err)
 {
     static constexpr struct {
         int err;
-        int id;
+        MessageId<0> id;
     } kReasons[] = {
-        {ENOENT, 2013}, {EACCES, 2014}, {EPERM, 2015},  {EROFS, 2016},       {ENOSPC, 2017},
-        {EISDIR, 2018}, {ENOTDIR, 2019}, {EBUSY, 2033}, {EIO, 2034},         {ENODEV, 2035},
-        {ENXIO, 2036},  {EAGAIN, 2037}, {ENOTTY, 2038}, {EINVAL, 2039},
+        {ENOENT, msg::NoSuchFileOrDirectory},
+        {EACCES, msg::PermissionDenied},
+        {EPERM, msg::OperationNotPermitted},
+        {EROFS, msg::ReadOnlyFileSystem},
+        {ENOSPC, msg::NoSpaceLeftOn},
+        {EISDIR, msg::IsADirectory},
+        {ENOTDIR, msg::IsNotADirectory},
+        {EBUSY, msg::DeviceResourceBusy},
+        {EIO, msg::InputOutputError},
+        {ENODEV, msg::NoSuchDevice},
+        {ENXIO, msg::NoSuchDeviceAddress},
+        {EAGAIN, msg::ResourceTemporarilyUnavailable},
+        {ENOTTY, msg::InappropriateIoctlForDevice},
+        {EINVAL, msg::InvalidArgument},
     };
     if (LanguageRussian.load(std::memory_order_relaxed))
         for (const auto& r : kReasons)
@@ -84,15 +98,6 @@ std::string FormatText(const char* format, ...)
     va_list args;
     va_start(args, format);
     std::string s = FormatTextV(format, args);
-    va_end(args);
-    return s;
-}
-
-std::string Format(int id, ...)
-{
-    va_list args;
-    va_start(args, id);
-    std::string s = FormatTextV(Translate(id), args);
     va_end(args);
     return s;
 }

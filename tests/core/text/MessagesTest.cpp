@@ -13,8 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/app/Messages.h"
-#include "core/devices/ClockTexts.h"
+#include "core/text/Messages.h"
 #include "support/TestSupport.h"
 
 namespace zelko::test {
@@ -339,13 +338,13 @@ TEST(Translate, FormatsWithTheCurrentLanguage)
 {
     {
         LanguageScope russian(true);
-        EXPECT_EQ(Format(1151, 42), "42% завершено");
-        EXPECT_EQ(Format(1038, '1', '0', '9', '1', '1', '0'),
+        EXPECT_EQ(Text(msg::PercentCompleted, 42), "42% завершено");
+        EXPECT_EQ(Text(msg::VersionConflictFWVersion, '1', '0', '9', '1', '1', '0'),
                   "Конфликт версий.\nВерсия прошивки: 1.09\nТребуемая версия: 1.10.\n"
                   "Обновите прошивку и повторите попытку.");
     }
     LanguageScope english(false);
-    EXPECT_EQ(Format(1043, 0x1E, 0x93, 0x0F, "ATmega88A/88PA"),
+    EXPECT_EQ(Text(msg::ChipErasedSignature, 0x1E, 0x93, 0x0F, "ATmega88A/88PA"),
               "Chip erased; signature: 1E 93 0F - ATmega88A/88PA");
 }
 

@@ -3,7 +3,7 @@
 // English and Russian. Both columns of a row carry the same printf conversions
 // in the same order, because callers format whichever one is current with the
 // same arguments. Ids 1152 and 1167 are deliberately unused.
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 
 #include <iterator>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The clock-source texts, ids 2600 up (named in core/devices/ClockTexts.h).
+// The clock-source texts, ids 2600 up (named in core/text/MessageIds.h).
 // Same rule as the other tables: both columns carry the same printf
 // conversions in the same order.
 //
@@ -9,8 +9,7 @@
 // nominative.
 #include <iterator>
 
-#include "core/app/Messages.h"
-#include "core/devices/ClockTexts.h"
+#include "core/text/Messages.h"
 
 namespace zelko {
 namespace {

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/app/Messages.h"
+#include "core/text/Messages.h"
 #include "support/TestSupport.h"
-#include "core/app/TranslationTables.h"
+#include "core/text/TranslationTables.h"
 
 namespace zelko::test {
 
