@@ -14,6 +14,7 @@
 #include "cli/StationLoop.h"
 #include "core/app/Controller.h"
 #include "core/app/IniFile.h"
+#include "core/app/StopSignals.h"
 #include "core/buffers/ProjectFile.h"
 #include "core/text/Messages.h"
 
@@ -165,6 +166,8 @@ int RunStationLoop(const CliOptions& options, const std::string& project, const 
     StationTotals totals;
     {
         StationSignals signals(station);
+        if (StopRequested())
+            station.Stop();  // a signal came while the boards were prepared
         totals = station.Run();
     }
     PrintStatus(StationSummary(totals));

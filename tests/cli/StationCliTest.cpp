@@ -182,8 +182,9 @@ TEST(StationCli, StopSignalsEndTheStationAfterTheChipInTheSocket)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        const auto out = dir / "out.txt";
-        const auto err = dir / "err.txt";
+        // each case its own files: an earlier case's lines are no sign
+        const auto out = dir / (std::string("out-") + std::to_string(&k - cases) + ".txt");
+        const auto err = dir / (std::string("err-") + std::to_string(&k - cases) + ".txt");
         const std::string shell = "exec " + ShellQuote(ZELKO_CLI) + " --port " + ShellQuote(k.port) +
                                   " autoprogram --loop " + ShellQuote(job) + " >" + ShellQuote(out.string()) +
                                   " 2>" + ShellQuote(err.string()) + " </dev/null";
@@ -200,7 +201,7 @@ TEST(StationCli, StopSignalsEndTheStationAfterTheChipInTheSocket)
         int raw = 0;
         ASSERT_EQ(waitpid(pid, &raw, 0), pid);
         const std::string text = ReadFile(out) + ReadFile(err);
-        ASSERT_TRUE(WIFEXITED(raw)) << "killed by the signal\n" << text;
+        ASSERT_TRUE(WIFEXITED(raw)) << "killed by signal " << WTERMSIG(raw) << "\n" << text;
         EXPECT_EQ(WEXITSTATUS(raw), k.status) << text;
         for (const std::string& part : k.said)
             EXPECT_TRUE(Has(text, part)) << part << "\n" << text;
