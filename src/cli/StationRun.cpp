@@ -170,7 +170,8 @@ int RunStationLoop(const CliOptions& options, const std::string& project, const 
             station.Stop();  // a signal came while the boards were prepared
         totals = station.Run();
     }
-    PrintStatus(StationSummary(totals));
+    // The station's result: printed also with --quiet.
+    PrintData(StationSummary(totals));
     return totals.failed == 0 && totals.unreachable == 0 ? kExitOk : kExitFailed;
 }
 
