@@ -12,7 +12,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/app/IniFile.h"
+#include "core/storage/IniFile.h"
 #include "core/buffers/ProjectFile.h"
 #include "core/buffers/ProjectSettings.h"
 #include "core/devices/DeviceTable.h"

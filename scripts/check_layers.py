@@ -31,12 +31,10 @@ RANKS = {
     "commands": 6,
     "app": 7,
 }
-# Files not (yet) in the folder of their layer: the stored settings in app/,
-# and the controller's members spread over folders.
+# Files not (yet) in the folder of their layer: the front end's seam and the
+# message operations the commands' reporter sits on, and the controller's
+# members spread over folders.
 LAYER_OF_FILE = [
-    (re.compile(r"^app/(IniFile|SettingsStore|FileWrite|SafeOpen)\.(h|cpp)$"), "storage"),
-    # The front end's seam and the message operations the commands' reporter
-    # sits on.
     (re.compile(r"^app/(UserInterface|MessageOperations)\.(h|cpp)$"), "commands"),
     (re.compile(r"^\w+/Controller_\w+\.cpp$"), "app"),
 ]

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/text/Messages.h"
-#include "core/app/SafeOpen.h"
+#include "core/storage/SafeOpen.h"
 #include "core/app/StopSignals.h"
 
 namespace zelko::cli {

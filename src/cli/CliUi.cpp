@@ -11,7 +11,7 @@
 #include "cli/CliOptions.h"
 #include "core/text/Messages.h"
 #include "core/app/Controller.h"
-#include "core/app/SafeOpen.h"
+#include "core/storage/SafeOpen.h"
 
 namespace zelko::cli {
 namespace {

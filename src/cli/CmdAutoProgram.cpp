@@ -19,7 +19,7 @@
 #include "cli/StationLoop.h"
 #include "core/text/Messages.h"
 #include "core/app/Controller.h"
-#include "core/app/IniFile.h"
+#include "core/storage/IniFile.h"
 #include "core/buffers/ProjectFile.h"
 #include "core/link/PortMap.h"
 #include "core/lockfuse/ProductionRun.h"

@@ -11,7 +11,7 @@
 #include "cli/CliOptions.h"
 #include "core/text/Messages.h"
 #include "core/app/Controller.h"
-#include "core/app/IniFile.h"
+#include "core/storage/IniFile.h"
 #include "core/devices/DeviceNames.h"
 #include "core/devices/DeviceTable.h"
 #include "core/link/PortMap.h"

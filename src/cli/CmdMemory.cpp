@@ -21,7 +21,7 @@
 #include "cli/CliOptions.h"
 #include "core/text/Messages.h"
 #include "core/app/Controller.h"
-#include "core/app/FileWrite.h"
+#include "core/storage/FileWrite.h"
 #include "core/buffers/ImageFile.h"
 #include "core/link/PortMap.h"
 #include "core/operations/FirmwareImage.h"

@@ -16,8 +16,8 @@
 #include "cli/CliCommands.h"
 #include "cli/CliOptions.h"
 #include "core/text/Messages.h"
-#include "core/app/IniFile.h"
-#include "core/app/SettingsStore.h"
+#include "core/storage/IniFile.h"
+#include "core/storage/SettingsStore.h"
 #include "core/link/DeviceAccess.h"
 #include "core/link/PortMap.h"
 

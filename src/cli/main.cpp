@@ -15,7 +15,7 @@
 #include "cli/CliCommands.h"
 #include "cli/CliOptions.h"
 #include "core/text/Messages.h"
-#include "core/app/SettingsStore.h"
+#include "core/storage/SettingsStore.h"
 #include "core/app/StopSignals.h"
 #include "core/devices/DeviceNames.h"
 #include "core/link/SerialPort.h"

@@ -237,7 +237,8 @@ TEST(MemoryCli, StopSignalsCancelTheTransfer)
     const Case cases[] = {
         {"Ctrl-C during a read", SIGINT, false, "--port sim:ATmega2560/2561,slow=1 " + readBig,
          "Reading Flash",
-         {"Flash read cancelled", "Flash length: 262144 (0x40000) bytes",
+         // The buffer is given back as it was before the read: empty.
+         {"Flash read cancelled", "Flash length: 0 (0x0) bytes",
           "zelko-cli: warning: SIGINT received: stopping after the current block"}},
         {"SIGTERM during a read", SIGTERM, false, "--port sim:ATmega2560/2561,slow=1 " + readBig,
          "Reading Flash", {"Flash read cancelled", "SIGTERM received"}},

@@ -271,10 +271,10 @@ void WindowLayoutTest::messagePaneKeepsEveryMessage()
     // text too.
     const std::string longText = ": ERROR wrong chip: signature 1E 95 0F (ATmega328/328P), the project's device is "
                                  "ATmega8/8A; nothing was written" + std::string(200, '.');
-    t.w.ShowStatusLine("first");
-    t.w.ShowStatusLine(longText);
-    t.w.ShowBox("a box", "title", BoxIcon::Warning);
-    t.w.ShowStatusLine("last");
+    t.w.Ui().ShowStatusLine("first");
+    t.w.Ui().ShowStatusLine(longText);
+    t.w.Ui().ShowBox("a box", "title", BoxIcon::Warning);
+    t.w.Ui().ShowStatusLine("last");
     QCOMPARE(t.w.Messages().mid(before),
              (QStringList{"first", QString::fromStdString(longText), "a box", "last"}));
     QCOMPARE(FindControl(&t.w, kIdStatusLine)->toolTip(), QString("last"));

@@ -50,6 +50,26 @@ protected:
     }
 };
 
+// Asks the user on the worker thread, then ends as the answer says.
+class AskingOperation : public OperationRunner {
+public:
+    using OperationRunner::OperationRunner;
+    std::atomic<int> answer{-1};
+
+protected:
+    int Run() override
+    {
+        BeginStage(10, "Testing", "Asking");
+        const bool ok = ui_.AskOkCancel(Text(msg::WarningOnlyFirstBytes, 8192, "Flash"), Translate(msg::ProgrammerSeriesTitle));
+        answer = ok ? 1 : 0;
+        if (!ok) {
+            MarkUserCancelled();
+            return kOpCancelled;
+        }
+        return kOpDone;
+    }
+};
+
 // Works for a while, then notes when it finished.
 class TimedOperation : public OperationRunner {
 public:
@@ -233,8 +253,7 @@ void WindowOperationTest::cancelReleasesAPendingWorkerQuestion()
     Window t;
     Watchdog watchdog(60, "cancelReleasesAPendingWorkerQuestion");
     Controller& c = t.w.Core();
-    // More than the ATmega8's Flash: the worker asks before it sends anything.
-    LoadRamp(t.w, 9000, "big.bin");
+    AskingOperation op(c.WorkerContextFor(&c.projectSettings));
     QPointer<OperationDialog> progress;
     QWidget* progressWindow = nullptr;
     connect(&t.w, &MainWindow::operationDialogOpened, this, [&](OperationDialog* d) {
@@ -249,12 +268,13 @@ void WindowOperationTest::cancelReleasesAPendingWorkerQuestion()
         // waits: the question gets its negative answer and the worker stops.
         Button(progress, 2)->click();
     };
-    Button(&t.w, kIdFlashProgram)->click();
+    QCOMPARE(op.DoModal(), int(kOpCancelled));
     QCOMPARE(t.boxes.boxes.size(), 1);
     QCOMPARE(t.boxes.boxes[0].text, QString::fromStdString(Text(msg::WarningOnlyFirstBytes, 8192, "Flash")));
     QCOMPARE(t.boxes.boxes[0].title, QString::fromUtf8(Translate(msg::ProgrammerSeriesTitle)));
     QVERIFY(questionParent && questionParent == progressWindow);  // over the progress dialog
-    QCOMPARE(c.LastOutcome, CommandOutcome::Cancelled);
+    QCOMPARE(op.answer.load(), 0);
+    QVERIFY(op.UserCancelled());
     QVERIFY(!t.w.IsBusy());
     QVERIFY(!t.w.CurrentOperationDialog());
 }

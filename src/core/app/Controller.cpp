@@ -23,6 +23,13 @@ SessionSettings Controller::LinkSettings() const
                            projectSettings.Polling, projectSettings.ResetStrobeLength};
 }
 
+int Controller::RunOperation(OperationRunner& op)
+{
+    const int r = op.DoModal();
+    messages.Tell(op.Notes());
+    return r;
+}
+
 bool Controller::ReadBoardInfo(std::string* name, std::array<uint8_t, 5>* serial, bool updateMode,
                                bool* serialRead)
 {

@@ -7,8 +7,9 @@
 // the tests drive it directly.
 //
 // It lives on the UI thread. An operation's worker never sees it: it gets a
-// WorkerContext (operations/OperationRunner.h) with the link, the message
-// operations and the front end, while the handler that started it waits.
+// WorkerContext (operations/OperationRunner.h) with the link, the front end's
+// progress and the transfer's settings, while the handler that started it
+// waits; the handler then shows what the worker noted.
 //
 // Every command handler leaves how it ended in LastOutcome. Each area
 // implements its part of this class in its own Controller_*.cpp.
@@ -248,6 +249,8 @@ public:
     {
         return memory_.WorkerContextFor(project);
     }
+    // Runs an operation and shows what its worker noted; its result code.
+    int RunOperation(OperationRunner& op);
 
     void OnChipErase() { Apply(memory_.Erase({RunChipPolicy()})); }
     void OnProgramFlash() { Apply(memory_.Program({false, projectSettings.CheckSign, RunChipPolicy()})); }

@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "core/text/Messages.h"
-#include "core/app/SafeOpen.h"
+#include "core/storage/SafeOpen.h"
 #include "core/app/UserInterface.h"
 #include "core/buffers/ProjectSettings.h"
 

@@ -13,9 +13,9 @@
 #include <ctime>
 #include <string_view>
 
-#include "core/app/FileWrite.h"
+#include "core/storage/FileWrite.h"
 #include "core/text/Messages.h"
-#include "core/app/SafeOpen.h"
+#include "core/storage/SafeOpen.h"
 
 namespace zelko {
 namespace {

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/app/FileWrite.h"
-#include "core/app/IniFile.h"
+#include "core/storage/FileWrite.h"
+#include "core/storage/IniFile.h"
 #include "core/text/Messages.h"
 #include "core/buffers/MemoryBuffer.h"
 

@@ -38,6 +38,7 @@ void MemoryBuffer::CloseBuffer()
     Length = 0;
     FileName = kUnspecified;
     LastLoadAttempt.clear();
+    Caption.clear();
     RefreshPreview();
     RewriteLabel();
 }
@@ -91,9 +92,17 @@ uint16_t MemoryBuffer::Checksum() const
     return static_cast<uint16_t>(sum);
 }
 
+std::string MemoryBuffer::DisplayName() const
+{
+    const bool noFile = FileName.empty() || FileName == kUnspecified;
+    if (noFile && !Caption.empty())
+        return Caption;
+    return FileName.empty() ? std::string(kUnspecified) : FileName;
+}
+
 std::string MemoryBuffer::LabelText() const
 {
-    std::string text = FileName.empty() ? std::string(kUnspecified) : FileName;
+    std::string text = DisplayName();
     if (Modified && Length > 0)
         text += '*';
     return text;

@@ -76,6 +76,9 @@ public:
     // The file the latest load into this buffer tried, kept until the buffer is
     // closed: it names the file an empty buffer is missing.
     std::string LastLoadAttempt;
+    // What the label calls contents no file holds (a chip read): shown while
+    // FileName is unspecified, so that Save asks where to write them.
+    std::string Caption;
     BufferOwner* Owner = nullptr;
     std::vector<uint8_t> Data;    // empty vector stands for "no data"
     std::vector<uint8_t> States;  // parallel to Data
@@ -95,7 +98,9 @@ public:
     void SettleProjectMark();
     // Sum of all bytes modulo 65536.
     uint16_t Checksum() const;
-    // File name (or "[Unspecified]") and "*" when modified and not empty.
+    // The file's name, else the caption, else "[Unspecified]".
+    std::string DisplayName() const;
+    // DisplayName() and "*" when modified and not empty.
     std::string LabelText() const;
     // Flash images hold whole 16-bit words: an odd length gets one 0xFF byte.
     void PadToWord();

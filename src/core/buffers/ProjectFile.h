@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/app/IniFile.h"
+#include "core/storage/IniFile.h"
 #include "core/buffers/ProjectSettings.h"
 
 namespace zelko {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/devices/DeviceTable.h"
 #include "core/devices/LockFuseSettings.h"
 
 namespace zelko {
@@ -23,9 +24,6 @@ inline constexpr int32_t kByteDelayMinMs = 0;
 inline constexpr int32_t kByteDelayMaxMs = 36;
 inline constexpr int32_t kPageDelayMinMs = 3;
 inline constexpr int32_t kPageDelayMaxMs = 50;
-
-// Table index of "ATmega8/8A", the device of a fresh project.
-inline constexpr int kDefaultDeviceIndex = 24;
 
 struct ProjectSettings {
     MemoryBuffer* FlashBuffer = nullptr;

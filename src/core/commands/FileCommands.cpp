@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/commands/FileCommands.h"
-#include "core/app/FileWrite.h"
+#include "core/storage/FileWrite.h"
 #include "core/text/Messages.h"
-#include "core/app/SafeOpen.h"
+#include "core/storage/SafeOpen.h"
 #include "core/buffers/ImageFile.h"
 
 namespace zelko {

@@ -4,9 +4,11 @@
 // session, runs one transfer behind the progress view and closes the session
 // on every path.
 #include <algorithm>
+#include <ctime>
 
 #include "core/commands/MemoryCommands.h"
 #include "core/buffers/SerialFormat.h"
+#include "core/text/MessageIdsWindow.h"
 #include "core/text/Messages.h"
 #include "core/buffers/CounterState.h"
 #include "core/devices/DeviceTable.h"
@@ -21,15 +23,67 @@ namespace zelko {
 
 namespace {
 
-// Runs an operation on a buffer: the preview shows it busy meanwhile.
-int RunOnBuffer(MemoryBuffer& b, OperationRunner& op)
+// Runs an operation on a buffer: the preview shows it busy meanwhile. What
+// the worker noted is shown once it has ended.
+int RunOnBuffer(Reporter& reporter, MemoryBuffer& b, OperationRunner& op)
 {
     b.Busy = true;
     b.RefreshPreview();
     const int r = op.DoModal();
     b.Busy = false;
     b.RefreshPreview();
+    reporter.Messages().Tell(op.Notes());
     return r;
+}
+
+// Runs an operation that works on no buffer; shows what its worker noted.
+int RunOperation(Reporter& reporter, OperationRunner& op)
+{
+    const int r = op.DoModal();
+    reporter.Messages().Tell(op.Notes());
+    return r;
+}
+
+// A buffer's contents and names, put back when a read does not finish.
+class SavedBuffer {
+public:
+    SavedBuffer(MemoryBuffer& b, bool projectModified)
+        : data_(std::move(b.Data)), states_(std::move(b.States)), length_(b.Length),
+          fileName_(b.FileName), lastLoadAttempt_(b.LastLoadAttempt), caption_(b.Caption),
+          modified_(b.Modified), projectModified_(projectModified)
+    {
+    }
+    void Restore(MemoryBuffer& b, bool& projectModified)
+    {
+        b.Data = std::move(data_);
+        b.States = std::move(states_);
+        b.Length = length_;
+        b.FileName = fileName_;
+        b.LastLoadAttempt = lastLoadAttempt_;
+        b.Caption = caption_;
+        b.Modified = modified_;
+        projectModified = projectModified_;
+        b.RefreshPreview();
+        b.RewriteLabel();
+        b.UpdateOwner();
+    }
+
+private:
+    std::vector<uint8_t> data_, states_;
+    int32_t length_;
+    std::string fileName_, lastLoadAttempt_, caption_;
+    bool modified_, projectModified_;
+};
+
+// "2026-12-13 10:42", local time.
+std::string LocalMinute()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &tm);
+    return text;
 }
 
 struct MemoryTexts {
@@ -84,8 +138,18 @@ void MemoryCommands::Epilogue(MemoryBuffer& b)
 
 WorkerContext MemoryCommands::WorkerContextFor(const ProjectSettings* project)
 {
-    return WorkerContext{session_, reporter_.Messages(), reporter_.Ui(), project,
-                         bench_.Port().boardDelays};
+    TransferSettings settings;
+    if (project) {
+        settings.device = &DeviceAt(project->DeviceIndex);
+        if (project->DelayByte)
+            settings.flashByteDelayMs = project->DelayByteValue;
+        if (project->DelayByte2)
+            settings.eepromByteDelayMs = project->DelayByteValue2;
+        if (project->DelayPage)
+            settings.flashPageDelayMs = project->DelayPageValue;
+        settings.writeErasedPages = project->NoSynchronization;
+    }
+    return WorkerContext{session_, reporter_.Ui(), settings, bench_.Port().boardDelays};
 }
 
 std::string MemoryCommands::ChipMismatchText(const std::array<int, 3>& s) const
@@ -146,15 +210,31 @@ void MemoryCommands::ProgramBuffer(bool eeprom, bool askOversize, WaitCursor& cu
         }
     }
 
-    ZI1ProgramData op(WorkerContextFor(&p));
-    op.buffer = &b;
-    op.isFlash = !eeprom;
-    op.writeCommand = eeprom ? board::kWriteEeprom : board::kWriteFlash;
-    op.limit = limit;
-    op.askOversize = askOversize;
-    const int r = RunOnBuffer(b, op);
+    // An image larger than the memory is written as far as it fits, and
+    // only when the user agrees (or agreed before the command); nothing goes
+    // to the chip before the answer.
+    const int length = static_cast<int>(std::min(
+        {static_cast<size_t>(std::max(b.Length, 0)), b.Data.size(), b.States.size()}));
+    bool cancelled = false;
+    int r = kOpCancelled;
+    if (length > limit && askOversize &&
+        !reporter_.Messages().AskOkCancel(Text(msg::WarningOnlyFirstBytes, limit, eeprom ? "Eeprom" : "Flash"),
+                                          Translate(msg::ProgrammerSeriesTitle))) {
+        // Nothing was sent: a cancel, not a success of 0 bytes; nothing of
+        // the image is on the chip.
+        std::fill(b.States.begin(), b.States.end(), static_cast<uint8_t>(Failed));
+        cancelled = true;
+    } else {
+        ZI1ProgramData op(WorkerContextFor(&p));
+        op.buffer = &b;
+        op.isFlash = !eeprom;
+        op.writeCommand = eeprom ? board::kWriteEeprom : board::kWriteFlash;
+        op.limit = limit;
+        r = RunOnBuffer(reporter_, b, op);
+        cancelled = r != 0 && op.UserCancelled();
+    }
 
-    if (r != 0 && op.UserCancelled()) {
+    if (cancelled) {
         result = Result::Cancel();
         reporter_.Say(result, Shown::Status, t.cancelled);
         // What the chip holds now: the start of the image, up to the last
@@ -202,17 +282,31 @@ Result MemoryCommands::Read(bool eeprom)
         return result;
     }
     WaitCursor cursor(reporter_.Ui());
-    if (!HavePort(result))
+    if (!Connect(result))
         return result;
+
+    // The chip's contents replace the buffer only when the whole read got
+    // through: a cancelled or failed read gives the loaded image back as it was.
+    ProjectSettings& project = bench_.Project();
+    SavedBuffer saved(b, project.Modified);
     b.CreateBuffer(MemorySize(d, eeprom));
-    if (!OpenSession(bench_.Port().baudIndex))
-        return Result::Failure(FailureClass::NoBoard);
 
     ZI1ReadData op(WorkerContextFor(&bench_.Project()));
     op.buffer = &b;
     op.isFlash = !eeprom;
     op.readCommand = eeprom ? board::kReadEeprom : board::kReadFlash;
-    const int r = RunOnBuffer(b, op);
+    const int r = RunOnBuffer(reporter_, b, op);
+    if (r == 0) {
+        // No file holds what was read: the buffer is named for the chip and
+        // the time, so Save asks where to write it and never overwrites the
+        // image that was loaded before.
+        b.FileName = kUnspecified;
+        b.LastLoadAttempt.clear();
+        b.Caption = Text(msg::ChipReadName, d.name, LocalMinute().c_str());
+        b.RewriteLabel();
+    } else {
+        saved.Restore(b, project.Modified);
+    }
     if (r != 0 && op.UserCancelled()) {
         result = Result::Cancel();
         reporter_.Say(result, Shown::Status, eeprom ? msg::ReadEepromCancelled : msg::FlashReadCancelled);
@@ -253,7 +347,7 @@ Result MemoryCommands::Verify(bool eeprom)
     op.readCommand = eeprom ? board::kReadEeprom : board::kReadFlash;
     op.limit = limit;
     op.matches = true;
-    const int r = RunOnBuffer(b, op);
+    const int r = RunOnBuffer(reporter_, b, op);
     result.firstMismatch = op.firstMismatch;
     result.mismatches = op.mismatches;
     result.mismatchCount = op.mismatchCount;
@@ -478,7 +572,7 @@ Result MemoryCommands::BlankCheck(bool eeprom)
 
     ZI1BlankCheck op(WorkerContextFor(&bench_.Project()));
     op.eeprom = eeprom;
-    const int r = op.DoModal();
+    const int r = RunOperation(reporter_, op);
     if (r == kOpBoardCondition) {
         result.outcome = CommandOutcome::NotBlank;
         // where, so that a chip that is nearly blank can be told from one
@@ -586,7 +680,7 @@ Result MemoryCommands::UpdateFirmware(const std::string& imagePath)
     }
     ZI1SelfProgram op(WorkerContextFor(nullptr));
     op.image = &image->bytes;
-    const int r = op.DoModal();
+    const int r = RunOperation(reporter_, op);
     session_.CloseWithEscape();
     if (r == 0) {
         reporter_.Status(Translate(msg::VersionSuccessfullyUpdated));

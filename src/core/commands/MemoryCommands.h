@@ -77,8 +77,9 @@ public:
     // The text for a chip whose signature is not the selected device's.
     std::string ChipMismatchText(const std::array<int, 3>& signature) const;
 
-    // What an operation's worker gets: the link, the message operations, the
-    // front end, `project` (null for the firmware upload) and the board delays.
+    // What an operation's worker gets: the link, the front end's progress, the
+    // chip and delays of `project` (null for the firmware upload) and the
+    // board delays.
     WorkerContext WorkerContextFor(const ProjectSettings* project);
 
 private:

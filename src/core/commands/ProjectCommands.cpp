@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "core/commands/ProjectCommands.h"
-#include "core/app/IniFile.h"
+#include "core/storage/IniFile.h"
 #include "core/text/Messages.h"
 #include "core/buffers/ProjectFile.h"
 

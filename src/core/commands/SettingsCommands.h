@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/app/SettingsStore.h"
+#include "core/storage/SettingsStore.h"
 #include "core/app/UserInterface.h"
 #include "core/commands/Workbench.h"
 

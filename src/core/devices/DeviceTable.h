@@ -36,6 +36,8 @@ struct DeviceRecord {
 };
 
 inline constexpr int kDeviceCount = 86;
+// Table index of "ATmega8/8A", the device of a fresh project.
+inline constexpr int kDefaultDeviceIndex = 24;
 inline constexpr int kGroupCount = 7;
 
 std::span<const DeviceRecord> DeviceTable();

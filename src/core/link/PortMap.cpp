@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "core/text/Messages.h"
-#include "core/app/SettingsStore.h"
+#include "core/storage/SettingsStore.h"
 #include "core/link/PosixSerialTransport.h"
 
 namespace zelko {

@@ -2,7 +2,7 @@
 #include "core/link/SerialPort.h"
 
 #include "core/text/Messages.h"
-#include "core/app/SettingsStore.h"
+#include "core/storage/SettingsStore.h"
 
 namespace zelko {
 namespace {

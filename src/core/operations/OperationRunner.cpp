@@ -12,7 +12,6 @@ namespace zelko {
 
 OperationRunner::OperationRunner(const WorkerContext& context)
     : link_(context.link),
-      messages_(context.messages),
       ui_(context.ui),
       settings_(context.settings),
       boardDelays_(context.boardDelays)

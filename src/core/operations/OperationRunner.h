@@ -10,31 +10,44 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "core/app/UserInterface.h"
+#include "core/link/LinkResult.h"
 
 namespace zelko {
 
 class LinkSession;
-class MessageOperations;
-struct ProjectSettings;
+struct DeviceRecord;
+
+// What the project sets for a transfer: the chip, and the byte and page
+// delays the user put in place of the chip's own (none: the chip's).
+struct TransferSettings {
+    const DeviceRecord* device = nullptr;  // null: the device of the open session
+    std::optional<int> flashByteDelayMs;
+    std::optional<int> eepromByteDelayMs;
+    std::optional<int> flashPageDelayMs;
+    // Pages that are all 0xFF are written too instead of skipped.
+    bool writeErasedPages = false;
+};
 
 // Everything an operation's worker may touch while it runs. The command that
 // starts the operation has opened the link; the worker exchanges bytes through
 // the link's protocol helpers but never opens or closes a session (the
 // firmware upload, on a board-only connection, may end it with its escape).
-// It reports through the message operations and the front end's progress and
-// question calls, which the front end carries out on its own thread (see
-// UserInterface.h). The buffer it works on is its own field; the rest of the
-// program's state stays with the UI thread, which waits until the worker ends.
+// It shows its progress through the front end's progress calls, which the
+// front end carries out on its own thread (see UserInterface.h), and leaves
+// what the user is to be told in its notes, which the command shows once
+// the worker has ended. The buffer it works on is its own field; the rest of
+// the program's state stays with the UI thread, which waits until the worker
+// ends.
 struct WorkerContext {
     LinkSession& link;
-    MessageOperations& messages;
     UserInterface& ui;
-    // The project settings of the run (device, delay overrides); null for the
-    // firmware upload, which works without a chip.
-    const ProjectSettings* settings = nullptr;
+    // The chip and delays of the run (none for the firmware upload, which
+    // works without a chip).
+    TransferSettings settings;
     // The board delays in ms: pre-read, page read, page write, post-send.
     std::array<int, 4> boardDelays{};
 };
@@ -43,7 +56,7 @@ struct WorkerContext {
 enum OperationResult : int {
     kOpDone = 0,
     kOpCancelled = 1,
-    kOpLinkError = -1,        // already reported by the worker
+    kOpLinkError = -1,        // the worker's notes say why
     kOpBoardCondition = 100,  // data polling failed, or a byte that is not blank
     kOpNoThread = 2,
     kOpCancelledAfterEnd = 3,
@@ -69,6 +82,9 @@ public:
 
     // Set by the front end's Cancel; read by the command after DoModal().
     bool UserCancelled() const { return userCancelled_.load(std::memory_order_acquire); }
+    // What the worker found the user is to be told (a failure's box and
+    // status line), in order; read by the command after DoModal().
+    const LinkStatus& Notes() const { return notes_; }
 
     // OperationControl
     bool Finished() const override { return finished_.load(std::memory_order_acquire); }
@@ -89,10 +105,11 @@ protected:
     bool CancelRequested() const { return cancelRequested_.load(std::memory_order_acquire); }
 
     LinkSession& link_;
-    MessageOperations& messages_;
     UserInterface& ui_;
-    const ProjectSettings* settings_;
+    const TransferSettings settings_;
     const std::array<int, 4> boardDelays_;
+    // Written by the worker only; read after it has ended.
+    LinkStatus notes_;
 
 private:
     void WorkerMain();

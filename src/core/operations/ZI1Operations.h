@@ -52,9 +52,6 @@ public:
     bool isFlash = true;
     uint8_t writeCommand = board::kWriteFlash;
     int limit = 0;
-    // An image longer than the chip: ask whether to program what fits, or
-    // (answered before the transfer) program it without asking.
-    bool askOversize = true;
 
 protected:
     int Run() override;

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/app/MessageOperations.h"
 #include "core/text/Messages.h"
 #include "core/buffers/MemoryBuffer.h"
 #include "core/devices/DeviceTable.h"
@@ -30,26 +29,20 @@ int ZI1ProgramData::Run()
                                                   b.Data.size(), b.States.size()}));
     SetStates(b, 0, static_cast<int>(b.States.size()), Failed);
 
-    if (length > limit && askOversize) {
-        const std::string q = Text(msg::WarningOnlyFirstBytes, limit, isFlash ? "Flash" : "Eeprom");
-        if (!messages_.AskOkCancel(q, Translate(msg::ProgrammerSeriesTitle))) {
-            // Nothing has been sent: a cancel, not a success of 0 bytes.
-            MarkUserCancelled();
-            return kOpCancelled;
-        }
-    }
+    // An image larger than the memory was agreed to by the command: the
+    // memory's size of it is written.
     const int count = std::min(limit, length);
     const DeviceRecord& d = Device();
     if (d.interfaceKind == kInterfaceAt89s)
         return RunAt89sBytes(count);
 
-    const ProjectSettings& p = *settings_;
     uint8_t code;
     if (isFlash)
-        code = p.DelayByte ? DelayCode(p.DelayByteValue) : static_cast<uint8_t>(d.flashWriteDelayCode);
+        code = settings_.flashByteDelayMs ? DelayCode(*settings_.flashByteDelayMs)
+                                          : static_cast<uint8_t>(d.flashWriteDelayCode);
     else
-        code = p.DelayByte2 ? DelayCode(p.DelayByteValue2)
-                            : static_cast<uint8_t>(d.eepromWriteDelayCode);
+        code = settings_.eepromByteDelayMs ? DelayCode(*settings_.eepromByteDelayMs)
+                                           : static_cast<uint8_t>(d.eepromWriteDelayCode);
     if (!link_.SetTiming(code))
         return LinkError();
 
@@ -62,10 +55,9 @@ int ZI1ProgramData::RunPages(int count)
 {
     MemoryBuffer& b = *buffer;
     const DeviceRecord& d = Device();
-    const ProjectSettings& p = *settings_;
     const int pageBytes = 2 * d.pageWords;
     const int quarter = pageBytes / 4;
-    const int pageWriteMs = p.DelayPage ? p.DelayPageValue : d.pageWriteMs;
+    const int pageWriteMs = settings_.flashPageDelayMs.value_or(d.pageWriteMs);
 
     BeginStage(count / pageBytes, Translate(msg::ProgramCaption), Translate(msg::ProgrammingFlash), {count, pageBytes});
     if (!link_.CommandBytewise({board::kSetAddress, 0x00, 0x00}))
@@ -81,7 +73,7 @@ int ZI1ProgramData::RunPages(int count)
         const bool erased =
             std::all_of(page.begin(), page.begin() + pageBytes, [](uint8_t v) { return v == 0xFF; });
 
-        if (!erased || p.NoSynchronization) {
+        if (!erased || settings_.writeErasedPages) {
             for (int k = 0; k < 4; ++k) {
                 const auto reply = link_.WriteBlock(writeCommand, page.data() + k * quarter,
                                                     static_cast<size_t>(quarter));

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/app/MessageOperations.h"
 #include "core/text/Messages.h"
 #include "core/buffers/MemoryBuffer.h"
 #include "core/devices/DeviceTable.h"
@@ -206,8 +205,9 @@ int ZI1BlankCheck::Run()
 int ZI1SelfProgram::FailAndClose(int messageId)
 {
     link_.CloseWithEscape();
-    messages_.ReportMessage(Translate(messageId));
-    messages_.ShowStatus(Translate(messageId));
+    notes_.Box(messageId);
+    notes_.Status(messageId);
+    notes_.Fail(LinkFailure::ConnectionError);
     return kOpLinkError;
 }
 
@@ -224,7 +224,8 @@ int ZI1SelfProgram::Run()
     if (ready < 0)
         return LinkError();
     if (ready != board::kReady) {
-        messages_.ReportMessage(Translate(msg::ProgrammerNotReadyUpdate));
+        notes_.Box(msg::ProgrammerNotReadyUpdate);
+        notes_.Fail(LinkFailure::ConnectionError);
         return kOpLinkError;
     }
     if (!image || image->size() != kImageSize)

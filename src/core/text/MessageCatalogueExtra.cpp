@@ -279,6 +279,8 @@ const CatalogueRow kExtraRows[] = {
      "БРАК  %s: %s"},
     {2708, "%s: %s is modified.",
      "%s: %s изменён."},
+    {2709, "%s (read %s)",
+     "%s (прочитано %s)"},
 
     // The hex view, the progress window and the About box.
     {2560, "%lld of %lld bytes", "%lld из %lld байт"},

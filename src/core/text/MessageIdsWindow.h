@@ -103,5 +103,7 @@ inline constexpr MessageId<1> AutoProgramPass{2706};
 inline constexpr MessageId<2> AutoProgramFail{2707};
 // %s: %s is modified.
 inline constexpr MessageId<2> BufferModified{2708};
+// %s (read %s)
+inline constexpr MessageId<2> ChipReadName{2709};
 
 }  // namespace zelko::msg

@@ -53,6 +53,7 @@
 #include "gui/app/DeviceSearch.h"
 #include "gui/app/FileDialogs.h"
 #include "gui/app/GuiKit.h"
+#include "gui/app/GuiUserInterface.h"
 #include "gui/app/OperationDialog.h"
 #include "gui/dialogs/AboutDialog.h"
 #include "gui/dialogs/GuideViewer.h"
@@ -88,23 +89,6 @@ private:
     QLabel* label_;
     CallReceiver& calls_;
 };
-
-QMessageBox::Icon QtIcon(BoxIcon icon)
-{
-    switch (icon) {
-    case BoxIcon::None:
-        return QMessageBox::NoIcon;
-    case BoxIcon::Information:
-        return QMessageBox::Information;
-    case BoxIcon::Error:
-        return QMessageBox::Critical;
-    case BoxIcon::Question:
-        return QMessageBox::Question;
-    case BoxIcon::Warning:
-        return QMessageBox::Warning;
-    }
-    return QMessageBox::NoIcon;
-}
 
 std::string ToLocalPath(const QString& path)
 {
@@ -145,7 +129,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), calls_(new CallRe
     setWindowIcon(QIcon(QStringLiteral(":/zelko/zelko.svg")));
 
     CreateControls();
-    controller_ = std::make_unique<Controller>(*this);
+    ui_ = std::make_unique<GuiUserInterface>(*this);
+    controller_ = std::make_unique<Controller>(*ui_);
     Controller& c = *controller_;
     flashLabelLink_ = std::make_unique<LabelLink>(flashLabel_, *calls_);
     eepromLabelLink_ = std::make_unique<LabelLink>(eepromLabel_, *calls_);
@@ -156,14 +141,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), calls_(new CallRe
     SizeDevicePicker();
     viewSplitter_->setSizes({500, 160, 110});
 
-    // The first size: the layout's own, with room for the hex view's full rows
-    // and a few more of them, within the screen; the smallest is what the
-    // layouts need, far below that.
-    QSize start = sizeHint().expandedTo(QSize(0, 0));
-    start.setHeight(std::max(start.height(), flashPreview_->sizeHint().height() + 380));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
-        start = start.boundedTo(screen->availableGeometry().size() * 9 / 10);
-    resize(start);
+        resize(FirstSize(screen->availableGeometry().size()));
+}
+
+UserInterface& MainWindow::Ui()
+{
+    return *ui_;
 }
 
 MainWindow::~MainWindow()
@@ -183,299 +167,6 @@ MainWindow::~MainWindow()
         QGuiApplication::restoreOverrideCursor();
         --waitCursors_;
     }
-}
-
-QPushButton* MainWindow::AddButton(int id, const QString& caption)
-{
-    auto* b = new QPushButton(caption, client_);
-    b->setAutoDefault(false);
-    // A click leaves the keyboard focus where it was, so Enter never repeats
-    // the last command.
-    b->setFocusPolicy(Qt::TabFocus);
-    SetControlId(b, id);
-    connect(b, &QPushButton::clicked, this, [this, id] { ExecuteCommand(id); });
-    return b;
-}
-
-void MainWindow::CreateControls()
-{
-    client_ = new QWidget(this);
-    client_->setObjectName(QStringLiteral("client"));
-    setCentralWidget(client_);
-
-    auto group = [this](int id, const QString& caption) {
-        auto* g = new QGroupBox(caption, client_);
-        SetControlId(g, id);
-        return g;
-    };
-    auto fileLabel = [this](int id) {
-        auto* l = new QLabel(FromCore(kUnspecified), client_);
-        l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        l->setTextInteractionFlags(Qt::NoTextInteraction);
-        // A long path must not widen the window: it is cut, and shown whole
-        // in the tooltip.
-        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        l->setMinimumWidth(80);
-        SetControlId(l, id);
-        return l;
-    };
-    auto check = [this](int id, const QString& caption) {
-        auto* c = new QCheckBox(caption, client_);
-        SetControlId(c, id);
-        return c;
-    };
-    auto combo = [this](int id) {
-        auto* c = new QComboBox(client_);
-        c->setMaxVisibleItems(20);
-        SetControlId(c, id);
-        return c;
-    };
-    // The area a hex view fills: the drop target of its buffer.
-    auto viewArea = [this](int id) {
-        auto* f = new QWidget(client_);
-        auto* l = new QVBoxLayout(f);
-        l->setContentsMargins(0, 0, 0, 0);
-        SetControlId(f, id);
-        return f;
-    };
-    // One buffer's group: its file label, check box and file buttons above its
-    // hex view.
-    auto bufferGroup = [&](QGroupBox* g, QLabel* label, QCheckBox* box, int loadId, int reloadId,
-                           QWidget* area) {
-        auto* row = new QHBoxLayout;
-        row->addWidget(label, 1);
-        row->addWidget(box);
-        for (QPushButton* b : {AddButton(loadId, QStringLiteral(">>")),
-                               AddButton(reloadId, QStringLiteral("!"))}) {
-            b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-            b->setFixedWidth(std::max(b->sizeHint().height() * 3 / 2,
-                                      b->fontMetrics().horizontalAdvance(QStringLiteral(">>")) + 16));
-            row->addWidget(b);
-        }
-        auto* v = new QVBoxLayout(g);
-        v->addLayout(row);
-        v->addWidget(area, 1);
-    };
-
-    flashGroup_ = group(kIdFlashGroup, QStringLiteral("Flash"));
-    eepromGroup_ = group(kIdEepromGroup, QStringLiteral("EEPROM"));
-    deviceGroup_ = group(kIdDeviceGroup, QStringLiteral("Device"));
-
-    flashLabel_ = fileLabel(kIdFlashLabel);
-    invertBox_ = check(kIdInvert, QStringLiteral("Inv"));
-    flashPlaceholder_ = viewArea(kIdPlaceholderFlash);
-    bufferGroup(flashGroup_, flashLabel_, invertBox_, kIdFlashLoad, kIdFlashReload, flashPlaceholder_);
-
-    eepromLabel_ = fileLabel(kIdEepromLabel);
-    incrementBox_ = check(kIdIncrement, QStringLiteral("Inc"));
-    eepromPlaceholder_ = viewArea(kIdPlaceholderEeprom);
-    bufferGroup(eepromGroup_, eepromLabel_, incrementBox_, kIdEepromLoad, kIdEepromReload,
-                eepromPlaceholder_);
-
-    // Every message of the session, newest last: the status line shows one.
-    messagePane_ = new QPlainTextEdit(client_);
-    messagePane_->setObjectName(QStringLiteral("messagePane"));
-    messagePane_->setReadOnly(true);
-    messagePane_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    messagePane_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    messagePane_->setMaximumBlockCount(10000);
-
-    // The Flash view gets the growth; the EEPROM view and the messages keep
-    // what the user gives them.
-    viewSplitter_ = new QSplitter(Qt::Vertical, client_);
-    viewSplitter_->setObjectName(QStringLiteral("viewSplitter"));
-    viewSplitter_->setChildrenCollapsible(false);
-    viewSplitter_->addWidget(flashGroup_);
-    viewSplitter_->addWidget(eepromGroup_);
-    viewSplitter_->addWidget(messagePane_);
-    viewSplitter_->setStretchFactor(0, 1);
-    viewSplitter_->setStretchFactor(1, 0);
-    viewSplitter_->setStretchFactor(2, 0);
-
-    statusLine_ = new QLabel(QStringLiteral("Please wait..."), client_);
-    statusLine_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    statusLine_->setAlignment(Qt::AlignCenter);
-    statusLine_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    statusLine_->setMinimumWidth(120);
-    statusLine_->setCursor(Qt::PointingHandCursor);
-    statusLine_->installEventFilter(this);
-    SetControlId(statusLine_, kIdStatusLine);
-    sckCombo_ = combo(kIdSckCombo);
-
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(statusLine_, 1);
-    bottom->addWidget(sckCombo_);
-    // The verdict of the last auto-program, until the next one; a click
-    // puts it away.
-    banner_ = new QLabel(client_);
-    banner_->setObjectName(QStringLiteral("autoProgramBanner"));
-    banner_->setAlignment(Qt::AlignCenter);
-    banner_->setWordWrap(true);
-    banner_->setMargin(6);
-    banner_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
-    QFont big = banner_->font();
-    big.setBold(true);
-    big.setPointSizeF(big.pointSizeF() * 1.8);
-    banner_->setFont(big);
-    banner_->hide();
-    banner_->installEventFilter(this);
-    auto* left = new QVBoxLayout;
-    left->addWidget(banner_);
-    left->addWidget(viewSplitter_, 1);
-    left->addLayout(bottom);
-
-    groupCombo_ = combo(kIdGroupCombo);
-    deviceCombo_ = combo(kIdDeviceCombo);
-    deviceSearch_ = new QLineEdit(client_);
-    deviceSearch_->setObjectName(QStringLiteral("deviceSearch"));
-    deviceSearch_->setClearButtonEnabled(true);
-    auto* column = new QVBoxLayout(deviceGroup_);
-    column->addWidget(groupCombo_);
-    column->addWidget(deviceCombo_);
-    column->addWidget(deviceSearch_);
-    auto addButtons = [&](std::initializer_list<std::pair<int, const char*>> buttons) {
-        column->addSpacing(6);
-        for (const auto& [id, caption] : buttons)
-            column->addWidget(AddButton(id, QString::fromLatin1(caption)));
-    };
-    addButtons({{kIdReadSignatureButton, "Read signature"},
-                {kIdAutoProgram, "Autoprogram"},
-                {kIdBlankCheck, "Blank check"}});
-    addButtons({{kIdFlashProgram, "Program Flash"},
-                {kIdFlashVerify, "Verify Flash"},
-                {kIdFlashRead, "Read Flash"}});
-    addButtons({{kIdEepromProgram, "Program Eeprom"},
-                {kIdEepromRead, "Read Eeprom"},
-                {kIdEepromVerify, "Verify Eeprom"}});
-    column->addStretch(1);
-    column->addWidget(AddButton(kIdChipErase, QStringLiteral("Chip erase")));
-    // On a low screen the column scrolls rather than holding the window tall.
-    auto* deviceScroll = new QScrollArea(client_);
-    deviceScroll->setObjectName(QStringLiteral("deviceScroll"));
-    deviceScroll->setWidget(deviceGroup_);
-    deviceScroll->setWidgetResizable(true);
-    deviceScroll->setFrameShape(QFrame::NoFrame);
-    deviceScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    deviceScroll_ = deviceScroll;
-
-    auto* main = new QHBoxLayout(client_);
-    main->addLayout(left, 1);
-    main->addWidget(deviceScroll);
-
-    connect(groupCombo_, &QComboBox::currentIndexChanged, this,
-            [this] { Guarded([this] { OnGroupChanged(); }); });
-    connect(deviceCombo_, &QComboBox::currentIndexChanged, this,
-            [this] { Guarded([this] { OnDeviceChanged(); }); });
-    connect(sckCombo_, &QComboBox::currentIndexChanged, this,
-            [this] { Guarded([this] { OnSckChanged(); }); });
-    connect(invertBox_, &QCheckBox::clicked, this, [this] { Guarded([this] { OnInvert(); }); });
-    connect(incrementBox_, &QCheckBox::clicked, this,
-            [this] { Guarded([this] { OnIncrement(); }); });
-    SetUpDeviceSearch();
-}
-
-void MainWindow::SetUpDeviceSearch()
-{
-    auto* completer = new QCompleter(this);
-    auto* model = new QStringListModel(completer);
-    completer->setModel(model);
-    completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    completer->setMaxVisibleItems(15);
-    deviceSearch_->setCompleter(completer);
-    connect(deviceSearch_, &QLineEdit::textEdited, this, [this, model, completer](const QString& text) {
-        QStringList names;
-        for (int index : FindDevices(text.toStdString()))
-            names << FromCore(DeviceAt(index).name);
-        model->setStringList(names);
-        if (!names.isEmpty())
-            completer->complete();
-    });
-    auto choose = [this](const QString& name) {
-        const std::vector<int> found = FindDevices(name.toStdString());
-        if (found.empty())
-            return;
-        // The exact name when it is there, otherwise the best match.
-        int index = found.front();
-        for (int i : found)
-            if (FromCore(DeviceAt(i).name).compare(name, Qt::CaseInsensitive) == 0)
-                index = i;
-        QTimer::singleShot(0, deviceSearch_, [this] { deviceSearch_->clear(); });
-        Guarded([this, index] {
-            SelectDevice(index);
-            OnDeviceChanged();
-        });
-    };
-    connect(completer, qOverload<const QString&>(&QCompleter::activated), this, choose);
-    connect(deviceSearch_, &QLineEdit::returnPressed, this,
-            [this, choose] { choose(deviceSearch_->text()); });
-}
-
-void MainWindow::SizeDevicePicker()
-{
-    // The list is as wide as the longest name of any group, so that the chosen
-    // device is never cut.
-    int widest = 0;
-    const QFontMetrics fm(deviceCombo_->font());
-    for (int i = 0; i < kDeviceCount; ++i)
-        widest = std::max(widest, fm.horizontalAdvance(FromCore(DeviceAt(i).name)));
-    for (int g = 0; g < kGroupCount; ++g)
-        widest = std::max(widest, fm.horizontalAdvance(FromCore(GroupName(g))));
-    QStyleOptionComboBox option;
-    option.initFrom(deviceCombo_);
-    const QSize box = deviceCombo_->style()->sizeFromContents(
-        QStyle::CT_ComboBox, &option, QSize(widest, fm.height()), deviceCombo_);
-    deviceCombo_->setMinimumWidth(box.width());
-    groupCombo_->setMinimumWidth(box.width());
-    // The column scrolls up and down only: never narrower than its buttons.
-    deviceScroll_->setMinimumWidth(deviceGroup_->minimumSizeHint().width() +
-                                   deviceScroll_->verticalScrollBar()->sizeHint().width());
-}
-
-void MainWindow::CreatePreviews()
-{
-    Controller& c = *controller_;
-    flashPreview_ = new HexView(c.flashBuffer, flashPlaceholder_);
-    eepromPreview_ = new HexView(c.eepromBuffer, eepromPlaceholder_);
-    flashPreview_->setObjectName(QStringLiteral("flashPreview"));
-    eepromPreview_->setObjectName(QStringLiteral("eepromPreview"));
-    flashPlaceholder_->layout()->addWidget(flashPreview_);
-    eepromPlaceholder_->layout()->addWidget(eepromPreview_);
-    // The views may be small: they scroll.
-    for (HexView* view : {flashPreview_, eepromPreview_})
-        view->setMinimumSize(120, 3 * view->fontMetrics().height());
-    // One character set for both views, kept in the settings.
-    const bool cp1251 = c.settings.ReadString("Preview", "CharacterSet", "ASCII") == "1251";
-    for (HexView* view : {flashPreview_, eepromPreview_}) {
-        view->SetCharacterSet(cp1251 ? CharacterSet::Cp1251 : CharacterSet::Ascii);
-        connect(view, &HexView::characterSetChosen, this, [this](CharacterSet set) {
-            flashPreview_->SetCharacterSet(set);
-            eepromPreview_->SetCharacterSet(set);
-            controller_->settings.WriteString("Preview", "CharacterSet",
-                                              set == CharacterSet::Cp1251 ? "1251" : "ASCII");
-        });
-    }
-}
-
-void MainWindow::ShowVerifyDifferences(bool eeprom)
-{
-    Controller& c = *controller_;
-    if (c.LastVerifyMismatchCount <= 0 || unattended_) {
-        if (mismatchList_)
-            mismatchList_->window()->hide();
-        return;
-    }
-    if (!mismatchList_) {
-        auto* window = new QDialog(this, Qt::Tool);
-        window->setObjectName(QStringLiteral("verifyDifferences"));
-        mismatchList_ = new MismatchList(window);
-        auto* layout = new QVBoxLayout(window);
-        layout->addWidget(mismatchList_);
-    }
-    mismatchList_->SetView(eeprom ? eepromPreview_ : flashPreview_);
-    mismatchList_->SetMismatches(c.LastVerifyMismatches, c.LastVerifyMismatchCount);
-    mismatchList_->window()->setWindowTitle(mismatchList_->windowTitle());
-    mismatchList_->window()->show();
 }
 
 // ---- Menu -------------------------------------------------------------------
@@ -659,17 +350,6 @@ void MainWindow::RebuildMenu()
     setMenuBar(bar);
     if (controller_)
         UpdateControls();
-}
-
-void MainWindow::TranslateDialog()
-{
-    TranslateMenuBar(menuBar());
-    TranslateWidgets(this, 102);
-    deviceSearch_->setPlaceholderText(Tr(msg::FindDevice));
-    deviceSearch_->setToolTip(Tr(msg::FindDeviceTip));
-    // Captions of the other language may be wider: one font for every button,
-    // the column takes the width they need.
-    SizeDevicePicker();
 }
 
 // ---- Start-up -------------------------------------------------------------
@@ -895,11 +575,6 @@ void MainWindow::OnInvert()
     flashPreview_->Refresh();
 }
 
-QString MainWindow::StatusText() const
-{
-    return statusLine_->text();
-}
-
 // ---- Commands ---------------------------------------------------------------
 
 bool MainWindow::Guarded(const std::function<void()>& command)
@@ -959,7 +634,7 @@ bool MainWindow::MayDiscard(bool flash, bool eeprom, bool project)
     for (bool isEeprom : {false, true}) {
         const MemoryBuffer& b = c.Buffer(isEeprom);
         if ((isEeprom ? eeprom : flash) && b.Modified && b.HasData()) {
-            what << FromCore(Text(msg::BufferModified, isEeprom ? "EEPROM" : "Flash", b.FileName.c_str()));
+            what << FromCore(Text(msg::BufferModified, isEeprom ? "EEPROM" : "Flash", b.DisplayName().c_str()));
             buffers.push_back(isEeprom);
         }
     }
@@ -1023,8 +698,13 @@ void MainWindow::CmdProjectClose()
 void MainWindow::CmdAutoProgram()
 {
     banner_->hide();
-    controller_->RunAutoProgram(false);
-    ShowVerdict(controller_->autoProgramOk && controller_->LastOutcome == CommandOutcome::Done);
+    Controller& c = *controller_;
+    c.RunAutoProgram(false);
+    ShowVerdict(c.autoProgramOk && c.LastOutcome == CommandOutcome::Done);
+    // A run stops at its first failed verify (EEPROM comes first): its
+    // differences are listed as after Verify; a run without one puts the list
+    // away.
+    ShowVerifyDifferences(!c.EepromVerifyPassed, c.EepromVerifyPassed && c.FlashVerifyPassed);
 }
 
 void MainWindow::ShowVerdict(bool pass)
@@ -1212,7 +892,7 @@ void MainWindow::OnProjectSettings()
     const std::optional<int> device = gui::RunProjectSettings(c, this);
     if (!device)
         return;
-    IncrementChanged(c.projectSettings.AutoIncrement);
+    ui_->IncrementChanged(c.projectSettings.AutoIncrement);
     MarkProjectModified();
     // The lists show the chosen device before OnDeviceChanged() takes it from
     // them; the SCK list follows the project there too.
@@ -1235,176 +915,7 @@ void MainWindow::OnUpdateFirmware()
     controller_->OnUpdateFirmware();
 }
 
-std::optional<bool> MainWindow::ConfirmFirmwareUpdate(const std::string& currentVersion,
-                                                   const std::string& newVersion,
-                                                   const std::string& imageText)
-{
-    // Nobody to ask: the board keeps the firmware it has.
-    if (unattended_)
-        return false;
-    bool update = false;
-    OnUiThread([&] {
-        FirmwareUpdateDialog dialog(this);
-        dialog.currentVersion = FromCore(currentVersion);
-        dialog.newVersion = FromCore(newVersion);
-        dialog.imageText = FromCore(imageText);
-        update = dialog.exec() == QDialog::Accepted;
-    });
-    return update;
-}
-
-// ---- Window events ------------------------------------------------------------
-
-void MainWindow::WatchStopSignals()
-{
-    InstallStopSignals();
-    if (stopNotifier_ || StopSignalFd() < 0)
-        return;
-    stopNotifier_ = new QSocketNotifier(StopSignalFd(), QSocketNotifier::Read, this);
-    connect(stopNotifier_, &QSocketNotifier::activated, this, [this] { OnStopSignal(); });
-    if (StopRequested())
-        QTimer::singleShot(0, this, [this] { OnStopSignal(); });
-}
-
-void MainWindow::OnStopSignal()
-{
-    char bytes[16];
-    while (::read(StopSignalFd(), bytes, sizeof bytes) > 0) {
-    }
-    if (!StopRequested() || stopping_)
-        return;
-    stopping_ = true;
-    CloseForStop();
-}
-
-void MainWindow::CloseForStop()
-{
-    // A transfer's progress window cancels it by itself; any other dialog or
-    // box gets the answer Escape gives.
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal != this && !qobject_cast<OperationDialog*>(modal)) {
-        if (auto* dialog = qobject_cast<QDialog*>(modal))
-            dialog->reject();
-        else
-            modal->close();
-    }
-    if (busy_ > 0 || (modal && modal != this)) {
-        QTimer::singleShot(100, this, [this] { CloseForStop(); });
-        return;
-    }
-    controller_->ShowStatus(Text(msg::StopSignalReceived, StopSignalName()));
-    close();
-}
-
-void MainWindow::closeEvent(QCloseEvent* event)
-{
-    // A running command owns the port and the buffers: the window stays.
-    if (busy_ > 0) {
-        event->ignore();
-        return;
-    }
-    // Unsaved buffers or project settings: Save, Discard or stay.
-    bool mayClose = true;
-    Guarded([&] { mayClose = MayDiscard(true, true, true); });
-    if (!mayClose) {
-        event->ignore();
-        return;
-    }
-    SaveWindowState();
-    event->accept();
-}
-
-void MainWindow::RestoreWindowState()
-{
-    // Size, place and splitter as the user left them; a file from another
-    // screen or a damaged value leaves the first layout.
-    const Controller& c = *controller_;
-    const QByteArray geometry = QByteArray::fromBase64(
-        QByteArray::fromStdString(c.settings.ReadString("Window", "Geometry", "")));
-    const QByteArray splitter = QByteArray::fromBase64(
-        QByteArray::fromStdString(c.settings.ReadString("Window", "Splitter", "")));
-    if (!geometry.isEmpty())
-        restoreGeometry(geometry);
-    if (!splitter.isEmpty())
-        viewSplitter_->restoreState(splitter);
-}
-
-void MainWindow::SaveWindowState()
-{
-    if (unattended_ || !isVisible())
-        return;
-    Controller& c = *controller_;
-    c.settings.WriteString("Window", "Geometry", saveGeometry().toBase64().toStdString());
-    c.settings.WriteString("Window", "Splitter", viewSplitter_->saveState().toBase64().toStdString());
-}
-
-void MainWindow::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
-}
-
-void MainWindow::dropEvent(QDropEvent* event)
-{
-    QStringList paths;
-    for (const QUrl& url : event->mimeData()->urls())
-        paths << (url.isLocalFile() ? url.toLocalFile() : url.toString());
-    event->acceptProposedAction();
-    DropFiles(paths, event->position().toPoint());
-}
-
-void MainWindow::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::RightButton) {
-        Guarded([this] { OnAdvancedBoardSettings(); });
-        return;
-    }
-    QMainWindow::mouseDoubleClickEvent(event);
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == banner_ && event->type() == QEvent::MouseButtonPress) {
-        banner_->hide();
-        return true;
-    }
-    if (watched == statusLine_ && event->type() == QEvent::MouseButtonPress &&
-               static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        ExecuteCommand(kIdProjectSettings);
-        return true;
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
-// ---- The core's user interface ---------------------------------------------
-
-void MainWindow::ShowStatusLine(const std::string& text)
-{
-    OnUiThread([this, &text] {
-        const QString line = FromCore(text);
-        statusLine_->setText(line);
-        // The line may be cut: the whole text is in its tooltip and the pane.
-        statusLine_->setToolTip(line);
-        AddMessage(line);
-    });
-}
-
-void MainWindow::AddMessage(const QString& text)
-{
-    if (text.isEmpty() || !messagePane_)
-        return;
-    const QString stamp = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
-    messagePane_->appendPlainText(stamp + QStringLiteral("  ") + text);
-}
-
-QStringList MainWindow::Messages() const
-{
-    QStringList out;
-    for (QTextBlock b = messagePane_->document()->begin(); b.isValid(); b = b.next())
-        if (!b.text().isEmpty())
-            out << b.text().mid(10);  // without "HH:mm:ss  "
-    return out;
-}
+// ---- Boxes and the beep ------------------------------------------------------
 
 int MainWindow::RunBox(QMessageBox& box)
 {
@@ -1414,216 +925,6 @@ int MainWindow::RunBox(QMessageBox& box)
     const int answer = box.exec();
     QGuiApplication::restoreOverrideCursor();
     return answer;
-}
-
-void MainWindow::ShowBox(const std::string& text, const std::string& title, BoxIcon icon)
-{
-    if (unattended_) {
-        std::fprintf(stderr, "%s\n", text.c_str());
-        return;
-    }
-    OnUiThread([&] {
-        AddMessage(FromCore(text));
-        QWidget* parent = operationDialog_ ? static_cast<QWidget*>(operationDialog_) : this;
-        QMessageBox box(QtIcon(icon), FromCore(title), FromCore(text), QMessageBox::Ok, parent);
-        RunBox(box);
-    });
-}
-
-bool MainWindow::AskYesNo(const std::string& text, const std::string& title, BoxIcon icon,
-                       bool defaultYes)
-{
-    if (unattended_) {
-        std::fprintf(stderr, "%s\n  -> No (unattended)\n", text.c_str());
-        return false;
-    }
-    const bool fromWorker = QThread::currentThread() != thread();
-    bool yes = false;
-    OnUiThread([&] {
-        QWidget* parent = operationDialog_ ? static_cast<QWidget*>(operationDialog_) : this;
-        QMessageBox box(QtIcon(icon), FromCore(title), FromCore(text),
-                        QMessageBox::Yes | QMessageBox::No, parent);
-        box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
-        box.setEscapeButton(QMessageBox::No);
-        if (fromWorker)
-            workerQuestion_ = &box;
-        yes = RunBox(box) == QMessageBox::Yes;
-        workerQuestion_ = nullptr;
-    });
-    return yes;
-}
-
-bool MainWindow::AskOkCancel(const std::string& text, const std::string& title)
-{
-    if (unattended_) {
-        std::fprintf(stderr, "%s\n  -> Cancel (unattended)\n", text.c_str());
-        return false;
-    }
-    const bool fromWorker = QThread::currentThread() != thread();
-    bool ok = false;
-    OnUiThread([&] {
-        QWidget* parent = operationDialog_ ? static_cast<QWidget*>(operationDialog_) : this;
-        QMessageBox box(QMessageBox::Warning, FromCore(title), FromCore(text),
-                        QMessageBox::Ok | QMessageBox::Cancel, parent);
-        box.setDefaultButton(QMessageBox::Ok);
-        box.setEscapeButton(QMessageBox::Cancel);
-        if (fromWorker)
-            workerQuestion_ = &box;
-        ok = RunBox(box) == QMessageBox::Ok;
-        workerQuestion_ = nullptr;
-    });
-    return ok;
-}
-
-void MainWindow::SetWaitCursor(bool busy)
-{
-    OnUiThread([this, busy] {
-        if (busy) {
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            ++waitCursors_;
-        } else if (waitCursors_ > 0) {
-            QGuiApplication::restoreOverrideCursor();
-            --waitCursors_;
-        }
-    });
-}
-
-void MainWindow::ProgressBegin(const std::string& caption, const std::string& text)
-{
-    OnUiThread([&] {
-        if (operationDialog_)
-            operationDialog_->Begin(FromCore(caption), FromCore(text));
-    });
-}
-
-void MainWindow::ProgressPercent(int percent, const std::string& text)
-{
-    OnUiThread([&] {
-        if (operationDialog_)
-            operationDialog_->SetPercent(percent, FromCore(text));
-    });
-}
-
-void MainWindow::ProgressBytes(int64_t done, int64_t total)
-{
-    OnUiThread([&] {
-        if (operationDialog_)
-            operationDialog_->SetBytes(done, total);
-    });
-}
-
-void MainWindow::ProgressHideCancel()
-{
-    OnUiThread([this] {
-        if (operationDialog_)
-            operationDialog_->HideCancel();
-    });
-}
-
-void MainWindow::RunOperation(OperationControl& op)
-{
-    // The worker's calls come in as queued events: this thread keeps an event
-    // loop running until the worker has finished.
-    auto waitWithLoop = [&op, this] {
-        QEventLoop loop;
-        QTimer poll;
-        poll.setInterval(OperationDialog::kPollMs);
-        bool stopSeen = false;
-        connect(&poll, &QTimer::timeout, &loop, [&] {
-            // SIGTERM or SIGINT: the same as Cancel.
-            if (StopRequested() && !stopSeen && !op.Finished()) {
-                stopSeen = true;
-                op.RequestCancel();
-            }
-            if (op.Finished())
-                loop.quit();
-        });
-        poll.start();
-        if (!op.Finished())
-            loop.exec();
-    };
-    if (unattended_) {
-        waitWithLoop();
-        return;
-    }
-    OperationDialog dialog(op, this);
-    operationDialog_ = &dialog;
-    // A question the worker is waiting on would keep it from ever seeing the
-    // cancel: it gets its negative answer.
-    connect(&dialog, &OperationDialog::cancelRequested, this, [this] {
-        if (workerQuestion_) {
-            if (QAbstractButton* escape = workerQuestion_->escapeButton())
-                escape->click();
-        }
-    });
-    emit operationDialogOpened(&dialog);
-    dialog.exec();
-    operationDialog_ = nullptr;
-    if (!op.Finished())
-        waitWithLoop();
-}
-
-std::optional<std::string> MainWindow::AskFileName(FileRequest what, bool eeprom,
-                                                const std::string& initial)
-{
-    if (what == FileRequest::OpenProject && pendingProjectName_) {
-        std::optional<std::string> name = std::move(pendingProjectName_);
-        pendingProjectName_.reset();
-        return name;
-    }
-    if (unattended_)
-        return std::nullopt;
-    std::optional<std::string> name;
-    OnUiThread([&] {
-        if (fileNames_)
-            name = fileNames_(what, eeprom, initial);
-        else
-            name = RunFileDialog(this, FileDialogFor(what, eeprom), initial);
-    });
-    return name;
-}
-
-std::optional<long long> MainWindow::AskLoadAddress(int proposal)
-{
-    if (unattended_)
-        return std::nullopt;
-    std::optional<long long> start;
-    OnUiThread([&] {
-        LoadAddressDialog dialog(proposal, this);
-        if (dialog.exec() == QDialog::Accepted)
-            start = dialog.StartAddress();
-    });
-    return start;
-}
-
-void MainWindow::DeviceSelected(int /*deviceIndex*/)
-{
-    OnUiThread([this] { ShowProjectSelection(); });
-}
-
-void MainWindow::InvertChanged(bool on)
-{
-    OnUiThread([this, on] {
-        const QSignalBlocker block(invertBox_);
-        invertBox_->setChecked(on);
-        if (flashPreview_) {
-            flashPreview_->SetSwapBytes(on);
-            flashPreview_->Refresh();
-        }
-    });
-}
-
-void MainWindow::IncrementChanged(bool on)
-{
-    OnUiThread([this, on] {
-        const QSignalBlocker block(incrementBox_);
-        incrementBox_->setChecked(on);
-    });
-}
-
-void MainWindow::RecentProjectsChanged()
-{
-    OnUiThread([this] { RebuildMenu(); });
 }
 
 void MainWindow::Beep()

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: the controls, the menu and the commands of the program, over
-// the core's Controller, which it owns. It is the core's user interface: calls
-// from an operation's worker thread are carried out on the UI thread while the
-// worker waits.
+// the core's Controller, which it owns. Its parts live in files by job:
+//   MainWindow.cpp          construction, the command table and the handlers,
+//                           start-up, the state of the controls
+//   MainWindowLayout.cpp    the controls and their layout, sizes, the message
+//                           pane, the verify differences
+//   MainWindowEvents.cpp    closing, stop signals, drops and other events
+//   GuiUserInterface.cpp    the core's user interface (the thread bridge)
 #pragma once
 
 #include <QMainWindow>
@@ -97,7 +101,9 @@ enum WindowId : int {
     kIdUpdateFirmware = 32910,
 };
 
-class MainWindow : public QMainWindow, public UserInterface {
+class GuiUserInterface;
+
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);
@@ -124,6 +130,8 @@ public:
     bool Unattended() const { return unattended_; }
 
     Controller& Core() { return *controller_; }
+    // The core's user interface of this window.
+    UserInterface& Ui();
 
     // SIGTERM and SIGINT: a running transfer is cancelled as with its Cancel
     // button, a box waiting for a person is closed as with Escape, and the
@@ -132,7 +140,7 @@ public:
 
     // ---- State of the controls ------------------------------------------
     // Title and enable states from the project, the device and the buffers.
-    void UpdateControls() override;
+    void UpdateControls();
     void MarkProjectModified();
     // The table index of the device shown in the two lists; -1 when none.
     int CurrentDeviceIndex() const;
@@ -177,31 +185,11 @@ public:
     QSplitter* ViewSplitter() const { return viewSplitter_; }
     // The last auto-program's verdict; hidden before the first.
     QLabel* Banner() const { return banner_; }
+    // The window's first size on a screen whose free area is `available`.
+    QSize FirstSize(const QSize& available) const;
     // The window's client area, where the controls live.
     QWidget* Client() const { return client_; }
 
-    // ---- The core's user interface -------------------------------------
-    void ShowStatusLine(const std::string& text) override;
-    void ShowBox(const std::string& text, const std::string& title, BoxIcon icon) override;
-    bool AskYesNo(const std::string& text, const std::string& title, BoxIcon icon,
-                  bool defaultYes) override;
-    bool AskOkCancel(const std::string& text, const std::string& title) override;
-    void SetWaitCursor(bool busy) override;
-    void ProgressBegin(const std::string& caption, const std::string& text) override;
-    void ProgressPercent(int percent, const std::string& text) override;
-    void ProgressHideCancel() override;
-    void ProgressBytes(int64_t done, int64_t total) override;
-    void RunOperation(OperationControl& op) override;
-    std::optional<std::string> AskFileName(FileRequest what, bool eeprom,
-                                           const std::string& initial) override;
-    std::optional<long long> AskLoadAddress(int proposal) override;
-    std::optional<bool> ConfirmFirmwareUpdate(const std::string& currentVersion,
-                                              const std::string& newVersion,
-                                              const std::string& imageText) override;
-    void DeviceSelected(int deviceIndex) override;
-    void InvertChanged(bool on) override;
-    void IncrementChanged(bool on) override;
-    void RecentProjectsChanged() override;
     // The system's beep (a file dropped where no buffer is).
     void Beep();
 
@@ -219,6 +207,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class GuiUserInterface;
+
     void OnStopSignal();
     void CloseForStop();
 
@@ -257,7 +247,9 @@ private:
     void CmdVerify(bool eeprom);
     void CmdRead(bool eeprom);
     void CmdChipErase();
-    void ShowVerifyDifferences(bool eeprom);
+    // Lists the last verify's differences over the buffer's view, or hides
+    // the list when that verify found none or `passed`.
+    void ShowVerifyDifferences(bool eeprom, bool passed = false);
 
     // Runs a command unless one is running; restores the cursor afterwards.
     bool Guarded(const std::function<void()>& command);
@@ -290,6 +282,7 @@ private:
     void OnUiThread(F&& f);
 
     CallReceiver* calls_;  // the worker's calls come in here
+    std::unique_ptr<GuiUserInterface> ui_;  // before the controller, which refers to it
     std::unique_ptr<Controller> controller_;
     bool unattended_ = false;
     int exitCode_ = 0;

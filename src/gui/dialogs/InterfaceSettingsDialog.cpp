@@ -17,7 +17,7 @@
 #include <algorithm>
 
 #include "core/text/Messages.h"
-#include "core/app/SettingsStore.h"
+#include "core/storage/SettingsStore.h"
 #include "core/link/PortMap.h"
 #include "gui/dialogs/DialogKit.h"
 

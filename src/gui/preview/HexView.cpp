@@ -421,7 +421,7 @@ QString HexView::AccessibleName() const
 
 QString HexView::AccessibleDescription() const
 {
-    const std::string file = buffer_.FileName.empty() ? std::string(kUnspecified) : buffer_.FileName;
+    const std::string file = buffer_.DisplayName();
     return FromCore(Text(text::ViewDescription, static_cast<long long>(std::max(buffer_.Length, 0)),
                            file.c_str()));
 }

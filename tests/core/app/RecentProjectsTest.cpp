@@ -9,7 +9,7 @@
 
 #include "core/app/Controller.h"
 #include "core/text/Messages.h"
-#include "core/app/SettingsStore.h"
+#include "core/storage/SettingsStore.h"
 #include "support/TestSupport.h"
 
 namespace zelko {

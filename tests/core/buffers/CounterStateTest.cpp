@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/IniFile.h"
+#include "core/storage/IniFile.h"
 #include "core/text/Messages.h"
 #include "core/buffers/MemoryBuffer.h"
 #include "support/TestSupport.h"

@@ -12,7 +12,7 @@
 
 #include "core/app/Controller.h"
 #include "core/text/Messages.h"
-#include "core/app/SettingsStore.h"
+#include "core/storage/SettingsStore.h"
 #include "core/devices/DeviceTable.h"
 #include "support/TestSupport.h"
 

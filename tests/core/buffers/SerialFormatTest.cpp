@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/IniFile.h"
+#include "core/storage/IniFile.h"
 #include "core/buffers/CounterState.h"
 #include "core/buffers/MemoryBuffer.h"
 #include "core/buffers/ProjectFile.h"

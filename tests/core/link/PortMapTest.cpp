@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/app/SettingsStore.h"
+#include "core/storage/SettingsStore.h"
 #include "core/link/LinkFixture.h"
 #include "core/link/PortMap.h"
 #include "sim/SimTransport.h"

@@ -221,6 +221,8 @@ TEST(MemoryCommandsTest, LengthQuestion)
         b.ui.answers = {ok};
         b.c.OnProgramEeprom();
         std::lock_guard lock(b.board->Mutex());
+        EXPECT_EQ(b.ui.Texts(UiEvent::OkCancel),
+                  std::vector<std::string>{"Warning: only first 512 bytes Eeprom will be processed."});
         if (ok) {
             EXPECT_EQ(b.c.LastCommandResult, 0);
             EXPECT_EQ(b.ui.LastStatus(), Text(msg::EepromProgramDoneBytes, 512));
@@ -231,6 +233,8 @@ TEST(MemoryCommandsTest, LengthQuestion)
             EXPECT_EQ(b.ui.Count(UiEvent::Box), 0);
             EXPECT_EQ(b.board->CommandCount('>'), 0);
             EXPECT_EQ(b.board->CommandCount('W'), 0);
+            const auto& states = b.c.eepromBuffer.States;
+            EXPECT_EQ(std::count(states.begin(), states.end(), Failed), 600);
         }
         EXPECT_FALSE(b.c.session.serialPort.IsOpen());
         EXPECT_FALSE(b.c.eepromBuffer.Busy);
@@ -476,14 +480,20 @@ TEST(MemoryCommandsTest, CancelledCommandsSaySo)
     }
 }
 
+// A read that fails reports the length of the buffer it gave back: the
+// image loaded before, not a chip-sized buffer of 0xFF.
 TEST(MemoryCommandsTest, ReadOnAFailingLinkStillReportsTheLength)
 {
     SimBench<> b("device=ATmega328PB,noreply=}:1");
+    b.c.flashBuffer.SetContents({1, 2, 3, 4}, Loaded);
+    b.c.flashBuffer.FileName = "app.bin";
     b.c.OnReadFlash();
     const auto status = b.ui.Texts(UiEvent::Status);
     ASSERT_GE(status.size(), 2u);
     EXPECT_EQ(status[status.size() - 2], "Flash read: ERROR");
-    EXPECT_EQ(status.back(), "Flash length: 32768 (0x8000) bytes, Checksum = 0x8000");
+    EXPECT_EQ(status.back(), "Flash length: 4 (0x4) bytes, Checksum = 0x000A");
+    EXPECT_EQ(b.c.flashBuffer.Data, (std::vector<uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(b.c.flashBuffer.FileName, "app.bin");
     EXPECT_EQ(b.ui.Texts(UiEvent::Box),
               (std::vector<std::string>{"Connection error", Translate(msg::ErrorReadingFlash)}));
 }

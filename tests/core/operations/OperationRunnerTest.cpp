@@ -141,7 +141,7 @@ TEST(OperationRunnerTest, CancelIsHonouredAfterTheBlockInTransfer)
             op.RequestCancel();
         }
     };
-    EXPECT_EQ(op.DoModal(), kOpCancelled);
+    EXPECT_EQ(b.c.RunOperation(op), kOpCancelled);
     EXPECT_TRUE(op.UserCancelled());
     const auto& states = b.c.eepromBuffer.States;
     EXPECT_EQ(std::count(states.begin(), states.end(), Programmed), 3 * 64);
@@ -151,7 +151,7 @@ TEST(OperationRunnerTest, CancelAfterTheWorkerStoredItsResultGivesThree)
 {
     Bench<LateCancelUi> b;
     ZI1BlankCheck op(b.c.WorkerContextFor(&b.c.projectSettings));
-    EXPECT_EQ(op.DoModal(), kOpCancelledAfterEnd);
+    EXPECT_EQ(b.c.RunOperation(op), kOpCancelledAfterEnd);
     EXPECT_TRUE(op.UserCancelled());
 }
 
@@ -174,11 +174,12 @@ TEST(OperationRunnerTest, WorkerCallsCanBeCarriedOutOnTheUiThread)
     op.isFlash = false;
     op.writeCommand = board::kWriteEeprom;
     op.limit = 512;
-    EXPECT_EQ(op.DoModal(), kOpLinkError);
-    EXPECT_EQ(b.ui.Count(UiEvent::OkCancel), 1);
+    EXPECT_EQ(b.c.RunOperation(op), kOpLinkError);
+    // The oversize question is the command's, asked before the worker starts.
+    EXPECT_EQ(b.ui.Count(UiEvent::OkCancel), 0);
     EXPECT_EQ(b.ui.Texts(UiEvent::Box), std::vector<std::string>{"Connection error"});
     EXPECT_EQ(b.ui.percents, (std::vector<int>{12, 25, 37, 50}));
-    EXPECT_GE(b.ui.callsCarried.load(), 6);
+    EXPECT_GE(b.ui.callsCarried.load(), 4);  // the stage and its percents
     EXPECT_EQ(b.ui.callsOffUiThread.load(), 0);
 }
 
@@ -211,7 +212,7 @@ TEST(OperationRunnerTest, ProgressShowsEachPercentOnceAndNothingWithoutATotal)
         {4, {0, 3}},               // a new stage starts again from 0
         {3072, {1000}},
     };
-    EXPECT_EQ(op.DoModal(), kOpDone);
+    EXPECT_EQ(b.c.RunOperation(op), kOpDone);
     EXPECT_EQ(b.ui.percents, (std::vector<int>{33, 66, 1, 99, 75, 32}));
     const auto texts = b.ui.Texts(UiEvent::Progress);
     ASSERT_FALSE(texts.empty());
@@ -230,7 +231,7 @@ TEST(OperationRunnerTest, AnExceptionInTheWorkerIsAFailureNotACrash)
 {
     Bench<test::RecordingUi> b;
     ThrowingOperation op(b.c.WorkerContextFor(nullptr));
-    EXPECT_EQ(op.DoModal(), kOpLinkError);
+    EXPECT_EQ(b.c.RunOperation(op), kOpLinkError);
     EXPECT_FALSE(op.UserCancelled());
 }
 
@@ -261,7 +262,7 @@ TEST(OperationRunnerTest, BufferCanBePaintedWhileTheWorkerFillsIt)
     {
         ZI1ReadData op(b.c.WorkerContextFor(&b.c.projectSettings));
         op.buffer = &b.c.flashBuffer;
-        ASSERT_EQ(op.DoModal(), kOpDone);
+        ASSERT_EQ(b.c.RunOperation(op), kOpDone);
     }
     EXPECT_EQ(b.c.flashBuffer.Data, std::vector<uint8_t>(8192, 0x42));
     // The verify reads on from the board's pointer (all 0xFF there): it writes
@@ -269,7 +270,7 @@ TEST(OperationRunnerTest, BufferCanBePaintedWhileTheWorkerFillsIt)
     ZI1VerifyData op(b.c.WorkerContextFor(&b.c.projectSettings));
     op.buffer = &b.c.flashBuffer;
     op.limit = 8192;
-    ASSERT_EQ(op.DoModal(), kOpDone);
+    ASSERT_EQ(b.c.RunOperation(op), kOpDone);
     EXPECT_FALSE(op.matches);
     EXPECT_GE(b.ui.paints, 2);
 }
@@ -357,7 +358,7 @@ UploadRun Upload(std::function<void(FakeBoard&)> script, bool cancelMidway = fal
                 previous(cmd, i, r);
         };
     }
-    UploadRun run{op.DoModal(), b.ui.Texts(UiEvent::Box), b.ui.Texts(UiEvent::Status),
+    UploadRun run{b.c.RunOperation(op), b.ui.Texts(UiEvent::Box), b.ui.Texts(UiEvent::Status),
                   b.ui.percents, b.Board().BytesWritten(), b.Board().Log()};
     EXPECT_TRUE(b.ui.hidden) << "the upload cannot be cancelled";
     return run;

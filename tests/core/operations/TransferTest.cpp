@@ -50,7 +50,7 @@ protected:
         op.isFlash = flash;
         op.writeCommand = flash ? board::kWriteFlash : board::kWriteEeprom;
         op.limit = limit;
-        const int r = op.DoModal();
+        const int r = c.RunOperation(op);
         userCancelled = op.UserCancelled();
         return r;
     }
@@ -272,27 +272,17 @@ TEST_F(TransferTest, At89sByteModeWritesEachByteWithItsPause)
     EXPECT_EQ(test::Hex(Board().Commands().back()), "34 40 01 01 7E");
 }
 
-// A buffer longer than the chip asks first. OK: only the chip's bytes, the
-// rest stays Failed. Cancel: nothing at all is sent and the run counts as
-// cancelled by the user.
-TEST_F(TransferTest, LengthQuestionLimitsOrCancels)
+// A buffer longer than the chip (the command has asked): only the chip's
+// bytes go out, the rest stays Failed.
+TEST_F(TransferTest, LongerBufferWritesTheChipsBytes)
 {
     Select("ATmega8/8A");
     c.eepromBuffer.SetContents(std::vector<uint8_t>(600, 0x42), Loaded);
-    ui.answers = {true};
     ASSERT_EQ(Program(c.eepromBuffer, false, 512), kOpDone);
-    EXPECT_EQ(ui.Texts(UiEvent::OkCancel),
-              std::vector<std::string>{"Warning: only first 512 bytes Eeprom will be processed."});
+    EXPECT_TRUE(ui.Texts(UiEvent::OkCancel).empty());
     EXPECT_EQ(CountState(c.eepromBuffer, Programmed), 512);
     EXPECT_EQ(CountState(c.eepromBuffer, Failed), 88);
     EXPECT_EQ(Board().Commands().size(), 1u + 8u);
-
-    NewBoard();
-    ui.answers = {false};
-    EXPECT_EQ(Program(c.eepromBuffer, false, 512), kOpCancelled);
-    EXPECT_TRUE(userCancelled);
-    EXPECT_EQ(Board().BytesWritten(), 0u);
-    EXPECT_EQ(CountState(c.eepromBuffer, Failed), 600);
 }
 
 TEST_F(TransferTest, ReadFollowsThePointerWithTheExtendedAddressOnce)
@@ -303,7 +293,7 @@ TEST_F(TransferTest, ReadFollowsThePointerWithTheExtendedAddressOnce)
     c.flashBuffer.CreateBuffer(100);
     ZI1ReadData op(c.WorkerContextFor(&c.projectSettings));
     op.buffer = &c.flashBuffer;
-    ASSERT_EQ(op.DoModal(), kOpDone);
+    ASSERT_EQ(c.RunOperation(op), kOpDone);
     EXPECT_EQ(Board().Log(), (std::vector<std::string>{"57 DC", "34 4D 00 00 00", "7D 40", "sleep 3",
                                                        "7D 24", "sleep 3"}));
     for (int i = 0; i < 100; ++i)
@@ -374,7 +364,7 @@ TEST_F(TransferTest, ReadThatStopsHalfwayKeepsWhatArrived)
     c.flashBuffer.CreateBuffer(256);
     ZI1ReadData op(c.WorkerContextFor(&c.projectSettings));
     op.buffer = &c.flashBuffer;
-    EXPECT_EQ(op.DoModal(), kOpLinkError);
+    EXPECT_EQ(c.RunOperation(op), kOpLinkError);
     EXPECT_EQ(ui.Texts(UiEvent::Box), std::vector<std::string>{Translate(msg::ConnectionError)});
     EXPECT_EQ(CountState(c.flashBuffer, ReadBack), 128);
     EXPECT_EQ(CountState(c.flashBuffer, Failed), 128);
@@ -388,7 +378,7 @@ TEST_F(TransferTest, At89sReadAndVerifyGoByteByByte)
     {
         ZI1ReadData op(c.WorkerContextFor(&c.projectSettings));
         op.buffer = &c.flashBuffer;
-        ASSERT_EQ(op.DoModal(), kOpDone);
+        ASSERT_EQ(c.RunOperation(op), kOpDone);
     }
     EXPECT_EQ(Board().Log(), (std::vector<std::string>{"35 20 00 00", "sleep 5", "35 20 00 01",
                                                        "sleep 5", "35 20 00 02", "sleep 5"}));
@@ -398,7 +388,7 @@ TEST_F(TransferTest, At89sReadAndVerifyGoByteByByte)
     ZI1VerifyData v(c.WorkerContextFor(&c.projectSettings));
     v.buffer = &c.flashBuffer;
     v.limit = 3;
-    ASSERT_EQ(v.DoModal(), kOpDone);
+    ASSERT_EQ(c.RunOperation(v), kOpDone);
     EXPECT_FALSE(v.matches);
     EXPECT_EQ(v.firstMismatch, 1);
     EXPECT_EQ(c.flashBuffer.States, (std::vector<uint8_t>{Verified, Failed, Verified, Failed}));
@@ -418,7 +408,7 @@ TEST_F(TransferTest, VerifyComparesTheWholeRangeAndKeepsTheFirstDifference)
     ZI1VerifyData op(c.WorkerContextFor(&c.projectSettings));
     op.buffer = &c.flashBuffer;
     op.limit = 1000;
-    ASSERT_EQ(op.DoModal(), kOpDone);
+    ASSERT_EQ(c.RunOperation(op), kOpDone);
     EXPECT_FALSE(op.matches);
     EXPECT_EQ(op.firstMismatch, 10);
     EXPECT_EQ(CountState(c.flashBuffer, Verified), 997);
@@ -433,7 +423,7 @@ TEST_F(TransferTest, BlankCheckAddressesEveryBlockAndStopsAtData)
     Board().flash.assign(8192, 0xFF);
     Board().flash[130] = 0x00;
     ZI1BlankCheck op(c.WorkerContextFor(&c.projectSettings));
-    ASSERT_EQ(op.DoModal(), kOpBoardCondition);
+    ASSERT_EQ(c.RunOperation(op), kOpBoardCondition);
     EXPECT_EQ(Board().CommandLog(),
               (std::vector<std::string>{"57 DC", "34 4D 00 00 00", "7D 40", "7D 40", "7D 40"}));
     EXPECT_EQ(op.firstNonBlank, 130);
@@ -446,7 +436,7 @@ TEST_F(TransferTest, BlankCheckOfAnAt89sReadsEveryByteWithoutPauses)
     Select("AT89S51");
     Board().flash.assign(4096, 0xFF);
     ZI1BlankCheck op(c.WorkerContextFor(&c.projectSettings));
-    ASSERT_EQ(op.DoModal(), kOpDone);
+    ASSERT_EQ(c.RunOperation(op), kOpDone);
     EXPECT_EQ(Board().Commands().size(), 4096u);
     EXPECT_TRUE(Board().Sleeps().empty());
     EXPECT_EQ(ui.percents.back(), 98);  // 63 * 100 / 64

@@ -6,11 +6,22 @@
 // runs it under Xvfb):
 //
 //   zelko-screenshots OUTPUT_DIR
+//
+// With "check NAME" and options it takes one picture of the whole screen
+// instead, for looking at the window under a given screen, scale and theme:
+//
+//   zelko-screenshots OUTPUT_DIR check NAME [ru] [dark] [maximized] [wrongchip]
+//
+// ru: in Russian; dark: a dark palette as a dark desktop theme gives;
+// maximized: the window maximised (else its first size); wrongchip: the
+// sample's auto-program on a board that holds an ATmega328P, so the window
+// shows the FAIL banner and the wrong-chip message in full.
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QPalette>
 #include <QMouseEvent>
 #include <QSet>
 #include <QScreen>
@@ -165,6 +176,71 @@ bool ShootDialogs(MainWindow& window, const QString& out, const QString& lang)
     return ok && advanced;
 }
 
+void SetDarkPalette()
+{
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(45, 45, 48));
+    p.setColor(QPalette::WindowText, QColor(220, 220, 220));
+    p.setColor(QPalette::Base, QColor(30, 30, 30));
+    p.setColor(QPalette::AlternateBase, QColor(45, 45, 48));
+    p.setColor(QPalette::Text, QColor(220, 220, 220));
+    p.setColor(QPalette::Button, QColor(55, 55, 58));
+    p.setColor(QPalette::ButtonText, QColor(220, 220, 220));
+    p.setColor(QPalette::ToolTipBase, QColor(60, 60, 60));
+    p.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
+    p.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::PlaceholderText, QColor(140, 140, 140));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 120));
+    QApplication::setPalette(p);
+}
+
+// One picture of the whole screen with the window as the options ask.
+int Check(const QString& out, const QStringList& options, const std::filesystem::path& config)
+{
+    const QString name = options.value(0);
+    const bool russian = options.contains(QStringLiteral("ru"));
+    if (options.contains(QStringLiteral("dark")))
+        SetDarkPalette();
+    {
+        std::FILE* f = std::fopen((config / "ZELKO" / "zelko.conf").c_str(), "w");
+        std::fprintf(f, "[Connect]\nCOM=1\n[Ports]\nCOM1=%s\n[Language]\nRussian=%d\n",
+                     options.contains(QStringLiteral("wrongchip")) ? "sim:ATmega328P" : "sim:ATmega8/8A",
+                     russian ? 1 : 0);
+        std::fclose(f);
+    }
+    MainWindow window;
+    window.InitDialog({"zelko", "samples/blink/blink.zk2"});
+    if (options.contains(QStringLiteral("maximized")))
+        window.showMaximized();
+    else
+        window.show();
+    Settle();
+    QObject::connect(&window, &MainWindow::messageBoxOpened, &window, [](QMessageBox* box) {
+        std::printf("box: %s\n", qPrintable(box->text()));
+        QTimer::singleShot(300, box, [box] { box->accept(); });
+    });
+    if (options.contains(QStringLiteral("wrongchip")))
+        window.ExecuteCommand(kIdAutoProgram);
+    else
+        window.ExecuteCommand(kIdFlashVerify);
+    std::printf("status: %s\n", qPrintable(window.StatusText()));
+    std::printf("window %dx%d at %d,%d, minimum %dx%d, screen %dx%d, device pixel ratio %.1f\n",
+                window.width(), window.height(), window.x(), window.y(), window.minimumSizeHint().width(),
+                window.minimumSizeHint().height(), window.screen()->size().width(),
+                window.screen()->size().height(), window.devicePixelRatioF());
+    Settle();
+    QScreen* screen = window.screen();
+    const QPixmap shot = screen->grabWindow(0);
+    const QString path = out + "/check-" + name + ".png";
+    const bool ok = shot.save(path);
+    std::printf("%s %s (%dx%d)\n", ok ? "wrote" : "FAILED", qPrintable(path), shot.width(), shot.height());
+    return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -195,6 +271,14 @@ int main(int argc, char** argv)
     // This tool lives in the build tree's tests/, where no share/zelko is beside
     // it; it runs from the source tree's root.
     RegisterSimulatorFirmwareImage([] { return std::string("src/sim/data/zi1-firmware.bin"); });
+    if (argc >= 4 && QString::fromLatin1(argv[2]) == QLatin1String("check")) {
+        QStringList options;
+        for (int i = 3; i < argc; ++i)
+            options << QString::fromLocal8Bit(argv[i]);
+        const int rc = Check(out, options, config);
+        std::filesystem::remove_all(config);
+        return rc;
+    }
 
     bool ok = true;
     for (const bool russian : {false, true}) {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/app/IniFile.h"
+#include "core/storage/IniFile.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/app/SettingsStore.h"
+#include "core/storage/SettingsStore.h"
 
 #include <sys/stat.h>
 

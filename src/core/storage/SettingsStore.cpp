@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/app/SettingsStore.h"
+#include "core/storage/SettingsStore.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "core/app/IniFile.h"
+#include "core/storage/IniFile.h"
 #include "core/text/Messages.h"
-#include "core/app/SafeOpen.h"
+#include "core/storage/SafeOpen.h"
 
 namespace zelko {
 namespace {

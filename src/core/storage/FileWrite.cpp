@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/app/FileWrite.h"
+#include "core/storage/FileWrite.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "core/app/SafeOpen.h"
+#include "core/storage/SafeOpen.h"
 
 namespace zelko {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/app/SafeOpen.h"
+#include "core/storage/SafeOpen.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/app/IniFile.h"
+#include "core/storage/IniFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <system_error>
 
-#include "core/app/FileWrite.h"
+#include "core/storage/FileWrite.h"
 #include "core/text/Messages.h"
-#include "core/app/SafeOpen.h"
+#include "core/storage/SafeOpen.h"
 
 namespace zelko {
 namespace {
