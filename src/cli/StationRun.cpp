@@ -13,7 +13,7 @@
 #include "cli/CliOutput.h"
 #include "cli/StationLoop.h"
 #include "core/app/Controller.h"
-#include "core/app/IniFile.h"
+#include "core/storage/IniFile.h"
 #include "core/app/StopSignals.h"
 #include "core/buffers/ProjectFile.h"
 #include "core/text/Messages.h"
