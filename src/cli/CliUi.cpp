@@ -272,11 +272,13 @@ void CliUi::RunOperation(OperationControl& op)
         } while (!op.WaitFinished(100));
     }
     std::lock_guard lock(mutex_);
-    if (cancelled || stageFailed_)
-        bar_.Stop();
-    else
+    // A worker's failure is told once it has ended: its stage is not complete.
+    const bool complete = !cancelled && !stageFailed_ && op.Succeeded();
+    if (complete)
         bar_.Complete();
-    lines_.End(!cancelled && !stageFailed_);
+    else
+        bar_.Stop();
+    lines_.End(complete);
 }
 
 }  // namespace zelko::cli

@@ -38,6 +38,9 @@ public:
     virtual bool WaitFinished(int ms) = 0;
     // The user's Cancel: the worker stops after the block it is transferring.
     virtual void RequestCancel() = 0;
+    // Once finished: whether the worker did all of its work (not after a
+    // failure, which it tells only once it has ended, or a cancel).
+    virtual bool Succeeded() const { return true; }
 };
 
 // What a file-name request is for; chooses the dialog's title and filters.

@@ -90,6 +90,7 @@ public:
     bool Finished() const override { return finished_.load(std::memory_order_acquire); }
     bool WaitFinished(int ms) override;
     void RequestCancel() override;
+    bool Succeeded() const override { return Finished() && result_.load(std::memory_order_acquire) == 0; }
 
 protected:
     // The whole transfer, on the worker thread.
