@@ -36,6 +36,9 @@ RANKS = {
 # members spread over folders.
 LAYER_OF_FILE = [
     (re.compile(r"^app/(UserInterface|MessageOperations)\.(h|cpp)$"), "commands"),
+    # The production log's file format and the stop signals' flag need no
+    # more than the storage below them.
+    (re.compile(r"^app/(ProductionLog|StopSignals)\.(h|cpp)$"), "storage"),
     (re.compile(r"^\w+/Controller_\w+\.cpp$"), "app"),
 ]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"core/([^"]+)"')

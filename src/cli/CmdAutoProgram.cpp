@@ -22,7 +22,7 @@
 #include "core/storage/IniFile.h"
 #include "core/buffers/ProjectFile.h"
 #include "core/link/PortMap.h"
-#include "core/lockfuse/ProductionRun.h"
+#include "core/commands/ProductionRun.h"
 
 namespace zelko::cli {
 namespace {
@@ -85,16 +85,25 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
             if (!refusal.empty()) {
                 // A refused chip is a unit that failed: the production log
                 // gets its line too, with the chip's signature.
-                c.autoProgramVerdict = refusal;
+                Result unit = Result::Failure(FailureClass::WrongChip);
+                unit.text = refusal;
+                ProductionRun(c.Bench(), c.session, c.Report(), c.productionLogPath, ProductionRun::Board::Ask,
+                              c.productionOperator, c.productionLot)
+                    .Finish(unit);
+                c.autoProgramVerdict = unit.text;
                 c.LastOutcome = CommandOutcome::Failed;
-                ProductionRun record(c);
             } else if (result.status != kExitOk) {
                 // The board could not be reached or did not answer: the unit
                 // still failed, and the log says why.
-                c.autoProgramVerdict = ui.lastErrorLine;
-                c.LastOutcome = CommandOutcome::Failed;
-                { ProductionRun record(c, ProductionRun::Board::Unreachable); }
-                c.autoProgramVerdict.clear();  // the screen says it as before
+                Result unit = Result::Failure(FailureClass::NoBoard);
+                unit.text = ui.lastErrorLine;
+                ProductionRun(c.Bench(), c.session, c.Report(), c.productionLogPath,
+                              ProductionRun::Board::Unreachable, c.productionOperator, c.productionLot)
+                    .Finish(unit);
+                c.LastOutcome = CommandOutcome::Failed;  // the screen says why, as before
+                // The summary names the port's own reason, not what the
+                // record's writing repeated after it.
+                ui.lastErrorLine = unit.text;
                 unreachable = true;
             }
         }

@@ -270,21 +270,24 @@ bool ReadChip(Controller& c, CliUi& ui, LockFuseSettings& s, bool lockedChipExpe
     return BitsCommandDone(c);
 }
 
-// The guard's verdict on writing `planned` over what the chip holds
-// (`current`, when it could be read). Prints the warnings; without
-// --unsafe-fuses a change that needs consent is refused with one error line
-// ending in `refusedTail`. The lines begin with `who`. True to go on.
-// `refusal`, when given, gets the refusal's text.
-bool GuardAllows(const CliOptions& options, const DeviceRecord& device, const std::string& who,
-                 const std::optional<LockFuseSettings>& current, const LockFuseSettings& planned,
-                 int refusedTail, std::string* refusal = nullptr)
+// The consent --unsafe-fuses gives the guard: none without it, nobody being
+// asked on a command line.
+GuardConsent ConsentOf(const CliOptions& options)
 {
-    const std::vector<GuardFinding> findings = current ? JudgeLockFuseChange(device, *current, planned)
-                                                       : JudgeLockFuseSettings(device, planned);
+    return options.unsafeFuses ? GuardConsent::Given : GuardConsent::Refuse;
+}
+
+// Prints what the guard found: the warnings, and for a change that needed
+// consent either one error line ending in `refusedTail` (refused) or a
+// warning that it is written anyway. The lines begin with `who`. True when
+// the change was not refused. `refusal`, when given, gets the refusal's text.
+bool PrintGuardFindings(const CliOptions& options, const std::vector<GuardFinding>& findings,
+                        const std::string& who, int refusedTail, std::string* refusal = nullptr)
+{
     if (NeedsConsent(findings)) {
         const std::string risks = Text(msg::FusesRisky, who.c_str(),
                                          FindingsOneLine(findings, GuardFinding::Kind::Refuse).c_str());
-        if (!options.unsafeFuses) {
+        if (ConsentOf(options) == GuardConsent::Refuse) {
             const std::string text = risks + " " + Translate(refusedTail);
             PrintError(text);
             if (refusal)
@@ -377,14 +380,15 @@ int FusesCommand(CliOptions& options, const std::vector<std::string>& args)
         return kExitOk;
     }
 
-    if (!GuardAllows(options, device, device.name, chipRead ? std::optional(chip) : std::nullopt, s,
-                     msg::UnsafeFusesToProgram))
-        return kExitFailed;
-
+    // The guard judges the change against the chip as read just now.
     ui.talkingToBoard = true;
-    c.ProgramLockFuse(s, false);
+    LockFuseProgramReport report;
+    c.ProgramLockFuse(
+        LockFuseProgramRequest{s, chipRead ? std::optional(chip) : std::nullopt, ConsentOf(options), false},
+        &report);
     ui.talkingToBoard = false;
-    if (c.LastOutcome != CommandOutcome::Done)
+    if (!PrintGuardFindings(options, report.findings, device.name, msg::UnsafeFusesToProgram) ||
+        c.LastOutcome != CommandOutcome::Done)
         return kExitFailed;
 
     if (!t.lockReadable) {
@@ -431,7 +435,8 @@ int CheckProjectFusesBeforeRun(const CliOptions& options, Controller& c, CliUi& 
         current = chip;
     }
     const std::string who = ui.linePrefix + device.name;
-    return GuardAllows(options, device, who, current, p.LockFuse, msg::UnsafeFusesToRun, refusal)
+    return PrintGuardFindings(options, c.LockFuse().Judge(current, p.LockFuse), who, msg::UnsafeFusesToRun,
+                              refusal)
                ? kExitOk
                : kExitFailed;
 }

@@ -472,7 +472,7 @@ void HexViewTest::refreshFromAnotherThreadReachesTheView()
             std::this_thread::yield();
         for (size_t i = 0; i < b.Data.size(); ++i) {
             {
-                std::lock_guard lock(zelko::BufferContentMutex());
+                std::lock_guard lock(b.ContentMutex());
                 b.Data[i] = static_cast<uint8_t>(i);
                 b.States[i] = zelko::ReadBack;
             }

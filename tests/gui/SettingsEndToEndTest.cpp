@@ -75,7 +75,8 @@ private slots:
             QCOMPARE(boxes.boxes[0].title, QString::fromUtf8(Translate(msg::Warning)));
             QVERIFY(boxes.boxes[0].text.contains(
                 QStringLiteral("CKSEL 0000 selects an external clock on XTAL1: without one the chip stops answering")));
-            QCOMPARE(w.Core().LastOutcome, CommandOutcome::Done);  // the read before
+            // The program command asked and was answered No.
+            QCOMPARE(w.Core().LastOutcome, CommandOutcome::Cancelled);
             {
                 auto board = sim::FindSimBoard(
                     "sim:ATmega328/328P,lfuse=0x62,hfuse=0xD9,efuse=0xFF", device);

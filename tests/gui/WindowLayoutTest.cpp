@@ -10,6 +10,7 @@
 #include <QSplitter>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QLabel>
 #include <QtTest>
 
 #include "core/text/Messages.h"
@@ -273,11 +274,15 @@ void WindowLayoutTest::messagePaneKeepsEveryMessage()
                                  "ATmega8/8A; nothing was written" + std::string(200, '.');
     t.w.Ui().ShowStatusLine("first");
     t.w.Ui().ShowStatusLine(longText);
+    // Cut, it starts at the left edge so that its beginning is readable.
+    auto* statusLine = static_cast<QLabel*>(FindControl(&t.w, kIdStatusLine));
+    QVERIFY(statusLine->alignment() & Qt::AlignLeft);
     t.w.Ui().ShowBox("a box", "title", BoxIcon::Warning);
     t.w.Ui().ShowStatusLine("last");
     QCOMPARE(t.w.Messages().mid(before),
              (QStringList{"first", QString::fromStdString(longText), "a box", "last"}));
     QCOMPARE(FindControl(&t.w, kIdStatusLine)->toolTip(), QString("last"));
+    QVERIFY(statusLine->alignment() & Qt::AlignHCenter);
     QVERIFY(t.w.width() < 2000);
 
     // A real command: every status it showed, in order, the last one last.

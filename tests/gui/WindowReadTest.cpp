@@ -6,7 +6,10 @@
 // of Verify.
 #include <QAbstractButton>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
+#include <QScreen>
+#include <QTemporaryFile>
 #include <QtTest>
 
 #include <filesystem>
@@ -40,7 +43,7 @@ struct Window {
         w.InitDialog({"zelko"});
         w.SetFileNameProvider([this](FileRequest what, bool, const std::string&) {
             asked << what;
-            return answer;
+            return what == FileRequest::SaveProject ? projectAnswer : answer;
         });
     }
     Controller& Core() { return w.Core(); }
@@ -60,7 +63,8 @@ struct Window {
     MainWindow w;
     BoxAnswerer boxes{w};
     QList<FileRequest> asked;
-    std::optional<std::string> answer;
+    std::optional<std::string> answer;         // for images
+    std::optional<std::string> projectAnswer;  // for projects
 };
 
 }  // namespace
@@ -87,13 +91,13 @@ void WindowReadTest::readNeverTakesTheFilesName()
     Watchdog watchdog(60, "readNeverTakesTheFilesName");
     const std::filesystem::path image = t.LoadBlink();
     const std::string original = ReadFile(image);
+    const std::vector<uint8_t> loaded = t.Core().flashBuffer.Data;
     QCOMPARE(t.FlashLabel(), QString::fromStdString(image.string()));
 
     Button(&t.w, kIdFlashRead)->click();
     QCOMPARE(t.Core().LastOutcome, CommandOutcome::Done);
     const MemoryBuffer& b = t.Core().flashBuffer;
     QCOMPARE(b.Length, DeviceAt(t.Core().projectSettings.DeviceIndex).flashSize);
-    QCOMPARE(QString::fromStdString(b.FileName), QString::fromUtf8(kUnspecified));
     const QString chip = QString::fromUtf8(DeviceAt(t.Core().projectSettings.DeviceIndex).name);
     const QRegularExpression named(QRegularExpression::escape(chip) +
                                    QStringLiteral(" \\(read \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d\\)\\*"));
@@ -106,13 +110,34 @@ void WindowReadTest::readNeverTakesTheFilesName()
     QCOMPARE(ReadFile(image), original);
     QVERIFY(b.Modified);
 
-    // Given a name, the read goes there and the buffer takes that name.
+    // Saving a project asks for the read's file too; cancelled, the project
+    // still names the image, and the image keeps its contents.
+    const std::filesystem::path project = t.config.Dir() / "p.zk2";
+    t.projectAnswer = project.string();
+    t.asked.clear();
+    QVERIFY(t.w.ExecuteCommand(kIdProjectSaveAs));
+    QVERIFY(t.asked.contains(FileRequest::SaveImage));
+    QVERIFY2(ReadFile(project).find("Flash=" + image.string() + "\n") != std::string::npos,
+             ReadFile(project).c_str());
+    QCOMPARE(ReadFile(image), original);
+
+    // Reload (after Discard) brings the image back, under its own name.
+    t.boxes.answers = {QMessageBox::Discard};
+    QVERIFY(t.w.ExecuteCommand(kIdFlashReload));
+    QCOMPARE(t.FlashLabel(), QString::fromStdString(image.string()));
+    QVERIFY(b.Data == loaded);
+
+    // Read again and saved under a name: the read goes there and the buffer
+    // takes that name; the image is untouched.
+    Button(&t.w, kIdFlashRead)->click();
+    QVERIFY(named.match(t.FlashLabel()).hasMatch());
     const std::filesystem::path dump = t.config.Dir() / "dump.bin";
     t.answer = dump.string();
     QVERIFY(t.w.ExecuteCommand(kIdFlashSave));
     QCOMPARE(ReadFile(image), original);
     QCOMPARE(ReadFile(dump).size(), static_cast<size_t>(b.Length));
     QCOMPARE(t.FlashLabel(), QString::fromStdString(dump.string()));
+    QVERIFY(!b.Modified);
 
     // The EEPROM's read is named the same way.
     Button(&t.w, kIdEepromRead)->click();
@@ -235,30 +260,47 @@ void WindowReadTest::progressBarShowsAFewPercent()
     QVERIFY2(columns >= 3, qPrintable(QString::number(columns)));
 }
 
-// The window's first size on a 1366x768 or a larger screen shows the Flash
-// view's rows whole (address, the 16 bytes and their characters) without
-// scrolling sideways, in both languages.
+// Started without a remembered size on a 1366x768 screen, the window shows
+// the Flash view's rows whole (address, the 16 bytes and their characters)
+// without scrolling sideways, in both languages, with the sample loaded.
 void WindowReadTest::firstSizeShowsEveryHexColumn()
 {
+    QCOMPARE(QGuiApplication::primaryScreen()->size(), QSize(1366, 768));
+    TempDir dir;
+    CopySample(dir.path());
+    const CurrentDirScope cwd(dir.path());
     for (bool russian : {false, true}) {
-        for (QSize screen : {QSize(1366, 768), QSize(1920, 1080)}) {
-            Window t(std::string(kSimSettings) + (russian ? "[Language]\nRussian=1\n" : ""));
-            t.w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&t.w));
-            const QSize first = t.w.FirstSize(screen);
-            t.w.resize(first);
-            QTest::qWait(20);
-            QCOMPARE(t.w.size(), first);
-            HexView* view = t.w.FlashPreview();
-            QVERIFY2(view->width() >= view->sizeHint().width(),
-                     qPrintable(QString("%1x%2: %3 < %4")
-                                    .arg(screen.width())
-                                    .arg(screen.height())
-                                    .arg(view->width())
-                                    .arg(view->sizeHint().width())));
-        }
+        ConfigScope config(std::string(kSimSettings) + (russian ? "[Language]\nRussian=1\n" : ""));
+        MainWindow w;
+        w.InitDialog({"zelko", "samples/blink/blink.zk2"});
+        QVERIFY(w.Core().flashBuffer.HasData());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        HexView* view = w.FlashPreview();
+        QTRY_VERIFY2(view->width() >= view->sizeHint().width(),
+                     qPrintable(QString("%1 < %2").arg(view->width()).arg(view->sizeHint().width())));
+        QVERIFY(w.width() <= 1366);
     }
 }
 
-QTEST_MAIN(WindowReadTest)
+int main(int argc, char** argv)
+{
+    // The offscreen platform's screen is 800x600 unless told otherwise: this
+    // test wants a laptop's 1366x768.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    QTemporaryFile screens;
+    if (platform.isEmpty() || platform == "offscreen") {
+        if (!screens.open())
+            return 1;
+        screens.write(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1366, "height": 768,
+                           "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        screens.flush();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.fileName().toLocal8Bit());
+    }
+    QApplication app(argc, argv);
+    WindowReadTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "WindowReadTest.moc"

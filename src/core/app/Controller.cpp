@@ -59,9 +59,20 @@ void Controller::Apply(const Result& result)
 {
     LastOutcome = result.outcome;
     LastCommandResult = result.Done() ? 0 : result.outcome == CommandOutcome::NotBlank ? 1 : -1;
-    // A step of a run that met another chip ends the run with that.
-    if (autoProgramRunning && result.failure == FailureClass::WrongChip && result.signature)
-        chipMismatch = result.text;
+}
+
+void Controller::ApplyRun(const Result& run)
+{
+    LastOutcome = run.outcome;
+    autoProgramOk = run.Done();
+    autoProgramVerdict = run.text;
+    // Which verify failed, and its differences (none when none did).
+    const bool verifyFailed = run.failure == FailureClass::Verify;
+    EepromVerifyPassed = !(verifyFailed && run.messageId == static_cast<int>(msg::AutoprogramERRORVerifyingEeprom));
+    FlashVerifyPassed = !(verifyFailed && run.messageId == static_cast<int>(msg::AutoprogramERRORVerifyingFlash));
+    FirstMismatch = run.firstMismatch;
+    LastVerifyMismatches = run.mismatches;
+    LastVerifyMismatchCount = run.mismatchCount;
 }
 
 void Controller::ApplyVerify(bool eeprom, const Result& result)
@@ -98,6 +109,33 @@ bool Controller::RefuseOpenBoardUpdate()
     return true;
 }
 
+bool Controller::ReadLockFuse(LockFuseSettings& result, bool lockedChipExpected, OtherChip otherChip)
+{
+    const Result r = lockFuse_.Read(result, {lockedChipExpected, otherChip});
+    Apply(r);
+    return r.Done() || r.outcome == CommandOutcome::Unreadable;
+}
+
+bool Controller::ProgramLockFuse(const LockFuseProgramRequest& request, LockFuseProgramReport* report)
+{
+    LockFuseProgramReport own;
+    LockFuseProgramReport& r = report ? *report : own;
+    Apply(lockFuse_.Program(request, &r));
+    return r.written.result;
+}
+
+bool Controller::ProgramLockFuse(const LockFuseSettings& settings, bool quiet)
+{
+    return ProgramLockFuse(LockFuseProgramRequest{settings, std::nullopt, GuardConsent::Given, quiet});
+}
+
+LockFuseProgramOutcome ProgramLockFuseDetailed(Controller& c, const LockFuseSettings& settings, bool quiet)
+{
+    LockFuseProgramReport report;
+    c.ProgramLockFuse(LockFuseProgramRequest{settings, std::nullopt, GuardConsent::Given, quiet}, &report);
+    return report.written;
+}
+
 std::string Controller::AutoProgramVerdictLine() const
 {
     if (autoProgramOk)
@@ -106,6 +144,17 @@ std::string Controller::AutoProgramVerdictLine() const
     if (!autoProgramVerdict.empty())
         line += " (" + autoProgramVerdict + ")";
     return line;
+}
+
+std::string Controller::DryRunAutoProgram(const std::string& project, bool chipChecked)
+{
+    UnattendedLoads unattended(*this);
+    const int refusedBefore = files_.RefusedLoads();
+    if (!LoadProject(project))
+        return Text(msg::ProjectFileReadError, project.c_str());
+    if (files_.RefusedLoads() != refusedBefore)
+        return Translate(msg::AutoprogramERRORLoadingProject);
+    return AutoProgramPreflight(chipChecked);
 }
 
 }  // namespace zelko

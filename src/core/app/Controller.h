@@ -26,8 +26,10 @@
 #include "core/commands/Result.h"
 #include "core/app/MessageOperations.h"
 #include "core/app/UserInterface.h"
+#include "core/commands/AutoProgramCommands.h"
 #include "core/commands/FileCommands.h"
 #include "core/commands/IdentifyCommands.h"
+#include "core/commands/LockFuseCommands.h"
 #include "core/commands/MemoryCommands.h"
 #include "core/commands/ProjectCommands.h"
 #include "core/commands/Reporter.h"
@@ -108,11 +110,6 @@ public:
     // The latest run's verdict in one line: "AUTOPROGRAM: OK", or
     // "AUTOPROGRAM: Error" with why it stopped.
     std::string AutoProgramVerdictLine() const;
-    // Set while an auto-program runs: the project's device is never switched,
-    // and a command that reads the signature of another chip fails, leaving
-    // its message in `chipMismatch`.
-    bool autoProgramRunning = false;
-    std::string chipMismatch;
     // The text for a chip whose signature is not the selected device's.
     std::string ChipMismatchText(const std::array<int, 3>& signature) const
     {
@@ -268,40 +265,58 @@ public:
     // simulated port, otherwise the user is asked for a file.
     std::string firmwareImagePath;
 
-    // ---- Lock and fuse bits, auto-program (lockfuse/Controller_lockfuse.cpp) --
+    // ---- Lock and fuse bits (commands/LockFuseCommands) ----------------------
+    LockFuseCommands& LockFuse() { return lockFuse_; }
     // With `lockedChipExpected` (the chip was locked on purpose) a chip that
     // answers 00 01 02 as its signature is taken for the selected device
-    // without a question.
-    // `otherChip` says what becomes of a chip that is not the selected device.
+    // without a question. `otherChip` says what becomes of a chip that is not
+    // the selected device. True when read, or when the device's bits cannot
+    // be read (LastOutcome Unreadable, `result.readable` false).
     bool ReadLockFuse(LockFuseSettings& result, bool lockedChipExpected = false,
                       OtherChip otherChip = OtherChip::Ask);
+    // Writes settings the caller has put through the guard already. False
+    // only when no session could be opened; LastOutcome says whether every
+    // byte was acknowledged.
     bool ProgramLockFuse(const LockFuseSettings& settings, bool quiet);
+    // The same through the guard with the request's consent.
+    bool ProgramLockFuse(const LockFuseProgramRequest& request, LockFuseProgramReport* report = nullptr);
     // Reads the chip and reports whether it matches `expected`.
-    void VerifyLockFuse(const LockFuseSettings& expected);
+    void VerifyLockFuse(const LockFuseSettings& expected) { Apply(lockFuse_.Verify(expected)); }
     // Reads the chip and reports whether the bits `named` sets hold what it
     // says; every other bit is taken as the chip holds it.
     void VerifyNamedLockFuse(const std::function<void(LockFuseSettings&)>& named,
-                             bool lockedChipExpected);
+                             bool lockedChipExpected)
+    {
+        Apply(lockFuse_.VerifyNamed(named, lockedChipExpected));
+    }
+
+    // ---- Auto-program (commands/AutoProgramCommands) -------------------------
+    AutoProgramCommands& AutoProgram() { return autoProgram_; }
     // `chipChecked`: the front end has checked the chip on the board itself
     // just before (zelko-cli, whose --force may accept another chip), so the
     // pre-flight does not read it again.
-    void RunAutoProgram(bool quiet, bool chipChecked = false);
-    // What an auto-program run checks before its first erase or write
-    // (lockfuse/Controller_preflight.cpp): every image it will write fits the
-    // chip, and, with "Auto check signature", the chip is the project's
-    // device (unless `chipChecked`: the front end did that itself). Empty
-    // when the run may go on, else the verdict that ends it.
-    std::string AutoProgramPreflight(bool chipChecked);
+    Result RunAutoProgram(bool quiet, bool chipChecked = false)
+    {
+        Result run = autoProgram_.Run({quiet, chipChecked, productionLogPath, productionOperator, productionLot});
+        ApplyRun(run);
+        return run;
+    }
+    // What an auto-program run checks before its first erase or write (see
+    // AutoProgramCommands::Preflight). Empty when the run may go on, else the
+    // verdict that ends it.
+    std::string AutoProgramPreflight(bool chipChecked) { return autoProgram_.Preflight(chipChecked); }
     // Gives the chip about to be programmed the next serial number of the
-    // buffer's counter, recorded beside the project file (buffers/CounterState.h)
-    // so that no other run, here or in another program, gives it again. Empty
-    // when done (or when the project has no file, and the number lives in this
-    // program only); otherwise why not, and the chip must not be programmed.
+    // buffer's counter (see MemoryCommands::TakeCounterNumber).
     std::string TakeCounterNumber(bool eeprom) { return memory_.TakeCounterNumber(eeprom); }
     // The unattended run of a project named on the command line: loads it, runs
     // the sequence and reports the verdict ("log.txt" in quiet mode). True when
     // the run ended with DONE.
-    bool RunCommandLineAutoProgram(const std::string& project, bool quiet, bool chipChecked = false);
+    bool RunCommandLineAutoProgram(const std::string& project, bool quiet, bool chipChecked = false)
+    {
+        ApplyRun(autoProgram_.RunProject(
+            project, {quiet, chipChecked, productionLogPath, productionOperator, productionLot}, settingsNotice));
+        return autoProgramOk;
+    }
     // What that run would check before it erases or writes anything, without
     // touching the chip or taking a serial number: the project loads, its
     // images are whole and fit the chip, and (unless `chipChecked`) the chip
@@ -312,13 +327,16 @@ private:
     // A command's result in the indicators above.
     void Apply(const Result& result);
     void ApplyVerify(bool eeprom, const Result& result);
-    // An auto-program run programs no other chip than the project's device.
-    OtherChip RunChipPolicy() const { return autoProgramRunning ? OtherChip::Refuse : OtherChip::Ask; }
+    // An auto-program run's result in the indicators above.
+    void ApplyRun(const Result& run);
+    // Someone is there to answer for another chip (the auto-program states
+    // its own policy).
+    static OtherChip RunChipPolicy() { return OtherChip::Ask; }
 
     IdentifyCommands identify_{bench_, session, reporter_, project_};
     MemoryCommands memory_{bench_, session, reporter_, project_};
-
-    void ReportLockFuseVerify(const LockFuseSettings& expected, const LockFuseSettings& actual);
+    LockFuseCommands lockFuse_{bench_, session, reporter_};
+    AutoProgramCommands autoProgram_{bench_, session, reporter_, files_, project_, memory_, lockFuse_};
 };
 
 }  // namespace zelko

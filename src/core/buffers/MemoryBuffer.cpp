@@ -5,12 +5,6 @@
 
 namespace zelko {
 
-std::mutex& BufferContentMutex()
-{
-    static std::mutex m;
-    return m;
-}
-
 void MemoryBuffer::RefreshPreview()
 {
     if (Preview)
@@ -94,10 +88,14 @@ uint16_t MemoryBuffer::Checksum() const
 
 std::string MemoryBuffer::DisplayName() const
 {
-    const bool noFile = FileName.empty() || FileName == kUnspecified;
-    if (noFile && !Caption.empty())
+    if (!Caption.empty())
         return Caption;
     return FileName.empty() ? std::string(kUnspecified) : FileName;
+}
+
+bool MemoryBuffer::SavesToItsFile() const
+{
+    return Caption.empty() && !FileName.empty() && FileName != kUnspecified;
 }
 
 std::string MemoryBuffer::LabelText() const

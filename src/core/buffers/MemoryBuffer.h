@@ -54,16 +54,18 @@ public:
     virtual void CounterOutsideImage(const MemoryBuffer& /*buffer*/, int32_t /*address*/) {}
 };
 
-// While an operation runs on a buffer (Busy is true), its worker thread writes
-// Data and States block by block, holding this lock for each block's copy; a
-// view that paints a busy buffer takes the same lock around its reads. The
-// vectors are never resized while Busy is true. Outside an operation the
-// buffers belong to the UI thread alone and no lock is needed.
-std::mutex& BufferContentMutex();
-
 class MemoryBuffer {
 public:
     explicit MemoryBuffer(bool isEeprom = false) : IsEeprom(isEeprom) {}
+
+    // While an operation runs on the buffer (Busy is true), its worker thread
+    // writes Data and States block by block, holding this lock for each
+    // block's copy; a view that paints a busy buffer takes the same lock
+    // around its reads. The vectors are never resized while Busy is true.
+    // Outside an operation the buffer belongs to the UI thread alone and no
+    // lock is needed. Each buffer has its own: the boards of a gang run,
+    // each on its own buffers, never wait for one another.
+    std::mutex& ContentMutex() const { return contentMutex_.mutex; }
 
     bool Busy = false;
     bool IsEeprom = false;
@@ -76,8 +78,10 @@ public:
     // The file the latest load into this buffer tried, kept until the buffer is
     // closed: it names the file an empty buffer is missing.
     std::string LastLoadAttempt;
-    // What the label calls contents no file holds (a chip read): shown while
-    // FileName is unspecified, so that Save asks where to write them.
+    // What the label calls contents that no file holds (a chip read). While
+    // it is set, FileName still names the image the contents replaced (the
+    // one Reload loads again and the project keeps), but Save asks where to
+    // write: the image file must not get the chip's contents unasked.
     std::string Caption;
     BufferOwner* Owner = nullptr;
     std::vector<uint8_t> Data;    // empty vector stands for "no data"
@@ -98,8 +102,10 @@ public:
     void SettleProjectMark();
     // Sum of all bytes modulo 65536.
     uint16_t Checksum() const;
-    // The file's name, else the caption, else "[Unspecified]".
+    // The caption, else the file's name, else "[Unspecified]".
     std::string DisplayName() const;
+    // Save may write to FileName without asking.
+    bool SavesToItsFile() const;
     // DisplayName() and "*" when modified and not empty.
     std::string LabelText() const;
     // Flash images hold whole 16-bit words: an odd length gets one 0xFF byte.
@@ -120,6 +126,15 @@ public:
     void RefreshPreview();
     void RewriteLabel();
     void UpdateOwner();
+private:
+    // A copy of a buffer gets a lock of its own.
+    struct OwnMutex {
+        OwnMutex() = default;
+        OwnMutex(const OwnMutex&) {}
+        OwnMutex& operator=(const OwnMutex&) { return *this; }
+        mutable std::mutex mutex;
+    };
+    OwnMutex contentMutex_;
 };
 
 }  // namespace zelko

@@ -258,6 +258,7 @@ bool FileCommands::LoadFileAt(MemoryBuffer& buffer, const std::string& path)
     // No file holds the merged image: it stays marked, so a later Save does not
     // silently overwrite the merged file with the combination.
     buffer.FileName = path;
+    buffer.Caption.clear();
     buffer.MarkModified();
     buffer.RefreshPreview();
     buffer.RewriteLabel();
@@ -334,6 +335,9 @@ bool FileCommands::SaveFileAs(MemoryBuffer& buffer)
         buffer.RewriteLabel();
         return false;
     }
+    // The contents are that file's now.
+    buffer.Caption.clear();
+    buffer.RewriteLabel();
     return true;
 }
 
@@ -405,7 +409,7 @@ Result FileCommands::Save(bool eeprom)
     MemoryBuffer& buffer = bench_.Buffer(eeprom);
     bool saved = true;
     if (buffer.HasData()) {
-        if (IsUnspecified(buffer.FileName))
+        if (!buffer.SavesToItsFile())
             saved = SaveFileAs(buffer);
         else
             saved = SaveFile(buffer, buffer.FileName);

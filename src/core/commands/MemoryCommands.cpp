@@ -299,9 +299,7 @@ Result MemoryCommands::Read(bool eeprom)
     if (r == 0) {
         // No file holds what was read: the buffer is named for the chip and
         // the time, so Save asks where to write it and never overwrites the
-        // image that was loaded before.
-        b.FileName = kUnspecified;
-        b.LastLoadAttempt.clear();
+        // image that was loaded before (which Reload still loads again).
         b.Caption = Text(msg::ChipReadName, d.name, LocalMinute().c_str());
         b.RewriteLabel();
     } else {

@@ -97,7 +97,7 @@ bool ProjectCommands::SaveProject(const std::string& path)
     for (MemoryBuffer* buffer : {&bench_.Flash(), &bench_.Eeprom()}) {
         if (!buffer->HasData())
             continue;
-        if (IsRealPath(buffer->FileName))
+        if (buffer->SavesToItsFile())
             files_.SaveFile(*buffer, buffer->FileName);
         else
             files_.SaveFileAs(*buffer);

@@ -16,7 +16,7 @@ namespace {
 
 void SetStates(MemoryBuffer& b, int offset, int n, ByteState state)
 {
-    std::lock_guard lock(BufferContentMutex());
+    std::lock_guard lock(b.ContentMutex());
     std::fill_n(b.States.begin() + offset, n, static_cast<uint8_t>(state));
 }
 

@@ -32,7 +32,7 @@ int ZI1ReadData::Run()
             if (v < 0)
                 return LinkError();
             {
-                std::lock_guard lock(BufferContentMutex());
+                std::lock_guard lock(b.ContentMutex());
                 b.Data[a] = static_cast<uint8_t>(v);
                 b.States[a] = ReadBack;
             }
@@ -45,7 +45,7 @@ int ZI1ReadData::Run()
     }
 
     return ReadBlocks(isFlash, readCommand, length, [&b](const uint8_t* got, int o, int n) {
-        std::lock_guard lock(BufferContentMutex());
+        std::lock_guard lock(b.ContentMutex());
         std::memcpy(b.Data.data() + o, got, n);
         std::fill_n(b.States.begin() + o, n, static_cast<uint8_t>(ReadBack));
     });
@@ -92,7 +92,7 @@ int ZI1Transfer::ReadBlocks(bool isFlash, uint8_t readCommand, int count,
 void ZI1VerifyData::Compare(const uint8_t* got, int offset, int n)
 {
     MemoryBuffer& b = *buffer;
-    std::lock_guard lock(BufferContentMutex());
+    std::lock_guard lock(b.ContentMutex());
     for (int j = 0; j < n; ++j) {
         if (got[j] == b.Data[offset + j]) {
             b.States[offset + j] = Verified;
@@ -114,7 +114,7 @@ int ZI1VerifyData::Run()
     const int length = static_cast<int>(std::min({static_cast<size_t>(std::max(b.Length, 0)),
                                                   b.Data.size(), b.States.size()}));
     {
-        std::lock_guard lock(BufferContentMutex());
+        std::lock_guard lock(b.ContentMutex());
         std::fill(b.States.begin(), b.States.end(), static_cast<uint8_t>(Failed));
     }
     const int count = std::min(limit, length);

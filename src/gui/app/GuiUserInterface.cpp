@@ -67,6 +67,7 @@ void GuiUserInterface::ShowStatusLine(const std::string& text)
         w_.statusLine_->setText(line);
         // The line may be cut: the whole text is in its tooltip and the pane.
         w_.statusLine_->setToolTip(line);
+        w_.AlignStatusLine();
         w_.AddMessage(line);
     });
 }

@@ -414,6 +414,11 @@ MainWindow::StartMode MainWindow::InitDialog(const std::vector<std::string>& tok
     TranslateDialog();
     SelectDevice(c.projectSettings.DeviceIndex);
     UpdateControls();  // the device controls too
+    // Without a remembered size, the first one is measured now that the
+    // device column holds its names and captions in the chosen language.
+    if (!geometryRestored_)
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            resize(FirstSize(screen->availableGeometry().size()));
     return mode;
 }
 

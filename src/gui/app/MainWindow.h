@@ -201,6 +201,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -225,7 +226,15 @@ private:
     QPushButton* AddButton(int id, const QString& caption);
     // A line of the message pane, with the time.
     void AddMessage(const QString& text);
+    // Size, place and splitter as they were left; geometryRestored_ says
+    // whether the size was there.
     void RestoreWindowState();
+    // After the first show: the splitter's first shares, and at the first
+    // size the window wider by what the Flash view still lacks for its whole
+    // rows, as far as the screen allows.
+    void SettleFirstLayout();
+    // The status line's text centred, or from the left when it is cut.
+    void AlignStatusLine();
     void SaveWindowState();
 
     // Asks Save / Discard / Cancel when the chosen buffers or the project's
@@ -292,6 +301,9 @@ private:
     int waitCursors_ = 0;
     std::string startupProject_;
     bool startupQuiet_ = false;
+    bool geometryRestored_ = false;
+    bool splitterRestored_ = false;
+    bool shownOnce_ = false;
 
     QWidget* client_ = nullptr;
     QSplitter* viewSplitter_ = nullptr;

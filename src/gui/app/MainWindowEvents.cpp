@@ -126,6 +126,15 @@ void MainWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (shownOnce_)
+        return;
+    shownOnce_ = true;
+    QTimer::singleShot(0, this, [this] { SettleFirstLayout(); });
+}
+
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
     if (event->mimeData()->hasUrls())
@@ -156,6 +165,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         banner_->hide();
         return true;
     }
+    if (watched == statusLine_ && event->type() == QEvent::Resize)
+        AlignStatusLine();
     if (watched == statusLine_ && event->type() == QEvent::MouseButtonPress &&
                static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         ExecuteCommand(kIdProjectSettings);

@@ -73,9 +73,11 @@ QSize MainWindow::FirstSize(const QSize& available) const
     // address with a digit to spare, the 16 bytes and their characters)
     // beside the device column, and a few more rows; within the screen. The smallest
     // size is what the layouts need, far below that.
+    // The style and fonts a widget gets when first shown change its hints.
+    ensurePolished();
     QSize start = sizeHint().expandedTo(QSize(0, 0));
     const int rows = flashPreview_->sizeHint().width() + 2 * fontMetrics().averageCharWidth();
-    const int column = deviceScroll_->minimumWidth();
+    const int column = std::max(deviceScroll_->minimumWidth(), deviceScroll_->sizeHint().width());
     const QMargins m = client_->layout()->contentsMargins();
     const int spacing = std::max(0, client_->layout()->spacing());
     // The group box's frame and margins around the view.
@@ -404,10 +406,34 @@ void MainWindow::RestoreWindowState()
         QByteArray::fromStdString(c.settings.ReadString("Window", "Geometry", "")));
     const QByteArray splitter = QByteArray::fromBase64(
         QByteArray::fromStdString(c.settings.ReadString("Window", "Splitter", "")));
-    if (!geometry.isEmpty())
-        restoreGeometry(geometry);
-    if (!splitter.isEmpty())
-        viewSplitter_->restoreState(splitter);
+    geometryRestored_ = !geometry.isEmpty() && restoreGeometry(geometry);
+    splitterRestored_ = !splitter.isEmpty() && viewSplitter_->restoreState(splitter);
+}
+
+void MainWindow::SettleFirstLayout()
+{
+    // The first shares of the height: most for Flash, a few rows for EEPROM
+    // and a few lines of messages, whatever the window's height (at scale 2
+    // on a small screen fixed pixel sizes would leave Flash a single row).
+    if (!splitterRestored_) {
+        QList<int> sizes = viewSplitter_->sizes();
+        int total = 0;
+        for (int h : sizes)
+            total += h;
+        if (sizes.size() == 3 && total > 0) {
+            const int eeprom = total * 22 / 100;
+            const int messages = total * 18 / 100;
+            viewSplitter_->setSizes({total - eeprom - messages, eeprom, messages});
+        }
+    }
+    if (geometryRestored_ || isMaximized() || isFullScreen() || !screen())
+        return;
+    // The hints before the first show are not quite those after it (fonts
+    // and style settle then): the first size is mended once it is on screen.
+    const int lack = flashPreview_->sizeHint().width() - flashPreview_->width();
+    const int room = screen()->availableGeometry().width() * 9 / 10 - width();
+    if (lack > 0 && room > 0)
+        resize(width() + std::min(lack, room), height());
 }
 
 void MainWindow::SaveWindowState()
@@ -417,6 +443,17 @@ void MainWindow::SaveWindowState()
     Controller& c = *controller_;
     c.settings.WriteString("Window", "Geometry", saveGeometry().toBase64().toStdString());
     c.settings.WriteString("Window", "Splitter", viewSplitter_->saveState().toBase64().toStdString());
+}
+
+void MainWindow::AlignStatusLine()
+{
+    // Centred while the message fits; a longer one starts at the left edge,
+    // so its beginning stays readable (the whole text is in the tooltip and
+    // the message pane).
+    const QString text = statusLine_->text();
+    const bool fits =
+        statusLine_->fontMetrics().horizontalAdvance(text) <= statusLine_->contentsRect().width() - 4;
+    statusLine_->setAlignment((fits ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
 }
 
 void MainWindow::AddMessage(const QString& text)

@@ -316,9 +316,19 @@ void LockFuseDialog::OnProgramBits()
             return;
         NoteChipRead(now);
     }
-    if (!DataExchange(true))
+    // The command puts the change through the guard, which asks when it
+    // must; a change the user declines leaves everything as it was.
+    const LockFuseSettings planned = FromControls();
+    LockFuseProgramReport report;
+    const bool sent = mainWindow_.ProgramLockFuse(
+        LockFuseProgramRequest{planned, chipSettings, GuardConsent::Ask, false}, &report);
+    if (report.refusedByGuard)
         return;
-    if (mainWindow_.ProgramLockFuse(currentSettings, false)) {
+    currentSettings = planned;
+    for (const GuardFinding& f : report.findings)
+        if (f.kind == GuardFinding::Kind::Warn)
+            mainWindow_.ShowStatus(f.text);
+    if (sent) {
         initialSettings = currentSettings;
         initialSettings.readable = true;
         // A write that failed half-way leaves the chip unknown.

@@ -363,7 +363,7 @@ bool HexView::Find(const QByteArray& pattern, bool forward)
         return false;
     std::unique_lock<std::mutex> lock;
     if (buffer_.Busy)  // a worker is writing the bytes
-        lock = std::unique_lock(BufferContentMutex());
+        lock = std::unique_lock(buffer_.ContentMutex());
     const size_t n = std::min<size_t>(static_cast<size_t>(buffer_.Length), buffer_.Data.size());
     const std::span<const uint8_t> data(buffer_.Data.data(), n);
     const std::span<const uint8_t> wanted(reinterpret_cast<const uint8_t*>(pattern.constData()),
@@ -750,7 +750,7 @@ void HexView::paintEvent(QPaintEvent*)
     if (count > 0) {
         std::unique_lock<std::mutex> lock;
         if (busy)
-            lock = std::unique_lock(BufferContentMutex());
+            lock = std::unique_lock(buffer_.ContentMutex());
         const int64_t readable = std::min<int64_t>(
             length, static_cast<int64_t>(std::min(buffer_.Data.size(), buffer_.States.size())));
         for (size_t k = 0; k < count; ++k) {

@@ -547,6 +547,8 @@ TEST_F(SimFixture, FailureAtEachStep)
         std::function<void(ProjectSettings&)> enable;
         int message;
         std::function<void()> prepare;
+        FailureClass failure = FailureClass::Other;
+        bool differs = false;  // the verify read the chip and found other bytes
     };
     auto all = [](ProjectSettings& p) {
         p.AutoErase = p.AutoEmptyCheck = true;
@@ -569,13 +571,17 @@ TEST_F(SimFixture, FailureAtEachStep)
          [this] { board->Chip().Flash()[100] = 0x00; }},
         {"blank check fails", "noreply=%:1", noErase, msg::AutoprogramERRORCheckingDevice, nullptr},
         {"EEPROM reload", "", all, msg::AutoprogramERRORReloadingEeprom,
-         [this] { std::filesystem::remove(dir / "e.bin"); }},
+         [this] { std::filesystem::remove(dir / "e.bin"); }, FailureClass::File},
         {"EEPROM program", "noreply=>:1", all, msg::AutoprogramERRORProgrammingEeprom, nullptr},
-        {"EEPROM verify", "truncate=<:1", all, msg::AutoprogramERRORVerifyingEeprom, nullptr},
+        {"EEPROM verify", "truncate=<:1", all, msg::AutoprogramERRORVerifyingEeprom, nullptr,
+         FailureClass::Verify},
+        {"EEPROM verify finds a difference", "wrongreply=<:1:0x00", all, msg::AutoprogramERRORVerifyingEeprom,
+         nullptr, FailureClass::Verify, true},
         {"Flash reload", "", all, msg::AutoprogramERRORReloadingFlash,
-         [this] { std::filesystem::remove(dir / "f.bin"); }},
+         [this] { std::filesystem::remove(dir / "f.bin"); }, FailureClass::File},
         {"Flash program", "noreply={:1", all, msg::AutoprogramERRORProgrammingFlash, nullptr},
-        {"Flash verify", "truncate=}:1", noBlankCheck, msg::AutoprogramERRORVerifyingFlash, nullptr},
+        {"Flash verify", "truncate=}:1", noBlankCheck, msg::AutoprogramERRORVerifyingFlash, nullptr,
+         FailureClass::Verify},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -588,9 +594,18 @@ TEST_F(SimFixture, FailureAtEachStep)
             k.prepare();
         ui.Clear();
         c.autoProgramOk = false;
-        c.RunAutoProgram(false);
+        const Result run = c.RunAutoProgram(false);
         EXPECT_EQ(Statuses().back(), Translate(k.message));
         EXPECT_FALSE(c.autoProgramOk);
+        // The result says why in values: the class, and for a verify the
+        // memory (the window lists its differences) and the differences.
+        EXPECT_EQ(run.outcome, CommandOutcome::Failed);
+        EXPECT_EQ(run.failure, k.failure);
+        EXPECT_EQ(run.messageId, k.message);
+        EXPECT_EQ(k.differs, run.mismatchCount > 0);
+        EXPECT_EQ(k.differs, !run.mismatches.empty());
+        EXPECT_EQ(c.EepromVerifyPassed, k.message != msg::AutoprogramERRORVerifyingEeprom);
+        EXPECT_EQ(c.FlashVerifyPassed, k.message != msg::AutoprogramERRORVerifyingFlash);
         EXPECT_TRUE(c.projectSettings.AutoIncrement);
         EXPECT_TRUE(c.projectSettings.AutoIncrementFlash);
         EXPECT_FALSE(c.session.serialPort.IsOpen());
@@ -680,7 +695,7 @@ TEST_F(SimFixture, AnotherChipEndsTheRun)
         Load(false, {0x11, 0x22, 0x33, 0x44}, "app.bin");
         ui.Clear();
         c.autoProgramOk = false;
-        c.RunAutoProgram(false);
+        const Result run = c.RunAutoProgram(false);
         const std::string mismatch = c.ChipMismatchText(k.signature);
         EXPECT_EQ(Statuses().back(), mismatch);
         EXPECT_EQ(c.autoProgramVerdict, mismatch);
@@ -693,7 +708,7 @@ TEST_F(SimFixture, AnotherChipEndsTheRun)
         if (k.erases == 0) {
             EXPECT_EQ(CountStatus(Translate(msg::ErasingDevice)), 0) << "no erase was started";
         }
-        EXPECT_FALSE(c.autoProgramRunning);
+        EXPECT_EQ(run.failure, FailureClass::WrongChip);
     }
     EXPECT_EQ(c.ChipMismatchText({0x1E, 0x95, 0x0F}),
               Text(msg::AutoprogramERRORWrongChip, 0x1E, 0x95, 0x0F, DeviceAt(FindBySignature(0x1E, 0x95, 0x0F)).name,
@@ -715,7 +730,7 @@ TEST_F(SimFixture, AnotherChipEndsTheRun)
     // A locked chip that the run does not erase cannot be told from another.
     sim::SimBoard& locked = Board("ATmega8/8A", "locked=1");
     c.projectSettings.AutoErase = false;
-    c.RunAutoProgram(false);
+    EXPECT_EQ(c.RunAutoProgram(false).failure, FailureClass::LockedChip);
     EXPECT_EQ(c.autoProgramVerdict, Text(msg::AutoprogramERRORChipLocked, "ATmega8/8A"));
     EXPECT_EQ(ui.Count(UiEvent::YesNo), 0);
     EXPECT_EQ(locked.Chip().PageWrites(), 0);

@@ -591,5 +591,64 @@ TEST_F(LockFuseTest, EveryDroppedReplyEndsCleanly)
     }
 }
 
+// ---- The guard inside Program ----------------------------------------------
+
+// A change that locks the programmer out reaches the chip only with consent;
+// without it nothing is sent, not even the session's first packet. A change
+// that only warns is written whatever the consent.
+TEST_F(LockFuseTest, GuardDecidesBeforeAnythingIsSent)
+{
+    struct Case {
+        const char* what;
+        const char* fuse;      // programmed on top of SPIEN (nullptr: none)
+        int lockMode;
+        GuardConsent consent;
+        std::vector<bool> answers;
+        CommandOutcome outcome;
+        bool refused;          // the guard stopped it
+        int questions;
+    } const cases[] = {
+        {"risky, nobody to ask", "RSTDISBL", 0, GuardConsent::Refuse, {}, CommandOutcome::Failed, true, 0},
+        {"risky, the user says No", "RSTDISBL", 0, GuardConsent::Ask, {false}, CommandOutcome::Cancelled, true, 1},
+        {"risky, the user says Yes", "RSTDISBL", 0, GuardConsent::Ask, {true}, CommandOutcome::Done, false, 1},
+        {"risky, consent given", "DWEN", 0, GuardConsent::Given, {}, CommandOutcome::Done, false, 0},
+        {"a lock only warns", nullptr, 2, GuardConsent::Refuse, {}, CommandOutcome::Done, false, 0},
+        {"nothing to say", "EESAVE", 0, GuardConsent::Refuse, {}, CommandOutcome::Done, false, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        board = FakeBoard{};
+        ui.Clear();
+        Use("ATmega328/328P");
+        LockFuseSettings chip;
+        chip.readable = true;
+        SetFuse(chip, "SPIEN");
+        LockFuseSettings planned = chip;
+        if (k.fuse)
+            SetFuse(planned, k.fuse);
+        planned.lockMode = k.lockMode;
+        ui.answers = {k.answers.begin(), k.answers.end()};
+
+        LockFuseProgramReport report;
+        const Result r = c.LockFuse().Program({planned, chip, k.consent, false}, &report);
+        EXPECT_EQ(r.outcome, k.outcome);
+        EXPECT_EQ(report.refusedByGuard, k.refused);
+        EXPECT_EQ(ui.Count(UiEvent::YesNo), k.questions);
+        if (k.refused) {
+            EXPECT_EQ(board.opens, 0);
+            EXPECT_TRUE(board.ChipWrites().empty());
+            EXPECT_TRUE(NeedsConsent(report.findings));
+            EXPECT_FALSE(report.written.AnyWritten());
+        } else {
+            EXPECT_FALSE(board.ChipWrites().empty());
+            EXPECT_TRUE(report.written.AnyWritten());
+        }
+        if (k.lockMode == 2) {
+            ASSERT_EQ(report.findings.size(), 1u);
+            EXPECT_EQ(report.findings[0].kind, GuardFinding::Kind::Warn);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zelko::test

@@ -242,7 +242,7 @@ public:
     void RunOperation(OperationControl& op) override
     {
         do {
-            std::lock_guard lock(BufferContentMutex());
+            std::lock_guard lock(buffer->ContentMutex());
             for (size_t i = 0; i < buffer->Data.size(); ++i)
                 checksum += buffer->Data[i] + buffer->States[i];
             ++paints;

@@ -10,12 +10,13 @@
 // With "check NAME" and options it takes one picture of the whole screen
 // instead, for looking at the window under a given screen, scale and theme:
 //
-//   zelko-screenshots OUTPUT_DIR check NAME [ru] [dark] [maximized] [wrongchip]
+//   zelko-screenshots OUTPUT_DIR check NAME [ru] [dark] [maximized] [wrongchip|read]
 //
 // ru: in Russian; dark: a dark palette as a dark desktop theme gives;
 // maximized: the window maximised (else its first size); wrongchip: the
 // sample's auto-program on a board that holds an ATmega328P, so the window
-// shows the FAIL banner and the wrong-chip message in full.
+// shows the FAIL banner and the wrong-chip message in full; read: Read Flash
+// over the sample's image (else Verify Flash on a blank chip).
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QApplication>
@@ -225,6 +226,8 @@ int Check(const QString& out, const QStringList& options, const std::filesystem:
     });
     if (options.contains(QStringLiteral("wrongchip")))
         window.ExecuteCommand(kIdAutoProgram);
+    else if (options.contains(QStringLiteral("read")))
+        window.ExecuteCommand(kIdFlashRead);
     else
         window.ExecuteCommand(kIdFlashVerify);
     std::printf("status: %s\n", qPrintable(window.StatusText()));
@@ -232,6 +235,8 @@ int Check(const QString& out, const QStringList& options, const std::filesystem:
                 window.width(), window.height(), window.x(), window.y(), window.minimumSizeHint().width(),
                 window.minimumSizeHint().height(), window.screen()->size().width(),
                 window.screen()->size().height(), window.devicePixelRatioF());
+    std::printf("Flash view %d wide, %d wanted\n", window.FlashPreview()->width(),
+                window.FlashPreview()->sizeHint().width());
     Settle();
     QScreen* screen = window.screen();
     const QPixmap shot = screen->grabWindow(0);
@@ -289,8 +294,6 @@ int main(int argc, char** argv)
         window.show();
         ok = Save(&window, out + (russian ? "/window-ru.png" : "/window-en.png")) && ok;
         ok = ShootDialogs(window, out, russian ? "ru" : "en") && ok;
-        if (russian)
-            continue;
 
         // Program Flash and Verify Flash through the buttons; every box that
         // opens is answered with its default button and printed.
@@ -307,7 +310,7 @@ int main(int argc, char** argv)
         static_cast<QAbstractButton*>(FindControl(&window, 1009))->click();
         static_cast<QAbstractButton*>(FindControl(&window, 1010))->click();
         std::printf("status: %s\n", qPrintable(window.StatusText()));
-        ok = Save(&window, out + "/window-verified.png") && ok;
+        ok = Save(&window, out + (russian ? "/window-verified-ru.png" : "/window-verified.png")) && ok;
     }
     LanguageRussian = false;
     std::filesystem::remove_all(config);

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/lockfuse/ProductionRun.h"
+#include "core/commands/ProductionRun.h"
 
 #include <algorithm>
 
-#include "core/app/Controller.h"
-#include "core/text/Messages.h"
 #include "core/link/PortMap.h"
 #include "core/lockfuse/LockFuse.h"
+#include "core/text/Messages.h"
 
 namespace zelko {
 namespace {
@@ -21,48 +20,53 @@ std::string HexBytes(const uint8_t* bytes, size_t n)
 
 }  // namespace
 
-ProductionRun::ProductionRun(Controller& c) : ProductionRun(c, Board::Ask) {}
-
-ProductionRun::ProductionRun(Controller& c, Board board) : c_(c)
+ProductionRun::ProductionRun(Workbench& bench, LinkSession& session, Reporter& reporter,
+                             const std::string& frontEndLog, Board board, const std::string& operatorName,
+                             const std::string& lot)
+    : bench_(bench), session_(session), reporter_(reporter)
 {
-    path_ = !c.productionLogPath.empty() ? c.productionLogPath : c.projectSettings.ProductionLog;
+    path_ = !frontEndLog.empty() ? frontEndLog : bench.Project().ProductionLog;
     if (path_.empty())
         return;
     record_.time = IsoTimeNow();
-    record_.port = PortDevice(c.comPort);
-    record_.device = c.SelectedDevice().name;
-    record_.operatorName = c.productionOperator;
-    record_.lot = c.productionLot;
-    c.messages.ClearLastReport();
-    if (c.comPort != 0 && board == Board::Ask)
+    record_.port = PortDevice(bench.Port().port);
+    record_.device = bench.SelectedDevice().name;
+    reporter.Messages().ClearLastReport();
+    if (bench.Port().port != 0 && board == Board::Ask)
+    record_.operatorName = operatorName;
+    record_.lot = lot;
         ReadIdentities();
     // The device the port opened, as the serial layer named it.
-    if (!c.session.serialPort.DeviceName().empty())
-        record_.port = c.session.serialPort.DeviceName();
+    if (!session.serialPort.DeviceName().empty())
+        record_.port = session.serialPort.DeviceName();
 }
 
 void ProductionRun::ReadIdentities()
 {
+    const int port = bench_.Port().port;
     std::array<uint8_t, 5> serial{};
-    if (c_.ReadBoardInfo(nullptr, &serial, false))
-        record_.boardSerial = HexBytes(serial.data(), serial.size());
+    {
+        WaitCursor cursor(reporter_.Ui());
+        if (reporter_.Messages().Tell(session_.ReadBoardInfo(port, nullptr, &serial, false, nullptr)))
+            record_.boardSerial = HexBytes(serial.data(), serial.size());
+    }
 
     // The chip as it is before the run: its signature and calibration bytes,
     // in one session at the base speed.
-    if (!c_.EnterSession(0)) {
-        c_.session.serialPort.Close();
+    if (!reporter_.Messages().Tell(session_.EnterProgrammingMode(port, 0, bench_.Session()))) {
+        session_.serialPort.Close();
         return;
     }
-    if (c_.session.ReadChipSignature()) {
-        const auto& sig = c_.session.lastSignature;
+    if (session_.ReadChipSignature()) {
+        const auto& sig = session_.lastSignature;
         const uint8_t s[3] = {static_cast<uint8_t>(sig[0]), static_cast<uint8_t>(sig[1]),
                               static_cast<uint8_t>(sig[2])};
         record_.signature = HexBytes(s, 3);
     }
     std::vector<uint8_t> calibration;
-    c_.session.ReadCalibrationBytes(calibration);  // what came, when not all did
+    session_.ReadCalibrationBytes(calibration);  // what came, when not all did
     record_.calibration = HexBytes(calibration.data(), calibration.size());
-    c_.session.LeaveProgrammingMode();
+    session_.LeaveProgrammingMode();
 }
 
 void ProductionRun::NoteProgrammed(const MemoryBuffer& buffer, bool eeprom, int32_t counterAddress)
@@ -78,7 +82,7 @@ void ProductionRun::NoteProgrammed(const MemoryBuffer& buffer, bool eeprom, int3
         return;
     // The counter's field ends at its address, in the project's form; the
     // log shows it as the chip holds it (binary as its value).
-    const SerialFormat format = SerialFormatFromKey(c_.projectSettings.SerialNumberFormat);
+    const SerialFormat format = SerialFormatFromKey(bench_.Project().SerialNumberFormat);
     const size_t n = SerialFieldWidth(format, counterAddress);
     record_.serialNumber = SerialFieldText(
         buffer.Data.data() + (counterAddress + 1 - static_cast<int32_t>(n)), n, format);
@@ -97,29 +101,28 @@ void ProductionRun::NoteLockFuseWritten(const LockFuseProgramOutcome& written)
                                            : std::string();
 }
 
-ProductionRun::~ProductionRun()
+void ProductionRun::Finish(Result& run)
 {
     if (path_.empty())
         return;
-    const bool ok = c_.LastOutcome == CommandOutcome::Done;
+    const bool ok = run.Done();
     // A run stopped by the user or a signal is no failed chip: the line says
     // so, and the reason what the chip holds.
-    record_.result = ok ? "OK" : c_.LastOutcome == CommandOutcome::Cancelled ? "CANCELLED" : "FAILED";
+    record_.result = ok ? "OK" : run.outcome == CommandOutcome::Cancelled ? "CANCELLED" : "FAILED";
     if (!ok) {
-        record_.reason = c_.autoProgramVerdict;
-        if (!c_.messages.LastReport().empty() && c_.messages.LastReport() != c_.autoProgramVerdict)
-            record_.reason += (record_.reason.empty() ? "" : ": ") + c_.messages.LastReport();
+        const std::string& last = reporter_.Messages().LastReport();
+        record_.reason = run.text;
+        if (!last.empty() && last != run.text)
+            record_.reason += (record_.reason.empty() ? "" : ": ") + last;
     }
     std::string error;
     if (!AppendProductionRecord(path_, record_, error)) {
-        // A chip without its record is not a finished unit on a line that
-        // keeps one.
         // The run's verdict says so too, so that it does not end "OK".
-        c_.autoProgramVerdict = Text(msg::ProductionLogWriteError, path_.c_str(), error.c_str());
-        c_.autoProgramOk = false;
-        c_.ReportMessage(c_.autoProgramVerdict);
-        c_.LastOutcome = CommandOutcome::Failed;
+        run.outcome = CommandOutcome::Failed;
+        run.failure = FailureClass::File;
+        reporter_.Say(run, Shown::Box, msg::ProductionLogWriteError, path_.c_str(), error.c_str());
     }
+    path_.clear();  // one line per unit
 }
 
 }  // namespace zelko
