@@ -165,6 +165,37 @@ inline std::vector<std::string> PacedArgs(const char* device)
     return {"--device", device, "--pace"};
 }
 
+// A controller set to talk to `device` through the board on port 1 at
+// `speedIndex`, with no board delays of its own.
+inline void AimAt(zelko::Controller& c, const char* device, int speedIndex)
+{
+    c.projectSettings.DeviceIndex = zelko::FindByName(device);
+    c.comPort = 1;
+    c.baudIndex = speedIndex;
+    c.boardDelays = {0, 0, 0, 0};
+}
+
+// While it lives, the program's pauses are really slept and added up, so a
+// run's least time can count them.
+class PauseCount {
+public:
+    PauseCount()
+    {
+        zelko::SetSleeper([this](int ms) {
+            ms_ += ms;
+            if (ms > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        });
+    }
+    ~PauseCount() { zelko::SetSleeper(nullptr); }
+    PauseCount(const PauseCount&) = delete;
+    PauseCount& operator=(const PauseCount&) = delete;
+    double Seconds() const { return ms_ / 1000.0; }
+
+private:
+    std::atomic<long> ms_{0};
+};
+
 // The figures of one timed Program Flash + Verify Flash.
 struct TransferRun {
     bool ok = false;
@@ -195,19 +226,13 @@ inline TransferRun ProgramAndVerifyFullImage(zelko::Controller& c, const std::st
     }
     c.flashBuffer.SetContents(image, zelko::Loaded);
 
-    std::atomic<long> pausedMs{0};
-    zelko::SetSleeper([&pausedMs](int ms) {
-        pausedMs += ms;
-        if (ms > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    });
+    PauseCount pauses;
     const auto start = Clock::now();
     c.OnProgramFlash();
     const bool programmed = c.LastCommandResult == 0;
     c.OnVerifyFlash();
     run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    zelko::SetSleeper(nullptr);
-    run.pausedS = pausedMs / 1000.0;
+    run.pausedS = pauses.Seconds();
     run.ok = programmed && c.FlashVerifyPassed;
     return run;
 }

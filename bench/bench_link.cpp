@@ -23,10 +23,7 @@ void Run(const std::string& simBin, const char* device, int speedIndex)
     }
     bench::SilentUi ui;
     zelko::Controller c(ui);
-    c.projectSettings.DeviceIndex = zelko::FindByName(device);
-    c.comPort = 1;
-    c.baudIndex = speedIndex;
-    c.boardDelays = {0, 0, 0, 0};
+    bench::AimAt(c, device, speedIndex);
     const bench::TransferRun r = bench::ProgramAndVerifyFullImage(c, sim.path);
 
     const double least = r.LeastSeconds();

@@ -44,11 +44,8 @@ void Run(const std::string& rigBin, const std::string& firmware, const char* dev
     }
     bench::SilentUi ui;
     zelko::Controller c(ui);
-    c.projectSettings.DeviceIndex = zelko::FindByName(device);
+    bench::AimAt(c, device, speedIndex);
     c.projectSettings.SPIPeriod = 0;  // the fastest SCK: the line is the limit
-    c.comPort = 1;
-    c.baudIndex = speedIndex;
-    c.boardDelays = {0, 0, 0, 0};
     const bench::TransferRun r = bench::ProgramAndVerifyFullImage(c, rig.path);
     rig.Stop();
     const std::string summary = LastLine(errPath);

@@ -59,10 +59,7 @@ void Measure(const char* what, const std::string& simBin, const char* device, in
     }
     bench::SilentUi ui;
     zelko::Controller c(ui);
-    c.projectSettings.DeviceIndex = zelko::FindByName(device);
-    c.comPort = 1;
-    c.baudIndex = speedIndex;
-    c.boardDelays = {0, 0, 0, 0};
+    bench::AimAt(c, device, speedIndex);
     bench::LineCount line;
     long sessions = 0;
     const std::string path = sim.path;
@@ -72,19 +69,18 @@ void Measure(const char* what, const std::string& simBin, const char* device, in
         auto inner = zelko::MakePortTransport(path, 0, error);
         return inner ? std::make_unique<SessionCounter>(std::move(inner), line, sessions) : nullptr;
     });
-    std::atomic<long> pausedMs{0};
-    zelko::SetSleeper([&pausedMs](int ms) {
-        pausedMs += ms;
-        if (ms > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    });
-    const auto start = Clock::now();
-    const bool ok = job(c);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    zelko::SetSleeper(nullptr);
+    double pauses = 0;
+    double seconds = 0;
+    bool ok = false;
+    {
+        bench::PauseCount pauseCount;
+        const auto start = Clock::now();
+        ok = job(c);
+        seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        pauses = pauseCount.Seconds();
+    }
 
     const double wire = line.bitSeconds;
-    const double pauses = pausedMs / 1000.0;
     std::printf("%-34s %-16s %6d bit/s: %s; %ld sessions, %ld exchanges, %.2f s; "
                 "wire %.2f s + pauses %.2f s = least %.2f s; ratio %.2f\n",
                 what, device, zelko::SerialPort::BaudForIndex(speedIndex), ok ? "OK" : "FAILED",

@@ -93,6 +93,8 @@ complete -c zelko-cli -l log -r -F -d 'append one CSV line per chip to a product
 complete -c zelko-cli -l operator -x -d 'the operator column of the production log'
 complete -c zelko-cli -l lot -x -d 'the lot column of the production log'
 complete -c zelko-cli -l dry-run -d 'autoprogram: check the chip, images and fuses, write nothing'
+complete -c zelko-cli -l loop -d 'autoprogram as a station: chip after chip until Ctrl-C'
+complete -c zelko-cli -l count -x -d 'with --loop: stop after this many chips'
 complete -c zelko-cli -l lang -x -a 'en ru' -d 'the language of the messages'
 complete -c zelko-cli -s F -l force -d 'go on although the signature differs'
 complete -c zelko-cli -l unsafe-fuses -d 'write lock/fuse changes that can lock the programmer out'

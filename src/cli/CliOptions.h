@@ -5,6 +5,7 @@
 // otherwise with the safe answer), a progress bar while a transfer runs.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -29,6 +30,8 @@ struct CliOptions {
     std::string operatorName;            // --operator NAME: its operator column
     std::string lot;                     // --lot TEXT: its lot column
     bool dryRun = false;                 // --dry-run: autoprogram checks, writes nothing
+    bool loop = false;                   // --loop: autoprogram as a station, chip after chip
+    std::optional<int> count;            // --count N: the station stops after N chips
     bool yes = false;                    // --yes: answer every question yes
     bool quiet = false;                  // --quiet: only errors
     bool verbose = false;                // --verbose: also the session's steps
@@ -142,6 +145,11 @@ public:
     // The command's status lines repeat what its result box says (the
     // board's name and serial number): shown only with --verbose.
     bool statusRepeatsResult = false;
+
+    // Hears what the command is doing: each status line (`percent` -1) and
+    // each transfer stage's percentage (`text` empty but at its start). A
+    // station's live line.
+    std::function<void(const std::string& text, int percent)> onActivity;
 
     // The file the command saves: a failed save names it, with the reason.
     std::string saveTarget;

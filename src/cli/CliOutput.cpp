@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 #include "cli/CommandRecord.h"
 #include "core/text/Messages.h"
@@ -27,6 +28,9 @@ std::atomic<bool> statusToStderr{false};
 std::mutex outputMutex;
 // The bar currently drawn on the terminal, if any; cleared before a line.
 bool barOnScreen = false;
+// The live lines, and how many of them are on the terminal now.
+std::vector<std::string> liveLines;
+int liveOnScreen = 0;
 
 void ClearBarLocked()
 {
@@ -35,6 +39,25 @@ void ClearBarLocked()
         std::fflush(stderr);
         barOnScreen = false;
     }
+    if (liveOnScreen > 0) {
+        // up to the first live line, then clear to the end of the screen
+        std::fprintf(stderr, "\r\033[%dA\033[J", liveOnScreen);
+        std::fflush(stderr);
+        liveOnScreen = 0;
+    }
+}
+
+std::string FirstColumns(const std::string& s, int columns);
+
+void DrawLiveLinesLocked()
+{
+    if (liveLines.empty())
+        return;
+    const int width = std::max(TerminalWidth() - 1, 10);
+    for (const std::string& line : liveLines)
+        std::fprintf(stderr, "%s\033[K\n", FirstColumns(line, width).c_str());
+    std::fflush(stderr);
+    liveOnScreen = static_cast<int>(liveLines.size());
 }
 
 std::string OneLine(std::string text)
@@ -62,6 +85,7 @@ void Line(std::FILE* stream, const std::string& text)
     std::fputs(text.c_str(), stream);
     std::fputc('\n', stream);
     std::fflush(stream);
+    DrawLiveLinesLocked();
 }
 
 // Counts the columns a UTF-8 text takes: one per character.
@@ -133,6 +157,14 @@ bool CheckReadableFile(const std::string& path)
     NoteFailure(FailureClass::File);
     PrintError(Text(msg::CannotReadInput, path.c_str(), InputProblem(input).c_str()));
     return false;
+}
+
+void SetLiveLines(const std::vector<std::string>& lines)
+{
+    std::lock_guard lock(outputMutex);
+    ClearBarLocked();
+    liveLines = lines;
+    DrawLiveLinesLocked();
 }
 
 void SendStatusToStandardError(bool on)

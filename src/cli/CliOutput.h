@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zelko::cli {
 
@@ -37,6 +38,12 @@ bool CheckReadableFile(const std::string& path);
 // While a command writes its data to standard output (read ... -), status
 // lines and results go to standard error instead.
 void SendStatusToStandardError(bool on);
+
+// Lines kept at the bottom of the terminal on standard error, below every
+// other line, and drawn again after each (a station's boards, one line each,
+// cut to the terminal's width). An empty list takes them away. Only for a
+// standard error that is a terminal.
+void SetLiveLines(const std::vector<std::string>& lines);
 
 // The progress bar of one transfer stage, drawn on standard error when that is
 // a terminal and the output is not quiet: the stage, a bar fitted to the

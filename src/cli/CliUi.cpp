@@ -131,8 +131,11 @@ void CliUi::ShowStatusLine(const std::string& text)
     // A verdict that ends a run may be set again as the run ends: one line.
     if (role == Role::Error && text == lastStatus)
         return;
-    if (role != Role::Step)
+    if (role != Role::Step) {
         lastStatus = text;
+        if (onActivity)
+            onActivity(text, -1);
+    }
     if (role == Role::Error && !gangBoard) {
         PrintError(Prefixed(talkingToBoard && controller ? PortDescription(*controller) + ": " + text : text));
         return;
@@ -235,6 +238,8 @@ void CliUi::ProgressBegin(const std::string& /*caption*/, const std::string& tex
 {
     std::lock_guard lock(mutex_);
     stageFailed_ = false;
+    if (onActivity)
+        onActivity(text, 0);
     if (!gangBoard)
         bar_.Begin(text, stageBytes);
     lines_.Begin(linePrefix, text, stageBytes);
@@ -243,6 +248,8 @@ void CliUi::ProgressBegin(const std::string& /*caption*/, const std::string& tex
 void CliUi::ProgressPercent(int percent, const std::string& /*text*/)
 {
     std::lock_guard lock(mutex_);
+    if (onActivity)
+        onActivity({}, percent);
     bar_.Update(percent);
     lines_.Update(percent);
 }

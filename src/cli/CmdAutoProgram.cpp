@@ -5,20 +5,27 @@
 // only when every board succeeded.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "cli/CliCommands.h"
 #include "cli/CliOptions.h"
+#include "cli/CommandRecord.h"
+#include "cli/LockFuseSteps.h"
+#include "cli/StationLoop.h"
 #include "core/text/Messages.h"
 #include "core/app/Controller.h"
 #include "core/storage/IniFile.h"
 #include "core/buffers/ProjectFile.h"
+#include "core/buffers/SerialFormat.h"
 #include "core/link/PortMap.h"
 #include "core/commands/ProductionRun.h"
 
@@ -72,15 +79,14 @@ void NoteRun(Controller& c, bool done)
     }
     if (c.LastOutcome == CommandOutcome::Cancelled)
         NoteFailure(FailureClass::Cancelled);
-    else if (!c.chipMismatch.empty())
-        NoteFailure(FailureClass::WrongChip);
     else if (c.LastFailure != FailureClass::None)
         NoteFailure(c.LastFailure);
 }
 
 // One board's run: its own controller and user interface, so that boards
 // share nothing but the files.
-BoardResult RunOneBoard(const CliOptions& options, const std::string& project, int slot, bool gang)
+BoardResult RunOneBoard(const CliOptions& options, const std::string& project, int slot, bool gang,
+                        const std::function<void(CliUi&)>& station = {})
 {
     const auto start = std::chrono::steady_clock::now();
     BoardResult result;
@@ -103,6 +109,8 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
         ui.linePrefix = "[" + own.ports.front() + "] ";
         c.messages.logPrefix = ui.linePrefix;  // the boards share log.txt
     }
+    if (station)
+        station(ui);
     result.status = PrepareController(own, c, slot);
     result.port = c.comPort ? PortDescription(c) : own.ports.empty() ? std::string() : own.ports.front();
     bool chipChecked = false;
@@ -241,6 +249,26 @@ int AutoProgramCommand(CliOptions& options, const std::vector<std::string>& args
         return UsageError("autoprogram", twice);
     if (!CheckReadableFile(project))
         return kExitFailed;
+    if (options.loop) {
+        // A station: each board's chips one after another, each run as one
+        // board of a gang (its lines say the chip; its errors end in the
+        // chip's result line).
+        const bool several = options.ports.size() > 1;
+        return RunStationLoop(options, project, [&](int slot, const StationBoard::Activity& activity) {
+            const BoardResult r = RunOneBoard(options, project, slot, true, [&](CliUi& ui) {
+                ui.onActivity = activity;
+                if (!several)
+                    ui.linePrefix.clear();
+            });
+            ChipOutcome outcome;
+            outcome.ok = r.status == kExitOk;
+            outcome.text = r.outcome;
+            if (!outcome.ok && !r.error.empty() && r.error != r.outcome)
+                outcome.text += outcome.text.empty() ? r.error : " (" + r.error + ")";
+            outcome.seconds = r.seconds;
+            return outcome;
+        });
+    }
     if (options.ports.size() <= 1)
         return RunOneBoard(options, project, 0, false).status;
 

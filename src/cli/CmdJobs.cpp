@@ -19,7 +19,7 @@
 #include "cli/MemoryJobArgs.h"
 #include "cli/MemorySteps.h"
 #include "core/app/Controller.h"
-#include "core/app/FileWrite.h"
+#include "core/storage/FileWrite.h"
 #include "core/buffers/ImageFile.h"
 #include "core/text/MessageIdsCli.h"
 #include "core/text/Messages.h"

@@ -469,14 +469,17 @@ int ProgramChanges(const CliOptions& options, CliSession& session, const std::ve
 
     // The guard judges the change against the chip as read just now.
     ui.talkingToBoard = true;
+    c.LastFailure = FailureClass::None;
     LockFuseProgramReport report;
     c.ProgramLockFuse(
         LockFuseProgramRequest{s, chipRead ? std::optional(chip) : std::nullopt, ConsentOf(options), false},
         &report);
     ui.talkingToBoard = false;
-    if (!PrintGuardFindings(options, report.findings, device.name, msg::UnsafeFusesToProgram) ||
-        c.LastOutcome != CommandOutcome::Done)
+    if (!PrintGuardFindings(options, report.findings, device.name, msg::UnsafeFusesToProgram))
         return kExitFailed;
+    if (!BitsCommandDone(c))
+        return kExitFailed;
+    NoteBytes(device, s);
 
     if (!t.lockReadable) {
         PrintStatus(Text(msg::FusesProgrammedUnread, device.name, BytesText(device, s).c_str()));

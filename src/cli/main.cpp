@@ -49,7 +49,7 @@ int UsageError(const std::string& command, const std::string& text)
 namespace {
 
 enum class OptionId {
-    Port, Device, Speed, Project, Log, Operator, Lot, DryRun, Lang, Force, UnsafeFuses, Yes, Quiet, Verbose, NoErase, NoVerify,
+    Port, Device, Speed, Project, Log, Operator, Lot, DryRun, Loop, Count, Lang, Force, UnsafeFuses, Yes, Quiet, Verbose, NoErase, NoVerify,
     Eeprom, Hex, Bin, Raw, Help, Version, Json, MemoryJob, EraseFirst, Programmer, BitClock,
 };
 
@@ -69,6 +69,8 @@ constexpr OptionSpec kOptions[] = {
     {"operator", 0, true, OptionId::Operator},
     {"lot", 0, true, OptionId::Lot},
     {"dry-run", 0, false, OptionId::DryRun},
+    {"loop", 0, false, OptionId::Loop},
+    {"count", 0, true, OptionId::Count},
     {"lang", 0, true, OptionId::Lang},
     {"force", 'F', false, OptionId::Force},
     {"unsafe-fuses", 0, false, OptionId::UnsafeFuses},
@@ -227,6 +229,17 @@ bool Apply(const OptionSpec& o, const std::string& value, CommandLine& cl)
         cl.lang = value;
         return true;
     case OptionId::DryRun: opt.dryRun = true; return true;
+    case OptionId::Loop: opt.loop = true; return true;
+    case OptionId::Count: {
+        char* end = nullptr;
+        const long n = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end || n < 1 || n > 1000000000) {
+            PrintError(Text(msg::StationBadCount, value));
+            return false;
+        }
+        opt.count = static_cast<int>(n);
+        return true;
+    }
     case OptionId::Force: opt.force = true; return true;
     case OptionId::UnsafeFuses: opt.unsafeFuses = true; return true;
     case OptionId::Yes: opt.yes = true; return true;
@@ -472,6 +485,10 @@ int main(int argc, char** argv)
         return Finish(UsageError(command->name, Translate(msg::LogOnlyAutoProgram)), start);
     if (cl.options.json && std::find(cl.words.begin() + 1, cl.words.end(), "-") != cl.words.end())
         return Finish(UsageError(command->name, Translate(msg::JsonNoStandardOutput)), start);
+    // A station runs the auto-program chip after chip; --count is its length.
+    if ((cl.options.loop && (command->name != "autoprogram" || cl.options.dryRun)) ||
+        (cl.options.count && !cl.options.loop))
+        return Finish(UsageError(command->name, Translate(msg::StationOptions)), start);
     // The settings file that is there but cannot be used is named once: the
     // port numbers it maps, the speed and the delays are then the defaults.
     if (const SettingsStore settings; !settings.Problem().empty())

@@ -70,6 +70,9 @@ void Controller::Apply(const Result& result)
 void Controller::ApplyRun(const Result& run)
 {
     LastOutcome = run.outcome;
+    LastFailure = run.failure;
+    BytesWritten += run.bytesWritten;
+    BytesVerified += run.bytesVerified;
     autoProgramOk = run.Done();
     autoProgramVerdict = run.text;
     // Which verify failed, and its differences (none when none did).

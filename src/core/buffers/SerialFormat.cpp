@@ -106,19 +106,9 @@ bool WriteSerialField(uint64_t value, SerialFormat format, uint8_t* field, size_
 std::string SerialFieldText(const uint8_t* field, size_t n, SerialFormat format)
 {
     uint64_t value = 0;
-    if (!ReadSerialField(field, n, format, value)) {
-        std::string hex;
-        char buf[4];
-        for (size_t i = 0; i < n; ++i) {
-            std::snprintf(buf, sizeof buf, "%02X", field[i]);
-            hex += buf;
-        }
-        return hex;
-    }
-    switch (format) {
-    case SerialFormat::Binary:
-        return std::to_string(value);
-    case SerialFormat::Bcd: {
+    // A field that does not hold a number in its form is shown as its bytes;
+    // a BCD field's bytes are its digits.
+    const auto hexDigits = [&] {
         std::string digits;
         char buf[4];
         for (size_t i = 0; i < n; ++i) {
@@ -126,7 +116,14 @@ std::string SerialFieldText(const uint8_t* field, size_t n, SerialFormat format)
             digits += buf;
         }
         return digits;
-    }
+    };
+    if (!ReadSerialField(field, n, format, value))
+        return hexDigits();
+    switch (format) {
+    case SerialFormat::Binary:
+        return std::to_string(value);
+    case SerialFormat::Bcd:
+        return hexDigits();
     default:
         return std::string(reinterpret_cast<const char*>(field), n);
     }

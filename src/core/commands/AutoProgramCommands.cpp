@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <ctime>
 
 #include "core/app/StopSignals.h"
 #include "core/buffers/CounterState.h"
@@ -13,22 +12,13 @@
 #include "core/link/Clock.h"
 #include "core/lockfuse/ChipCheck.h"
 #include "core/lockfuse/LockFuse.h"
+#include "core/text/LocalTime.h"
 #include "core/text/Messages.h"
 
 namespace zelko {
 namespace {
 
 constexpr int kSettleMs = 50;
-
-std::string LocalTimeStamp()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &tm);
-    return text;
-}
 
 // Puts the counter flags back to their configured values however the run ends;
 // the sequence clears them while it programs so the commands leave the
@@ -186,7 +176,7 @@ Result AutoProgramCommands::Run(const AutoProgramRequest& request)
 {
     MessageOperations& messages = reporter_.Messages();
     FlagScope quietScope(messages.quietRun, messages.quietRun || request.quiet);
-    reporter_.Log("Autoprogram " + bench_.Project().ProjectFile + " at " + LocalTimeStamp());
+    reporter_.Log("Autoprogram " + bench_.Project().ProjectFile + " at " + LocalTimeText("%Y/%m/%d %H:%M:%S"));
     // The board and the chip are recorded before the run touches the chip;
     // the line is written once the run's outcome is settled.
     ProductionRun production(bench_, session_, reporter_, request.productionLogPath, ProductionRun::Board::Ask,
@@ -260,6 +250,8 @@ Result AutoProgramCommands::Sequence(const AutoProgramRequest& request, Producti
             return -1;
         const Result r = command();
         last = r.outcome;
+        run.bytesWritten += r.bytesWritten;
+        run.bytesVerified += r.bytesVerified;
         if (r.failure == FailureClass::WrongChip && r.signature)
             chipMismatch = r.text;
         return r.Done() ? 0 : r.outcome == CommandOutcome::NotBlank ? 1 : -1;

@@ -4,11 +4,11 @@
 // session, runs one transfer behind the progress view and closes the session
 // on every path.
 #include <algorithm>
-#include <ctime>
 
 #include "core/commands/MemoryCommands.h"
 #include "core/buffers/SerialFormat.h"
 #include "core/text/MessageIdsWindow.h"
+#include "core/text/LocalTime.h"
 #include "core/text/Messages.h"
 #include "core/buffers/CounterState.h"
 #include "core/devices/DeviceTable.h"
@@ -74,17 +74,6 @@ private:
     std::string fileName_, lastLoadAttempt_, caption_;
     bool modified_, projectModified_;
 };
-
-// "2026-12-13 10:42", local time.
-std::string LocalMinute()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &tm);
-    return text;
-}
 
 struct MemoryTexts {
     MessageId<0> cancelled, errorBox, errorStatus;
@@ -300,7 +289,7 @@ Result MemoryCommands::Read(bool eeprom)
         // No file holds what was read: the buffer is named for the chip and
         // the time, so Save asks where to write it and never overwrites the
         // image that was loaded before (which Reload still loads again).
-        b.Caption = Text(msg::ChipReadName, d.name, LocalMinute().c_str());
+        b.Caption = Text(msg::ChipReadName, d.name, LocalTimeText("%Y-%m-%d %H:%M").c_str());
         b.RewriteLabel();
     } else {
         saved.Restore(b, project.Modified);

@@ -91,6 +91,8 @@ const CatalogueRow kCliRows[] = {
      "      --log FILE       append one CSV line per chip to this production log\n"
      "      --operator NAME, --lot TEXT  the operator and lot columns of its lines\n"
      "      --dry-run        autoprogram: check the chip, images and fuses, write nothing\n"
+     "      --loop           autoprogram as a station: chip after chip until Ctrl-C\n"
+     "      --count N        with --loop: stop after N chips\n"
      "  -F, --force          go on although the chip's signature differs\n"
      "      --unsafe-fuses   write lock/fuse bits that can lock a serial\n"
      "                       programmer out of the chip (SPIEN, DWEN, RSTDISBL,\n"
@@ -141,6 +143,8 @@ const CatalogueRow kCliRows[] = {
      "      --log ФАЙЛ       дописывать в этот журнал производства строку CSV на чип\n"
      "      --operator ИМЯ, --lot ТЕКСТ  столбцы оператора и партии в его строках\n"
      "      --dry-run        autoprogram: проверить микросхему, образы и fuse, ничего не записывать\n"
+     "      --loop           autoprogram как станция: микросхема за микросхемой до Ctrl-C\n"
+     "      --count N        с --loop: остановиться после N микросхем\n"
      "  -F, --force          продолжать, даже если сигнатура не совпадает\n"
      "      --unsafe-fuses   записывать lock/fuse биты, способные закрыть\n"
      "                       микросхему для последовательного программатора\n"
@@ -364,21 +368,37 @@ const CatalogueRow kCliRows[] = {
      "  autoprogram ЗАДАНИЕ    выполнить автопрограммирование проекта, на нескольких платах сразу"},
     {2167,
      "Usage: zelko-cli [--port P[,P...]] [--log FILE] [--quiet] autoprogram JOB\n"
+     "       zelko-cli [--port P[,P...]] [--log FILE] --loop [--count N] autoprogram JOB\n"
      "\n"
      "Runs the auto-program job of the project file JOB (device, steps, lock\n"
      "and fuse bits, serial numbers). With several ports (--port 1,2,3 or\n"
      "--port repeated) every board runs at once: one result line per port and\n"
      "a summary; the exit status is 0 only when every board succeeded. Serial\n"
      "numbers stay unique across boards and runs. --log appends one CSV line\n"
-     "per chip to a production log; --quiet also writes log.txt.",
+     "per chip to a production log; --quiet also writes log.txt.\n"
+     "\n"
+     "--loop runs a station: each board programs its chip, then looks at the\n"
+     "socket about once a second until the chip has been taken out and the next\n"
+     "one put in, and programs that one; a live line per board on a terminal,\n"
+     "one result line per chip, and a summary (chips done, failed, per hour)\n"
+     "when Ctrl-C or SIGTERM ends it once the chips in the sockets are done (a\n"
+     "second signal cancels them), or after --count N chips.",
      "Использование: zelko-cli [--port П[,П...]] [--log ФАЙЛ] [--quiet] autoprogram ЗАДАНИЕ\n"
+     "               zelko-cli [--port П[,П...]] [--log ФАЙЛ] --loop [--count N] autoprogram ЗАДАНИЕ\n"
      "\n"
      "Выполняет автопрограммирование по файлу проекта ЗАДАНИЕ (микросхема, шаги,\n"
      "биты блокировки и fuse, серийные номера). С несколькими портами (--port\n"
      "1,2,3 или несколько --port) все платы работают одновременно: строка\n"
      "результата на порт и итог; код 0, только если успешны все. Серийные номера\n"
      "не повторяются ни между платами, ни между запусками. --log дописывает\n"
-     "строку CSV на микросхему в журнал производства; --quiet пишет и log.txt."},
+     "строку CSV на микросхему в журнал производства; --quiet пишет и log.txt.\n"
+     "\n"
+     "--loop превращает запуск в станцию: каждая плата программирует свою\n"
+     "микросхему, затем примерно раз в секунду проверяет панель, пока микросхему\n"
+     "не извлекут и не вставят следующую, и программирует её; на терминале —\n"
+     "строка состояния на плату, строка результата на микросхему и итог (готово,\n"
+     "с ошибкой, в час), когда Ctrl-C или SIGTERM завершает работу после\n"
+     "микросхем в панелях (второй сигнал прерывает их) или после --count N микросхем."},
     {2168, "  image info|convert     inspect or convert an image file",
      "  image info|convert     сведения о файле образа или его преобразование"},
     {2169,
@@ -506,6 +526,20 @@ const CatalogueRow kCliRows[] = {
      "%s содержит %d байт, больше %d байт памяти %s микросхемы %s: остальное в микросхеме не поместится"},
     {2256, "Dry run: the chip, the images and the lock and fuse bits check out; nothing was written and no serial number taken",
      "Пробный прогон: микросхема, образы и биты блокировки и fuse в порядке; ничего не записано, серийный номер не взят"},
+    // autoprogram --loop: the station.
+    {2270, "put in the next chip", "вставьте следующую микросхему"},
+    {2271, "take the chip out", "извлеките микросхему"},
+    {2272, "chip %d", "микросхема %d"},
+    {2273, "no board: %s (trying again)", "нет программатора: %s (новая попытка)"},
+    {2274, "%d done, %d failed", "готово %d, с ошибкой %d"},
+    {2275, "Station stopped after %s: %d chips programmed, %d failed (%.0f good chips per hour).",
+     "Станция остановлена через %s: запрограммировано микросхем: %d, с ошибкой: %d (%.0f годных микросхем в час)."},
+    {2276, "%s received: the station stops once the chips in the sockets are done; a second signal cancels them.",
+     "Получен сигнал %s: станция остановится, когда микросхемы в панелях будут готовы; второй сигнал прервёт их."},
+    {2277, "--loop runs autoprogram chip after chip, without --dry-run; --count N goes with --loop",
+     "--loop выполняет autoprogram микросхему за микросхемой, без --dry-run; --count N используется вместе с --loop"},
+    {2278, "--count: '%s' is not a number of chips (1 or more)",
+     "--count: '%s' — не число микросхем (1 или больше)"},
     // Progress lines when standard error is not a terminal.
     {2254, "%s: %d%% (%lld of %lld bytes)", "%s: %d%% (%lld из %lld байт)"},
     {2255, "%s: %d%%", "%s: %d%%"},

@@ -850,6 +850,24 @@ inline constexpr MessageId<4> ProgressLineBytes{2254};
 inline constexpr MessageId<2> ProgressLine{2255};
 // Dry run: the chip, the images and the lock and fuse bits check out;...
 inline constexpr MessageId<0> DryRunOk{2256};
+// put in the next chip
+inline constexpr MessageId<0> StationPutInChip{2270};
+// take the chip out
+inline constexpr MessageId<0> StationTakeChipOut{2271};
+// chip %d
+inline constexpr MessageId<1> StationChip{2272};
+// no board: %s (trying again)
+inline constexpr MessageId<1> StationNoBoard{2273};
+// %d done, %d failed
+inline constexpr MessageId<2> StationCounts{2274};
+// Station stopped after %s: %d chips programmed, %d failed (%.0f good...
+inline constexpr MessageId<4> StationSummary{2275};
+// %s received: the station stops once the chips in the sockets are do...
+inline constexpr MessageId<1> StationStopping{2276};
+// --loop runs autoprogram chip after chip, without --dry-run; --count...
+inline constexpr MessageId<0> StationOptions{2277};
+// --count: '%s' is not a number of chips (1 or more)
+inline constexpr MessageId<1> StationBadCount{2278};
 // Nothing was erased or written; --unsafe-fuses writes them anyway.
 inline constexpr MessageId<0> UnsafeFusesToRun{2280};
 // %s: %s.
