@@ -258,7 +258,7 @@ bool RunJob(const CliOptions& options, CliSession& s, const MemoryJob& job, cons
 // Holds the board session for the whole job; the session ends with it.
 class HeldSession {
 public:
-    explicit HeldSession(Controller& c) : c_(c) { c_.session.HoldSession(); }
+    explicit HeldSession(Controller& c) : c_(c) { c_.session.HoldSession(c_.baudIndex); }
     ~HeldSession()
     {
         if (!c_.session.ReleaseSession())

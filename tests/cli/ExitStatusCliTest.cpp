@@ -61,8 +61,9 @@ TEST(ExitStatusCli, EachClassOfFailureHasItsStatus)
         SCOPED_TRACE(k.args);
         const CliResult r = RunCli(k.args, dir.path(), "HOME=" + ShellQuote(dir.path().string()));
         EXPECT_EQ(r.status, k.status) << r.out << r.err;
-        if (k.status != 0)
+        if (k.status != 0) {
             EXPECT_TRUE(Has(r.err, "zelko-cli: error: ")) << r.err;
+        }
     }
 }
 

@@ -155,8 +155,9 @@ TEST(JobsCli, ReadsAndVerifies)
             EXPECT_FALSE(r.out.empty());
         else
             EXPECT_EQ(r.out, k.out) << r.err;
-        if (!k.err.empty())
+        if (!k.err.empty()) {
             EXPECT_TRUE(Has(r.err, k.err)) << r.err;
+        }
     }
 }
 

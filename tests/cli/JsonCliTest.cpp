@@ -88,8 +88,9 @@ TEST(JsonCli, EveryCommandPrintsOneObject)
         const QJsonObject o = OneObject(r);
         EXPECT_EQ(o["outcome"].toString().toStdString(), k.outcome);
         EXPECT_GE(o["durationMs"].toInt(-1), 0);
-        if (k.status != 0)
+        if (k.status != 0) {
             EXPECT_FALSE(o["message"].toString().isEmpty());
+        }
     }
 }
 

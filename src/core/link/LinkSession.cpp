@@ -254,11 +254,20 @@ LinkStatus LinkSession::EnterProgrammingMode(int port, int speedIndex,
         // A held session goes on for the next command of its job: the chip is
         // still in programming mode. Another port, device, SPI clock or
         // polling mode needs a session of its own.
+        // The board's address pointer is where the last command left it: it
+        // starts at 0 again, as in a fresh session.
         if (held_ && serialPort.IsOpen() && port == sessionPort_ && settings.device == CurrentDevice &&
-            SpiCode(settings.spiPeriod, *settings.device) == spiCode_ && settings.polling == polling_)
+            SpiCode(settings.spiPeriod, *settings.device) == spiCode_ && settings.polling == polling_) {
+            if (!CommandBytewise({board::kSetAddress, 0x00, 0x00}))
+                return AbortSession();
             return {};
+        }
         EndProgrammingMode();
     }
+    // A held session runs at the job's speed from its first command on (the
+    // signature check included), since it is not opened again.
+    if (held_ && heldSpeed_ >= 0)
+        speedIndex = heldSpeed_;
     bootloaderDetected = false;
     versionConflict = false;
     CurrentDevice = settings.device;
@@ -374,6 +383,7 @@ bool LinkSession::LeaveProgrammingMode()
 bool LinkSession::ReleaseSession()
 {
     held_ = false;
+    heldSpeed_ = -1;
     if (inProgrammingMode_ && serialPort.IsOpen())
         return EndProgrammingMode();
     inProgrammingMode_ = false;

@@ -69,8 +69,13 @@ public:
     // EnterProgrammingMode on the same port and device finds the chip still in
     // programming mode and sends nothing, and its LeaveProgrammingMode leaves
     // it open. The speed stays the one the session was opened with. Releasing
-    // the hold ends a session that is still open.
-    void HoldSession() { held_ = true; }
+    // the hold ends a session that is still open. `speedIndex` is the speed
+    // every session of the job opens at (-1: each command's own).
+    void HoldSession(int speedIndex = -1)
+    {
+        held_ = true;
+        heldSpeed_ = speedIndex;
+    }
     bool ReleaseSession();
     bool SessionHeld() const { return held_; }
     // A board-only connection at 19200 bit/s: synchronises and reads the
@@ -171,6 +176,7 @@ private:
     // Whether the chip is in programming mode now (a session is open), and
     // the port it was opened on.
     bool held_ = false;
+    int heldSpeed_ = -1;
     bool inProgrammingMode_ = false;
     int sessionPort_ = 0;
 
