@@ -7,6 +7,7 @@
 
 #include "cli/CliCommands.h"
 #include "cli/CliOptions.h"
+#include "cli/CommandRecord.h"
 #include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 
@@ -25,14 +26,16 @@ int ListDevices(CliOptions&, const std::vector<std::string>& args)
     if (!args.empty())
         return UsageError("devices", Text(msg::TakesNoArguments, "devices"));
     const auto table = DeviceTable();
+    // With --json the table is for people: standard output holds the object.
+    std::FILE* out = JsonOutput() ? stderr : stdout;
     for (size_t i = 0; i < table.size(); ++i) {
         const DeviceRecord& d = table[i];
-        std::printf("%zu\t%s\t%s\t%s\t%s\t%d\t%d\t%d\t%d\t%d\t%d\n", i, GroupName(d.group), d.name,
+        std::fprintf(out, "%zu\t%s\t%s\t%s\t%s\t%d\t%d\t%d\t%d\t%d\t%d\n", i, GroupName(d.group), d.name,
                     HexTriple(d.signature.data()).c_str(), HexTriple(d.signature.data() + 3).c_str(),
                     d.flashSize, d.eepromSize, d.pageWords, d.calibrationCount, d.deviceNo,
                     d.lockFuseTableIndex);
     }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    if (std::fflush(out) != 0 || std::ferror(out)) {
         PrintError(Translate(msg::CannotWriteOutput));
         return kExitFailed;
     }

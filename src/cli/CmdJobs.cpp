@@ -176,12 +176,20 @@ bool ReadIdentity(CliSession& s, const MemoryJob& job, std::vector<uint8_t>& byt
         PrintError(Text(msg::NoCalibrationBytes, d.name));
         return false;
     }
+    // The command shows the bytes in a box; here they are the job's data,
+    // written in the job's format, and only a failure is told.
     s.ui.talkingToBoard = true;
+    s.ui.silent = true;
     const Result read = s.c.Identify().ReadCalibration();
+    s.ui.silent = false;
     s.ui.talkingToBoard = false;
     NoteResult(read);
+    if (!read.Done()) {
+        PrintError(PortDescription(s.c) + ": " + (read.text.empty() ? Translate(msg::ConnectionError) : read.text));
+        return false;
+    }
     bytes = read.bytes;
-    return read.Done();
+    return true;
 }
 
 // Compares what the chip holds with what the job expects; a difference is
@@ -276,20 +284,17 @@ private:
 int RunMemoryJobs(const CliOptions& options)
 {
     const MemoryJobOptions& m = options.memoryJobs;
+    // Standard output carries what the reads send there and nothing else,
+    // as with avrdude: the job's status lines go to standard error.
+    SendStatusToStandardError(true);
     for (const std::string& note : m.notes)
         PrintStatus(note);
-    bool toStdout = false;
     bool writes = m.erase;
     bool flashWrite = false;
     for (const MemoryJob& job : m.jobs) {
-        toStdout = toStdout || (job.action == JobAction::Read && job.file == "-");
         writes = writes || job.action == JobAction::Write;
         flashWrite = flashWrite || (job.memory == JobMemory::Flash && job.action == JobAction::Write);
     }
-    // What a read sends to standard output is the data alone.
-    if (toStdout)
-        SendStatusToStandardError(true);
-
     CliSession s(options);
     Controller& c = s.c;
     if (const int status = PrepareController(options, c); status != kExitOk)

@@ -319,6 +319,15 @@ int CheckChipBeforeRead(Controller& c, CliUi& ui)
         PrintError(Text(msg::ChipLockedNoRead, port.c_str()));
         return kExitFailed;
     }
+    // All ones or all zeros: no chip answers (an empty socket, a loose
+    // contact); what a read would give is the line's level, not a memory.
+    const bool allOnes = (s[0] & 0xFF) == 0xFF && (s[1] & 0xFF) == 0xFF && (s[2] & 0xFF) == 0xFF;
+    const bool allZeros = s[0] == 0 && s[1] == 0 && s[2] == 0;
+    if (allOnes || allZeros) {
+        NoteFailure(FailureClass::WrongChip);
+        PrintError(Text(msg::UnknownSignature, port.c_str(), SignatureText(s).c_str()));
+        return kExitFailed;
+    }
     if (!SignatureBelongsTo(device, s[0], s[1], s[2]))
         PrintWarning(WrongChipText(port, s, device));
     return kExitOk;

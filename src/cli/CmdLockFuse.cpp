@@ -263,7 +263,10 @@ bool BitsCommandDone(const Controller& c)
     switch (c.LastOutcome) {
     case CommandOutcome::Done: return true;
     case CommandOutcome::Differs: NoteFailure(FailureClass::Verify); break;
-    case CommandOutcome::Cancelled: NoteFailure(FailureClass::Cancelled); break;
+    case CommandOutcome::Cancelled:
+        // No to the question about another chip is the wrong chip's failure.
+        NoteFailure(c.LastFailure == FailureClass::WrongChip ? FailureClass::WrongChip : FailureClass::Cancelled);
+        break;
     case CommandOutcome::Locked: NoteFailure(FailureClass::LockedChip); break;
     case CommandOutcome::Unreadable: NoteFailure(FailureClass::Other); break;
     default:

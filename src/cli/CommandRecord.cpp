@@ -13,12 +13,56 @@ namespace {
 thread_local CommandRecord record;
 std::atomic<bool> jsonOutput{false};
 
-// A JSON string: the text between quotes, with what JSON requires escaped.
+// The length of the well-formed UTF-8 sequence at `i`, 0 when there is none
+// (a file name may hold any bytes; JSON holds Unicode text only).
+size_t Utf8Length(const std::string& text, size_t i)
+{
+    const auto at = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char c = at(i);
+    size_t n = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (c < 0x80)
+        return 1;
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        low = c == 0xE0 ? 0xA0 : 0x80;
+        high = c == 0xED ? 0x9F : 0xBF;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        low = c == 0xF0 ? 0x90 : 0x80;
+        high = c == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (i + n > text.size() || at(i + 1) < low || at(i + 1) > high)
+        return 0;
+    for (size_t k = 2; k < n; ++k)
+        if (at(i + k) < 0x80 || at(i + k) > 0xBF)
+            return 0;
+    return n;
+}
+
+// A JSON string: the text between quotes, with what JSON requires escaped;
+// a byte that is not UTF-8 becomes U+FFFD.
 std::string Quoted(const std::string& text)
 {
     std::string out = "\"";
-    for (const char ch : text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
         const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x80) {
+            const size_t n = Utf8Length(text, i);
+            if (n == 0) {
+                out += "\ufffd";
+            } else {
+                out.append(text, i, n);
+                i += n - 1;
+            }
+            continue;
+        }
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -132,10 +176,8 @@ std::string JsonObject(const CommandRecord& r, int exitStatus, long long duratio
     j += Quoted(OutcomeOfExitStatus(exitStatus));
     key("exitCode");
     j += std::to_string(exitStatus);
-    if (!r.port.empty()) {
-        key("port");
-        j += Quoted(r.port);
-    }
+    key("port");
+    j += r.port.empty() ? "null" : Quoted(r.port);
     key("chip");
     j += r.chip.empty() ? "null" : Quoted(r.chip);
     key("signature");

@@ -390,6 +390,10 @@ int Finish(int status, std::chrono::steady_clock::time_point start)
     if (status == kExitOk && ErrorLinesPrinted() > 0)
         status = kExitFailed;
     status = RefineExitStatus(status);
+    // A No (or nobody to say yes) ends the command with a warning only: the
+    // error line says that nothing more was done.
+    if (status == kExitCancelled && ErrorLinesPrinted() == 0)
+        PrintError(Translate(msg::OperationCancelled));
     if (JsonOutput() && !Record().jsonPrinted) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         std::printf("%s\n", JsonObject(Record(), status, ms.count()).c_str());

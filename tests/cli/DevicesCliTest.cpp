@@ -116,12 +116,12 @@ TEST(DevicesCli, DeviceTakenFromTheChip)
     EXPECT_TRUE(Has(r.out, "Device: ATmega328/328P (from the chip's signature 1E 95 14)")) << r.out;
 
     r = RunCli("--port sim:ATmega8/8A,signature=FFFFFF read flash " + ShellQuote(file + "2"));
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 4);
     EXPECT_TRUE(Has(r.err, "answers the signature FF FF FF, which is no device of the table")) << r.err;
     EXPECT_FALSE(std::filesystem::exists(file + "2"));
 
     r = RunCli("--port sim:ATmega8/8A,locked=1 read flash " + ShellQuote(file + "3"));
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 4);
     EXPECT_TRUE(Has(r.err, "the chip is locked (signature 00 01 02)")) << r.err;
     EXPECT_FALSE(std::filesystem::exists(file + "3"));
 }

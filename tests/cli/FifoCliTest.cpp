@@ -40,7 +40,7 @@ TEST(FifoCli, AFifoIsRefusedAsAnInputAndAsAnOutput)
     for (const Case& k : cases) {
         const CliResult r = RunCli(k.args);
         SCOPED_TRACE(k.args + "\n" + r.out + r.err);
-        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.status, 6);
         EXPECT_TRUE(Has(r.err, "zelko-cli: error: " + k.error));
         EXPECT_FALSE(Has(r.out, "program: Done"));
     }

@@ -218,7 +218,7 @@ TEST(GangCli, AWrongChipIsRefusedAndLogged)
     const std::string wrong = SimPort(2, ",signature=1E9514");
     const CliResult r = RunCli("--port " + ShellQuote(SimPort(1)) + " --port " + ShellQuote(wrong) + " --log " +
                                ShellQuote(log) + " autoprogram " + ShellQuote(job));
-    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.status, 4) << r.out << r.err;
     const std::string verdict = Text(msg::AutoprogramERRORWrongChip, 0x1E, 0x95, 0x14, "ATmega328/328P", "ATmega8/8A");
     EXPECT_TRUE(Has(r.err, "zelko-cli: error: " + wrong + ": FAILED, " + verdict)) << r.err;
 
@@ -250,7 +250,7 @@ TEST(GangCli, AWrongChipIsNeverErasedEvenWithForce)
         SCOPED_TRACE(force);
         const CliResult r =
             RunCli(std::string(force) + "--port sim:ATmega8/8A,signature=1E9514 autoprogram " + ShellQuote(job));
-        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_EQ(r.status, 4) << r.out << r.err;
         EXPECT_FALSE(Has(r.out, Translate(msg::ErasingDevice))) << r.out;  // "Erasing device"
         EXPECT_TRUE(Has(r.err, "the chip's signature 1E 95 14 (ATmega328/328P) is not that of ATmega8/8A")) << r.err;
         EXPECT_TRUE(Has(r.err, Translate(msg::AutoProgramNeverForced))) << r.err;
@@ -265,7 +265,7 @@ TEST(GangCli, ALockedWrongChipIsFoundAfterTheErase)
     TempDir dir;
     const std::string job = SaveJob(dir);
     const CliResult r = RunCli("--port sim:ATmega328/328P,locked=1 autoprogram " + ShellQuote(job));
-    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.status, 4) << r.out << r.err;
     const std::string verdict = Text(msg::AutoprogramERRORWrongChip, 0x1E, 0x95, 0x14, "ATmega328/328P", "ATmega8/8A");
     const std::string line = "zelko-cli: error: sim:ATmega328/328P,locked=1: " + verdict + "\n";
     EXPECT_EQ(r.err, line);
@@ -282,7 +282,7 @@ TEST(GangCli, AnUnreachableBoardIsLogged)
     const std::string missing = (dir / "ttyUSB9").string();
     const CliResult r = RunCli("--port " + ShellQuote(SimPort(1)) + " --port " + ShellQuote(missing) +
                                " --log " + ShellQuote(log) + " autoprogram " + ShellQuote(job));
-    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.status, 3) << r.out << r.err;
     EXPECT_TRUE(Has(r.err, "zelko-cli: error: 1 of 2 boards failed.\n")) << r.err;
     // the summary gives the port's own reason, not the step it was at
     EXPECT_TRUE(Has(r.err, "zelko-cli: error: " + missing + ": FAILED, Cannot open " + missing +
@@ -318,7 +318,7 @@ TEST(GangCli, AProductionLogThatCannotBeWrittenFailsTheBoard)
         for (const char* quiet : {"", "-q "}) {
             SCOPED_TRACE(quiet + ports);
             const CliResult r = RunCli(quiet + ports + " --log " + ShellQuote(log) + " autoprogram " + ShellQuote(job));
-            EXPECT_EQ(r.status, 1) << r.out << r.err;
+            EXPECT_EQ(r.status, 6) << r.out << r.err;
             EXPECT_FALSE(Has(r.out, "AUTOPROGRAM: OK")) << r.out;
             EXPECT_TRUE(Has(r.err, "Cannot write the production log " + log)) << r.err;
         }

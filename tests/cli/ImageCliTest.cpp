@@ -84,7 +84,7 @@ TEST(ImageCli, InfoPrintsLengthAndChecksum)
     const std::string broken = (dir / "broken.hex").string();
     WriteFile(broken, ":03000000010203F7\n");
     r = RunCli("image info " + ShellQuote(broken));
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 6);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "zelko-cli: error: " + zelko::Text(zelko::msg::NotValidIntelHEXFile, broken.c_str(), 2, zelko::Translate(zelko::msg::FileEndsWithoutEnd)) + "\n");
     r = RunCli("image info --raw " + ShellQuote(broken));
@@ -111,7 +111,7 @@ TEST(ImageCli, FilesOfOtherToolsAndABadChecksum)
     const std::string bad = kFixtures + "/badsum.hex";
     const std::string out = (dir / "bad.bin").string();
     const CliResult r = RunCli("--yes image convert " + ShellQuote(bad) + " " + ShellQuote(out));
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 6);
     EXPECT_EQ(r.err, "zelko-cli: error: " + zelko::Text(zelko::msg::NotValidIntelHEXFile, bad.c_str(), 3, zelko::Translate(zelko::msg::ChecksumError)) + "\n");
     EXPECT_FALSE(std::filesystem::exists(out));
 }
@@ -137,7 +137,7 @@ TEST(ImageCli, UnreadableFilesSayWhy)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.args);
         const CliResult r = RunCli(k.args);
-        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.status, 6);
         EXPECT_EQ(r.err, "zelko-cli: error: cannot read " + k.file + ": " + std::strerror(k.err) + "\n");
         EXPECT_EQ(r.out, "");  // nothing was asked of the board
     }
@@ -181,9 +181,9 @@ TEST(ImageCli, QuestionsAndFailures)
         std::string args;
         int status;
     } cases[] = {
-        {"image info " + ShellQuote((dir / "missing.hex").string()), 1},
-        {"image convert " + ShellQuote((dir / "missing.hex").string()) + " " + ShellQuote((dir / "x.bin").string()), 1},
-        {"image convert " + ShellQuote(in) + " " + ShellQuote((dir / "no/dir/x.bin").string()), 1},
+        {"image info " + ShellQuote((dir / "missing.hex").string()), 6},
+        {"image convert " + ShellQuote((dir / "missing.hex").string()) + " " + ShellQuote((dir / "x.bin").string()), 6},
+        {"image convert " + ShellQuote(in) + " " + ShellQuote((dir / "no/dir/x.bin").string()), 6},
         {"image info", 2},
         {"image frobnicate a b", 2},
     };

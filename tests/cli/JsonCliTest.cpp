@@ -74,7 +74,7 @@ TEST(JsonCli, EveryCommandPrintsOneObject)
         {m8 + "read eeprom e.bin", 0, "done"},
         {m8 + "fuses verify low=0xE1", 0, "done"},
         {"image info " + ShellQuote(kBlink), 0, "done"},
-        {"--speed 1 signature", 2, "usage"},
+        {"--speed 12345 signature", 2, "usage"},
         {"-p m8 -P /dev/zelko-no-such-port signature", 3, "no-board"},
         {"-p m8 -P sim:ATmega328/328P signature", 4, "wrong-chip"},
         {"image info missing.hex", 6, "file"},

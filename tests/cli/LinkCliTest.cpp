@@ -49,12 +49,13 @@ TEST(LinkCli, SignatureOfASimulatedChip)
     EXPECT_EQ(quiet.out, "Signature: 1E 93 07 - ATmega8/8A\n");
     // an empty socket answers FF FF FF: no chip of the table, and no result
     const CliResult empty = RunCli("-q --port sim:ATmega8/8A,empty=1 signature");
-    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(empty.status, 4);
     EXPECT_EQ(empty.out, "");
     EXPECT_TRUE(Has(empty.err, "FF FF FF")) << empty.err;
 }
 
-// signature exits 0 only for a chip of the table, and the one --device names.
+// signature exits 0 only for a chip of the table, and the one --device names;
+// 4 for another chip, none, or a locked one.
 TEST(LinkCli, SignatureExitStatus)
 {
     struct Case {
@@ -65,13 +66,13 @@ TEST(LinkCli, SignatureExitStatus)
     };
     const Case cases[] = {
         {"--port sim:ATmega328/328P --device m328p signature", 0, "Signature: 1E 95 14 - ATmega328/328P", ""},
-        {"--port sim:ATmega328/328P --device ATmega8 signature", 1, "Signature: 1E 95 14 - ATmega328/328P",
+        {"--port sim:ATmega328/328P --device ATmega8 signature", 4, "Signature: 1E 95 14 - ATmega328/328P",
          "is not that of ATmega8/8A (1E 93 07)"},
-        {"--port sim:ATmega8/8A,signature=FFFFFF signature", 1, "Signature: FF FF FF - Unknown device",
+        {"--port sim:ATmega8/8A,signature=FFFFFF signature", 4, "Signature: FF FF FF - Unknown device",
          "which is no device of the table"},
-        {"--port sim:ATmega8/8A,signature=000000 signature", 1, "Signature: 00 00 00 - Unknown device",
+        {"--port sim:ATmega8/8A,signature=000000 signature", 4, "Signature: 00 00 00 - Unknown device",
          "which is no device of the table"},
-        {"--port sim:ATmega8/8A,locked=1 signature", 1, "Device is locked", "the chip is locked (signature 00 01 02)"},
+        {"--port sim:ATmega8/8A,locked=1 signature", 4, "Device is locked", "the chip is locked (signature 00 01 02)"},
         // The AT89S chips answer only their own signature instructions.
         {"--port sim:AT89S52 signature", 0, "Signature: 1E 52 06 - AT89S52", ""},
         {"--port sim:AT89S8253 signature", 0, "Signature: 1E 73 FF - AT89S8253", ""},
@@ -91,13 +92,13 @@ TEST(LinkCli, SignatureExitStatus)
 TEST(LinkCli, PortsThatFailSayWhichDeviceAndWhy)
 {
     const CliResult noFirmware = RunCli("--port sim:ATmega8/8A,firmware=0 signature");
-    EXPECT_EQ(noFirmware.status, 1);
+    EXPECT_EQ(noFirmware.status, 3);
     EXPECT_TRUE(Has(noFirmware.err, "zelko-cli: error: sim:ATmega8/8A,firmware=0: " +
                                         std::string(Translate(msg::ProgrammerNoFirmwareShould))))
         << noFirmware.err;
 
     const CliResult missing = RunCli("--port /nonexistent/ttyUSB7 signature");
-    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.status, 3);
     EXPECT_EQ(missing.err,
               "zelko-cli: error: Cannot open /nonexistent/ttyUSB7: No such file or directory\n");
 
@@ -110,23 +111,23 @@ TEST(LinkCli, PortsThatFailSayWhichDeviceAndWhy)
     ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
     const CliResult busy = RunCli("--port " + ShellQuote(device.string()) + " signature");
     close(fd);
-    EXPECT_EQ(busy.status, 1);
+    EXPECT_EQ(busy.status, 3);
     EXPECT_TRUE(Has(busy.err, "zelko-cli: error: Cannot open " + device.string())) << busy.err;
     ExpectErrorLines(busy.err);
 
-    // No port given and none in the settings: a usage error before anything.
+    // No port given and none in the settings: an error before anything.
     const CliResult noPort = RunCli("signature");
-    EXPECT_EQ(noPort.status, 2);
+    EXPECT_EQ(noPort.status, 3);
     EXPECT_TRUE(Has(noPort.err, "zelko-cli: error: no programmer port")) << noPort.err;
     EXPECT_EQ(noPort.out, "");
 
     // A board that stops answering, and one that answers something else.
     const CliResult silent = RunCli("--port sim:ATmega8/8A,noreply=5:2 --device m8 signature");
-    EXPECT_EQ(silent.status, 1);
+    EXPECT_EQ(silent.status, 3);
     EXPECT_EQ(silent.err, "zelko-cli: error: sim:ATmega8/8A,noreply=5:2: " + std::string(Translate(msg::ErrorReadingSignature)) +
                               " (the board did not answer)\n");
     const CliResult wrong = RunCli("--port sim:ATmega8/8A,wrongreply=Q:1 --device m8 signature");
-    EXPECT_EQ(wrong.status, 1);
+    EXPECT_EQ(wrong.status, 3);
     EXPECT_EQ(wrong.err, "zelko-cli: error: sim:ATmega8/8A,wrongreply=Q:1: " + std::string(Translate(msg::ConnectionError)) +
                              " (the board answered, but not as expected)\n");
 }
@@ -157,7 +158,7 @@ TEST(LinkCli, CalibrationAndBoardInfo)
                              "-q --port sim:ATmega8/8A,noreply=@:1 info"}) {
         SCOPED_TRACE(args);
         const CliResult failed = RunCli(args);
-        EXPECT_EQ(failed.status, 1);
+        EXPECT_EQ(failed.status, 3);
         EXPECT_EQ(failed.out, "");
         EXPECT_TRUE(Has(failed.err, "zelko-cli: error: sim:ATmega8/8A,noreply=")) << failed.err;
         EXPECT_TRUE(Has(failed.err, "(the board did not answer)\n")) << failed.err;

@@ -54,7 +54,7 @@ TEST_F(LockFuseCli, ReadShowsEveryBit)
 
     // Another chip than the selection: the safe answer to the question stops.
     const CliResult other = Fuses("sim:ATmega8/8A", "ATmega328/328P", "read");
-    EXPECT_EQ(other.status, 1);
+    EXPECT_EQ(other.status, 4);
     EXPECT_TRUE(Has(other.err, Translate(msg::DeviceSignatureDoesNotMatch)));
     EXPECT_TRUE(Has(other.out, Translate(msg::OperationCancelled)));
 }
@@ -156,7 +156,7 @@ TEST_F(LockFuseCli, ProgramChangesOnlyWhatIsNamed)
 
     // Lock bits open only with a chip erase: the read-back finds them set.
     r = Fuses(port, "m8", "program lock=0");
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 5);
     EXPECT_TRUE(Has(r.err, "the lock and fuse bits read back differ from those programmed: "
                            "Lock&Fuse bits verify: Failed  - lock mode should be 'No', is 'LB1+LB2: R&W protect'"))
         << r.err;
@@ -171,13 +171,13 @@ TEST_F(LockFuseCli, VerifyExitStatus)
     EXPECT_TRUE(Has(same.out, Translate(msg::LockFuseBitsVerifyOK)));
 
     const CliResult differs = Fuses(port, "ATmega8/8A", "verify EESAVE=1");
-    EXPECT_EQ(differs.status, 1);
+    EXPECT_EQ(differs.status, 5);
     EXPECT_TRUE(Has(differs.err, "zelko-cli: error: sim:ATmega8/8A,lfuse=0xFF,hfuse=0xDF,lock=0xFF: "
                                  "Lock&Fuse bits verify: Failed  - EESAVE should be programmed, is unprogrammed\n"))
         << differs.err;
 
     const CliResult noBoard = Fuses("sim:ATmega8/8A,firmware=0", "ATmega8/8A", "verify");
-    EXPECT_EQ(noBoard.status, 1);
+    EXPECT_EQ(noBoard.status, 3);
 
     // Bits that cannot be read give no verdict.
     const CliResult unreadable = Fuses("sim:AT86RF401", "AT86RF401", "verify");
@@ -257,7 +257,7 @@ TEST_F(LockFuseCli, AutoProgramWithoutActionsOrProject)
     EXPECT_TRUE(Has(r.err, Translate(msg::NoActionsInAutoprogram))) << r.err;
 
     const CliResult missing = RunCli("--port sim:ATmega8/8A autoprogram nosuch.zelko", dir.path());
-    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.status, 6);
 
     EXPECT_EQ(RunCli("autoprogram", dir.path()).status, 2);
     EXPECT_EQ(RunCli("--device ATmega8/8A autoprogram '" + fusesOnly + "'", dir.path()).status, 2);
@@ -372,7 +372,7 @@ TEST_F(LockFuseCli, ALockWriteIsVerifiedAsALockWrite)
 
     // A lock byte that reads back otherwise: the difference, not a question.
     const CliResult other = Fuses("sim:ATmega8/8A,lock=0xFC,lockhides=1", "ATmega8/8A", "program lock=1");
-    EXPECT_EQ(other.status, 1);
+    EXPECT_EQ(other.status, 5);
     EXPECT_TRUE(Has(other.err, "lock mode should be 'LB1: Write protect', is 'LB1+LB2: R&W protect'")) << other.err;
     EXPECT_FALSE(Has(other.err, Translate(msg::DeviceSignatureDoesNotMatch))) << other.err;
 }
@@ -387,7 +387,7 @@ TEST_F(LockFuseCli, VerifyJudgesTheNamedBitsOnly)
     EXPECT_TRUE(Has(same.out, Translate(msg::LockFuseBitsVerifyOK))) << same.out;
 
     const CliResult differs = Fuses(port, "ATmega328/328P", "verify CKDIV8=1 EESAVE=1");
-    EXPECT_EQ(differs.status, 1);
+    EXPECT_EQ(differs.status, 5);
     EXPECT_TRUE(Has(differs.err, "Lock&Fuse bits verify: Failed  - CKDIV8 should be programmed, is "
                                  "unprogrammed\n"))
         << differs.err;
@@ -464,7 +464,7 @@ TEST_F(LockFuseCli, RoundTripThroughAPseudoTerminal)
         EXPECT_EQ(read.status, 0) << read.err;
         EXPECT_TRUE(Has(read.out, "Lock mode: 2 (LB1+LB2)\n")) << read.out;
         EXPECT_EQ(Fuses(sim.Path(), "AT89S51", "verify lock=2").status, 0);
-        EXPECT_EQ(Fuses(sim.Path(), "AT89S51", "verify lock=1").status, 1);
+        EXPECT_EQ(Fuses(sim.Path(), "AT89S51", "verify lock=1").status, 5);
     }
     {
         Zi1simProcess sim({"--device", "ATmega8/8A"});
@@ -479,7 +479,7 @@ TEST_F(LockFuseCli, RoundTripThroughAPseudoTerminal)
         // Only the named bits are judged: CKOPT, programmed above, is not named here.
         EXPECT_EQ(Fuses(sim.Path(), "ATmega8/8A", "verify lock=1 BLB12=1").status, 0);
         const CliResult differs = Fuses(sim.Path(), "ATmega8/8A", "verify lock=1 CKOPT=0");
-        EXPECT_EQ(differs.status, 1);
+        EXPECT_EQ(differs.status, 5);
         EXPECT_TRUE(Has(differs.err, "CKOPT should be unprogrammed, is programmed")) << differs.err;
     }
 }

@@ -79,12 +79,13 @@ TEST(TerminalCli, ProgressBarFitsTheWidthAndEndsAtHundred)
 TEST(TerminalCli, QuestionsAreAskedOnATerminal)
 {
     const std::string args = "--port sim:ATmega8/8A,firmware=0,bootloader=1 update-firmware";
+    // No is a cancel (exit status 7).
     const TerminalResult no = RunCliOnTerminal(args, "n\n", 80);
-    EXPECT_EQ(no.status, 1) << no.terminal;
+    EXPECT_EQ(no.status, 7) << no.terminal;
     EXPECT_TRUE(Has(no.terminal, "Update the programmer's firmware now? [y/N]")) << no.terminal;
     // Enter alone is No, as the prompt shows.
     const TerminalResult enter = RunCliOnTerminal(args, "\n", 80);
-    EXPECT_EQ(enter.status, 1) << enter.terminal;
+    EXPECT_EQ(enter.status, 7) << enter.terminal;
     EXPECT_FALSE(Has(enter.out, "Version successfully updated")) << enter.out;
 
     const TerminalResult yes = RunCliOnTerminal(args, "y\n", 80);
@@ -93,7 +94,7 @@ TEST(TerminalCli, QuestionsAreAskedOnATerminal)
 
     // Without a terminal the safe answer, and a warning that says so.
     const CliResult none = RunCli(args);
-    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.status, 7);
     EXPECT_TRUE(Has(none.err, "zelko-cli: warning: ")) << none.err;
     EXPECT_TRUE(Has(none.err, "answered no")) << none.err;
 }

@@ -31,8 +31,10 @@ Result IdentifyCommands::ReadSignature()
     const bool complete = session_.ReadChipSignature();
     const std::array<int, 3> s = session_.lastSignature;
     if (!complete) {
+        // The exchange broke off: the board stopped answering (a chip that
+        // is not there still gives bytes, FF FF FF).
         session_.LeaveProgrammingMode();
-        result.failure = FailureClass::WrongChip;
+        result.failure = FailureClass::NoBoard;
         reporter_.Status(Translate(msg::ErrorReadingSignature));
         reporter_.Say(result, Shown::Box, msg::ErrorReadingSignature);
         return result;

@@ -67,7 +67,9 @@ Result LockFuseCommands::Read(LockFuseSettings& bits, const LockFuseReadRequest&
             reporter_.Say(result, Shown::Status, msg::AutoprogramERRORWrongChip, sig[0], sig[1], sig[2],
                           ChipFoundName(sig).c_str(), dev.name);
         } else {
+            // Answered No about another chip: cancelled, and the chip is why.
             result = Result::Cancel();
+            result.failure = FailureClass::WrongChip;
             result.signature = sig;
             reporter_.Say(result, Shown::Status, msg::OperationCancelled);
         }

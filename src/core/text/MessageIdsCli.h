@@ -9,10 +9,10 @@
 namespace zelko::msg {
 
 // -U %s: byte %u of the chip is 0x%02X, not 0x%02X
-inline constexpr MessageId<4> JobValueDiffers{2270};
+inline constexpr MessageId<4> JobValueDiffers{2264};
 // --json: standard output carries the JSON object; write the data to a file...
-inline constexpr MessageId<0> JsonNoStandardOutput{2271};
+inline constexpr MessageId<0> JsonNoStandardOutput{2265};
 // -U and -e make a job of their own: give them without a command ('%s')
-inline constexpr MessageId<1> JobsWithCommand{2272};
+inline constexpr MessageId<1> JobsWithCommand{2266};
 
 }  // namespace zelko::msg
