@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -192,6 +193,15 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
     if (gang) {
         result.status = RefineExitStatus(result.status);
         Record().port = result.port;
+        // The board's verdict is the object's message, as its summary line says it.
+        if (result.status == kExitOk) {
+            Record().lastStatus = result.outcome;
+        } else {
+            std::string text = result.outcome;
+            if (!result.error.empty() && result.error != result.outcome)
+                text += text.empty() ? result.error : " (" + result.error + ")";
+            Record().lastError = text;
+        }
         result.json = JsonObject(Record(), result.status, static_cast<long long>(result.seconds * 1000));
     }
     return result;
@@ -260,6 +270,14 @@ int AutoProgramCommand(CliOptions& options, const std::vector<std::string>& args
                 if (!several)
                     ui.linePrefix.clear();
             });
+            if (JsonOutput()) {
+                // One object per chip, as it is done; the boards take turns.
+                static std::mutex jsonLines;
+                std::lock_guard lock(jsonLines);
+                std::printf("%s\n", r.json.c_str());
+                std::fflush(stdout);
+                NoteJsonPrinted();
+            }
             ChipOutcome outcome;
             outcome.ok = r.status == kExitOk;
             outcome.text = r.outcome;
@@ -306,7 +324,7 @@ int AutoProgramCommand(CliOptions& options, const std::vector<std::string>& args
         for (const BoardResult& r : results)
             std::printf("%s\n", r.json.c_str());
         std::fflush(stdout);
-        Record().jsonPrinted = true;
+        NoteJsonPrinted();
     }
     return failedStatus.value_or(kExitOk);
 }

@@ -12,6 +12,7 @@ namespace {
 
 thread_local CommandRecord record;
 std::atomic<bool> jsonOutput{false};
+std::atomic<bool> jsonPrinted{false};
 
 // The length of the well-formed UTF-8 sequence at `i`, 0 when there is none
 // (a file name may hold any bytes; JSON holds Unicode text only).
@@ -226,6 +227,16 @@ void SetJsonOutput(bool on)
 bool JsonOutput()
 {
     return jsonOutput;
+}
+
+void NoteJsonPrinted()
+{
+    jsonPrinted = true;
+}
+
+bool JsonPrinted()
+{
+    return jsonPrinted;
 }
 
 }  // namespace zelko::cli

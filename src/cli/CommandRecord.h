@@ -32,8 +32,6 @@ struct CommandRecord {
     // The last error line and the last status line printed.
     std::string lastError;
     std::string lastStatus;
-    // The command printed its JSON objects itself (one per board).
-    bool jsonPrinted = false;
 };
 
 // This thread's record.
@@ -66,5 +64,9 @@ std::string JsonObject(const CommandRecord& record, int exitStatus, long long du
 // objects, every other line goes to standard error.
 void SetJsonOutput(bool on);
 bool JsonOutput();
+// The command printed its JSON objects itself (one per board, or per chip
+// of a station), from whichever thread: no object for the whole command.
+void NoteJsonPrinted();
+bool JsonPrinted();
 
 }  // namespace zelko::cli

@@ -394,7 +394,7 @@ int Finish(int status, std::chrono::steady_clock::time_point start)
     // error line says that nothing more was done.
     if (status == kExitCancelled && ErrorLinesPrinted() == 0)
         PrintError(Translate(msg::OperationCancelled));
-    if (JsonOutput() && !Record().jsonPrinted) {
+    if (JsonOutput() && !JsonPrinted()) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         std::printf("%s\n", JsonObject(Record(), status, ms.count()).c_str());
         std::fflush(stdout);

@@ -82,6 +82,7 @@ Result IdentifyCommands::ReadCalibration()
         session_.LeaveProgrammingMode();
         reporter_.Status(Translate(msg::ErrorReadingCalibrationBytes));
         cursor.Restore();
+        result.failure = FailureClass::NoBoard;  // the exchange broke off
         reporter_.Say(result, Shown::Box, msg::ConnectionError);
         return result;
     }
