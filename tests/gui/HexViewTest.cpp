@@ -109,7 +109,8 @@ class HexViewTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void linksItsBufferAndCarriesItsIds();
+    void carriesItsIds();
+    void followsItsBufferWithoutBeingTold();
     void hexDigitsOverwriteByteAndMoveOn();
     void charactersOverwriteBytes();
     void swappedViewEditsThePartnerByte();
@@ -124,23 +125,55 @@ private slots:
     void focusFrameIsThickWithTheFocus();
     void scrollsToTheEndOfAnImageBeyond512KiB();
     void scrollActions();
+    void narrowViewScrollsSidewaysToEveryColumn();
     void refreshFromAnotherThreadReachesTheView();
 };
 
-void HexViewTest::linksItsBufferAndCarriesItsIds()
+void HexViewTest::carriesItsIds()
 {
     for (bool eeprom : {false, true}) {
         MemoryBuffer buffer(eeprom);
-        {
-            HexView view(buffer, nullptr);
-            QCOMPARE(buffer.Preview, static_cast<zelko::BufferPreview*>(&view));
-            QCOMPARE(view.property("controlId").toInt(), 1022);
-            QCOMPARE(view.windowTitle(), eeprom ? QStringLiteral("Preview Eeprom") : QStringLiteral("Preview Flash"));
-            QCOMPARE(view.EditMode(), 0);
-            QVERIFY(!view.SwapBytes());
-        }
-        QVERIFY(buffer.Preview == nullptr);
+        HexView view(buffer, nullptr);
+        QCOMPARE(view.property("controlId").toInt(), 1022);
+        QCOMPARE(view.windowTitle(), eeprom ? QStringLiteral("Preview Eeprom") : QStringLiteral("Preview Flash"));
+        QCOMPARE(view.EditMode(), 0);
+        QVERIFY(!view.SwapBytes());
     }
+}
+
+// The buffer's own changes reach the view with nobody refreshing it: a new
+// image (length and bytes), new states, a new name, closing; two views on one
+// buffer both follow it, and a destroyed view is no longer told.
+void HexViewTest::followsItsBufferWithoutBeingTold()
+{
+    View v(Ramp(64), 200);
+    HexView& view = *v.view;
+    auto second = std::make_unique<HexView>(v.buffer, nullptr);
+    const HexLayout l = view.Layout();
+    const int visible = l.VisibleLines(view.viewport()->height());
+    QCOMPARE(view.verticalScrollBar()->maximum(), 0);
+
+    v.buffer.SetContents(std::vector<uint8_t>(4096, 0x3C), zelko::Loaded);
+    QCOMPARE(view.verticalScrollBar()->maximum(), 4096 / 16 - visible);
+    QVERIFY(second->verticalScrollBar()->maximum() > 0);
+    QImage image = v.Grab();
+    QVERIFY(image == view.grab().toImage());
+    QCOMPARE(InkColourIndex(image, Inner(l.HexCell(0, 0)), v.Background(), Inks()), int{zelko::Loaded});
+
+    v.buffer.SetAllStates(zelko::Verified);
+    image = v.Grab();
+    QCOMPARE(InkColourIndex(image, Inner(l.HexCell(0, 0)), v.Background(), Inks()), int{zelko::Verified});
+
+    v.buffer.FileName = "flash-image.hex";
+    v.buffer.RewriteLabel();
+    QVERIFY2(view.accessibleDescription().contains(QStringLiteral("flash-image.hex")),
+             qPrintable(view.accessibleDescription()));
+
+    second.reset();
+    v.buffer.CloseBuffer();
+    QCOMPARE(view.verticalScrollBar()->maximum(), 0);
+    image = v.Grab();
+    QCOMPARE(CountInk(image, InnerAddress(l.AddressCell(0)), v.Background()), 0);
 }
 
 void HexViewTest::hexDigitsOverwriteByteAndMoveOn()
@@ -353,7 +386,7 @@ void HexViewTest::busyBufferShowsEveryByteBlack()
         v.buffer.States[i] = static_cast<uint8_t>(1 + i % 6);  // no Loaded among them
     v.Click(v.HexAt(2));
     v.buffer.Busy = true;
-    v.buffer.RefreshPreview();
+    v.buffer.NotifyChanged();
     const QImage image = v.Grab();
     const HexLayout l = v.view->Layout();
     for (int i = 0; i < 32; ++i) {
@@ -428,6 +461,65 @@ void HexViewTest::scrollsToTheEndOfAnImageBeyond512KiB()
             QFontMetrics(v.view->font()).horizontalAdvance(QStringLiteral("7FFFF0")));
 }
 
+// A view narrower than its rows (a large font or a high scale factor) scrolls
+// sideways: the character column can be seen, clicked and typed into, the
+// cursor brings its cell into sight, and the addresses stay where they are.
+void HexViewTest::narrowViewScrollsSidewaysToEveryColumn()
+{
+    View v(Ramp(256), 300);
+    HexView& view = *v.view;
+    const HexLayout l = view.Layout();
+    view.resize(l.CharGridX(), 300);
+    QTest::qWait(20);
+    QScrollBar* across = view.horizontalScrollBar();
+    const int width = view.viewport()->width();
+    QVERIFY(across->isVisible());
+    QCOMPARE(across->maximum() + width, l.ContentWidth() + 3);
+
+    // Scrolled to the end: the last character column and the closing grid
+    // line are in sight, and so is the address of the row.
+    across->setValue(across->maximum());
+    QCOMPARE(view.LeftEdge(), across->maximum());
+    const QPoint shift(view.LeftEdge(), 0);
+    QImage image = view.viewport()->grab().toImage();
+    const QRect lastChar = Inner(l.CharCell(0, 15)).translated(-shift);
+    QVERIFY(QRect(0, 0, width, image.height()).contains(lastChar));
+    QVERIFY(CountInk(image, lastChar, v.Background()) > 0);
+    QVERIFY(CountPixels(image, QRect(l.EndGridX() - shift.x(), l.HeaderLineY() + 2, 1, l.LineHeight()),
+                        Qt::black) == l.LineHeight());
+    QVERIFY(CountInk(image, InnerAddress(l.AddressCell(0)), v.Background()) > 0);
+
+    // A click on the scrolled character cell edits that byte, not the one the
+    // same point shows unscrolled.
+    v.Click(v.CharAt(15) - shift);
+    QCOMPARE(view.Cursor(), 15);
+    QCOMPARE(view.EditMode(), int(zelko::gui::CharacterEdit));
+    v.Type("Z");
+    QCOMPARE(v.buffer.Data[15], uint8_t('Z'));
+    QTest::keyClick(&view, Qt::Key_Escape);
+
+    // Back at the left, a click on a hex cell and Home/End keep the cursor's
+    // cell in sight while characters are typed.
+    across->setValue(0);
+    v.Click(v.CharAt(16 + 2) - QPoint(view.LeftEdge(), 0));
+    QCOMPARE(view.Cursor(), 16 + 2);
+    QTest::keyClick(&view, Qt::Key_End);
+    QCOMPARE(view.Cursor(), 16 + 15);
+    const QRect endCell = l.CharCell(1, 15).translated(-view.LeftEdge(), 0);
+    QVERIFY2(endCell.left() >= l.HexGridX() && endCell.right() < width,
+             qPrintable(QString("%1..%2 of %3").arg(endCell.left()).arg(endCell.right()).arg(width)));
+    QTest::keyClick(&view, Qt::Key_Escape);
+    QTest::keyClick(&view, Qt::Key_Home);
+    const QRect homeCell = l.HexCell(1, 0).translated(-view.LeftEdge(), 0);
+    QVERIFY(homeCell.left() >= l.HexGridX() && homeCell.right() < width);
+
+    // Wide enough again: no sideways scrolling left over.
+    view.resize(view.sizeHint().width(), 300);
+    QTest::qWait(20);
+    QCOMPARE(across->maximum(), 0);
+    QCOMPARE(view.LeftEdge(), 0);
+}
+
 void HexViewTest::scrollActions()
 {
     View v(Ramp(4096), 200);
@@ -464,7 +556,7 @@ void HexViewTest::refreshFromAnotherThreadReachesTheView()
     View v(std::vector<uint8_t>(4096, 0xFF), 200);
     MemoryBuffer& b = v.buffer;
     b.Busy = true;
-    b.RefreshPreview();
+    b.NotifyChanged();
     std::atomic<bool> started{false};
     std::atomic<bool> done{false};
     std::thread worker([&] {
@@ -477,7 +569,7 @@ void HexViewTest::refreshFromAnotherThreadReachesTheView()
                 b.States[i] = zelko::ReadBack;
             }
             if (i % 64 == 0)
-                b.RefreshPreview();
+                b.NotifyChanged();
         }
         done = true;
     });
@@ -497,7 +589,7 @@ void HexViewTest::refreshFromAnotherThreadReachesTheView()
     b.Data.resize(16384, 0xFF);
     b.States.resize(16384, zelko::Loaded);
     b.Length = 16384;
-    std::thread refresher([&] { b.RefreshPreview(); });
+    std::thread refresher([&] { b.NotifyChanged(); });
     refresher.join();
     const int visible = v.view->Layout().VisibleLines(v.view->viewport()->height());
     QTRY_COMPARE(v.view->verticalScrollBar()->maximum(), 16384 / 16 - visible);

@@ -48,20 +48,20 @@ QString StateName(uint8_t state);
 // is fixed-pitch, else the first installed monospaced family.
 QFont ChooseFixedFont(const QFont& preferred);
 
-class HexView : public QAbstractScrollArea, public BufferPreview {
+class HexView : public QAbstractScrollArea, public BufferObserver {
     Q_OBJECT
 
 public:
     static constexpr int kControlId = 1022;
 
-    // Shows `buffer` and links it back (buffer.Preview) until destroyed.
+    // Shows `buffer` and watches it for changes until destroyed.
     HexView(MemoryBuffer& buffer, QWidget* parent);
     ~HexView() override;
 
-    // The buffer's length or contents changed: new scroll range and a repaint.
-    // Any thread may call it; from another thread the work is queued to the
-    // view's own thread.
-    void Refresh() override;
+    // The buffer changed (its length, bytes, states or names): new scroll
+    // range and a repaint. The buffer calls it on the thread that changed it;
+    // from another thread the work is queued to the view's own thread.
+    void BufferChanged() override;
 
     // Show and edit the two bytes of every 16-bit word swapped.
     void SetSwapBytes(bool swap);
@@ -81,6 +81,9 @@ public:
     int64_t Cursor() const { return cursor_; }
     // The buffer row at the top of the view.
     int FirstRow() const;
+    // How far the bytes are scrolled sideways, in pixels (the address column
+    // stays in place).
+    int LeftEdge() const;
     // Whole rows in sight, and what a page key moves.
     int VisibleRows() const;
     // The geometry in use (font units, address width, swap).
@@ -124,6 +127,9 @@ public:
     HexFindDialog* FindDialog() const;
 
     QSize sizeHint() const override;
+    // The view may be small, it scrolls both ways: the header and one row,
+    // above the sideways scroll bar.
+    QSize minimumSizeHint() const override;
 
 signals:
     // The user chose another character set in the context menu.
@@ -153,6 +159,8 @@ private:
     void UpdateScrollRange();
     void UpdateFontMetrics();
     void EnsureCursorVisible();
+    // Scrolls sideways so that the cell of `cell` is in sight.
+    void EnsureCellVisible(int64_t cell);
     void MoveCursor(CursorMove move);
     void CursorMoved();
     void CreateActions();
