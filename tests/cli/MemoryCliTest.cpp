@@ -50,11 +50,11 @@ TEST(MemoryCli, CommandsOnAFreshSimulatedChip)
         {"--port sim program flash '" + kBlink + "'", 0, "Flash verify: OK (116 bytes verified)"},
         {"--port sim --no-verify program flash '" + kBlink + "'", 0, "Flash program: Done (116 bytes programmed)"},
         // A fresh chip does not hold the program: a difference is a failure.
-        {"--port sim verify flash '" + kBlink + "'", 1, "Flash verify: ERROR at byte 0 (0x0)"},
+        {"--port sim verify flash '" + kBlink + "'", 5, "Flash verify: ERROR at byte 0 (0x0)"},
         // A locked chip is erased when the device is named: the erase unlocks it...
         {"--port sim:ATmega8/8A,locked=1 --device ATmega8 erase", 0, "Device erased"},
         // ... unless it stays locked.
-        {"--port sim:ATmega8/8A,locked=1,stuck=1 --device ATmega8 erase", 1, "Chip not erased - device is locked"},
+        {"--port sim:ATmega8/8A,locked=1,stuck=1 --device ATmega8 erase", 4, "Chip not erased - device is locked"},
         {"--port sim:ATmega8/8A,noreply=}:1 verify flash '" + kBlink + "'", 1, "Verifying Flash"},
         {"--port sim:ATmega8/8A,noreply=}:1 --device ATmega8 blank", 1, Translate(msg::BlankCheckError)},
         // A chip without EEPROM says so (not that it takes only 0 bytes).
@@ -111,7 +111,7 @@ TEST(MemoryCli, BrokenHexFilesStopTheCommand)
                 if (!first && (*yes == '\0' || std::string(command) != "program flash"))
                     continue;
                 const CliResult r = RunCli(std::string(yes) + "--port sim " + command + " '" + bad + "'");
-                EXPECT_EQ(r.status, 1) << command << " " << name;
+                EXPECT_EQ(r.status, 6) << command << " " << name;
                 EXPECT_EQ(r.out, "") << command << " " << name;  // no session was opened
                 EXPECT_EQ(r.err, message) << command << " " << name;
             }
@@ -147,7 +147,7 @@ TEST(MemoryCli, UsageErrors)
         EXPECT_EQ(RunCli(std::string("--port sim ") + args).status, 2);
     }
     const CliResult missing = RunCli("--port sim program flash /nonexistent/image.hex");
-    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.status, 6);
 }
 
 TEST(MemoryCli, FirmwareUpdateAsksAndChecksTheImage)
@@ -155,7 +155,7 @@ TEST(MemoryCli, FirmwareUpdateAsksAndChecksTheImage)
     const std::string loader = "--port sim:ATmega8/8A,firmware=0,bootloader=1 ";
     // Without --yes the question gets the safe answer: nothing is sent.
     CliResult r = RunCli(loader + "update-firmware");
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 7);
     EXPECT_TRUE(Contains(r.err, "New version: 1.0c")) << r.err;
 
     r = RunCli(loader + "--yes update-firmware");
@@ -165,7 +165,7 @@ TEST(MemoryCli, FirmwareUpdateAsksAndChecksTheImage)
     TempDir dir;
     WriteFile(dir / "short.bin", "ZI1F");
     r = RunCli(loader + "--yes update-firmware '" + (dir / "short.bin").string() + "'");
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 6);
     EXPECT_TRUE(Contains(r.err, "is 4 bytes long instead of 12288")) << r.err;
     EXPECT_FALSE(Contains(r.out, "Reading firmware version"));
 }
@@ -306,18 +306,18 @@ TEST(MemoryCli, SignatureCheckedBeforeEveryWrite)
     };
     const std::string image = " flash '" + kBlink + "'";
     const Case cases[] = {
-        {"--port sim:ATmega328/328P --device ATmega8 program" + image, 1,
+        {"--port sim:ATmega328/328P --device ATmega8 program" + image, 4,
          "sim:ATmega328/328P: the chip's signature 1E 95 14 (ATmega328/328P) is not that of ATmega8/8A "
          "(1E 93 07). Nothing was written; --force goes on anyway."},
-        {"--port sim:ATmega8/8A,signature=FFFFFF --device ATmega8 program" + image, 1,
+        {"--port sim:ATmega8/8A,signature=FFFFFF --device ATmega8 program" + image, 4,
          "the chip's signature FF FF FF (Unknown device) is not that of ATmega8/8A"},
-        {"--port sim:ATmega8/8A,signature=000000 --device ATmega8 erase", 1,
+        {"--port sim:ATmega8/8A,signature=000000 --device ATmega8 erase", 4,
          "the chip's signature 00 00 00 (Unknown device) is not that of ATmega8/8A"},
-        {"--port sim:ATmega328/328P --device ATmega8 erase", 1, "Nothing was written"},
-        {"--port sim:ATmega328/328P --device ATmega8 program eeprom '" + kBlink + "'", 1, "Nothing was written"},
-        {"--port sim:ATmega328/328P --device ATmega8 fuses program SPIEN=1", 1, "Nothing was written"},
+        {"--port sim:ATmega328/328P --device ATmega8 erase", 4, "Nothing was written"},
+        {"--port sim:ATmega328/328P --device ATmega8 program eeprom '" + kBlink + "'", 4, "Nothing was written"},
+        {"--port sim:ATmega328/328P --device ATmega8 fuses program SPIEN=1", 4, "Nothing was written"},
         // A locked chip cannot be checked; only an erase opens it.
-        {"--port sim:ATmega8/8A,locked=1 --device ATmega8 --no-erase program" + image, 1,
+        {"--port sim:ATmega8/8A,locked=1 --device ATmega8 --no-erase program" + image, 4,
          "the chip is locked (signature 00 01 02), so it cannot be checked to be ATmega8/8A; erase it first."},
         // --force: a warning, and the work is done.
         {"--force --port sim:ATmega328/328P --device ATmega8 program" + image, 0,
@@ -338,7 +338,7 @@ TEST(MemoryCli, SignatureCheckedBeforeEveryWrite)
     // A locked chip is erased first; once open it tells which it is, and a
     // chip of another device than the one named gets nothing written.
     const CliResult opened = RunCli("--port sim:ATmega328/328P,locked=1 --device ATmega8 program" + image);
-    EXPECT_EQ(opened.status, 1) << opened.out << opened.err;
+    EXPECT_EQ(opened.status, 4) << opened.out << opened.err;
     EXPECT_TRUE(Contains(opened.err, "the chip's signature 1E 95 14 (ATmega328/328P) is not that of ATmega8/8A"))
         << opened.err;
     EXPECT_FALSE(Contains(opened.out, "Programming Flash")) << opened.out;
@@ -353,7 +353,7 @@ TEST(MemoryCli, SignatureCheckedBeforeEveryWrite)
 TEST(MemoryCli, VerifyFailuresShowTheBytes)
 {
     const CliResult r = RunCli("--port sim:ATmega8/8A verify flash '" + kBlink + "'");
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 5);
     EXPECT_TRUE(Contains(r.err, "zelko-cli: error: sim:ATmega8/8A: Flash differs from " + kBlink +
                                     " in 115 bytes; the first:\n"
                                     "  0x00000: expected 0x12, chip 0xFF\n"
@@ -387,7 +387,7 @@ TEST(MemoryCli, ReadOutputs)
             continue;
         SCOPED_TRACE(bad);
         const CliResult r = RunCli(port + "read flash " + ShellQuote(bad));
-        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.status, 6);
         EXPECT_TRUE(Contains(r.err, "zelko-cli: error: ")) << r.err;
         EXPECT_EQ(r.out, "");  // the chip was never asked
     }
@@ -409,17 +409,17 @@ TEST(MemoryCli, ReadOutputs)
 
     // A locked chip answers filler: nothing is saved or compared.
     r = RunCli("--port sim:ATmega8/8A,locked=1 --device ATmega8 read flash " + ShellQuote((dir / "l.bin").string()));
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 4);
     EXPECT_TRUE(Contains(r.err, "zelko-cli: error: sim:ATmega8/8A,locked=1: the chip is locked (signature 00 01 02): "
                                 "what it answers is not its memory"))
         << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "l.bin"));
     r = RunCli("--port sim:ATmega8/8A,locked=1 --device ATmega8 verify flash '" + kBlink + "'");
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 4);
     EXPECT_TRUE(Contains(r.err, "the chip is locked")) << r.err;
     EXPECT_FALSE(Contains(r.out, "Verifying Flash")) << r.out;
     r = RunCli("--port sim:ATmega8/8A,locked=1 --device ATmega8 blank");
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 4);
     EXPECT_TRUE(Contains(r.err, "the chip is locked")) << r.err;
     EXPECT_FALSE(Contains(r.out, "Blank check")) << r.out;
 
@@ -438,7 +438,7 @@ TEST(MemoryCli, ReadOutputs)
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     r = RunCli(port + "read flash " + ShellQuote((dir / "keep.hex").string()));
     setrlimit(RLIMIT_FSIZE, &old);
-    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.status, 6) << r.err;
     EXPECT_EQ(WithoutProgress(r.err), "zelko-cli: error: cannot write " + (dir / "keep.hex").string() +
                                           ": " + std::strerror(EFBIG) + "\n");
     EXPECT_EQ(ReadFile(dir / "keep.hex"), "KEEP\n");
@@ -483,7 +483,7 @@ TEST(MemoryCli, FirmwareUpdateWaitsForTheBootloader)
             EXPECT_EQ(WEXITSTATUS(raw), 0) << ReadFile(out) << ReadFile(err);
             EXPECT_TRUE(Contains(ReadFile(out), "Version successfully updated")) << ReadFile(out);
         } else {
-            EXPECT_EQ(WEXITSTATUS(raw), 1);
+            EXPECT_EQ(WEXITSTATUS(raw), 7);
             EXPECT_EQ(ReadFile(err),
                       "zelko-cli: warning: SIGINT received: stopping after the current block, as with "
                       "Cancel. A second signal ends the program at once.\n"
@@ -510,7 +510,7 @@ TEST(MemoryCli, ProgramVerifyReadThroughAPseudoTerminal)
     CliResult r = RunCli(port + "program flash " + ShellQuote((dir / "old.bin").string()));
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     r = RunCli(port + "-D program flash '" + kBlink + "'");
-    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.status, 5) << r.out << r.err;
     EXPECT_TRUE(Contains(r.err, "Flash differs from")) << r.err;
     r = RunCli(port + "-D -V program flash '" + kBlink + "'");
     EXPECT_EQ(r.status, 0) << r.out << r.err;  // nothing said it would check
@@ -524,7 +524,7 @@ TEST(MemoryCli, ProgramVerifyReadThroughAPseudoTerminal)
     EXPECT_EQ(r.status, 1);
     // A broken file leaves the chip as it was.
     r = RunCli(port + "program flash '" + std::string(ZELKO_FIXTURES) + "/badsum.hex'");
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 6);
     r = RunCli(port + "verify flash '" + kBlink + "'");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     // So does an image file without any byte in it: nothing to write is no
@@ -535,7 +535,7 @@ TEST(MemoryCli, ProgramVerifyReadThroughAPseudoTerminal)
         const std::string empty = (dir / name).string();
         for (const char* command : {"program flash ", "verify flash "}) {
             r = RunCli(port + command + ShellQuote(empty));
-            EXPECT_EQ(r.status, 1) << r.out << r.err;
+            EXPECT_EQ(r.status, 6) << r.out << r.err;
             EXPECT_EQ(r.out, "") << r.out;
             EXPECT_EQ(r.err, "zelko-cli: error: " + empty + " holds no data: nothing was written or compared\n");
         }
@@ -546,7 +546,7 @@ TEST(MemoryCli, ProgramVerifyReadThroughAPseudoTerminal)
     // the question comes before the erase.
     WriteFile(dir / "long.bin", std::string(8192 + 16, '\x55'));
     r = RunCli(port + "program flash " + ShellQuote((dir / "long.bin").string()));
-    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.status, 7) << r.out << r.err;
     EXPECT_TRUE(Contains(r.out, Translate(msg::ProgrammingCancelled))) << r.out;
     EXPECT_FALSE(Contains(r.out, "Device erased")) << r.out;
     r = RunCli(port + "verify flash '" + kBlink + "'");

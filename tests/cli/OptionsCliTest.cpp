@@ -109,7 +109,7 @@ TEST(OptionsCli, RussianFromTheEnvironmentOrLang)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.args + " with " + k.env);
         const CliResult r = RunCli(k.args, {}, k.env);
-        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.status, 4);
         if (k.russian) {
             EXPECT_EQ(r.out, "Чтение сигнатуры\nСигнатура 1E 95 14 - ATmega328/328P\n");
             EXPECT_TRUE(Has(r.err, "zelko-cli: ошибка: sim:ATmega328/328P: сигнатура микросхемы 1E 95 14 "
@@ -126,7 +126,7 @@ TEST(OptionsCli, RussianFromTheEnvironmentOrLang)
     EXPECT_FALSE(Has(help.out, "Usage")) << help.out;
     // The system's reason for a failed open is Russian too.
     const CliResult missing = RunCli("--lang ru --port /dev/ttyUSB97 signature");
-    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.status, 3);
     EXPECT_TRUE(Has(missing.err, "zelko-cli: ошибка: Не удаётся открыть /dev/ttyUSB97: Нет такого файла или каталога"))
         << missing.err;
     const CliResult typo = RunCli("--lang ru progam");

@@ -24,9 +24,10 @@ TEST(OutcomeCli, AnErrorLineMeansTheCommandFailed)
         std::string command;
         int status;
     } cases[] = {
-        // The signature read before the erase: nothing may be written.
-        {"noreply=5:1", "erase", 1},
-        {"noreply=5:2", "program flash '" + kBlink + "'", 1},
+        // The signature read before the erase: nothing may be written, and
+        // the board that stopped answering is the reason (exit status 3).
+        {"noreply=5:1", "erase", 3},
+        {"noreply=5:2", "program flash '" + kBlink + "'", 3},
         // The one after the erase: the erase was acknowledged, only its check
         // is missing; programming then verifies what it wrote.
         {"noreply=5:4", "erase", 0},

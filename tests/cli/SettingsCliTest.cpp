@@ -50,14 +50,14 @@ TEST(SettingsCli, AnUnusableSettingsFileIsNamedAndMapsNoPort)
 
         CliResult r = RunCli("-P 1 signature", {}, env);
         SCOPED_TRACE(what + "\n" + r.out + r.err);
-        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.status, 3);
         EXPECT_EQ(r.err.substr(0, warning.size()), warning);
         EXPECT_TRUE(Has(r.err, Text(msg::PortMapUnreadable, 1, file.c_str(), k.reason.c_str())));
         EXPECT_FALSE(Has(r.out + r.err, "/dev/tty"));
 
-        // Without --port the settings give none: the usual usage error.
+        // Without --port the settings give none: no port (exit status 3).
         r = RunCli("signature", {}, env);
-        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.status, 3);
         EXPECT_EQ(r.err.substr(0, warning.size()), warning);
 
         // A command that needs no settings still runs, with the warning.

@@ -177,7 +177,7 @@ TEST(StationCli, StopSignalsEndTheStationAfterTheChipInTheSocket)
          {"SIGTERM received: the station stops", ": 0 chips programmed, 0 failed ("}},
         {"Ctrl-C while programming", "sim:ATmega8/8A,id=6,slow=2", "Programming Flash", {SIGINT}, 0,
          {"SIGINT received: the station stops", "chip 1: OK, ", ": 1 chips programmed, 0 failed ("}},
-        {"Ctrl-C twice while programming", "sim:ATmega8/8A,id=7,slow=2", "Programming Flash", {SIGINT, SIGINT}, 1,
+        {"Ctrl-C twice while programming", "sim:ATmega8/8A,id=7,slow=2", "Programming Flash", {SIGINT, SIGINT}, 7,
          {"chip 1: FAILED, ", "stopping after the current block", ": 0 chips programmed, 1 failed ("}},
     };
     for (const Case& k : cases) {
