@@ -120,7 +120,7 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
                 PrintStatus(ui.linePrefix + c.autoProgramVerdict);
             } else {
                 c.autoProgramVerdict = refusal;
-                if (!gang)
+                if (!gang && refusal != ui.lastError)  // the guard's refusal is printed already
                     PrintError(refusal);
                 result.status = kExitFailed;
             }
