@@ -375,8 +375,6 @@ MainWindow::StartMode MainWindow::InitDialog(const std::vector<std::string>& tok
 
     for (MemoryBuffer* b : {&c.flashBuffer, &c.eepromBuffer}) {
         b->CloseBuffer();
-        b->RefreshPreview();
-        b->RewriteLabel();
     }
     FillDeviceCombos();
     RestoreWindowState();
@@ -577,7 +575,6 @@ void MainWindow::OnInvert()
     controller_->projectSettings.FlashInvert = invertBox_->isChecked();
     MarkProjectModified();
     flashPreview_->SetSwapBytes(invertBox_->isChecked());
-    flashPreview_->Refresh();
 }
 
 // ---- Commands ---------------------------------------------------------------
