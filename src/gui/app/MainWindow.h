@@ -256,9 +256,11 @@ private:
     void CmdVerify(bool eeprom);
     void CmdRead(bool eeprom);
     void CmdChipErase();
-    // Lists the last verify's differences over the buffer's view, or hides
+    // Lists the last verify's differences in a window of their own, or hides
     // the list when that verify found none or `passed`.
     void ShowVerifyDifferences(bool eeprom, bool passed = false);
+    // The first place of the verify differences window.
+    void PlaceVerifyDifferences(QWidget* list, bool eeprom);
 
     // Runs a command unless one is running; restores the cursor afterwards.
     bool Guarded(const std::function<void()>& command);
