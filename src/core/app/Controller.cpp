@@ -146,7 +146,7 @@ std::string Controller::AutoProgramVerdictLine() const
     return line;
 }
 
-std::string Controller::DryRunAutoProgram(const std::string& project, bool chipChecked)
+std::string Controller::DryRunAutoProgram(const std::string& project, const AutoProgramRequest& request)
 {
     UnattendedLoads unattended(*this);
     const int refusedBefore = files_.RefusedLoads();
@@ -154,7 +154,7 @@ std::string Controller::DryRunAutoProgram(const std::string& project, bool chipC
         return Text(msg::ProjectFileReadError, project.c_str());
     if (files_.RefusedLoads() != refusedBefore)
         return Translate(msg::AutoprogramERRORLoadingProject);
-    return AutoProgramPreflight(chipChecked);
+    return AutoProgramPreflight(request);
 }
 
 }  // namespace zelko

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <deque>
 #include <unistd.h>
 
 #include <algorithm>
@@ -269,8 +270,12 @@ TEST_F(SimFixture, TypicalRun)
             pauses.push_back(ms);
     });
 
+    // The chip runs from its internal oscillator and the project selects a
+    // crystal: the window asks first, and the operator agrees.
+    ui.answers = {true};
     c.RunAutoProgram(false);
     SetSleeper([](int) {});
+    EXPECT_EQ(ui.Count(UiEvent::YesNo), 1);
     EXPECT_EQ(pauses, (std::vector<int>{200, 200, 200}));
     EXPECT_TRUE(c.autoProgramOk);
     const std::vector<std::string> st = Statuses();
@@ -324,6 +329,105 @@ TEST_F(SimFixture, EepromCounterStepsOnlyAfterItsStepsSucceeded)
     // Stepped once, by the sequence only (Program EEPROM was kept from it).
     EXPECT_EQ(c.eepromBuffer.States[1], Changed);
     EXPECT_EQ(c.eepromBuffer.States[3], Verified);
+}
+
+// Project lock/fuse bits that would lock a serial programmer out are judged
+// against the chip before the run erases or writes anything: they go ahead
+// only with the request's consent. Refused or declined, the chip is as it was
+// and no serial number is used up.
+TEST_F(SimFixture, RiskyProjectFusesNeedConsentBeforeTheRunTouchesTheChip)
+{
+    struct Case {
+        const char* what;
+        const char* lockOut;  // the bit whose change locks the programmer out
+        bool programmed;      // the project's value of that bit
+        GuardConsent consent;
+        bool quiet;
+        std::deque<bool> answers;
+        CommandOutcome outcome;
+        int questions;
+    };
+    const Case cases[] = {
+        {"asked, No", "SPIEN", false, GuardConsent::Ask, false, {false}, CommandOutcome::Cancelled, 1},
+        {"asked, Yes", "SPIEN", false, GuardConsent::Ask, false, {true}, CommandOutcome::Done, 1},
+        {"unattended", "SPIEN", false, GuardConsent::Refuse, false, {}, CommandOutcome::Failed, 0},
+        {"a quiet run asks nobody", "SPIEN", false, GuardConsent::Ask, true, {true}, CommandOutcome::Failed, 0},
+        {"given beforehand", "SPIEN", false, GuardConsent::Given, false, {}, CommandOutcome::Done, 0},
+        {"reset pin disabled, unattended", "RSTDISBL", true, GuardConsent::Refuse, false, {},
+         CommandOutcome::Failed, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        // The chip runs from the crystal the project selects: only the
+        // lock-out is news.
+        sim::SimBoard& b = Board("ATmega8/8A", "lfuse=0xFF,hfuse=0xDF");
+        ResetProject();
+        c.CloseBuffer(c.flashBuffer);
+        c.CloseBuffer(c.eepromBuffer);
+        ProjectSettings& p = c.projectSettings;
+        p.AutoErase = p.AutoEepromProgram = p.AutoIncrement = p.ProgramFuse = true;
+        p.AutoIncAddress = 2;
+        ApplyRecommendedPresets(Table(), p.LockFuse);
+        p.LockFuse.fuses[static_cast<size_t>(FuseIndex(k.lockOut))] = k.programmed ? 1 : 0;
+        Load(true, {0xAA, 0x12, 0x34, 0x55}, "serial.bin");
+        ui.Clear();
+        ui.answers = k.answers;
+        std::vector<GuardFinding> told;
+        AutoProgramRequest request;
+        request.quiet = k.quiet;
+        request.fuseConsent = k.consent;
+        request.fuseFindings = [&](const std::vector<GuardFinding>& f) { told = f; };
+
+        const Result run = c.AutoProgram().Run(request);
+        EXPECT_EQ(run.outcome, k.outcome) << run.text;
+        EXPECT_EQ(ui.Count(UiEvent::YesNo), k.questions);
+        ASSERT_TRUE(NeedsConsent(told));
+        const std::string finding = FindingsOneLine(told, GuardFinding::Kind::Refuse);
+        EXPECT_NE(finding.find(k.lockOut), std::string::npos) << finding;
+        if (k.questions > 0) {
+            EXPECT_EQ(ui.Texts(UiEvent::YesNo).front(), GuardQuestion(told));
+        }
+        const bool written = k.outcome == CommandOutcome::Done;
+        if (written) {
+            EXPECT_EQ(b.Chip().ChipErases(), 1);
+            EXPECT_EQ(b.Chip().Eeprom()[2], 0x34);
+            EXPECT_NE(b.Chip().FuseByteValue(FuseByte::High), 0xDF);
+            continue;
+        }
+        // The run names the guard's reason, and nothing reached the chip.
+        EXPECT_EQ(run.text, Text(msg::FusesRisky, "ATmega8/8A", finding.c_str()) + " " +
+                                Translate(msg::FuseGuardStoppedRun));
+        EXPECT_EQ(run.failure, k.outcome == CommandOutcome::Cancelled ? FailureClass::Cancelled : FailureClass::Other);
+        EXPECT_EQ(b.Chip().ChipErases(), 0);
+        EXPECT_EQ(b.Chip().Eeprom()[2], 0xFF);
+        EXPECT_EQ(b.Chip().FuseByteValue(FuseByte::Low), 0xFF);
+        EXPECT_EQ(b.Chip().FuseByteValue(FuseByte::High), 0xDF);
+        EXPECT_EQ(b.CommandCount('4'), 1);  // the pre-flight's programming enable, no more
+        // The serial number was not used up.
+        EXPECT_EQ(c.eepromBuffer.Data, (std::vector<uint8_t>{0xAA, 0x12, 0x34, 0x55}));
+        EXPECT_EQ(CountStatus(Translate(msg::LockBitsEllipsis)), 0);
+    }
+}
+
+// A change the guard only warns about (a lock mode that stops reading the
+// chip, a normal production step) is written without a question.
+TEST_F(SimFixture, ALockModeAloneIsWrittenWithoutAQuestion)
+{
+    sim::SimBoard& b = Board("ATmega8/8A", "lfuse=0xFF,hfuse=0xDF");
+    ProjectSettings& p = c.projectSettings;
+    p.ProgramFuse = p.AutoErase = true;
+    ApplyRecommendedPresets(Table(), p.LockFuse);
+    p.LockFuse.lockMode = 3;
+    AutoProgramRequest request;
+    request.fuseConsent = GuardConsent::Refuse;
+    std::vector<GuardFinding> told;
+    request.fuseFindings = [&](const std::vector<GuardFinding>& f) { told = f; };
+    c.AutoProgram().Run(request);
+    EXPECT_FALSE(NeedsConsent(told));
+    EXPECT_FALSE(told.empty());
+    EXPECT_EQ(ui.Count(UiEvent::YesNo), 0);
+    EXPECT_EQ(b.Chip().ChipErases(), 1);
+    EXPECT_NE(b.Chip().LockByte(), 0xFF);
 }
 
 // An image the chip cannot hold, or a serial number stepped beyond the chip,
@@ -485,6 +589,7 @@ TEST_F(SimFixture, TheBytesWrittenAreLoggedAndRecorded)
         for (const std::string& f : k.fuses)
             p.LockFuse.fuses[static_cast<size_t>(FuseIndex(f))] = 1;
         ui.Clear();
+        ui.defaultAnswer = true;  // the operator agrees to the project's clock fuses
         c.RunAutoProgram(false);
         EXPECT_EQ(c.LastOutcome, CommandOutcome::Done);
         const auto status = ui.Texts(UiEvent::Status);
@@ -764,11 +869,13 @@ TEST_F(SimFixture, FailedLockFuseStepSpoilsTheVerdict)
         int boxes1132;
     };
     const Case cases[] = {
-        // The chip does not acknowledge the low fuse byte (the second '4' of the
-        // first session, after programming enable).
-        {"fuse write refused, first", "wrongreply=4:2", true, 0},
-        // The session for the lock bits cannot be opened.
-        {"no session, first", "noreply=%:1", true, 1},
+        // The chip does not acknowledge the low fuse byte (the third '4': the
+        // pre-flight's session, which reads the chip's bits, has one, and the
+        // lock and fuse session's programming enable the second).
+        {"fuse write refused, first", "wrongreply=4:3", true, 0},
+        // The session for the lock bits cannot be opened (the pre-flight's
+        // is the first).
+        {"no session, first", "noreply=%:2", true, 1},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -779,6 +886,7 @@ TEST_F(SimFixture, FailedLockFuseStepSpoilsTheVerdict)
         ApplyRecommendedPresets(Table(), p.LockFuse);
         Load(false, {0x11, 0x22, 0x33, 0x44}, "app.bin");
         ui.Clear();
+        ui.defaultAnswer = true;  // the project's crystal: the operator agrees
         c.autoProgramOk = false;
         c.RunAutoProgram(false);
         // The run went on and programmed the Flash ...
@@ -797,7 +905,8 @@ TEST_F(SimFixture, FailedLockFuseStepSpoilsTheVerdict)
     c.RunAutoProgram(false);
     ASSERT_TRUE(c.autoProgramOk);
     const int programFlashWrites = probe.CommandCount('4');
-    Board("ATmega8/8A", "wrongreply=4:" + std::to_string(programFlashWrites + 2));
+    // The pre-flight's session adds its programming enable.
+    Board("ATmega8/8A", "wrongreply=4:" + std::to_string(programFlashWrites + 3));
     c.projectSettings.ProgramFuse = true;
     c.projectSettings.ProgramFuseBeforeAll = false;
     ui.Clear();
@@ -850,7 +959,10 @@ protected:
 
 TEST_F(QuietRunTest, WritesTheVerdictToLogTxt)
 {
-    sim::SimBoard& b = Board("ATmega8/8A");
+    // The chip already runs from the crystal the project selects: nothing
+    // for the lock/fuse guard to refuse.
+    const std::string crystal = "lfuse=0xFF,hfuse=0xDF";
+    sim::SimBoard& b = Board("ATmega8/8A", crystal);
     ProjectSettings& p = c.projectSettings;
     // The lock and fuse session comes first, so its faults are easy to aim.
     p.AutoFlashProgram = p.AutoFlashVerify = true;
@@ -870,7 +982,7 @@ TEST_F(QuietRunTest, WritesTheVerdictToLogTxt)
 
     // A failing run says so, and why: the boxes it would have shown, then the
     // step that failed.
-    Board("ATmega8/8A", "noreply={:1");
+    Board("ATmega8/8A", crystal + ",noreply={:1");
     RecordingUi failingUi;
     EXPECT_FALSE(RunSaved(true, failingUi));
     EXPECT_EQ(ReadFile(dir / "log.txt"),
@@ -880,8 +992,9 @@ TEST_F(QuietRunTest, WritesTheVerdictToLogTxt)
                   Translate(msg::AutoprogramERRORProgrammingFlash) + "\nAUTOPROGRAM: Error\n");
     EXPECT_EQ(failingUi.Count(UiEvent::Box), 0);
 
-    // A lock/fuse failure alone is enough.
-    Board("ATmega8/8A", "wrongreply=4:2");
+    // A lock/fuse failure alone is enough (the third '4', after the
+    // programming enables of the pre-flight's session and of its own).
+    Board("ATmega8/8A", crystal + ",wrongreply=4:3");
     RecordingUi fuseUi;
     EXPECT_FALSE(RunSaved(true, fuseUi));
     EXPECT_EQ(SplitLines(ReadFile(dir / "log.txt")).back(), "AUTOPROGRAM: Error");
@@ -930,14 +1043,15 @@ TEST_F(QuietRunTest, NeverWaitsOnABox)
         {"no board", [this](ProjectSettings&) { fresh.comPort = 0; }, "", false,
          {Translate(msg::NoBoardSpecified), "AUTOPROGRAM: Error"}},
         {"the last lock/fuse step confirms nothing",
-         [](ProjectSettings& p) { p.ProgramFuse = true; }, "", true, {"AUTOPROGRAM: OK"}},
+         [](ProjectSettings& p) { p.ProgramFuse = true; }, "lfuse=0xFF,hfuse=0xDF", true, {"AUTOPROGRAM: OK"}},
         {"its failure is told",
          [](ProjectSettings& p) {
              p.ProgramFuse = true;
              p.AutoErase = false;
          },
-         // The low fuse byte: the second '4', after the session's programming enable.
-         "wrongreply=4:2", false,
+         // The low fuse byte: the third '4', after the programming enables of
+         // the pre-flight's session and of the lock and fuse session.
+         "lfuse=0xFF,hfuse=0xDF,wrongreply=4:3", false,
          {Translate(msg::ErrorProgrammingLockFuse), Translate(msg::ErrorProgrammingLockBits), "AUTOPROGRAM: Error"}},
         // The image is longer than the chip's EEPROM: refused before the
         // erase, and the line before the verdict says why.
@@ -1137,6 +1251,7 @@ TEST_F(SimFixture, EveryDroppedReplyOfAWholeRun)
         p.AutoFlashProgram = p.AutoFlashVerify = true;
         ApplyRecommendedPresets(LockFuseTableAt(c.SelectedDevice().lockFuseTableIndex),
                                 p.LockFuse);
+        ui.defaultAnswer = true;  // the project's crystal: the operator agrees
     };
     configure();
     Load(true, {1, 2, 3, 4, 5, 6, 7, 8}, "e.bin");
@@ -1175,6 +1290,12 @@ TEST_F(SimFixture, EveryDroppedReplyOfAWholeRun)
             bool stepFailed = last == Translate(msg::ErrorProgrammingLockBits);
             for (int id : allowed)
                 stepFailed = stepFailed || last == Translate(id);
+            // The pre-flight reads the chip's lock and fuse bits before
+            // anything is erased: a reply lost there ends the run untouched.
+            if (last == Translate(msg::ConnectionError)) {
+                EXPECT_EQ(board->Chip().ChipErases(), 0);
+                stepFailed = true;
+            }
             if (stepFailed) {
                 EXPECT_FALSE(c.autoProgramOk);
             } else {
