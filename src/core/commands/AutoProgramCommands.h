@@ -67,6 +67,11 @@ public:
     // project's device (unless `chipChecked`). Empty when the run may go on,
     // else the verdict that ends it.
     std::string Preflight(bool chipChecked);
+    // What a run of `project` would check before it erases or writes anything,
+    // without touching the chip or taking a serial number: the project loads,
+    // its images are whole and fit the chip, and (unless `chipChecked`) the
+    // chip is the project's device. Empty when a run may go on, else why not.
+    std::string DryRun(const std::string& project, bool chipChecked);
 
     // "AUTOPROGRAM: OK", or "AUTOPROGRAM: Error" with why a run stopped.
     static std::string VerdictLine(const Result& run);
