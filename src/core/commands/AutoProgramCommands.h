@@ -30,10 +30,10 @@ struct AutoProgramRequest {
     bool chipChecked = false;
     // The production log the front end asks for (zelko-cli --log), ahead of
     // the project's ProductionLog.
-    std::string productionLogPath;
+    std::string productionLogPath{};
     // Its operator and lot columns (zelko-cli --operator, --lot).
-    std::string productionOperator;
-    std::string productionLot;
+    std::string productionOperator{};
+    std::string productionLot{};
 };
 
 class AutoProgramCommands {
