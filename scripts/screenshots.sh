@@ -31,6 +31,7 @@ if [[ ${1:-} == checks ]]; then
     shot 1366x768 first-1366x768
     shot 1366x768 maximized-1366x768 maximized
     QT_SCALE_FACTOR=2 shot 1600x1000 scale2-1600x1000
+    QT_SCALE_FACTOR=2 shot 1600x1000 scale2-maximized-scrolled maximized scrolled
     QT_SCALE_FACTOR=2 shot 1600x1000 scale2-maximized-ru maximized ru
     shot 1366x768 russian-1366x768 ru maximized
     shot 1366x768 dark dark

@@ -124,6 +124,7 @@ private slots:
     void focusFrameIsThickWithTheFocus();
     void scrollsToTheEndOfAnImageBeyond512KiB();
     void scrollActions();
+    void narrowViewScrollsSidewaysToEveryColumn();
     void refreshFromAnotherThreadReachesTheView();
 };
 
@@ -426,6 +427,65 @@ void HexViewTest::scrollsToTheEndOfAnImageBeyond512KiB()
     // Six-digit addresses get a wider column instead of running into the bytes.
     QVERIFY(v.view->Layout().AddressWidth() >
             QFontMetrics(v.view->font()).horizontalAdvance(QStringLiteral("7FFFF0")));
+}
+
+// A view narrower than its rows (a large font or a high scale factor) scrolls
+// sideways: the character column can be seen, clicked and typed into, the
+// cursor brings its cell into sight, and the addresses stay where they are.
+void HexViewTest::narrowViewScrollsSidewaysToEveryColumn()
+{
+    View v(Ramp(256), 300);
+    HexView& view = *v.view;
+    const HexLayout l = view.Layout();
+    view.resize(l.CharGridX(), 300);
+    QTest::qWait(20);
+    QScrollBar* across = view.horizontalScrollBar();
+    const int width = view.viewport()->width();
+    QVERIFY(across->isVisible());
+    QCOMPARE(across->maximum() + width, l.ContentWidth() + 3);
+
+    // Scrolled to the end: the last character column and the closing grid
+    // line are in sight, and so is the address of the row.
+    across->setValue(across->maximum());
+    QCOMPARE(view.LeftEdge(), across->maximum());
+    const QPoint shift(view.LeftEdge(), 0);
+    QImage image = view.viewport()->grab().toImage();
+    const QRect lastChar = Inner(l.CharCell(0, 15)).translated(-shift);
+    QVERIFY(QRect(0, 0, width, image.height()).contains(lastChar));
+    QVERIFY(CountInk(image, lastChar, v.Background()) > 0);
+    QVERIFY(CountPixels(image, QRect(l.EndGridX() - shift.x(), l.HeaderLineY() + 2, 1, l.LineHeight()),
+                        Qt::black) == l.LineHeight());
+    QVERIFY(CountInk(image, InnerAddress(l.AddressCell(0)), v.Background()) > 0);
+
+    // A click on the scrolled character cell edits that byte, not the one the
+    // same point shows unscrolled.
+    v.Click(v.CharAt(15) - shift);
+    QCOMPARE(view.Cursor(), 15);
+    QCOMPARE(view.EditMode(), int(zelko::gui::CharacterEdit));
+    v.Type("Z");
+    QCOMPARE(v.buffer.Data[15], uint8_t('Z'));
+    QTest::keyClick(&view, Qt::Key_Escape);
+
+    // Back at the left, a click on a hex cell and Home/End keep the cursor's
+    // cell in sight while characters are typed.
+    across->setValue(0);
+    v.Click(v.CharAt(16 + 2) - QPoint(view.LeftEdge(), 0));
+    QCOMPARE(view.Cursor(), 16 + 2);
+    QTest::keyClick(&view, Qt::Key_End);
+    QCOMPARE(view.Cursor(), 16 + 15);
+    const QRect endCell = l.CharCell(1, 15).translated(-view.LeftEdge(), 0);
+    QVERIFY2(endCell.left() >= l.HexGridX() && endCell.right() < width,
+             qPrintable(QString("%1..%2 of %3").arg(endCell.left()).arg(endCell.right()).arg(width)));
+    QTest::keyClick(&view, Qt::Key_Escape);
+    QTest::keyClick(&view, Qt::Key_Home);
+    const QRect homeCell = l.HexCell(1, 0).translated(-view.LeftEdge(), 0);
+    QVERIFY(homeCell.left() >= l.HexGridX() && homeCell.right() < width);
+
+    // Wide enough again: no sideways scrolling left over.
+    view.resize(view.sizeHint().width(), 300);
+    QTest::qWait(20);
+    QCOMPARE(across->maximum(), 0);
+    QCOMPARE(view.LeftEdge(), 0);
 }
 
 void HexViewTest::scrollActions()

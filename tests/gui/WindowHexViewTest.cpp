@@ -5,6 +5,9 @@
 // settings, and the built-in guide when the desktop opens nothing.
 #include <QAbstractButton>
 #include <QTextBrowser>
+#include <QTreeWidget>
+#include <QScrollBar>
+#include <QLabel>
 #include <QtTest>
 
 #include "core/text/Messages.h"
@@ -92,6 +95,24 @@ void WindowHexViewTest::failedVerifyListsTheDifferences()
     Button(&t.w, kIdFlashVerify)->click();
     QCOMPARE(t.w.LastResult().outcome, CommandOutcome::Done);
     QVERIFY(!list->window()->isVisible());
+
+    // Many differences: the window opens big enough for every row kept in
+    // detail and for the summary, without scrolling.
+    for (int a = 0x100; a < 0x100 + 40; ++a)
+        b.Data[static_cast<size_t>(a)] ^= 0xFF;
+    Button(&t.w, kIdFlashVerify)->click();
+    QVERIFY(list->window()->isVisible());
+    QTest::qWait(20);
+    QCOMPARE(list->Rows(), int(kVerifyMismatchesKept));
+    auto* table = list->findChild<QTreeWidget*>(QStringLiteral("mismatchTable"));
+    QVERIFY(table);
+    QVERIFY(!table->verticalScrollBar()->isVisible());
+    QVERIFY(!table->horizontalScrollBar()->isVisible());
+    const QRect last = table->visualItemRect(table->topLevelItem(list->Rows() - 1));
+    QVERIFY2(last.bottom() < table->viewport()->height(),
+             qPrintable(QString("%1 of %2").arg(last.bottom()).arg(table->viewport()->height())));
+    auto* summary = list->findChild<QLabel*>(QStringLiteral("mismatchSummary"));
+    QVERIFY(summary->width() >= summary->sizeHint().width());
 }
 
 // A real read of the simulated chip's 8 KiB: the figures line counts bytes of

@@ -3,10 +3,12 @@
 // pixels): the smallest window still fits well inside, every control there.
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QtTest>
 
 #include "gui/app/GuiKit.h"
 #include "gui/app/MainWindow.h"
+#include "gui/preview/HexView.h"
 #include "sim/SimTransport.h"
 #include "support/WindowFixture.h"
 
@@ -20,6 +22,7 @@ class WindowScaleTest : public QObject {
 private slots:
     void initTestCase() { sim::RegisterBuiltInSimulator(); }
     void smallestWindowFitsAHalfScreen();
+    void hexViewsReachEveryColumnOnTheScreen();
 };
 
 void WindowScaleTest::smallestWindowFitsAHalfScreen()
@@ -44,6 +47,36 @@ void WindowScaleTest::smallestWindowFitsAHalfScreen()
             QVERIFY2(FindControl(&w, id)->isVisibleTo(&w), qPrintable(QString::number(id)));
         QVERIFY(w.findChild<QPlainTextEdit*>("messagePane")->isVisibleTo(&w));
     }
+}
+
+// The window filling the 1600x1000 screen (800x500 of its pixels) and at its
+// smallest: where a hex view is narrower than its rows, it scrolls sideways
+// far enough to show the last grid line; where it is not, nothing scrolls.
+void WindowScaleTest::hexViewsReachEveryColumnOnTheScreen()
+{
+    ConfigScope config(kSimSettings);
+    MainWindow w;
+    w.InitDialog({"zelko"});
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    bool narrow = false;
+    for (QSize size : {QSize(800, 500), QSize(100, 100)}) {
+        w.resize(size);
+        QTest::qWait(20);
+        for (HexView* view : {w.FlashPreview(), w.EepromPreview()}) {
+            const int width = view->viewport()->width();
+            const int content = view->Layout().ContentWidth();
+            QScrollBar* across = view->horizontalScrollBar();
+            qInfo("%s at %dx%d: %d of %d pixels wide, scrolls %d", qPrintable(view->objectName()),
+                  w.width(), w.height(), width, content, across->maximum());
+            QVERIFY(across->maximum() + width >= content);
+            QCOMPARE(across->isVisibleTo(view), content + 3 > width);
+            narrow = narrow || content > width;
+        }
+    }
+    // The smallest window at this scale is narrower than the rows: the case
+    // above was met.
+    QVERIFY(narrow);
 }
 
 int main(int argc, char** argv)

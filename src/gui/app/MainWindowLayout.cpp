@@ -344,9 +344,6 @@ void MainWindow::CreatePreviews()
     eepromPreview_->setObjectName(QStringLiteral("eepromPreview"));
     flashPlaceholder_->layout()->addWidget(flashPreview_);
     eepromPlaceholder_->layout()->addWidget(eepromPreview_);
-    // The views may be small: they scroll.
-    for (HexView* view : {flashPreview_, eepromPreview_})
-        view->setMinimumSize(120, 3 * view->fontMetrics().height());
     // One character set for both views, kept in the settings.
     const bool cp1251 = c.Settings().Store().ReadString("Preview", "CharacterSet", "ASCII") == "1251";
     for (HexView* view : {flashPreview_, eepromPreview_}) {

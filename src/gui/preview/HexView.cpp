@@ -126,7 +126,9 @@ HexView::HexView(MemoryBuffer& buffer, QWidget* parent)
     setWindowTitle(buffer.IsEeprom ? QStringLiteral("Preview Eeprom") : QStringLiteral("Preview Flash"));
     setFrameShape(QFrame::NoFrame);  // the view draws its own frame, thicker with the focus
     setFocusPolicy(Qt::StrongFocus);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A view narrower than its rows (a large font, a high scale factor)
+    // scrolls sideways, so that the character column can still be reached.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     verticalScrollBar()->setSingleStep(1);
     viewport()->setCursor(Qt::IBeamCursor);
@@ -249,6 +251,13 @@ QSize HexView::sizeHint() const
     return QSize(Layout().ContentWidth() + 3 + bar + 2 * frameWidth(), lineHeight_ * 12 + 4);
 }
 
+QSize HexView::minimumSizeHint() const
+{
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const HexLayout layout = Layout();
+    return QSize(120, layout.HeaderLineY() + layout.LineHeight() + 4 + bar + 2 * frameWidth());
+}
+
 void HexView::UpdateFontMetrics()
 {
     const QFontMetrics fm(font());
@@ -265,6 +274,37 @@ void HexView::UpdateScrollRange()
     verticalScrollBar()->setRange(0, layout.ScrollMaximum(buffer_.Length, height));
     // A page is what is in sight, for the keys and the scroll bar's trough.
     verticalScrollBar()->setPageStep(layout.PageRows(height));
+    // Sideways in pixels: the rows with the focus frame after the last grid line.
+    const int width = viewport()->width();
+    QScrollBar* across = horizontalScrollBar();
+    across->setRange(0, std::max(0, layout.ContentWidth() + 3 - width));
+    across->setPageStep(std::max(1, width));
+    across->setSingleStep(std::max(1, layout.CharWidth()));
+}
+
+int HexView::LeftEdge() const
+{
+    return horizontalScrollBar()->value();
+}
+
+void HexView::EnsureCellVisible(int64_t cell)
+{
+    // The byte's hex cell, or its character cell while characters are typed.
+    const HexLayout layout = Layout();
+    const int column = HexLayout::ColumnOf(cell);
+    const QRect hex = layout.HexCell(0, column);
+    const QRect chars = layout.CharCell(0, column);
+    const QRect wanted = editMode_ == CharacterEdit ? chars : hex;
+    QScrollBar* across = horizontalScrollBar();
+    // Cells show right of the address column, from x = left + HexGridX() + 1.
+    const int width = viewport()->width();
+    const int fixed = layout.HexGridX() + 1;
+    int left = across->value();
+    if (wanted.right() + 2 > left + width)
+        left = wanted.right() + 2 - width;
+    if (wanted.left() < left + fixed)
+        left = wanted.left() - fixed;
+    across->setValue(std::clamp(left, 0, across->maximum()));
 }
 
 void HexView::EnsureCursorVisible()
@@ -272,6 +312,7 @@ void HexView::EnsureCursorVisible()
     QScrollBar* bar = verticalScrollBar();
     const int64_t first = HexLayout::FirstRowShowing(cursor_, bar->value(), VisibleRows());
     bar->setValue(static_cast<int>(std::min<int64_t>(first, bar->maximum())));
+    EnsureCellVisible(cursor_);
 }
 
 int64_t HexView::AddressAt(int64_t cell) const
@@ -325,6 +366,7 @@ bool HexView::GoTo(int64_t address, int64_t length)
     int64_t first = HexLayout::FirstRowShowing(lastCell, bar->value(), VisibleRows());
     first = HexLayout::FirstRowShowing(cursor_, first, VisibleRows());
     bar->setValue(static_cast<int>(std::min<int64_t>(first, bar->maximum())));
+    EnsureCellVisible(cursor_);
     CursorMoved();
     viewport()->update();
     return true;
@@ -555,7 +597,10 @@ void HexView::mousePressEvent(QMouseEvent* e)
         setFocus(Qt::MouseFocusReason);
         const QPoint p = e->position().toPoint();
         if (buffer_.Length > 0) {
-            if (auto hit = Layout().HitTest(p.x(), p.y(), FirstRow(), buffer_.Length)) {
+            // The address column does not scroll sideways; the bytes do.
+            const HexLayout layout = Layout();
+            const int x = p.x() > layout.HexGridX() ? p.x() + LeftEdge() : p.x();
+            if (auto hit = layout.HitTest(x, p.y(), FirstRow(), buffer_.Length)) {
                 editMode_ = hit->mode;
                 cursor_ = hit->index;
                 markBegin_ = markEnd_ = 0;
@@ -705,9 +750,15 @@ void HexView::paintEvent(QPaintEvent*)
     const QColor black(0, 0, 0);
     p.setPen(black);
 
-    // Grid.
+    // The address column stays in place; the bytes right of it move with the
+    // sideways scroll bar (at 0 whenever the rows fit).
+    const int left = LeftEdge();
     p.drawLine(0, layout.HeaderLineY(), width - 1, layout.HeaderLineY());
-    for (int x : {layout.HexGridX(), layout.CharGridX(), layout.EndGridX()})
+    p.drawLine(layout.HexGridX(), 0, layout.HexGridX(), height - 1);
+    p.save();
+    p.setClipRect(layout.HexGridX() + 1, 0, std::max(0, width - layout.HexGridX() - 1), height);
+    p.translate(-left, 0);
+    for (int x : {layout.CharGridX(), layout.EndGridX()})
         p.drawLine(x, 0, x, height - 1);
 
     // Every text sits right-aligned in its cell, vertically centred. The font
@@ -731,15 +782,6 @@ void HexView::paintEvent(QPaintEvent*)
     const int rows = layout.PaintedRows(height);
     const int64_t begin = first * HexLayout::kBytesPerRow;
     const int64_t end = std::min<int64_t>(begin + int64_t{rows} * HexLayout::kBytesPerRow, length);
-
-    // Addresses.
-    for (int r = 0; r < rows; ++r) {
-        const int64_t address = (first + r) * HexLayout::kBytesPerRow;
-        if (address >= length)
-            break;
-        const QString text = AddressText(address);
-        drawRight(layout.AddressCell(r), text, static_cast<int>(text.size()) * digitWidth_);
-    }
 
     // Bytes: copy the shown ones out first. While an operation runs the worker
     // writes the buffer block by block under the content lock.
@@ -816,6 +858,17 @@ void HexView::paintEvent(QPaintEvent*)
         p.setBrush(Qt::NoBrush);
         p.drawRect(layout.HexCell(r, c).adjusted(0, 0, -1, -1));
         p.drawRect(layout.CharCell(r, c).adjusted(0, 0, -1, -1));
+    }
+    p.restore();
+
+    // Addresses.
+    p.setPen(black);
+    for (int r = 0; r < rows; ++r) {
+        const int64_t address = (first + r) * HexLayout::kBytesPerRow;
+        if (address >= length)
+            break;
+        const QString text = AddressText(address);
+        drawRight(layout.AddressCell(r), text, static_cast<int>(text.size()) * digitWidth_);
     }
 
     // Frame: thick while the view has the keyboard focus.

@@ -81,6 +81,9 @@ public:
     int64_t Cursor() const { return cursor_; }
     // The buffer row at the top of the view.
     int FirstRow() const;
+    // How far the bytes are scrolled sideways, in pixels (the address column
+    // stays in place).
+    int LeftEdge() const;
     // Whole rows in sight, and what a page key moves.
     int VisibleRows() const;
     // The geometry in use (font units, address width, swap).
@@ -124,6 +127,9 @@ public:
     HexFindDialog* FindDialog() const;
 
     QSize sizeHint() const override;
+    // The view may be small, it scrolls both ways: the header and one row,
+    // above the sideways scroll bar.
+    QSize minimumSizeHint() const override;
 
 signals:
     // The user chose another character set in the context menu.
@@ -153,6 +159,8 @@ private:
     void UpdateScrollRange();
     void UpdateFontMetrics();
     void EnsureCursorVisible();
+    // Scrolls sideways so that the cell of `cell` is in sight.
+    void EnsureCellVisible(int64_t cell);
     void MoveCursor(CursorMove move);
     void CursorMoved();
     void CreateActions();

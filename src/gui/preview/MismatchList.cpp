@@ -3,6 +3,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -112,6 +113,31 @@ void MismatchList::OnCurrentRow(int row)
     if (view_)
         view_->GoTo(address);
     emit addressChosen(address);
+}
+
+QSize MismatchList::sizeHint() const
+{
+    const QFontMetrics fm(table_->font());
+    const QHeaderView* header = table_->header();
+    // Each column as wide as its heading or a few characters more than its
+    // widest cell, whichever is more.
+    int columns = 0;
+    for (int c = 0; c < table_->columnCount(); ++c) {
+        const int heading = header->sectionSizeHint(c);
+        int cells = fm.horizontalAdvance(QStringLiteral("00000"));
+        for (int row = 0; row < table_->topLevelItemCount(); ++row)
+            cells = std::max(cells, fm.horizontalAdvance(table_->topLevelItem(row)->text(c)));
+        columns += std::max(heading, cells) + 3 * fm.averageCharWidth();
+    }
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const int frame = 2 * table_->frameWidth();
+    const int width = std::max(summary_->sizeHint().width(), columns + bar + frame);
+    const int rowHeight = table_->topLevelItemCount() > 0 ? table_->sizeHintForRow(0) : fm.height() + 4;
+    const int rows = static_cast<int>(std::max(kept_.size(), kVerifyMismatchesKept));
+    const int spacing = std::max(0, layout()->spacing());
+    const int height = summary_->sizeHint().height() + spacing + header->sizeHint().height() +
+                       rows * rowHeight + frame + 2;
+    return QSize(width, height);
 }
 
 void MismatchList::Retranslate()

@@ -41,6 +41,10 @@ public:
     // Texts again in the current language.
     void Retranslate();
 
+    // Wide enough for the summary and the three columns, high enough for
+    // every difference kept in detail.
+    QSize sizeHint() const override;
+
 signals:
     // A row was chosen: the address of its byte.
     void addressChosen(qint64 address);

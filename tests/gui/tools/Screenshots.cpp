@@ -10,10 +10,11 @@
 // With "check NAME" and options it takes one picture of the whole screen
 // instead, for looking at the window under a given screen, scale and theme:
 //
-//   zelko-screenshots OUTPUT_DIR check NAME [ru] [dark] [maximized] [wrongchip|read]
+//   zelko-screenshots OUTPUT_DIR check NAME [ru] [dark] [maximized] [scrolled] [wrongchip|read]
 //
 // ru: in Russian; dark: a dark palette as a dark desktop theme gives;
-// maximized: the window maximised (else its first size); wrongchip: the
+// maximized: the window maximised (else its first size); scrolled: the hex
+// views scrolled sideways as far as they go; wrongchip: the
 // sample's auto-program on a board that holds an ATmega328P, so the window
 // shows the FAIL banner and the wrong-chip message in full; read: Read Flash
 // over the sample's image (else Verify Flash on a blank chip).
@@ -26,6 +27,7 @@
 #include <QMouseEvent>
 #include <QSet>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <cstdio>
@@ -38,6 +40,7 @@
 #include "core/operations/FirmwareImage.h"
 #include "gui/app/GuiKit.h"
 #include "gui/app/MainWindow.h"
+#include "gui/preview/HexView.h"
 #include "sim/SimTransport.h"
 
 using namespace zelko;
@@ -237,6 +240,11 @@ int Check(const QString& out, const QStringList& options, const std::filesystem:
                 window.screen()->size().height(), window.devicePixelRatioF());
     std::printf("Flash view %d wide, %d wanted\n", window.FlashPreview()->width(),
                 window.FlashPreview()->sizeHint().width());
+    if (options.contains(QStringLiteral("scrolled"))) {
+        // Both views scrolled sideways to their ends: the character column.
+        for (HexView* view : {window.FlashPreview(), window.EepromPreview()})
+            view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+    }
     Settle();
     QScreen* screen = window.screen();
     const QPixmap shot = screen->grabWindow(0);
