@@ -109,7 +109,8 @@ class HexViewTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void linksItsBufferAndCarriesItsIds();
+    void carriesItsIds();
+    void followsItsBufferWithoutBeingTold();
     void hexDigitsOverwriteByteAndMoveOn();
     void charactersOverwriteBytes();
     void swappedViewEditsThePartnerByte();
@@ -128,20 +129,51 @@ private slots:
     void refreshFromAnotherThreadReachesTheView();
 };
 
-void HexViewTest::linksItsBufferAndCarriesItsIds()
+void HexViewTest::carriesItsIds()
 {
     for (bool eeprom : {false, true}) {
         MemoryBuffer buffer(eeprom);
-        {
-            HexView view(buffer, nullptr);
-            QCOMPARE(buffer.Preview, static_cast<zelko::BufferPreview*>(&view));
-            QCOMPARE(view.property("controlId").toInt(), 1022);
-            QCOMPARE(view.windowTitle(), eeprom ? QStringLiteral("Preview Eeprom") : QStringLiteral("Preview Flash"));
-            QCOMPARE(view.EditMode(), 0);
-            QVERIFY(!view.SwapBytes());
-        }
-        QVERIFY(buffer.Preview == nullptr);
+        HexView view(buffer, nullptr);
+        QCOMPARE(view.property("controlId").toInt(), 1022);
+        QCOMPARE(view.windowTitle(), eeprom ? QStringLiteral("Preview Eeprom") : QStringLiteral("Preview Flash"));
+        QCOMPARE(view.EditMode(), 0);
+        QVERIFY(!view.SwapBytes());
     }
+}
+
+// The buffer's own changes reach the view with nobody refreshing it: a new
+// image (length and bytes), new states, a new name, closing; two views on one
+// buffer both follow it, and a destroyed view is no longer told.
+void HexViewTest::followsItsBufferWithoutBeingTold()
+{
+    View v(Ramp(64), 200);
+    HexView& view = *v.view;
+    auto second = std::make_unique<HexView>(v.buffer, nullptr);
+    const HexLayout l = view.Layout();
+    const int visible = l.VisibleLines(view.viewport()->height());
+    QCOMPARE(view.verticalScrollBar()->maximum(), 0);
+
+    v.buffer.SetContents(std::vector<uint8_t>(4096, 0x3C), zelko::Loaded);
+    QCOMPARE(view.verticalScrollBar()->maximum(), 4096 / 16 - visible);
+    QVERIFY(second->verticalScrollBar()->maximum() > 0);
+    QImage image = v.Grab();
+    QVERIFY(image == view.grab().toImage());
+    QCOMPARE(InkColourIndex(image, Inner(l.HexCell(0, 0)), v.Background(), Inks()), int{zelko::Loaded});
+
+    v.buffer.SetAllStates(zelko::Verified);
+    image = v.Grab();
+    QCOMPARE(InkColourIndex(image, Inner(l.HexCell(0, 0)), v.Background(), Inks()), int{zelko::Verified});
+
+    v.buffer.FileName = "flash-image.hex";
+    v.buffer.RewriteLabel();
+    QVERIFY2(view.accessibleDescription().contains(QStringLiteral("flash-image.hex")),
+             qPrintable(view.accessibleDescription()));
+
+    second.reset();
+    v.buffer.CloseBuffer();
+    QCOMPARE(view.verticalScrollBar()->maximum(), 0);
+    image = v.Grab();
+    QCOMPARE(CountInk(image, InnerAddress(l.AddressCell(0)), v.Background()), 0);
 }
 
 void HexViewTest::hexDigitsOverwriteByteAndMoveOn()
@@ -354,7 +386,7 @@ void HexViewTest::busyBufferShowsEveryByteBlack()
         v.buffer.States[i] = static_cast<uint8_t>(1 + i % 6);  // no Loaded among them
     v.Click(v.HexAt(2));
     v.buffer.Busy = true;
-    v.buffer.RefreshPreview();
+    v.buffer.NotifyChanged();
     const QImage image = v.Grab();
     const HexLayout l = v.view->Layout();
     for (int i = 0; i < 32; ++i) {
@@ -524,7 +556,7 @@ void HexViewTest::refreshFromAnotherThreadReachesTheView()
     View v(std::vector<uint8_t>(4096, 0xFF), 200);
     MemoryBuffer& b = v.buffer;
     b.Busy = true;
-    b.RefreshPreview();
+    b.NotifyChanged();
     std::atomic<bool> started{false};
     std::atomic<bool> done{false};
     std::thread worker([&] {
@@ -537,7 +569,7 @@ void HexViewTest::refreshFromAnotherThreadReachesTheView()
                 b.States[i] = zelko::ReadBack;
             }
             if (i % 64 == 0)
-                b.RefreshPreview();
+                b.NotifyChanged();
         }
         done = true;
     });
@@ -557,7 +589,7 @@ void HexViewTest::refreshFromAnotherThreadReachesTheView()
     b.Data.resize(16384, 0xFF);
     b.States.resize(16384, zelko::Loaded);
     b.Length = 16384;
-    std::thread refresher([&] { b.RefreshPreview(); });
+    std::thread refresher([&] { b.NotifyChanged(); });
     refresher.join();
     const int visible = v.view->Layout().VisibleLines(v.view->viewport()->height());
     QTRY_COMPARE(v.view->verticalScrollBar()->maximum(), 16384 / 16 - visible);

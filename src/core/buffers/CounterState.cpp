@@ -520,7 +520,7 @@ TakenNumber TakeSerialNumber(const std::string& projectFile, const char* memoryN
             std::fill_n(buffer.States.begin() + static_cast<long>(start), n,
                         static_cast<uint8_t>(Changed));
         buffer.MarkModified();
-        buffer.RefreshPreview();
+        buffer.NotifyChanged();
         buffer.RewriteLabel();
     }
     out.ok = true;

@@ -5,16 +5,31 @@
 
 namespace zelko {
 
-void MemoryBuffer::RefreshPreview()
+void MemoryBuffer::Watch(BufferObserver* observer)
 {
-    if (Preview)
-        Preview->Refresh();
+    std::lock_guard lock(observers_.mutex);
+    if (observer && std::find(observers_.list.begin(), observers_.list.end(), observer) == observers_.list.end())
+        observers_.list.push_back(observer);
+}
+
+void MemoryBuffer::StopWatching(BufferObserver* observer)
+{
+    std::lock_guard lock(observers_.mutex);
+    std::erase(observers_.list, observer);
+}
+
+void MemoryBuffer::NotifyChanged()
+{
+    std::lock_guard lock(observers_.mutex);
+    for (BufferObserver* observer : observers_.list)
+        observer->BufferChanged();
 }
 
 void MemoryBuffer::RewriteLabel()
 {
     if (FileLabel)
         FileLabel->SetText(LabelText());
+    NotifyChanged();
 }
 
 void MemoryBuffer::UpdateOwner()
@@ -33,7 +48,6 @@ void MemoryBuffer::CloseBuffer()
     FileName = kUnspecified;
     LastLoadAttempt.clear();
     Caption.clear();
-    RefreshPreview();
     RewriteLabel();
 }
 
@@ -46,7 +60,6 @@ void MemoryBuffer::CreateBuffer(int32_t n)
     States.assign(static_cast<size_t>(n), Failed);
     Length = n;
     MarkModified();
-    RefreshPreview();
     RewriteLabel();
     UpdateOwner();
 }
@@ -115,6 +128,7 @@ void MemoryBuffer::PadToWord()
     Data.push_back(0xFF);
     States.push_back(Loaded);
     ++Length;
+    NotifyChanged();
 }
 
 bool MemoryBuffer::IncrementCounter(int32_t address, SerialFormat format)
@@ -136,7 +150,6 @@ bool MemoryBuffer::IncrementCounter(int32_t address, SerialFormat format)
         std::fill_n(States.begin() + (address + 1 - static_cast<int32_t>(n)), n,
                     static_cast<uint8_t>(Changed));
         MarkModified();
-        RefreshPreview();
         RewriteLabel();
         return true;
     }
@@ -149,7 +162,6 @@ bool MemoryBuffer::IncrementCounter(int32_t address, SerialFormat format)
             break;
     }
     MarkModified();
-    RefreshPreview();
     RewriteLabel();
     return true;
 }
@@ -159,11 +171,13 @@ void MemoryBuffer::SetContents(std::vector<uint8_t> data, ByteState state)
     Data = std::move(data);
     Length = static_cast<int32_t>(Data.size());
     States.assign(Data.size(), state);
+    NotifyChanged();
 }
 
 void MemoryBuffer::SetAllStates(ByteState state)
 {
     States.assign(Data.size(), state);
+    NotifyChanged();
 }
 
 }  // namespace zelko

@@ -31,11 +31,14 @@ struct VerifyMismatch {
 // How many differences a verify keeps in detail (it counts all of them).
 inline constexpr size_t kVerifyMismatchesKept = 10;
 
-// The hex view showing a buffer (the GUI's preview; tests use fakes).
-class BufferPreview {
+// Something that shows a buffer (the window's hex views; tests use fakes).
+// It is told after every change of the buffer's length, bytes, states, busy
+// mark or names, on the thread that made the change (an operation's worker
+// too), and reads the buffer again itself.
+class BufferObserver {
 public:
-    virtual ~BufferPreview() = default;
-    virtual void Refresh() = 0;
+    virtual ~BufferObserver() = default;
+    virtual void BufferChanged() = 0;
 };
 
 // The static text that shows a buffer's file name.
@@ -69,7 +72,6 @@ public:
 
     bool Busy = false;
     bool IsEeprom = false;
-    BufferPreview* Preview = nullptr;
     BufferLabel* FileLabel = nullptr;
     ProjectSettings* Project = nullptr;
     bool Modified = false;
@@ -122,11 +124,29 @@ public:
     void SetContents(std::vector<uint8_t> data, ByteState state);
     // Sets every byte's state.
     void SetAllStates(ByteState state);
-    // The front-end hooks; each does nothing while its link is null.
-    void RefreshPreview();
+    // `observer` is told of every change from now on, until it stops
+    // watching (before it is destroyed). A copy of the buffer has no observers.
+    void Watch(BufferObserver* observer);
+    void StopWatching(BufferObserver* observer);
+    // Tells the observers that the buffer changed. The buffer's own changes do
+    // this themselves; code that writes Data, States, Length or Busy directly
+    // calls it when done (a worker after each block).
+    void NotifyChanged();
+    // Rewrites the file label, and tells the observers (the names changed).
     void RewriteLabel();
+    // The front-end hook; does nothing while the link is null.
     void UpdateOwner();
 private:
+    // The observers, with a lock of their own: a worker notifies while the
+    // window's thread may add or remove a view. Copies start with none.
+    struct Observers {
+        Observers() = default;
+        Observers(const Observers&) {}
+        Observers& operator=(const Observers&) { return *this; }
+        mutable std::mutex mutex;
+        std::vector<BufferObserver*> list;
+    };
+    Observers observers_;
     // A copy of a buffer gets a lock of its own.
     struct OwnMutex {
         OwnMutex() = default;

@@ -190,7 +190,6 @@ FileCommands::LoadOutcome FileCommands::LoadImageFile(MemoryBuffer& buffer, cons
     buffer.FileName = path;
     buffer.Modified = false;
     buffer.SettleProjectMark();
-    buffer.RefreshPreview();
     buffer.RewriteLabel();
     buffer.SetAllStates(Loaded);
     ui_.UpdateControls();
@@ -260,7 +259,6 @@ bool FileCommands::LoadFileAt(MemoryBuffer& buffer, const std::string& path)
     buffer.FileName = path;
     buffer.Caption.clear();
     buffer.MarkModified();
-    buffer.RefreshPreview();
     buffer.RewriteLabel();
     buffer.SetAllStates(Loaded);
     return true;
@@ -311,7 +309,6 @@ bool FileCommands::SaveFile(MemoryBuffer& buffer, const std::string& path,
 
     buffer.Modified = false;
     buffer.SettleProjectMark();
-    buffer.RefreshPreview();
     buffer.SetAllStates(Saved);
     buffer.RewriteLabel();
     return true;

@@ -23,15 +23,15 @@ namespace zelko {
 
 namespace {
 
-// Runs an operation on a buffer: the preview shows it busy meanwhile. What
+// Runs an operation on a buffer: its views show it busy meanwhile. What
 // the worker noted is shown once it has ended.
 int RunOnBuffer(Reporter& reporter, MemoryBuffer& b, OperationRunner& op)
 {
     b.Busy = true;
-    b.RefreshPreview();
+    b.NotifyChanged();
     const int r = op.DoModal();
     b.Busy = false;
-    b.RefreshPreview();
+    b.NotifyChanged();
     reporter.Messages().Tell(op.Notes());
     return r;
 }
@@ -55,7 +55,6 @@ public:
         b.Caption = caption_;
         b.Modified = modified_;
         projectModified = projectModified_;
-        b.RefreshPreview();
         b.RewriteLabel();
         b.UpdateOwner();
     }
@@ -119,9 +118,9 @@ void MemoryCommands::CloseSession()
 
 void MemoryCommands::Epilogue(MemoryBuffer& b)
 {
-    b.RefreshPreview();
+    // The operation wrote the bytes' states: shown before the board is let go.
+    b.NotifyChanged();
     CloseSession();
-    b.RefreshPreview();
 }
 
 WorkerContext MemoryCommands::WorkerContextFor(const ProjectSettings* project)

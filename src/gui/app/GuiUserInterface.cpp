@@ -277,10 +277,8 @@ void GuiUserInterface::InvertChanged(bool on)
     OnUiThread([this, on] {
         const QSignalBlocker block(w_.invertBox_);
         w_.invertBox_->setChecked(on);
-        if (w_.flashPreview_) {
+        if (w_.flashPreview_)
             w_.flashPreview_->SetSwapBytes(on);
-            w_.flashPreview_->Refresh();
-        }
     });
 }
 

@@ -375,8 +375,6 @@ MainWindow::StartMode MainWindow::InitDialog(const std::vector<std::string>& tok
 
     for (MemoryBuffer* b : {&c.Bench().Flash(), &c.Bench().Eeprom()}) {
         b->CloseBuffer();
-        b->RefreshPreview();
-        b->RewriteLabel();
     }
     FillDeviceCombos();
     RestoreWindowState();
@@ -575,7 +573,6 @@ void MainWindow::OnInvert()
     commands_->Bench().Project().FlashInvert = invertBox_->isChecked();
     MarkProjectModified();
     flashPreview_->SetSwapBytes(invertBox_->isChecked());
-    flashPreview_->Refresh();
 }
 
 // ---- Commands ---------------------------------------------------------------

@@ -139,7 +139,7 @@ HexView::HexView(MemoryBuffer& buffer, QWidget* parent)
     UpdateFontMetrics();
     CreateActions();
 
-    buffer_.Preview = this;
+    buffer_.Watch(this);
     UpdateScrollRange();
     setAccessibleName(AccessibleName());
     setAccessibleDescription(AccessibleDescription());
@@ -147,8 +147,7 @@ HexView::HexView(MemoryBuffer& buffer, QWidget* parent)
 
 HexView::~HexView()
 {
-    if (buffer_.Preview == this)
-        buffer_.Preview = nullptr;
+    buffer_.StopWatching(this);
 }
 
 void HexView::CreateActions()
@@ -187,7 +186,7 @@ void HexView::RetranslateActions()
     charsetAction_->setText(Tr(text::Cp1251Characters));
 }
 
-void HexView::Refresh()
+void HexView::BufferChanged()
 {
     if (QThread::currentThread() == thread()) {
         RefreshNow();

@@ -48,20 +48,20 @@ QString StateName(uint8_t state);
 // is fixed-pitch, else the first installed monospaced family.
 QFont ChooseFixedFont(const QFont& preferred);
 
-class HexView : public QAbstractScrollArea, public BufferPreview {
+class HexView : public QAbstractScrollArea, public BufferObserver {
     Q_OBJECT
 
 public:
     static constexpr int kControlId = 1022;
 
-    // Shows `buffer` and links it back (buffer.Preview) until destroyed.
+    // Shows `buffer` and watches it for changes until destroyed.
     HexView(MemoryBuffer& buffer, QWidget* parent);
     ~HexView() override;
 
-    // The buffer's length or contents changed: new scroll range and a repaint.
-    // Any thread may call it; from another thread the work is queued to the
-    // view's own thread.
-    void Refresh() override;
+    // The buffer changed (its length, bytes, states or names): new scroll
+    // range and a repaint. The buffer calls it on the thread that changed it;
+    // from another thread the work is queued to the view's own thread.
+    void BufferChanged() override;
 
     // Show and edit the two bytes of every 16-bit word swapped.
     void SetSwapBytes(bool swap);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,9 @@ struct FakeLabel : BufferLabel {
     void SetText(const std::string& t) override { text = t; }
     std::string text;
 };
-struct FakePreview : BufferPreview {
-    void Refresh() override { ++refreshes; }
-    int refreshes = 0;
+struct FakeObserver : BufferObserver {
+    void BufferChanged() override { ++changes; }
+    int changes = 0;
 };
 struct FakeOwner : BufferOwner {
     void UpdateControls() override { ++updates; }
@@ -38,7 +39,7 @@ struct Wired : ::testing::Test {
             b->Owner = &owner;
         }
         flash.FileLabel = &label;
-        flash.Preview = &preview;
+        flash.Watch(&observer);
     }
     void Fill(MemoryBuffer& b, std::vector<uint8_t> bytes)
     {
@@ -47,7 +48,7 @@ struct Wired : ::testing::Test {
     ProjectSettings project;
     MemoryBuffer flash{false}, eeprom{true};
     FakeLabel label;
-    FakePreview preview;
+    FakeObserver observer;
     FakeOwner owner;
 };
 
@@ -125,15 +126,56 @@ TEST_F(Wired, CreateBufferKeepsTheFileNameAndAwaitsTheRead)
 {
     Fill(flash, {1, 2, 3, 4});
     flash.FileName = "/tmp/a.hex";
-    const int refreshes = preview.refreshes;
+    const int changes = observer.changes;
     flash.CreateBuffer(8);
     EXPECT_EQ(flash.Length, 8);
     EXPECT_EQ(flash.Data, std::vector<uint8_t>(8, 0xFF));
     EXPECT_EQ(flash.States, std::vector<uint8_t>(8, Failed));
     EXPECT_EQ(label.text, "/tmp/a.hex*");
     EXPECT_TRUE(project.Modified);
-    EXPECT_GT(preview.refreshes, refreshes);
+    EXPECT_GT(observer.changes, changes);
     EXPECT_GE(owner.updates, 1);
+}
+
+// Every change the buffer makes itself tells its observers, so a view never
+// needs pushing: each of these must, and only the watching ones are told.
+TEST_F(Wired, EveryChangeTellsTheObservers)
+{
+    struct Case {
+        const char* what;
+        std::function<void(MemoryBuffer&)> change;
+    };
+    const Case cases[] = {
+        {"SetContents", [](MemoryBuffer& b) { b.SetContents({1, 2, 3}, Loaded); }},
+        {"SetAllStates", [](MemoryBuffer& b) { b.SetAllStates(Verified); }},
+        {"PadToWord", [](MemoryBuffer& b) { b.PadToWord(); }},
+        {"IncrementCounter", [](MemoryBuffer& b) { b.IncrementCounter(1); }},
+        {"RewriteLabel", [](MemoryBuffer& b) { b.RewriteLabel(); }},
+        {"CreateBuffer", [](MemoryBuffer& b) { b.CreateBuffer(16); }},
+        {"CloseBuffer", [](MemoryBuffer& b) { b.CloseBuffer(); }},
+        {"NotifyChanged", [](MemoryBuffer& b) { b.NotifyChanged(); }},
+    };
+    FakeObserver second;
+    flash.Watch(&second);
+    flash.Watch(&second);  // once is enough
+    for (const Case& c : cases) {
+        if (std::string(c.what) == "PadToWord")
+            flash.SetContents({1, 2, 3}, Loaded);
+        const int before = observer.changes, secondBefore = second.changes;
+        c.change(flash);
+        EXPECT_GT(observer.changes, before) << c.what;
+        EXPECT_EQ(second.changes - secondBefore, observer.changes - before) << c.what;
+    }
+    flash.StopWatching(&second);
+    const int stopped = second.changes;
+    flash.SetContents({4}, Loaded);
+    EXPECT_EQ(second.changes, stopped);
+
+    // A copy (a gang board's own buffer) shows in no view.
+    MemoryBuffer copy = flash;
+    const int copied = observer.changes;
+    copy.SetContents({5, 6}, Loaded);
+    EXPECT_EQ(observer.changes, copied);
 }
 
 TEST_F(Wired, PadToWordAppliesToOddLengthsOnly)
