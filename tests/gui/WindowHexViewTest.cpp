@@ -66,6 +66,8 @@ private slots:
 void WindowHexViewTest::failedVerifyListsTheDifferences()
 {
     Window t;
+    t.w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&t.w));
     Commands& c = t.w.Core();
     LoadRamp(t.w, 4096);
     Button(&t.w, kIdFlashProgram)->click();
@@ -79,6 +81,14 @@ void WindowHexViewTest::failedVerifyListsTheDifferences()
     QVERIFY(list);
     QVERIFY(list->window()->isVisible());
     QCOMPARE(list->View(), t.w.FlashPreview());
+    // It opens where it hides nothing of the view it shows the bytes in.
+    const QRect flashView(t.w.FlashPreview()->mapToGlobal(QPoint(0, 0)), t.w.FlashPreview()->size());
+    QVERIFY2(!list->window()->frameGeometry().intersects(flashView),
+             qPrintable(QString("list at %1,%2 %3x%4, view at %5,%6 %7x%8")
+                            .arg(list->window()->x()).arg(list->window()->y())
+                            .arg(list->window()->width()).arg(list->window()->height())
+                            .arg(flashView.x()).arg(flashView.y())
+                            .arg(flashView.width()).arg(flashView.height())));
     QCOMPARE(list->Rows(), 3);
     const uint8_t chip = static_cast<uint8_t>(0x7FF * 7);
     QCOMPARE(list->RowTexts(1), (QStringList{QStringLiteral("007FF"), HexText(static_cast<uint8_t>(chip ^ 0xFF)),

@@ -261,8 +261,8 @@ private:
     void CmdVerify(bool eeprom);
     void CmdRead(bool eeprom);
     void CmdChipErase();
-    // Lists the last verify's differences over the buffer's view, or hides
-    // the list when that verify found none or `passed`.
+    // Lists the last verify's differences in a window of their own, or hides
+    // the list when that verify (or auto-program run) found none.
     void ShowVerifyDifferences(bool eeprom, const Result& verify);
     // Keeps a command's result as the last one; returns it.
     const Result& Keep(Result result)
@@ -270,6 +270,8 @@ private:
         lastResult_ = std::move(result);
         return lastResult_;
     }
+    // The first place of the verify differences window.
+    void PlaceVerifyDifferences(QWidget* list, bool eeprom);
 
     // Runs a command unless one is running; restores the cursor afterwards.
     bool Guarded(const std::function<void()>& command);

@@ -365,7 +365,8 @@ void MainWindow::ShowVerifyDifferences(bool eeprom, const Result& verify)
             mismatchList_->window()->hide();
         return;
     }
-    if (!mismatchList_) {
+    const bool created = !mismatchList_;
+    if (created) {
         auto* window = new QDialog(this, Qt::Tool);
         window->setObjectName(QStringLiteral("verifyDifferences"));
         mismatchList_ = new MismatchList(window);
@@ -374,8 +375,32 @@ void MainWindow::ShowVerifyDifferences(bool eeprom, const Result& verify)
     }
     mismatchList_->SetView(eeprom ? eepromPreview_ : flashPreview_);
     mismatchList_->SetMismatches(verify.mismatches, verify.mismatchCount);
-    mismatchList_->window()->setWindowTitle(mismatchList_->windowTitle());
-    mismatchList_->window()->show();
+    QWidget* window = mismatchList_->window();
+    window->setWindowTitle(mismatchList_->windowTitle());
+    if (created)
+        PlaceVerifyDifferences(window, eeprom);
+    window->show();
+}
+
+void MainWindow::PlaceVerifyDifferences(QWidget* list, bool eeprom)
+{
+    // Where it hides none of the view it jumps in: beside the window when the
+    // screen has room on either side, else over the other memory's view. Moved by the user,
+    // it stays where they put it.
+    list->adjustSize();
+    const QSize size = list->size();
+    const QRect screenArea = screen() ? screen()->availableGeometry() : QRect(QPoint(0, 0), size);
+    const QRect frame = frameGeometry();
+    QWidget* other = eeprom ? flashGroup_ : eepromGroup_;
+    QPoint at = other->mapToGlobal(QPoint(0, 0));
+    const int top = (eeprom ? eepromGroup_ : flashGroup_)->mapToGlobal(QPoint(0, 0)).y();
+    if (frame.right() + 8 + size.width() <= screenArea.right())
+        at = QPoint(frame.right() + 8, top);
+    else if (frame.left() - 8 - size.width() >= screenArea.left())
+        at = QPoint(frame.left() - 8 - size.width(), top);
+    at.setX(std::clamp(at.x(), screenArea.left(), std::max(screenArea.left(), screenArea.right() - size.width())));
+    at.setY(std::clamp(at.y(), screenArea.top(), std::max(screenArea.top(), screenArea.bottom() - size.height())));
+    list->move(at);
 }
 
 void MainWindow::TranslateDialog()
