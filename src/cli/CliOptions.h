@@ -88,12 +88,12 @@ int SelectDeviceFromChip(Controller& controller, CliUi& ui);
 int CheckChipBeforeWrite(const CliOptions& options, Controller& controller, CliUi& ui,
                          bool erasesFirst, std::string* refusal = nullptr, bool forceable = true);
 
-// The check of the auto-program's lock/fuse step before the run touches the
-// chip: reads the chip's bits and judges the project's against them. Without
-// --unsafe-fuses a change that can lock the programmer out is refused. 0 to
-// go on, else the exit status (after a message); `refusal` as above.
-int CheckProjectFusesBeforeRun(const CliOptions& options, Controller& controller, CliUi& ui,
-                               std::string* refusal = nullptr);
+// The auto-program's consent for the project's lock and fuse bits: the run's
+// pre-flight reads the chip's bits and judges the project's against them;
+// without --unsafe-fuses a change that can lock the programmer out is
+// refused. The guard's findings are printed as "fuses program" prints them,
+// naming `device`.
+void SetFuseGuard(const CliOptions& options, CliUi& ui, const std::string& device, AutoProgramRequest& request);
 
 // The check after an erase opened a chip that was locked: the chip, which
 // the erase selected, must be device `selected` after all (--force turns a

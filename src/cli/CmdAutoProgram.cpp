@@ -80,8 +80,6 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
                 CheckChipBeforeWrite(own, c, ui, c.projectSettings.AutoErase, &refusal, false);
             // Checked here: the run does not ask the chip again.
             chipChecked = result.status == kExitOk;
-            if (result.status == kExitOk)
-                result.status = CheckProjectFusesBeforeRun(own, c, ui, &refusal);
             if (!refusal.empty()) {
                 // A refused chip is a unit that failed: the production log
                 // gets its line too, with the chip's signature.
@@ -107,22 +105,28 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
                 unreachable = true;
             }
         }
+        // The run's pre-flight judges the project's lock and fuse bits
+        // against the chip with this consent.
+        AutoProgramRequest request;
+        request.quiet = options.quiet;
+        request.chipChecked = chipChecked;
+        SetFuseGuard(own, ui, c.SelectedDevice().name, request);
         if (result.status == kExitOk && options.dryRun) {
             // Everything a run checks, nothing it writes: no erase, no
             // serial number, no production-log line.
-            const std::string refusal = c.DryRunAutoProgram(project, chipChecked);
+            const std::string refusal = c.DryRunAutoProgram(project, request);
             if (refusal.empty()) {
                 c.autoProgramVerdict = Translate(msg::DryRunOk);
                 PrintStatus(ui.linePrefix + c.autoProgramVerdict);
             } else {
                 c.autoProgramVerdict = refusal;
-                if (!gang)
+                if (!gang && refusal != ui.lastError)  // the guard's refusal is printed already
                     PrintError(refusal);
                 result.status = kExitFailed;
             }
         } else if (result.status == kExitOk) {
             ui.talkingToBoard = true;
-            c.RunCommandLineAutoProgram(project, options.quiet, chipChecked);
+            c.RunCommandLineAutoProgram(project, request);
             result.status = c.LastOutcome == CommandOutcome::Done ? kExitOk : kExitFailed;
             // --quiet prints no verdict of success: log.txt was to hold it.
             if (const std::string failure = c.messages.QuietLogFailure(c.AutoProgramVerdictLine());

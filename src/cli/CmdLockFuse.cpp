@@ -412,33 +412,19 @@ int FusesCommand(CliOptions& options, const std::vector<std::string>& args)
 
 }  // namespace
 
-int CheckProjectFusesBeforeRun(const CliOptions& options, Controller& c, CliUi& ui,
-                               std::string* refusal)
+void SetFuseGuard(const CliOptions& options, CliUi& ui, const std::string& device, AutoProgramRequest& request)
 {
-    const ProjectSettings& p = c.projectSettings;
-    const DeviceRecord& device = c.SelectedDevice();
-    if (!p.ProgramFuse || device.lockFuseTableIndex < 0)
-        return kExitOk;
-    std::optional<LockFuseSettings> current;
-    if (LockFuseTableAt(device.lockFuseTableIndex).lockReadable) {
-        // The signature was checked just now: a locked chip is one the run
-        // erases, and --force has answered for another chip already.
-        LockFuseSettings chip;
-        const bool read = ReadChip(c, ui, chip, true, options.force);
-        if (!read)
-            return kExitFailed;
-        if (p.AutoErase) {
-            // The erase opens the lock bits before the run writes its own.
-            chip.lockMode = 0;
-            chip.bootLocks = {};
-        }
-        current = chip;
-    }
-    const std::string who = ui.linePrefix + device.name;
-    return PrintGuardFindings(options, c.LockFuse().Judge(current, p.LockFuse), who, msg::UnsafeFusesToRun,
-                              refusal)
-               ? kExitOk
-               : kExitFailed;
+    request.fuseConsent = ConsentOf(options);
+    request.fuseRefusalTail = msg::UnsafeFusesToRun;
+    request.fuseFindings = [&options, &ui, device](const std::vector<GuardFinding>& findings) {
+        std::string refusal;
+        PrintGuardFindings(options, findings, ui.linePrefix + device, msg::UnsafeFusesToRun, &refusal);
+        // The run ends with the same words as its verdict: printed once, here.
+        if (!refusal.empty())
+            ui.lastError = Text(msg::FusesRisky, device.c_str(),
+                                FindingsOneLine(findings, GuardFinding::Kind::Refuse).c_str()) +
+                           " " + Translate(msg::UnsafeFusesToRun);
+    };
 }
 
 namespace {

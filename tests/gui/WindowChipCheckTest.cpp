@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window and a chip of another type on the board: Program Flash's
 // question names the chip found and Enter answers No, and the auto-program
-// with "Auto check signature" leaves the chip as it was.
+// with "Auto check signature" leaves the chip as it was, as it does when the
+// operator answers No to the project's risky lock and fuse bits.
 #include <QAbstractButton>
 #include <QLabel>
 #include <QMessageBox>
@@ -39,6 +40,7 @@ private slots:
     void initTestCase() { sim::RegisterBuiltInSimulator(); }
     void enterDoesNotProgramAnotherChip();
     void autoProgramLeavesAnotherChipUntouched();
+    void autoProgramAsksBeforeRiskyFuses();
 };
 
 void WindowChipCheckTest::enterDoesNotProgramAnotherChip()
@@ -99,6 +101,50 @@ void WindowChipCheckTest::autoProgramLeavesAnotherChipUntouched()
     QCOMPARE(board->Chip().ChipErases(), 0);
     QCOMPARE(board->Chip().PageWrites(), 0);
     QCOMPARE(board->Chip().Eeprom()[0], uint8_t(0xFF));
+}
+
+// The project's fuses select a crystal for a chip that runs from its internal
+// oscillator: the run asks before it erases anything, No (the default) ends
+// it with the guard's reason, Yes writes the bits.
+void WindowChipCheckTest::autoProgramAsksBeforeRiskyFuses()
+{
+    const std::string port = "sim:ATmega8/8A,lfuse=0xE1,hfuse=0xD9";
+    ConfigScope config(Settings(port));
+    sim::ResetSimBoards();
+    Watchdog watchdog(60, "autoProgramAsksBeforeRiskyFuses");
+    MainWindow w;
+    w.InitDialog({"zelko"});
+    BoxAnswerer boxes(w);
+    Commands& c = w.Core();
+    c.Bench().Project().DeviceIndex = FindByName("ATmega8/8A");
+    c.Bench().Project().AutoErase = c.Bench().Project().ProgramFuse = true;
+    c.Bench().Project().LockFuse.fuses[13] = 1;  // SPIEN only: CKSEL 1111, an external crystal
+    w.UpdateControls();
+
+    bool noIsDefault = false;
+    boxes.onOpen = [&](QMessageBox* box) {
+        noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    QVERIFY(w.ExecuteCommand(kIdAutoProgram));
+    QCOMPARE(boxes.Texts().size(), 1);
+    QVERIFY(boxes.Texts().front().contains("CKSEL 1111"));
+    QVERIFY(noIsDefault);
+    QVERIFY(!w.LastResult().Done());
+    QVERIFY(w.StatusText().contains("CKSEL 1111"));
+    QVERIFY(w.StatusText().endsWith(QString::fromUtf8(Translate(msg::FuseGuardStoppedRun))));
+    QVERIFY(!w.Banner()->isHidden());
+    QVERIFY(!w.Banner()->property("pass").toBool());
+    const auto board = sim::FindSimBoard(port);
+    QVERIFY(board);
+    QCOMPARE(board->Chip().ChipErases(), 0);
+    QCOMPARE(board->Chip().FuseByteValue(FuseByte::Low), uint8_t(0xE1));
+
+    boxes.onOpen = nullptr;
+    boxes.answers = {QMessageBox::Yes};
+    QVERIFY(w.ExecuteCommand(kIdAutoProgram));
+    QCOMPARE(board->Chip().ChipErases(), 1);
+    QCOMPARE(board->Chip().FuseByteValue(FuseByte::Low), uint8_t(0xFF));
 }
 
 QTEST_MAIN(WindowChipCheckTest)

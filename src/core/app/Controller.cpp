@@ -117,9 +117,9 @@ std::string Controller::AutoProgramVerdictLine() const
     return AutoProgramCommands::VerdictLine(run);
 }
 
-std::string Controller::DryRunAutoProgram(const std::string& project, bool chipChecked)
+std::string Controller::DryRunAutoProgram(const std::string& project, const AutoProgramRequest& request)
 {
-    return AutoProgram().DryRun(project, chipChecked);
+    return AutoProgram().DryRun(project, request);
 }
 
 }  // namespace zelko

@@ -248,33 +248,44 @@ public:
     // `chipChecked`: the front end has checked the chip on the board itself
     // just before (zelko-cli, whose --force may accept another chip), so the
     // pre-flight does not read it again.
+    // Someone is at the window: risky project lock/fuse bits are asked about
+    // (a quiet run refuses them).
     Result RunAutoProgram(bool quiet, bool chipChecked = false)
     {
-        Result run = AutoProgram().Run({quiet, chipChecked, productionLogPath, productionOperator, productionLot});
+        Result run = AutoProgram().Run(RunRequest(quiet, chipChecked));
         ApplyRun(run);
         return run;
     }
     // What an auto-program run checks before its first erase or write (see
     // AutoProgramCommands::Preflight). Empty when the run may go on, else the
     // verdict that ends it.
-    std::string AutoProgramPreflight(bool chipChecked) { return AutoProgram().Preflight(chipChecked); }
+    std::string AutoProgramPreflight(const AutoProgramRequest& request) { return AutoProgram().Preflight(request); }
     // Gives the chip about to be programmed the next serial number of the
     // buffer's counter (see MemoryCommands::TakeCounterNumber).
     std::string TakeCounterNumber(bool eeprom) { return Memory().TakeCounterNumber(eeprom); }
     // The unattended run of a project named on the command line: loads it, runs
     // the sequence and reports the verdict ("log.txt" in quiet mode). True when
     // the run ended with DONE.
+    // The window started with a project asks about risky lock/fuse bits; a
+    // quiet run refuses them.
     bool RunCommandLineAutoProgram(const std::string& project, bool quiet, bool chipChecked = false)
     {
-        ApplyRun(AutoProgram().RunProject(
-            project, {quiet, chipChecked, productionLogPath, productionOperator, productionLot}, settingsNotice));
+        return RunCommandLineAutoProgram(project, RunRequest(quiet, chipChecked));
+    }
+    // The same with the front end's own request (its production log, operator
+    // and lot are filled in from the fields above when it names none).
+    bool RunCommandLineAutoProgram(const std::string& project, AutoProgramRequest request)
+    {
+        FillProduction(request);
+        ApplyRun(AutoProgram().RunProject(project, request, settingsNotice));
         return autoProgramOk;
     }
     // What that run would check before it erases or writes anything, without
     // touching the chip or taking a serial number: the project loads, its
-    // images are whole and fit the chip, and (unless `chipChecked`) the chip
-    // is the project's device. Empty when a run may go on, else why not.
-    std::string DryRunAutoProgram(const std::string& project, bool chipChecked);
+    // images are whole and fit the chip, (unless `chipChecked`) the chip is
+    // the project's device, and its lock and fuse bits pass the guard. Empty
+    // when a run may go on, else why not.
+    std::string DryRunAutoProgram(const std::string& project, const AutoProgramRequest& request);
 
 private:
     // A command's result in the indicators above.
@@ -282,6 +293,24 @@ private:
     void ApplyVerify(bool eeprom, const Result& result);
     // An auto-program run's result in the indicators above.
     void ApplyRun(const Result& run);
+    AutoProgramRequest RunRequest(bool quiet, bool chipChecked) const
+    {
+        AutoProgramRequest r;
+        r.quiet = quiet;
+        r.chipChecked = chipChecked;
+        FillProduction(r);
+        r.fuseConsent = quiet ? GuardConsent::Refuse : GuardConsent::Ask;
+        return r;
+    }
+    void FillProduction(AutoProgramRequest& r) const
+    {
+        if (r.productionLogPath.empty())
+            r.productionLogPath = productionLogPath;
+        if (r.productionOperator.empty())
+            r.productionOperator = productionOperator;
+        if (r.productionLot.empty())
+            r.productionLot = productionLot;
+    }
     // Someone is there to answer for another chip (the auto-program states
     // its own policy).
     static OtherChip RunChipPolicy() { return OtherChip::Ask; }

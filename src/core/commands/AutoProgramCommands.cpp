@@ -152,21 +152,79 @@ std::string AutoProgramCommands::CheckChip(FailureClass& failure)
     return memory_.ChipMismatchText(s);
 }
 
-std::string AutoProgramCommands::Preflight(bool chipChecked)
+// The project's lock and fuse bits against what the chip holds now, judged
+// by the guard as the lock/fuse dialog judges them: a change that can lock a
+// serial programmer out goes ahead only with the request's consent. The chip
+// has been checked (or the user turned the check off), so its bits are read
+// whatever its signature says; bits that do not come from the project's
+// device count as unknown, which the guard judges strictest.
+std::string AutoProgramCommands::CheckFuses(const AutoProgramRequest& request, FailureClass& failure)
 {
-    FailureClass failure = FailureClass::None;
-    return Preflight(chipChecked, failure);
+    const ProjectSettings& p = bench_.Project();
+    const DeviceRecord& device = bench_.SelectedDevice();
+    if (!p.ProgramFuse || device.lockFuseTableIndex < 0)
+        return {};
+    std::optional<LockFuseSettings> current;
+    if (LockFuseTableAt(device.lockFuseTableIndex).lockReadable) {
+        LockFuseSettings chip;
+        const Result read = lockFuse_.Read(chip, {true, OtherChip::Accept});
+        if (!read.Done()) {
+            failure = read.failure == FailureClass::None ? FailureClass::Other : read.failure;
+            return read.text.empty() ? Translate(msg::ConnectionError) : read.text;
+        }
+        const bool ours = !read.signature || IsLockedSignature((*read.signature)[0], (*read.signature)[1],
+                                                               (*read.signature)[2]) ||
+                          SignatureBelongsTo(device, (*read.signature)[0], (*read.signature)[1],
+                                             (*read.signature)[2]);
+        if (ours) {
+            if (p.AutoErase) {
+                // The erase opens the lock bits before the run writes its own.
+                chip.lockMode = 0;
+                chip.bootLocks = {};
+            }
+            current = chip;
+        }
+    }
+    const std::vector<GuardFinding> findings = lockFuse_.Judge(current, p.LockFuse);
+    if (request.fuseFindings)
+        request.fuseFindings(findings);
+    if (!NeedsConsent(findings))
+        return {};
+    GuardConsent consent = request.fuseConsent;
+    if (consent == GuardConsent::Ask && (request.quiet || reporter_.Messages().quietRun))
+        consent = GuardConsent::Refuse;  // nobody is there to answer
+    if (consent == GuardConsent::Given)
+        return {};
+    const std::string why = Text(msg::FusesRisky, device.name,
+                                 FindingsOneLine(findings, GuardFinding::Kind::Refuse).c_str()) +
+                            " " + Translate(request.fuseRefusalTail);
+    if (consent == GuardConsent::Ask) {
+        if (reporter_.Ui().AskYesNo(GuardQuestion(findings), Translate(msg::Warning), BoxIcon::Question, false))
+            return {};
+        failure = FailureClass::Cancelled;
+        return why;
+    }
+    failure = FailureClass::Other;
+    return why;
 }
 
-std::string AutoProgramCommands::Preflight(bool chipChecked, FailureClass& failure)
+std::string AutoProgramCommands::Preflight(const AutoProgramRequest& request)
+{
+    FailureClass failure = FailureClass::None;
+    return Preflight(request, failure);
+}
+
+std::string AutoProgramCommands::Preflight(const AutoProgramRequest& request, FailureClass& failure)
 {
     if (std::string refusal = CheckImages(); !refusal.empty()) {
         failure = FailureClass::File;
         return refusal;
     }
-    if (bench_.Project().CheckSign && !chipChecked)
+    if (bench_.Project().CheckSign && !request.chipChecked)
         if (std::string refusal = CheckChip(failure); !refusal.empty())
             return refusal;
+    if (std::string refusal = CheckFuses(request, failure); !refusal.empty())
+        return refusal;
     return {};
 }
 
@@ -283,7 +341,8 @@ Result AutoProgramCommands::Sequence(const AutoProgramRequest& request, Producti
         }
         reporter_.Status(Translate(msg::LockBitsEllipsis));
         reporter_.Ui().SetWaitCursor(true);
-        // The project's bits: the pre-flight is where a run is refused.
+        // The pre-flight has judged the project's bits against the chip and
+        // had the consent they need: this write does not ask again.
         LockFuseProgramReport report;
         const Result r = lockFuse_.Program({p.LockFuse, std::nullopt, GuardConsent::Given, quietStep}, &report);
         last = r.outcome;
@@ -346,7 +405,9 @@ Result AutoProgramCommands::Sequence(const AutoProgramRequest& request, Producti
     // Nothing is erased or written before the images and the chip are known
     // to fit.
     FailureClass refused = FailureClass::None;
-    if (const std::string refusal = Preflight(request.chipChecked, refused); !refusal.empty()) {
+    if (const std::string refusal = Preflight(request, refused); !refusal.empty()) {
+        if (refused == FailureClass::Cancelled)
+            last = CommandOutcome::Cancelled;  // the user answered No
         verdict(refusal, refused);
         return ended();
     }
@@ -499,7 +560,7 @@ std::string AutoProgramCommands::VerdictLine(const Result& run)
     return line;
 }
 
-std::string AutoProgramCommands::DryRun(const std::string& project, bool chipChecked)
+std::string AutoProgramCommands::DryRun(const std::string& project, const AutoProgramRequest& request)
 {
     FileCommands::UnattendedScope unattended(files_);
     const int refusedBefore = files_.RefusedLoads();
@@ -507,7 +568,7 @@ std::string AutoProgramCommands::DryRun(const std::string& project, bool chipChe
         return Text(msg::ProjectFileReadError, project.c_str());
     if (files_.RefusedLoads() != refusedBefore)
         return Translate(msg::AutoprogramERRORLoadingProject);
-    return Preflight(chipChecked);
+    return Preflight(request);
 }
 
 }  // namespace zelko

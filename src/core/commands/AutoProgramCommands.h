@@ -6,7 +6,9 @@
 // unattended runs and zelko-cli run the same sequence.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "core/commands/FileCommands.h"
 #include "core/commands/LockFuseCommands.h"
@@ -16,6 +18,8 @@
 #include "core/commands/Result.h"
 #include "core/commands/Workbench.h"
 #include "core/link/LinkSession.h"
+#include "core/lockfuse/LockFuseGuard.h"
+#include "core/text/MessageIds.h"
 
 namespace zelko {
 
@@ -34,6 +38,18 @@ struct AutoProgramRequest {
     // Its operator and lot columns (zelko-cli --operator, --lot).
     std::string productionOperator{};
     std::string productionLot{};
+    // Who answers for project lock/fuse bits that the guard finds risky: the
+    // window asks (No ends the run before anything is sent), an unattended
+    // run refuses, zelko-cli --unsafe-fuses has given consent beforehand. A
+    // quiet run never asks: Ask counts as Refuse there.
+    GuardConsent fuseConsent = GuardConsent::Refuse;
+    // How the verdict of a refused run ends, after the findings (zelko-cli
+    // names its --unsafe-fuses option).
+    MessageId<0> fuseRefusalTail = msg::FuseGuardStoppedRun;
+    // Told the guard's findings on the project's bits, warnings included,
+    // before the run goes on or stops; a front end that prints them in its
+    // own words takes them here.
+    std::function<void(const std::vector<GuardFinding>&)> fuseFindings{};
 };
 
 class AutoProgramCommands {
@@ -63,25 +79,29 @@ public:
     Result RunProject(const std::string& project, const AutoProgramRequest& request,
                       const std::string& startupNotice = {});
     // What a run checks before its first erase or write: every image it will
-    // write fits the chip, and, with "Auto check signature", the chip is the
-    // project's device (unless `chipChecked`). Empty when the run may go on,
-    // else the verdict that ends it.
-    std::string Preflight(bool chipChecked);
+    // write fits the chip; with "Auto check signature" the chip is the
+    // project's device (unless the request's `chipChecked`); and the
+    // project's lock and fuse bits pass the guard against what the chip holds
+    // (with the request's consent). Empty when the run may go on, else the
+    // verdict that ends it.
+    std::string Preflight(const AutoProgramRequest& request);
     // What a run of `project` would check before it erases or writes anything,
     // without touching the chip or taking a serial number: the project loads,
-    // its images are whole and fit the chip, and (unless `chipChecked`) the
-    // chip is the project's device. Empty when a run may go on, else why not.
-    std::string DryRun(const std::string& project, bool chipChecked);
+    // its images are whole and fit the chip, the chip is the project's device
+    // (unless the request's `chipChecked`) and its lock and fuse bits pass the
+    // guard. Empty when a run may go on, else why not.
+    std::string DryRun(const std::string& project, const AutoProgramRequest& request);
 
     // "AUTOPROGRAM: OK", or "AUTOPROGRAM: Error" with why a run stopped.
     static std::string VerdictLine(const Result& run);
 
 private:
     Result Sequence(const AutoProgramRequest& request, ProductionRun& production);
-    // The pre-flight's refusal and its class.
-    std::string Preflight(bool chipChecked, FailureClass& failure);
+    // The pre-flight's refusal and its class (Cancelled: the user said No).
+    std::string Preflight(const AutoProgramRequest& request, FailureClass& failure);
     std::string CheckImages();
     std::string CheckChip(FailureClass& failure);
+    std::string CheckFuses(const AutoProgramRequest& request, FailureClass& failure);
 
     Workbench& bench_;
     LinkSession& session_;

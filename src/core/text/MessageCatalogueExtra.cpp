@@ -282,6 +282,10 @@ const CatalogueRow kExtraRows[] = {
     {2709, "%s (read %s)",
      "%s (прочитано %s)"},
 
+    // The auto-program's pre-flight when the lock/fuse guard stops a run.
+    {2760, "Nothing was erased or written.",
+     "Ничего не стёрто и не записано."},
+
     // The hex view, the progress window and the About box.
     {2560, "%lld of %lld bytes", "%lld из %lld байт"},
     {2561, "%d bytes/s", "%d байт/с"},

@@ -1044,5 +1044,7 @@ inline constexpr MessageId<2> ClockStopsWithoutSource{2641};
 inline constexpr MessageId<1> ClockReservedWarning{2642};
 // Clock: %s
 inline constexpr MessageId<1> ClockLineNoFuses{2643};
+// Nothing was erased or written.
+inline constexpr MessageId<0> FuseGuardStoppedRun{2760};
 
 }  // namespace zelko::msg

@@ -424,7 +424,12 @@ bool MainWindow::RunStartupAutoProgram()
 {
     Commands& c = *commands_;
     Result run;
-    Guarded([&] { run = Keep(c.AutoProgram().RunProject(startupProject_, {.quiet = startupQuiet_}, c.Settings().Notice())); });
+    // Started with a project, the window asks about risky lock/fuse bits; a
+    // quiet run has nobody to ask and refuses them.
+    AutoProgramRequest request;
+    request.quiet = startupQuiet_;
+    request.fuseConsent = startupQuiet_ ? GuardConsent::Refuse : GuardConsent::Ask;
+    Guarded([&] { run = Keep(c.AutoProgram().RunProject(startupProject_, request, c.Settings().Notice())); });
     const bool ok = run.Done();
     exitCode_ = ok ? 0 : 1;
     // A quiet run whose log.txt could not be written (a read-only folder, a
@@ -698,7 +703,8 @@ void MainWindow::CmdProjectClose()
 void MainWindow::CmdAutoProgram()
 {
     banner_->hide();
-    const Result& run = Keep(commands_->AutoProgram().Run({}));
+    // Someone is at the window: risky project lock/fuse bits are asked about.
+    const Result& run = Keep(commands_->AutoProgram().Run({.fuseConsent = GuardConsent::Ask}));
     ShowVerdict(run.Done());
     // A run stops at its first failed verify (EEPROM comes first): its
     // differences are listed as after Verify; a run without one puts the list

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <deque>
 #include <unistd.h>
 
 #include <algorithm>
@@ -218,7 +219,7 @@ TEST_F(SimFixture, NothingEnabled)
 {
     Result last;
     Board("ATmega8/8A");
-    last = c.AutoProgram().Run({.quiet = false});
+    last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
     EXPECT_EQ(Statuses(), (std::vector<std::string>{Translate(msg::Autoprogram), Translate(msg::NoActionsInAutoprogram)}));
     EXPECT_FALSE(last.Done());
     const std::vector<std::string> log = SplitLines(LogText());
@@ -234,7 +235,7 @@ TEST_F(SimFixture, NoBoardConfigured)
     c.Bench().Port().port = 0;
     c.Bench().Project().AutoErase = true;
     c.Bench().Project().ProgramFuse = true;
-    c.AutoProgram().Run({.quiet = false});
+    c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
     const std::vector<std::string> log = SplitLines(LogText());
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[1], Translate(msg::SelectCOMPortClick));
@@ -251,7 +252,7 @@ TEST_F(SimFixture, FusesOnlyWritesTheBitsButIsNoAction)
     p.ProgramFuse = true;
     ApplyRecommendedPresets(Table(), p.LockFuse);
     p.LockFuse.fuses[0] = 1;  // CKSEL0
-    last = c.AutoProgram().Run({.quiet = false});
+    last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
     EXPECT_EQ(b.Chip().FuseByteValue(FuseByte::Low), 0xFE);
     EXPECT_EQ(b.Chip().FuseByteValue(FuseByte::High), 0xDF);
     EXPECT_EQ(CountStatus(Translate(msg::LockBitsEllipsis)), 1);
@@ -282,8 +283,12 @@ TEST_F(SimFixture, TypicalRun)
             pauses.push_back(ms);
     });
 
-    last = c.AutoProgram().Run({.quiet = false});
+    // The chip runs from its internal oscillator and the project selects a
+    // crystal: the window asks first, and the operator agrees.
+    ui.answers = {true};
+    c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
     SetSleeper([](int) {});
+    EXPECT_EQ(ui.Count(UiEvent::YesNo), 1);
     EXPECT_EQ(pauses, (std::vector<int>{200, 200, 200}));
     EXPECT_TRUE(last.Done());
     const std::vector<std::string> st = Statuses();
@@ -309,7 +314,7 @@ TEST_F(SimFixture, FusesFirstComeBeforeTheMemories)
     p.AutoFlashProgram = p.ProgramFuse = p.ProgramFuseBeforeAll = true;
     ApplyRecommendedPresets(Table(), p.LockFuse);
     Load(false, {0x11, 0x22}, "app.bin");
-    c.AutoProgram().Run({.quiet = false});
+    c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
     const std::vector<std::string> st = Statuses();
     const auto fuses = std::find(st.begin(), st.end(), Translate(msg::LockBitsEllipsis));
     const auto pause = std::find(st.begin(), st.end(), Translate(msg::PausingEllipsis));
@@ -327,7 +332,7 @@ TEST_F(SimFixture, EepromCounterStepsOnlyAfterItsStepsSucceeded)
     p.AutoIncAddress = 2;
     Load(true, {0xAA, 0x12, 0xFF, 0x55}, "serial.bin");
 
-    last = c.AutoProgram().Run({.quiet = false});
+    last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
     EXPECT_TRUE(last.Done());
     EXPECT_EQ(Statuses().back(), Text(msg::AutoprogramDONEEepromBytes, 4));
     // The chip got the number before the step; the buffer holds the next one.
@@ -338,6 +343,105 @@ TEST_F(SimFixture, EepromCounterStepsOnlyAfterItsStepsSucceeded)
     // Stepped once, by the sequence only (Program EEPROM was kept from it).
     EXPECT_EQ(c.Bench().Eeprom().States[1], Changed);
     EXPECT_EQ(c.Bench().Eeprom().States[3], Verified);
+}
+
+// Project lock/fuse bits that would lock a serial programmer out are judged
+// against the chip before the run erases or writes anything: they go ahead
+// only with the request's consent. Refused or declined, the chip is as it was
+// and no serial number is used up.
+TEST_F(SimFixture, RiskyProjectFusesNeedConsentBeforeTheRunTouchesTheChip)
+{
+    struct Case {
+        const char* what;
+        const char* lockOut;  // the bit whose change locks the programmer out
+        bool programmed;      // the project's value of that bit
+        GuardConsent consent;
+        bool quiet;
+        std::deque<bool> answers;
+        CommandOutcome outcome;
+        int questions;
+    };
+    const Case cases[] = {
+        {"asked, No", "SPIEN", false, GuardConsent::Ask, false, {false}, CommandOutcome::Cancelled, 1},
+        {"asked, Yes", "SPIEN", false, GuardConsent::Ask, false, {true}, CommandOutcome::Done, 1},
+        {"unattended", "SPIEN", false, GuardConsent::Refuse, false, {}, CommandOutcome::Failed, 0},
+        {"a quiet run asks nobody", "SPIEN", false, GuardConsent::Ask, true, {true}, CommandOutcome::Failed, 0},
+        {"given beforehand", "SPIEN", false, GuardConsent::Given, false, {}, CommandOutcome::Done, 0},
+        {"reset pin disabled, unattended", "RSTDISBL", true, GuardConsent::Refuse, false, {},
+         CommandOutcome::Failed, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        // The chip runs from the crystal the project selects: only the
+        // lock-out is news.
+        sim::SimBoard& b = Board("ATmega8/8A", "lfuse=0xFF,hfuse=0xDF");
+        ResetProject();
+        c.Files().CloseBuffer(c.Bench().Flash());
+        c.Files().CloseBuffer(c.Bench().Eeprom());
+        ProjectSettings& p = c.Bench().Project();
+        p.AutoErase = p.AutoEepromProgram = p.AutoIncrement = p.ProgramFuse = true;
+        p.AutoIncAddress = 2;
+        ApplyRecommendedPresets(Table(), p.LockFuse);
+        p.LockFuse.fuses[static_cast<size_t>(FuseIndex(k.lockOut))] = k.programmed ? 1 : 0;
+        Load(true, {0xAA, 0x12, 0x34, 0x55}, "serial.bin");
+        ui.Clear();
+        ui.answers = k.answers;
+        std::vector<GuardFinding> told;
+        AutoProgramRequest request;
+        request.quiet = k.quiet;
+        request.fuseConsent = k.consent;
+        request.fuseFindings = [&](const std::vector<GuardFinding>& f) { told = f; };
+
+        const Result run = c.AutoProgram().Run(request);
+        EXPECT_EQ(run.outcome, k.outcome) << run.text;
+        EXPECT_EQ(ui.Count(UiEvent::YesNo), k.questions);
+        ASSERT_TRUE(NeedsConsent(told));
+        const std::string finding = FindingsOneLine(told, GuardFinding::Kind::Refuse);
+        EXPECT_NE(finding.find(k.lockOut), std::string::npos) << finding;
+        if (k.questions > 0) {
+            EXPECT_EQ(ui.Texts(UiEvent::YesNo).front(), GuardQuestion(told));
+        }
+        const bool written = k.outcome == CommandOutcome::Done;
+        if (written) {
+            EXPECT_EQ(b.Chip().ChipErases(), 1);
+            EXPECT_EQ(b.Chip().Eeprom()[2], 0x34);
+            EXPECT_NE(b.Chip().FuseByteValue(FuseByte::High), 0xDF);
+            continue;
+        }
+        // The run names the guard's reason, and nothing reached the chip.
+        EXPECT_EQ(run.text, Text(msg::FusesRisky, "ATmega8/8A", finding.c_str()) + " " +
+                                Translate(msg::FuseGuardStoppedRun));
+        EXPECT_EQ(run.failure, k.outcome == CommandOutcome::Cancelled ? FailureClass::Cancelled : FailureClass::Other);
+        EXPECT_EQ(b.Chip().ChipErases(), 0);
+        EXPECT_EQ(b.Chip().Eeprom()[2], 0xFF);
+        EXPECT_EQ(b.Chip().FuseByteValue(FuseByte::Low), 0xFF);
+        EXPECT_EQ(b.Chip().FuseByteValue(FuseByte::High), 0xDF);
+        EXPECT_EQ(b.CommandCount('4'), 1);  // the pre-flight's programming enable, no more
+        // The serial number was not used up.
+        EXPECT_EQ(c.Bench().Eeprom().Data, (std::vector<uint8_t>{0xAA, 0x12, 0x34, 0x55}));
+        EXPECT_EQ(CountStatus(Translate(msg::LockBitsEllipsis)), 0);
+    }
+}
+
+// A change the guard only warns about (a lock mode that stops reading the
+// chip, a normal production step) is written without a question.
+TEST_F(SimFixture, ALockModeAloneIsWrittenWithoutAQuestion)
+{
+    sim::SimBoard& b = Board("ATmega8/8A", "lfuse=0xFF,hfuse=0xDF");
+    ProjectSettings& p = c.Bench().Project();
+    p.ProgramFuse = p.AutoErase = true;
+    ApplyRecommendedPresets(Table(), p.LockFuse);
+    p.LockFuse.lockMode = 3;
+    AutoProgramRequest request;
+    request.fuseConsent = GuardConsent::Refuse;
+    std::vector<GuardFinding> told;
+    request.fuseFindings = [&](const std::vector<GuardFinding>& f) { told = f; };
+    c.AutoProgram().Run(request);
+    EXPECT_FALSE(NeedsConsent(told));
+    EXPECT_FALSE(told.empty());
+    EXPECT_EQ(ui.Count(UiEvent::YesNo), 0);
+    EXPECT_EQ(b.Chip().ChipErases(), 1);
+    EXPECT_NE(b.Chip().LockByte(), 0xFF);
 }
 
 // An image the chip cannot hold, or a serial number stepped beyond the chip,
@@ -394,7 +498,7 @@ TEST_F(SimFixture, WhatTheChipCannotHoldIsRefusedBeforeTheErase)
         if (k.setUp)
             k.setUp(p);
         ui.Clear();
-        last = c.AutoProgram().Run({.quiet = false});
+        last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
         if (!k.verdict) {
             EXPECT_TRUE(last.Done()) << Statuses().back();
             continue;
@@ -424,14 +528,14 @@ TEST_F(SimFixture, ProductionLogRecordsEachChip)
     p.AutoFlashProgram = p.AutoFlashVerify = true;
     Load(true, {0xAA, 0x12, 0xFF, 0x55}, "serial.bin");
     Load(false, {0x01, 0x02}, "app.bin");
-    last = c.AutoProgram().Run({.quiet = false});
+    last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
     EXPECT_EQ(last.outcome, CommandOutcome::Done);
-    last = c.AutoProgram().Run({.quiet = false});
+    last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
     EXPECT_EQ(last.outcome, CommandOutcome::Done);
 
     // The chip that fails its EEPROM verify.
     Board("ATtiny13/13A", "cal=5A4F,serial=0102030405,truncate=<:1");
-    last = c.AutoProgram().Run({.quiet = false});
+    last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
     EXPECT_EQ(last.outcome, CommandOutcome::Failed);
 
     const std::vector<std::string> lines = SplitLines(ReadFile(dir / "line.csv"));
@@ -462,7 +566,7 @@ TEST_F(SimFixture, AStoppedRunIsLoggedAsCancelled)
     Load(false, {0x01, 0x02}, "app.bin");
     InstallStopSignals();
     ::raise(SIGTERM);
-    last = c.AutoProgram().Run({.quiet = false});
+    last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
     ForgetStopRequest();
     EXPECT_EQ(last.outcome, CommandOutcome::Cancelled);
     const std::vector<std::string> lines = SplitLines(ReadFile(dir / "line.csv"));
@@ -502,7 +606,8 @@ TEST_F(SimFixture, TheBytesWrittenAreLoggedAndRecorded)
         for (const std::string& f : k.fuses)
             p.LockFuse.fuses[static_cast<size_t>(FuseIndex(f))] = 1;
         ui.Clear();
-        last = c.AutoProgram().Run({.quiet = false});
+        ui.defaultAnswer = true;  // the operator agrees to the project's clock fuses
+        last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
         EXPECT_EQ(last.outcome, CommandOutcome::Done);
         const auto status = ui.Texts(UiEvent::Status);
         EXPECT_NE(std::find(status.begin(), status.end(), std::string("Fuses written: ") + k.line), status.end())
@@ -530,7 +635,7 @@ TEST_F(SimFixture, ProductionLogReadsAnAt89sSignatureAsItsFamilyDoes)
         c.Bench().Project().ProductionLog = log.string();
         c.Bench().Project().AutoFlashProgram = c.Bench().Project().AutoFlashVerify = true;
         Load(false, {0x01, 0x02, 0x03, 0x04}, "app.bin");
-        last = c.AutoProgram().Run({.quiet = false});
+        last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
         EXPECT_EQ(last.outcome, CommandOutcome::Done);
         const std::vector<std::string> lines = SplitLines(ReadFile(log));
         ASSERT_EQ(lines.size(), 2u) << ReadFile(log);
@@ -548,7 +653,7 @@ TEST_F(SimFixture, CounterIsNotSteppedWhenVerifyFails)
     p.AutoIncAddress = 2;
     Load(true, {0xAA, 0x12, 0xFF, 0x55}, "serial.bin");
     Load(false, {0x01, 0x02}, "app.bin");
-    last = c.AutoProgram().Run({.quiet = false});
+    last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
     EXPECT_FALSE(last.Done());
     EXPECT_EQ(Statuses().back(), Translate(msg::AutoprogramERRORVerifyingEeprom));
     EXPECT_EQ(c.Bench().Eeprom().Data, (std::vector<uint8_t>{0xAA, 0x12, 0xFF, 0x55}));
@@ -612,7 +717,7 @@ TEST_F(SimFixture, FailureAtEachStep)
         if (k.prepare)
             k.prepare();
         ui.Clear();
-        const Result run = c.AutoProgram().Run({.quiet = false});
+        const Result run = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
         EXPECT_EQ(Statuses().back(), Translate(k.message));
         EXPECT_FALSE(run.Done());
         // The result says why in values: the class, and for a verify the
@@ -663,12 +768,12 @@ TEST_F(SimFixture, AStepWithNothingToWorkOnFailsTheRun)
         SCOPED_TRACE(k.what);
         sim::SimBoard& b = Board("ATmega8/8A");
         c.Files().CloseBuffer(c.Bench().Flash());
-        c.Files().CloseBuffer(c.Bench().Eeprom());
+        last = c.Files().CloseBuffer(c.Bench().Eeprom());
         ResetProject();
         c.Bench().Project().AutoErase = true;
         k.setUp(c.Bench().Project());
         ui.Clear();
-        last = c.AutoProgram().Run({.quiet = false});
+        last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
         EXPECT_EQ(Statuses().back(), k.verdict);
         EXPECT_EQ(last.text, k.verdict);
         EXPECT_FALSE(last.Done());
@@ -711,7 +816,7 @@ TEST_F(SimFixture, AnotherChipEndsTheRun)
         p.AutoFlashProgram = p.AutoFlashVerify = true;
         Load(false, {0x11, 0x22, 0x33, 0x44}, "app.bin");
         ui.Clear();
-        const Result run = c.AutoProgram().Run({.quiet = false});
+        const Result run = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
         const std::string mismatch = c.Memory().ChipMismatchText(k.signature);
         EXPECT_EQ(Statuses().back(), mismatch);
         EXPECT_EQ(run.text, mismatch);
@@ -739,14 +844,14 @@ TEST_F(SimFixture, AnotherChipEndsTheRun)
         const char* device = std::string(options) == "locked=1" ? "ATmega8/8A" : "ATA6602/6612";
         Board(device, options);
         c.Bench().Project().AutoErase = c.Bench().Project().CheckSign = true;
-        last = c.AutoProgram().Run({.quiet = false});
+        last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
         EXPECT_TRUE(last.Done()) << Statuses().back();
         EXPECT_STREQ(c.Bench().SelectedDevice().name, device);
     }
     // A locked chip that the run does not erase cannot be told from another.
     sim::SimBoard& locked = Board("ATmega8/8A", "locked=1");
     c.Bench().Project().AutoErase = false;
-    last = c.AutoProgram().Run({.quiet = false});
+    last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
     EXPECT_EQ(last.failure, FailureClass::LockedChip);
     EXPECT_EQ(last.text, Text(msg::AutoprogramERRORChipLocked, "ATmega8/8A"));
     EXPECT_EQ(ui.Count(UiEvent::YesNo), 0);
@@ -761,7 +866,7 @@ TEST_F(SimFixture, StepsThatNeedNoImageAreSkippedWhenTheBufferIsEmpty)
     Board("ATmega8/8A");
     ProjectSettings& p = c.Bench().Project();
     p.AutoErase = p.AutoFlashReload = p.AutoIncrement = true;
-    last = c.AutoProgram().Run({.quiet = false});
+    last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
     EXPECT_EQ(CountStatus(Translate(msg::AutoprogramFlashStepsSkipped)), 1);
     EXPECT_EQ(CountStatus(Translate(msg::AutoprogramEEPROMStepsSkipped)), 1);
     EXPECT_EQ(Statuses().back(), Translate(msg::AutoprogramDONENoBuffers));
@@ -769,7 +874,7 @@ TEST_F(SimFixture, StepsThatNeedNoImageAreSkippedWhenTheBufferIsEmpty)
 
     ui.Clear();
     p.AutoFlashReload = p.AutoIncrement = false;
-    last = c.AutoProgram().Run({.quiet = false});
+    last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
     EXPECT_EQ(CountStatus(Translate(msg::AutoprogramFlashStepsSkipped)) + CountStatus(Translate(msg::AutoprogramEEPROMStepsSkipped)), 0);
 }
 
@@ -783,11 +888,13 @@ TEST_F(SimFixture, FailedLockFuseStepSpoilsTheVerdict)
         int boxes1132;
     };
     const Case cases[] = {
-        // The chip does not acknowledge the low fuse byte (the second '4' of the
-        // first session, after programming enable).
-        {"fuse write refused, first", "wrongreply=4:2", true, 0},
-        // The session for the lock bits cannot be opened.
-        {"no session, first", "noreply=%:1", true, 1},
+        // The chip does not acknowledge the low fuse byte (the third '4': the
+        // pre-flight's session, which reads the chip's bits, has one, and the
+        // lock and fuse session's programming enable the second).
+        {"fuse write refused, first", "wrongreply=4:3", true, 0},
+        // The session for the lock bits cannot be opened (the pre-flight's
+        // is the first).
+        {"no session, first", "noreply=%:2", true, 1},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -798,7 +905,9 @@ TEST_F(SimFixture, FailedLockFuseStepSpoilsTheVerdict)
         ApplyRecommendedPresets(Table(), p.LockFuse);
         Load(false, {0x11, 0x22, 0x33, 0x44}, "app.bin");
         ui.Clear();
-        last = c.AutoProgram().Run({.quiet = false});
+        ui.defaultAnswer = true;  // the project's crystal: the operator agrees
+        last.Done() = false;
+        c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
         // The run went on and programmed the Flash ...
         EXPECT_EQ(board->Chip().Flash()[3], 0x44);
         // ... but does not claim success.
@@ -812,14 +921,15 @@ TEST_F(SimFixture, FailedLockFuseStepSpoilsTheVerdict)
     // '4' of the session after those of Program Flash.
     c.Bench().Project().ProgramFuse = false;
     sim::SimBoard& probe = Board("ATmega8/8A");
-    last = c.AutoProgram().Run({.quiet = false});
+    last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
     ASSERT_TRUE(last.Done());
     const int programFlashWrites = probe.CommandCount('4');
-    Board("ATmega8/8A", "wrongreply=4:" + std::to_string(programFlashWrites + 2));
+    // The pre-flight's session adds its programming enable.
+    Board("ATmega8/8A", "wrongreply=4:" + std::to_string(programFlashWrites + 3));
     c.Bench().Project().ProgramFuse = true;
     c.Bench().Project().ProgramFuseBeforeAll = false;
     ui.Clear();
-    last = c.AutoProgram().Run({.quiet = false});
+    last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
     EXPECT_EQ(Statuses().back(), Translate(msg::ErrorProgrammingLockBits));
     EXPECT_FALSE(last.Done());
 }
@@ -851,7 +961,9 @@ protected:
             name = spec;
             return sim::MakeSimTransport(spec, run.Bench().DeviceIndex());
         });
-        const Result result = run.AutoProgram().RunProject(project, {.quiet = quiet}, run.Settings().Notice());
+        const Result result = run.AutoProgram().RunProject(
+            project, {.quiet = quiet, .fuseConsent = quiet ? GuardConsent::Refuse : GuardConsent::Ask},
+            run.Settings().Notice());
         EXPECT_FALSE(run.Session().serialPort.IsOpen());
         lastOutcome = result.outcome;
         return result.Done();
@@ -866,7 +978,10 @@ protected:
 
 TEST_F(QuietRunTest, WritesTheVerdictToLogTxt)
 {
-    sim::SimBoard& b = Board("ATmega8/8A");
+    // The chip already runs from the crystal the project selects: nothing
+    // for the lock/fuse guard to refuse.
+    const std::string crystal = "lfuse=0xFF,hfuse=0xDF";
+    sim::SimBoard& b = Board("ATmega8/8A", crystal);
     ProjectSettings& p = c.Bench().Project();
     // The lock and fuse session comes first, so its faults are easy to aim.
     p.AutoFlashProgram = p.AutoFlashVerify = true;
@@ -886,7 +1001,7 @@ TEST_F(QuietRunTest, WritesTheVerdictToLogTxt)
 
     // A failing run says so, and why: the boxes it would have shown, then the
     // step that failed.
-    Board("ATmega8/8A", "noreply={:1");
+    Board("ATmega8/8A", crystal + ",noreply={:1");
     RecordingUi failingUi;
     EXPECT_FALSE(RunSaved(true, failingUi));
     EXPECT_EQ(ReadFile(dir / "log.txt"),
@@ -896,8 +1011,9 @@ TEST_F(QuietRunTest, WritesTheVerdictToLogTxt)
                   Translate(msg::AutoprogramERRORProgrammingFlash) + "\nAUTOPROGRAM: Error\n");
     EXPECT_EQ(failingUi.Count(UiEvent::Box), 0);
 
-    // A lock/fuse failure alone is enough.
-    Board("ATmega8/8A", "wrongreply=4:2");
+    // A lock/fuse failure alone is enough (the third '4', after the
+    // programming enables of the pre-flight's session and of its own).
+    Board("ATmega8/8A", crystal + ",wrongreply=4:3");
     RecordingUi fuseUi;
     EXPECT_FALSE(RunSaved(true, fuseUi));
     EXPECT_EQ(SplitLines(ReadFile(dir / "log.txt")).back(), "AUTOPROGRAM: Error");
@@ -946,14 +1062,15 @@ TEST_F(QuietRunTest, NeverWaitsOnABox)
         {"no board", [this](ProjectSettings&) { fresh.comPort = 0; }, "", false,
          {Translate(msg::NoBoardSpecified), "AUTOPROGRAM: Error"}},
         {"the last lock/fuse step confirms nothing",
-         [](ProjectSettings& p) { p.ProgramFuse = true; }, "", true, {"AUTOPROGRAM: OK"}},
+         [](ProjectSettings& p) { p.ProgramFuse = true; }, "lfuse=0xFF,hfuse=0xDF", true, {"AUTOPROGRAM: OK"}},
         {"its failure is told",
          [](ProjectSettings& p) {
              p.ProgramFuse = true;
              p.AutoErase = false;
          },
-         // The low fuse byte: the second '4', after the session's programming enable.
-         "wrongreply=4:2", false,
+         // The low fuse byte: the third '4', after the programming enables of
+         // the pre-flight's session and of the lock and fuse session.
+         "lfuse=0xFF,hfuse=0xDF,wrongreply=4:3", false,
          {Translate(msg::ErrorProgrammingLockFuse), Translate(msg::ErrorProgrammingLockBits), "AUTOPROGRAM: Error"}},
         // The image is longer than the chip's EEPROM: refused before the
         // erase, and the line before the verdict says why.
@@ -1126,7 +1243,7 @@ TEST_F(QuietRunTest, ABrokenImageFileStopsTheRunBeforeTheChip)
     ASSERT_TRUE(c.Files().LoadFile(c.Bench().Flash(), good));
     WriteFile(good, broken);
     ui.Clear();
-    last = c.AutoProgram().Run({.quiet = false});
+    last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
     EXPECT_FALSE(last.Done());
     EXPECT_EQ(ui.Count(UiEvent::YesNo), 0);
     const auto boxes = Boxes();
@@ -1155,6 +1272,7 @@ TEST_F(SimFixture, EveryDroppedReplyOfAWholeRun)
         p.AutoFlashProgram = p.AutoFlashVerify = true;
         ApplyRecommendedPresets(LockFuseTableAt(c.Bench().SelectedDevice().lockFuseTableIndex),
                                 p.LockFuse);
+        ui.defaultAnswer = true;  // the project's crystal: the operator agrees
     };
     configure();
     Load(true, {1, 2, 3, 4, 5, 6, 7, 8}, "e.bin");
@@ -1163,7 +1281,7 @@ TEST_F(SimFixture, EveryDroppedReplyOfAWholeRun)
 
     // Count the commands of a clean run.
     sim::SimBoard& clean = Board("ATmega8/8A");
-    last = c.AutoProgram().Run({.quiet = false});
+    last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
     ASSERT_TRUE(last.Done());
     const uint8_t highFuse = clean.Chip().FuseByteValue(FuseByte::High);
     ASSERT_NE(highFuse, 0xFF);
@@ -1184,14 +1302,20 @@ TEST_F(SimFixture, EveryDroppedReplyOfAWholeRun)
             Board("ATmega8/8A", option);
             configure();
             ui.Clear();
-            last = c.AutoProgram().Run({.quiet = false});
+            last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
             ++runs;
             EXPECT_FALSE(c.Session().serialPort.IsOpen());
             EXPECT_EQ(ui.waitCursorDepth, 0);
             const std::string lastStatus = Statuses().back();
             bool stepFailed = lastStatus == Translate(msg::ErrorProgrammingLockBits);
             for (int id : allowed)
-                stepFailed = stepFailed || lastStatus == Translate(id);
+                stepFailed = stepFailed || last == Translate(id);
+            // The pre-flight reads the chip's lock and fuse bits before
+            // anything is erased: a reply lost there ends the run untouched.
+            if (last == Translate(msg::ConnectionError)) {
+                EXPECT_EQ(board->Chip().ChipErases(), 0);
+                stepFailed = true;
+            }
             if (stepFailed) {
                 EXPECT_FALSE(last.Done());
             } else {
