@@ -286,7 +286,7 @@ TEST_F(SimFixture, TypicalRun)
     // The chip runs from its internal oscillator and the project selects a
     // crystal: the window asks first, and the operator agrees.
     ui.answers = {true};
-    c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
+    last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
     SetSleeper([](int) {});
     EXPECT_EQ(ui.Count(UiEvent::YesNo), 1);
     EXPECT_EQ(pauses, (std::vector<int>{200, 200, 200}));
@@ -768,7 +768,7 @@ TEST_F(SimFixture, AStepWithNothingToWorkOnFailsTheRun)
         SCOPED_TRACE(k.what);
         sim::SimBoard& b = Board("ATmega8/8A");
         c.Files().CloseBuffer(c.Bench().Flash());
-        last = c.Files().CloseBuffer(c.Bench().Eeprom());
+        c.Files().CloseBuffer(c.Bench().Eeprom());
         ResetProject();
         c.Bench().Project().AutoErase = true;
         k.setUp(c.Bench().Project());
@@ -906,8 +906,7 @@ TEST_F(SimFixture, FailedLockFuseStepSpoilsTheVerdict)
         Load(false, {0x11, 0x22, 0x33, 0x44}, "app.bin");
         ui.Clear();
         ui.defaultAnswer = true;  // the project's crystal: the operator agrees
-        last.Done() = false;
-        c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
+        last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
         // The run went on and programmed the Flash ...
         EXPECT_EQ(board->Chip().Flash()[3], 0x44);
         // ... but does not claim success.
@@ -1309,10 +1308,10 @@ TEST_F(SimFixture, EveryDroppedReplyOfAWholeRun)
             const std::string lastStatus = Statuses().back();
             bool stepFailed = lastStatus == Translate(msg::ErrorProgrammingLockBits);
             for (int id : allowed)
-                stepFailed = stepFailed || last == Translate(id);
+                stepFailed = stepFailed || lastStatus == Translate(id);
             // The pre-flight reads the chip's lock and fuse bits before
             // anything is erased: a reply lost there ends the run untouched.
-            if (last == Translate(msg::ConnectionError)) {
+            if (lastStatus == Translate(msg::ConnectionError)) {
                 EXPECT_EQ(board->Chip().ChipErases(), 0);
                 stepFailed = true;
             }
