@@ -119,37 +119,14 @@ std::string AutoProgramCommands::CheckImages()
     return {};
 }
 
-// The chip on the board is the project's device. Read in a session of its
-// own at the base speed, with its family's instruction.
+// The chip on the board is the project's device (a locked chip only when
+// the run erases it first); nobody is asked, a run never writes another chip.
 std::string AutoProgramCommands::CheckChip(FailureClass& failure)
 {
-    failure = FailureClass::NoBoard;
-    reporter_.Status(Translate(msg::CheckingSignature));
-    if (!reporter_.Messages().Tell(
-            session_.EnterProgrammingMode(bench_.Port().port, 0, bench_.Session()))) {
-        // The session has said why.
-        if (session_.serialPort.IsOpen())
-            session_.LeaveProgrammingMode();
-        return Translate(msg::ConnectionErrorWhileVerifying);
-    }
-    const bool read = session_.ReadChipSignature();
-    if (!session_.LeaveProgrammingMode() && read)
-        reporter_.Message(Translate(msg::WarningIncorrectDisconnection));
-    if (!read) {
-        reporter_.Message(Translate(msg::ConnectionErrorWhileVerifying));
-        return Translate(msg::ConnectionErrorWhileVerifying);
-    }
-    const std::array<int, 3> s = session_.lastSignature;
-    const DeviceRecord& device = bench_.SelectedDevice();
-    const ChipDecision decision = DecideChipBeforeWrite(device, s, bench_.Project().AutoErase);
-    if (decision.mayWrite)
-        return {};
-    if (decision.fit == ChipFit::Locked) {
-        failure = FailureClass::LockedChip;
-        return Text(msg::AutoprogramERRORChipLocked, device.name);
-    }
-    failure = FailureClass::WrongChip;
-    return memory_.ChipMismatchText(s);
+    const Result r = memory_.CheckChip(
+        {bench_.Project().AutoErase ? ChipUse::EraseAndWrite : ChipUse::Write, OtherChip::Refuse});
+    failure = r.failure;
+    return r.Done() ? std::string() : r.text;
 }
 
 // The project's lock and fuse bits against what the chip holds now, judged

@@ -144,6 +144,90 @@ std::string MemoryCommands::ChipMismatchText(const std::array<int, 3>& s) const
     return Text(msg::AutoprogramERRORWrongChip, s[0], s[1], s[2], ChipFoundName(s).c_str(), bench_.SelectedDevice().name);
 }
 
+Result MemoryCommands::CheckChip(const ChipCheckRequest& request)
+{
+    Result result = Result::Failure(FailureClass::NoBoard);
+    reporter_.Status(Translate(msg::CheckingSignature));
+    if (!reporter_.Messages().Tell(session_.EnterProgrammingMode(bench_.Port().port, 0, bench_.Session()))) {
+        // The session has said why.
+        if (session_.serialPort.IsOpen())
+            session_.LeaveProgrammingMode();
+        result.text = Translate(msg::ConnectionErrorWhileVerifying);
+        return result;
+    }
+    const bool read = session_.ReadChipSignature();
+    if (!session_.LeaveProgrammingMode() && read)
+        reporter_.Message(Translate(msg::WarningIncorrectDisconnection));
+    if (!read) {
+        reporter_.Message(Translate(msg::ConnectionErrorWhileVerifying));
+        result.text = Translate(msg::ConnectionErrorWhileVerifying);
+        return result;
+    }
+    const std::array<int, 3> s = session_.lastSignature;
+    result.signature = s;
+    const DeviceRecord& device = bench_.SelectedDevice();
+    const ChipDecision decision = DecideChipBeforeWrite(device, s, request.use == ChipUse::EraseAndWrite);
+    auto goOn = [&] {
+        result.outcome = CommandOutcome::Done;
+        result.failure = FailureClass::None;
+        return result;
+    };
+    if (request.use == ChipUse::Read) {
+        // A locked chip answers filler, never its memory.
+        if (decision.fit == ChipFit::Locked) {
+            result.failure = FailureClass::LockedChip;
+            result.text = Text(msg::AutoprogramERRORChipLocked, device.name);
+            return result;
+        }
+        if (decision.fit == ChipFit::Other && request.otherChip == OtherChip::Refuse) {
+            result.failure = FailureClass::WrongChip;
+            result.text = ChipMismatchText(s);
+            return result;
+        }
+        return goOn();
+    }
+    if (decision.mayWrite || request.otherChip == OtherChip::Accept)
+        return goOn();
+    const bool locked = decision.fit == ChipFit::Locked;
+    if (request.otherChip == OtherChip::Ask) {
+        // Enter must not write another chip: No is the default.
+        const bool yes = locked ? reporter_.Ask(Translate(msg::DeviceLockedEraseNow), false)
+                                : reporter_.Ask(Text(msg::DeviceSignatureDoesNot, s[0], s[1], s[2],
+                                                     ChipFoundName(s).c_str(), device.name),
+                                                false);
+        if (yes && !locked)
+            return goOn();
+        if (!yes) {
+            result = Result::Cancel();
+            result.signature = s;
+            result.text = Translate(msg::OperationCancelled);
+            return result;
+        }
+        // A locked chip the user wants erased: the command that erases first
+        // is the one to run, not this write.
+    }
+    result.failure = locked ? FailureClass::LockedChip : FailureClass::WrongChip;
+    result.text = locked ? Text(msg::AutoprogramERRORChipLocked, device.name) : ChipMismatchText(s);
+    return result;
+}
+
+Result MemoryCommands::CheckChipOpenedByErase(const DeviceRecord& device, OtherChip otherChip)
+{
+    const std::array<int, 3> s = session_.lastSignature;
+    Result result = Result::Success();
+    result.signature = s;
+    if (SignatureBelongsTo(device, s[0], s[1], s[2]) || otherChip == OtherChip::Accept)
+        return result;
+    if (otherChip == OtherChip::Ask &&
+        reporter_.Ask(Text(msg::DeviceSignatureDoesNot, s[0], s[1], s[2], ChipFoundName(s).c_str(), device.name),
+                      false))
+        return result;
+    result = Result::Failure(FailureClass::WrongChip);
+    result.signature = s;
+    result.text = Text(msg::AutoprogramERRORWrongChip, s[0], s[1], s[2], ChipFoundName(s).c_str(), device.name);
+    return result;
+}
+
 std::string MemoryCommands::TakeCounterNumber(bool eeprom)
 {
     const ProjectSettings& p = bench_.Project();

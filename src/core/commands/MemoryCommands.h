@@ -43,6 +43,23 @@ struct EraseRequest {
     OtherChip otherChip = OtherChip::Ask;
 };
 
+// What a command is about to do with the chip, for the check of the chip on
+// the board before it.
+enum class ChipUse {
+    Write,          // writes without erasing first: a locked chip cannot take it
+    EraseAndWrite,  // erases first: a locked chip may go on, the erase opens it
+    Read,           // reads or verifies: a locked chip answers filler
+};
+
+struct ChipCheckRequest {
+    ChipUse use = ChipUse::Write;
+    // Another device, or a locked chip that is not erased first: Ask puts the
+    // question (No the default), Refuse stops, Accept goes on (zelko-cli
+    // --force, whose warning the front end prints). A read of another
+    // device goes on unless refused.
+    OtherChip otherChip = OtherChip::Ask;
+};
+
 // Runs an operation that works on no buffer and shows what its worker noted;
 // its result code (OperationRunner.h).
 int RunOperation(Reporter& reporter, OperationRunner& op);
@@ -78,6 +95,16 @@ public:
     // when done (or when the project has no file, and the number lives in this
     // program only); otherwise why not, and the chip must not be programmed.
     std::string TakeCounterNumber(bool eeprom);
+    // Reads the chip's signature in a session of its own, at the base speed
+    // and with its family's instruction, and decides whether a command may
+    // use it as the selected device. Done to go on (`signature` holds what the
+    // chip said; it may be another chip that was accepted); else Failed with
+    // NoBoard (nothing came), WrongChip or LockedChip and the reason, or
+    // Cancelled when the user answered No.
+    Result CheckChip(const ChipCheckRequest& request);
+    // After an erase opened a chip that answered locked: the chip must be
+    // `device` after all. Decided on the signature the erase read.
+    Result CheckChipOpenedByErase(const DeviceRecord& device, OtherChip otherChip);
     // The text for a chip whose signature is not the selected device's.
     std::string ChipMismatchText(const std::array<int, 3>& signature) const;
 

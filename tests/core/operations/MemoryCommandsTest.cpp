@@ -325,6 +325,78 @@ TEST(MemoryCommandsTest, ChipEraseOfAnATtiny26WritesWordZeroBetweenTwoErases)
 
 // "Auto check signature" before programming: the chip's answers and the
 // user's.
+// The chip check a command asks for before it uses the chip: one decision
+// for the window, unattended runs and zelko-cli, by what the command does and
+// who answers for another chip. Nothing but the signature reaches the chip.
+TEST(MemoryCommandsTest, ChipCheckDecidesByUseAndPolicy)
+{
+    struct Case {
+        const char* what;
+        std::string options;
+        ChipUse use;
+        OtherChip policy;
+        std::deque<bool> answers;
+        CommandOutcome outcome;
+        FailureClass failure;
+        int questions;
+    };
+    using U = ChipUse;
+    using P = OtherChip;
+    using O = CommandOutcome;
+    using F = FailureClass;
+    const Case cases[] = {
+        {"the device, written", "", U::Write, P::Refuse, {}, O::Done, F::None, 0},
+        {"another chip, refused", "signature=1E950F", U::EraseAndWrite, P::Refuse, {}, O::Failed, F::WrongChip, 0},
+        {"another chip, accepted beforehand", "signature=1E950F", U::Write, P::Accept, {}, O::Done, F::None, 0},
+        {"another chip, asked: No", "signature=1E950F", U::Write, P::Ask, {false}, O::Cancelled, F::Cancelled, 1},
+        {"another chip, asked: Yes", "signature=1E950F", U::Write, P::Ask, {true}, O::Done, F::None, 1},
+        {"another chip, read anyway", "signature=1E950F", U::Read, P::Ask, {}, O::Done, F::None, 0},
+        {"another chip, read refused", "signature=1E950F", U::Read, P::Refuse, {}, O::Failed, F::WrongChip, 0},
+        {"locked, erased first", "locked=1", U::EraseAndWrite, P::Refuse, {}, O::Done, F::None, 0},
+        {"locked, not erased first", "locked=1", U::Write, P::Refuse, {}, O::Failed, F::LockedChip, 0},
+        {"locked, forced", "locked=1", U::Write, P::Accept, {}, O::Done, F::None, 0},
+        {"locked, read even when accepted", "locked=1", U::Read, P::Accept, {}, O::Failed, F::LockedChip, 0},
+        {"no signature", "noreply=5:1", U::Read, P::Accept, {}, O::Failed, F::NoBoard, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        SimBench<> b(k.options);
+        b.ui.answers = k.answers;
+        const Result r = b.c.Memory().CheckChip({k.use, k.policy});
+        EXPECT_EQ(r.outcome, k.outcome) << r.text;
+        EXPECT_EQ(r.failure, k.failure);
+        EXPECT_EQ(b.ui.Count(UiEvent::YesNo), k.questions);
+        EXPECT_FALSE(b.c.session.serialPort.IsOpen());
+        if (k.failure == F::WrongChip) {
+            EXPECT_EQ(r.text, Text(msg::AutoprogramERRORWrongChip, 0x1E, 0x95, 0x0F, "ATmega328/328P", "ATmega8/8A"));
+        }
+        if (k.failure == F::LockedChip) {
+            EXPECT_EQ(r.text, Text(msg::AutoprogramERRORChipLocked, "ATmega8/8A"));
+        }
+        if (k.failure != F::NoBoard) {
+            ASSERT_TRUE(r.signature);
+        }
+        std::lock_guard lock(b.board->Mutex());
+        EXPECT_EQ(b.board->Chip().ChipErases(), 0);
+        EXPECT_EQ(b.board->Chip().PageWrites(), 0);
+    }
+}
+
+// After an erase opened a locked chip, the chip it turned out to be must be
+// the device the command was for.
+TEST(MemoryCommandsTest, ChipOpenedByEraseMustBeTheDevice)
+{
+    SimBench<> b("locked=1,signature=1E950F");
+    ASSERT_TRUE(b.c.Memory().Erase({OtherChip::Accept}).Done());
+    const DeviceRecord& atmega8 = DeviceAt(FindByName("ATmega8/8A"));
+    const Result refused = b.c.Memory().CheckChipOpenedByErase(atmega8, OtherChip::Refuse);
+    EXPECT_EQ(refused.failure, FailureClass::WrongChip);
+    EXPECT_EQ(refused.text, Text(msg::AutoprogramERRORWrongChip, 0x1E, 0x95, 0x0F, "ATmega328/328P", "ATmega8/8A"));
+    EXPECT_TRUE(b.c.Memory().CheckChipOpenedByErase(atmega8, OtherChip::Accept).Done());
+    const DeviceRecord& atmega328 = DeviceAt(FindByName("ATmega328/328P"));
+    EXPECT_TRUE(b.c.Memory().CheckChipOpenedByErase(atmega328, OtherChip::Refuse).Done());
+}
+
 TEST(MemoryCommandsTest, ProgramFlashChecksTheSignature)
 {
     Result last;
