@@ -366,7 +366,7 @@ TEST(MemoryCommandsTest, ChipCheckDecidesByUseAndPolicy)
         EXPECT_EQ(r.outcome, k.outcome) << r.text;
         EXPECT_EQ(r.failure, k.failure);
         EXPECT_EQ(b.ui.Count(UiEvent::YesNo), k.questions);
-        EXPECT_FALSE(b.c.session.serialPort.IsOpen());
+        EXPECT_FALSE(b.c.Session().serialPort.IsOpen());
         if (k.failure == F::WrongChip) {
             EXPECT_EQ(r.text, Text(msg::AutoprogramERRORWrongChip, 0x1E, 0x95, 0x0F, "ATmega328/328P", "ATmega8/8A"));
         }
