@@ -53,14 +53,14 @@ protected:
 // Asks the user on the worker thread, then ends as the answer says.
 class AskingOperation : public OperationRunner {
 public:
-    using OperationRunner::OperationRunner;
+    AskingOperation(const WorkerContext& context, UserInterface& ui) : OperationRunner(context), asker_(ui) {}
     std::atomic<int> answer{-1};
 
 protected:
     int Run() override
     {
         BeginStage(10, "Testing", "Asking");
-        const bool ok = ui_.AskOkCancel(Text(msg::WarningOnlyFirstBytes, 8192, "Flash"), Translate(msg::ProgrammerSeriesTitle));
+        const bool ok = asker_.AskOkCancel(Text(msg::WarningOnlyFirstBytes, 8192, "Flash"), Translate(msg::ProgrammerSeriesTitle));
         answer = ok ? 1 : 0;
         if (!ok) {
             MarkUserCancelled();
@@ -68,6 +68,9 @@ protected:
         }
         return kOpDone;
     }
+
+private:
+    UserInterface& asker_;
 };
 
 // Works for a while, then notes when it finished.
@@ -252,7 +255,7 @@ void WindowOperationTest::cancelReleasesAPendingWorkerQuestion()
     Window t;
     Watchdog watchdog(60, "cancelReleasesAPendingWorkerQuestion");
     Commands& c = t.w.Core();
-    AskingOperation op(c.Memory().WorkerContextFor(&c.Bench().Project()));
+    AskingOperation op(c.Memory().WorkerContextFor(&c.Bench().Project()), c.Ui());
     QPointer<OperationDialog> progress;
     QWidget* progressWindow = nullptr;
     connect(&t.w, &MainWindow::operationDialogOpened, this, [&](OperationDialog* d) {

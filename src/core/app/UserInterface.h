@@ -3,7 +3,7 @@
 // the tests each implement it.
 //
 // Threads. Commands run on the UI thread, and most calls arrive there. While an
-// operation runs (RunOperation below), its worker thread makes these calls,
+// operation runs (RunOperation, in OperationView), its worker thread makes these calls,
 // and only these:
 //   ProgressBegin, ProgressPercent, ProgressHideCancel  (the progress view)
 //   ShowStatusLine, ShowBox      (the message operations: "Connection error"
@@ -24,24 +24,11 @@
 #include <optional>
 #include <string>
 
+#include "core/operations/OperationView.h"
+
 namespace zelko {
 
 enum class BoxIcon { None, Information, Error, Question, Warning };
-
-// The front end's handle on a running operation (see operations/OperationRunner.h).
-class OperationControl {
-public:
-    virtual ~OperationControl() = default;
-    // True once the worker has stored its result.
-    virtual bool Finished() const = 0;
-    // Waits at most ms milliseconds for the worker; true when it has finished.
-    virtual bool WaitFinished(int ms) = 0;
-    // The user's Cancel: the worker stops after the block it is transferring.
-    virtual void RequestCancel() = 0;
-    // Once finished: whether the worker did all of its work (not after a
-    // failure, which it tells only once it has ended, or a cancel).
-    virtual bool Succeeded() const { return true; }
-};
 
 // What a file-name request is for; chooses the dialog's title and filters.
 enum class FileRequest {
@@ -52,9 +39,10 @@ enum class FileRequest {
     FirmwareImage,  // the programmer board's firmware, for its update
 };
 
-class UserInterface {
+// The progress view and the modal run of an operation come from
+// OperationView (operations/OperationView.h).
+class UserInterface : public OperationView {
 public:
-    virtual ~UserInterface() = default;
 
     // The one-line status display of the main window. (Also from the worker.)
     virtual void ShowStatusLine(const std::string& text) = 0;
@@ -75,27 +63,6 @@ public:
 
     // The wait cursor, shown while a command talks to the board.
     virtual void SetWaitCursor(bool /*busy*/) {}
-
-    // Progress view of a running operation (see operations/OperationRunner.h),
-    // from the worker: a new stage (dialog title and stage text), the
-    // percentage reached (only when it changed), and hiding the Cancel button
-    // of a transfer that must not be interrupted (the firmware upload).
-    virtual void ProgressBegin(const std::string& /*caption*/, const std::string& /*text*/) {}
-    virtual void ProgressPercent(int /*percent*/, const std::string& /*text*/) {}
-    // Bytes of the stage done so far and its total, for a stage that counts
-    // bytes: at each new percentage and at least every few tenths of a second.
-    virtual void ProgressBytes(int64_t /*done*/, int64_t /*total*/) {}
-    virtual void ProgressHideCancel() {}
-
-    // Called on the UI thread while an operation's worker runs; returns only
-    // when op.Finished(), carrying out the worker's calls meanwhile. The GUI
-    // runs its modal progress dialog here and calls op.RequestCancel() on
-    // Cancel, Escape or closing the dialog; this default just waits.
-    virtual void RunOperation(OperationControl& op)
-    {
-        while (!op.WaitFinished(150)) {
-        }
-    }
 
     // Asks for a file name; nullopt when the user cancelled. `eeprom` tells
     // which buffer an image request is for.

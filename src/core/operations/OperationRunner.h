@@ -13,8 +13,8 @@
 #include <optional>
 #include <string>
 
-#include "core/app/UserInterface.h"
 #include "core/link/LinkResult.h"
+#include "core/operations/OperationView.h"
 
 namespace zelko {
 
@@ -36,15 +36,15 @@ struct TransferSettings {
 // starts the operation has opened the link; the worker exchanges bytes through
 // the link's protocol helpers but never opens or closes a session (the
 // firmware upload, on a board-only connection, may end it with its escape).
-// It shows its progress through the front end's progress calls, which the
-// front end carries out on its own thread (see UserInterface.h), and leaves
+// It shows its progress through the front end's progress view, whose calls
+// the front end carries out on its own thread (see app/UserInterface.h), and leaves
 // what the user is to be told in its notes, which the command shows once
 // the worker has ended. The buffer it works on is its own field; the rest of
 // the program's state stays with the UI thread, which waits until the worker
 // ends.
 struct WorkerContext {
     LinkSession& link;
-    UserInterface& ui;
+    OperationView& ui;
     // The chip and delays of the run (none for the firmware upload, which
     // works without a chip).
     TransferSettings settings;
@@ -106,7 +106,7 @@ protected:
     bool CancelRequested() const { return cancelRequested_.load(std::memory_order_acquire); }
 
     LinkSession& link_;
-    UserInterface& ui_;
+    OperationView& ui_;
     const TransferSettings settings_;
     const std::array<int, 4> boardDelays_;
     // Written by the worker only; read after it has ended.
