@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/app/Controller.h"
+#include "core/commands/Commands.h"
 #include "core/link/Clock.h"
 #include "core/link/PortMap.h"
 
@@ -165,14 +165,14 @@ inline std::vector<std::string> PacedArgs(const char* device)
     return {"--device", device, "--pace"};
 }
 
-// A controller set to talk to `device` through the board on port 1 at
+// Commands set to talk to `device` through the board on port 1 at
 // `speedIndex`, with no board delays of its own.
-inline void AimAt(zelko::Controller& c, const char* device, int speedIndex)
+inline void AimAt(zelko::Commands& c, const char* device, int speedIndex)
 {
-    c.projectSettings.DeviceIndex = zelko::FindByName(device);
-    c.comPort = 1;
-    c.baudIndex = speedIndex;
-    c.boardDelays = {0, 0, 0, 0};
+    c.Bench().Project().DeviceIndex = zelko::FindByName(device);
+    c.Bench().Port().port = 1;
+    c.Bench().Port().baudIndex = speedIndex;
+    c.Bench().Port().boardDelays = {0, 0, 0, 0};
 }
 
 // While it lives, the program's pauses are really slept and added up, so a
@@ -207,16 +207,16 @@ struct TransferRun {
 
 // Programs and verifies a full image with no erased page (so that every page
 // is written) into `device` through the board on `path`, counting the line.
-inline TransferRun ProgramAndVerifyFullImage(zelko::Controller& c, const std::string& path)
+inline TransferRun ProgramAndVerifyFullImage(zelko::Commands& c, const std::string& path)
 {
     TransferRun run;
-    c.session.serialPort.SetTransportFactory([&run, path](int, std::string& name) {
+    c.Session().serialPort.SetTransportFactory([&run, path](int, std::string& name) {
         name = path;
         std::string error;
         auto inner = zelko::MakePortTransport(path, 0, error);
         return inner ? std::make_unique<CountingTransport>(std::move(inner), run.line) : nullptr;
     });
-    std::vector<uint8_t> image(static_cast<size_t>(c.SelectedDevice().flashSize));
+    std::vector<uint8_t> image(static_cast<size_t>(c.Bench().SelectedDevice().flashSize));
     uint32_t x = 12345;
     for (auto& b : image) {
         x = x * 1103515245 + 12345;
@@ -224,16 +224,15 @@ inline TransferRun ProgramAndVerifyFullImage(zelko::Controller& c, const std::st
         if (b == 0xFF)
             b = 0x7F;
     }
-    c.flashBuffer.SetContents(image, zelko::Loaded);
+    c.Bench().Flash().SetContents(image, zelko::Loaded);
 
     PauseCount pauses;
     const auto start = Clock::now();
-    c.OnProgramFlash();
-    const bool programmed = c.LastCommandResult == 0;
-    c.OnVerifyFlash();
+    const bool programmed = c.Memory().Program({.eeprom = false, .checkSignature = c.Bench().Project().CheckSign}).Done();
+    const bool verified = c.Memory().Verify(false).Done();
     run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     run.pausedS = pauses.Seconds();
-    run.ok = programmed && c.FlashVerifyPassed;
+    run.ok = programmed && verified;
     return run;
 }
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "core/app/Controller.h"
+#include "core/commands/Commands.h"
 #include "core/devices/DeviceTable.h"
 
 extern char** environ;
@@ -38,24 +38,24 @@ constexpr int kRounds = 3;
 std::string WriteJob(const fs::path& dir)
 {
     bench::SilentUi ui(false);
-    zelko::Controller c(ui);
-    c.projectSettings.DeviceIndex = zelko::FindByName(kDevice);
-    const zelko::DeviceRecord& d = zelko::DeviceAt(c.projectSettings.DeviceIndex);
+    zelko::Commands c(ui);
+    c.Bench().Project().DeviceIndex = zelko::FindByName(kDevice);
+    const zelko::DeviceRecord& d = zelko::DeviceAt(c.Bench().Project().DeviceIndex);
     std::string image(static_cast<size_t>(d.flashSize), '\0');
     for (size_t i = 0; i < image.size(); ++i)
         image[i] = static_cast<char>((i * 7 + 3) & 0xFF);
     std::ofstream(dir / "app.bin", std::ios::binary) << image;
     std::ofstream(dir / "serial.bin", std::ios::binary) << std::string("\0\0\0\1", 4);
-    c.LoadFile(c.flashBuffer, (dir / "app.bin").string());
-    c.LoadFile(c.eepromBuffer, (dir / "serial.bin").string());
-    zelko::ProjectSettings& p = c.projectSettings;
+    c.Files().LoadFile(c.Bench().Flash(), (dir / "app.bin").string());
+    c.Files().LoadFile(c.Bench().Eeprom(), (dir / "serial.bin").string());
+    zelko::ProjectSettings& p = c.Bench().Project();
     p.AutoErase = true;
     p.AutoFlashProgram = p.AutoFlashVerify = true;
     p.AutoEepromProgram = p.AutoEepromVerify = true;
     p.AutoIncrement = true;
     p.AutoIncAddress = 3;
     const std::string path = (dir / "job.zk2").string();
-    c.SaveProject(path);
+    c.Project().SaveProject(path);
     return path;
 }
 

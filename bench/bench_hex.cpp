@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "core/app/Controller.h"
+#include "core/commands/Commands.h"
 #include "core/buffers/ImageFile.h"
 
 namespace {
@@ -62,13 +62,13 @@ int main()
     }
 
     bench::SilentUi ui;
-    Controller controller(ui);
-    MemoryBuffer& buffer = controller.flashBuffer;
-    const double tLoad = Best(3, [&] { controller.LoadFile(buffer, hexPath); });
-    const double tSaveHex = Best(3, [&] { controller.SaveFile(buffer, (dir / "saved.hex").string()); });
+    Commands commands(ui);
+    MemoryBuffer& buffer = commands.Bench().Flash();
+    const double tLoad = Best(3, [&] { commands.Files().LoadFile(buffer, hexPath); });
+    const double tSaveHex = Best(3, [&] { commands.Files().SaveFile(buffer, (dir / "saved.hex").string()); });
     const double tConvert = Best(3, [&] {
-        controller.LoadFile(buffer, hexPath);
-        controller.SaveFile(buffer, binPath);
+        commands.Files().LoadFile(buffer, hexPath);
+        commands.Files().SaveFile(buffer, binPath);
     });
 
     std::printf("Intel HEX, %zu-byte image, %zu bytes of text\n", image.size(), text.size());

@@ -22,7 +22,7 @@ void Run(const std::string& simBin, const char* device, int speedIndex)
         return;
     }
     bench::SilentUi ui;
-    zelko::Controller c(ui);
+    zelko::Commands c(ui);
     bench::AimAt(c, device, speedIndex);
     const bench::TransferRun r = bench::ProgramAndVerifyFullImage(c, sim.path);
 

@@ -43,9 +43,9 @@ void Run(const std::string& rigBin, const std::string& firmware, const char* dev
         return;
     }
     bench::SilentUi ui;
-    zelko::Controller c(ui);
+    zelko::Commands c(ui);
     bench::AimAt(c, device, speedIndex);
-    c.projectSettings.SPIPeriod = 0;  // the fastest SCK: the line is the limit
+    c.Bench().Project().SPIPeriod = 0;  // the fastest SCK: the line is the limit
     const bench::TransferRun r = bench::ProgramAndVerifyFullImage(c, rig.path);
     rig.Stop();
     const std::string summary = LastLine(errPath);

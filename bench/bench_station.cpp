@@ -47,7 +47,7 @@ private:
     long& sessions_;
 };
 
-// A controller on a paced simulator of `device`, counting what crosses the
+// Commands on a paced simulator of `device`, counting what crosses the
 // line; `job` runs on it. Prints one line of figures.
 template <class Job>
 void Measure(const char* what, const std::string& simBin, const char* device, int speedIndex, Job job)
@@ -58,12 +58,12 @@ void Measure(const char* what, const std::string& simBin, const char* device, in
         return;
     }
     bench::SilentUi ui;
-    zelko::Controller c(ui);
+    zelko::Commands c(ui);
     bench::AimAt(c, device, speedIndex);
     bench::LineCount line;
     long sessions = 0;
     const std::string path = sim.path;
-    c.session.serialPort.SetTransportFactory([&line, &sessions, path](int, std::string& name) {
+    c.Session().serialPort.SetTransportFactory([&line, &sessions, path](int, std::string& name) {
         name = path;
         std::string error;
         auto inner = zelko::MakePortTransport(path, 0, error);
@@ -110,24 +110,21 @@ int main(int argc, char** argv)
 
     for (int speed : {0, 4}) {
         Measure("sample auto-program (blink.zk2)", simBin, "ATmega8/8A", speed,
-                [&job](zelko::Controller& c) {
-                    return c.RunCommandLineAutoProgram(job, true) &&
-                           c.LastOutcome == zelko::CommandOutcome::Done;
+                [&job](zelko::Commands& c) {
+                    return c.AutoProgram().RunProject(job, {.quiet = true}, c.Settings().Notice()).Done();
                 });
     }
-    Measure("full Flash program + verify", simBin, "ATmega2560/2561", 4, [](zelko::Controller& c) {
-        const zelko::DeviceRecord& d = c.SelectedDevice();
+    Measure("full Flash program + verify", simBin, "ATmega2560/2561", 4, [](zelko::Commands& c) {
+        const zelko::DeviceRecord& d = c.Bench().SelectedDevice();
         std::vector<uint8_t> image(static_cast<size_t>(d.flashSize));
         uint32_t x = 12345;
         for (auto& b : image) {
             x = x * 1103515245 + 12345;
             b = static_cast<uint8_t>(x >> 16);
         }
-        c.flashBuffer.SetContents(image, zelko::Loaded);
-        c.OnProgramFlash();
-        const bool programmed = c.LastCommandResult == 0;
-        c.OnVerifyFlash();
-        return programmed && c.FlashVerifyPassed;
+        c.Bench().Flash().SetContents(image, zelko::Loaded);
+        const bool programmed = c.Memory().Program({.eeprom = false, .checkSignature = c.Bench().Project().CheckSign}).Done();
+        return programmed && c.Memory().Verify(false).Done();
     });
     fs::remove_all(dir, ec);
     return 0;

@@ -75,8 +75,8 @@ void EndToEndTest::programAndVerifyTheSample()
     QCOMPARE(w.windowTitle(), "samples/blink/blink.zk2 - " + QString::fromUtf8(Translate(msg::ProgramTitle)));
     QCOMPARE(qobject_cast<QLabel*>(FindControl(&w, kIdFlashLabel))->text(),
              QString("samples/blink/blink.hex"));
-    Controller& c = w.Core();
-    const int length = c.flashBuffer.Length;
+    Commands& c = w.Core();
+    const int length = c.Bench().Flash().Length;
     QVERIFY(length > 83);
     HexView& view = *w.FlashPreview();
     QTRY_COMPARE(InkOfByte(view, 0), int(Loaded));
@@ -85,26 +85,26 @@ void EndToEndTest::programAndVerifyTheSample()
     QAbstractButton* program = Button(&w, kIdFlashProgram);
     QVERIFY(program->isEnabled());
     QTest::mouseClick(program, Qt::LeftButton);
-    QCOMPARE(c.LastOutcome, CommandOutcome::Done);
+    QCOMPARE(w.LastResult().outcome, CommandOutcome::Done);
     QCOMPARE(w.StatusText(), QString::fromStdString(Text(msg::FlashProgramDoneBytes, length)));
     QTRY_COMPARE(InkOfByte(view, 0), int(Programmed));
     QCOMPARE(InkOfByte(view, 83), int(Programmed));
 
     // Verify Flash: OK and green.
     QTest::mouseClick(Button(&w, kIdFlashVerify), Qt::LeftButton);
-    QCOMPARE(c.LastOutcome, CommandOutcome::Done);
+    QCOMPARE(w.LastResult().outcome, CommandOutcome::Done);
     QCOMPARE(w.StatusText(), QString::fromStdString(Text(msg::FlashVerifyOKBytes, length)));
     QTRY_COMPARE(InkOfByte(view, 0), int(Verified));
     QCOMPARE(InkOfByte(view, 83), int(Verified));
     QVERIFY(boxes.boxes.isEmpty());
 
     // The chip holds the image.
-    std::shared_ptr<sim::SimBoard> board = sim::FindSimBoard("sim:ATmega8/8A", c.projectSettings.DeviceIndex);
+    std::shared_ptr<sim::SimBoard> board = sim::FindSimBoard("sim:ATmega8/8A", c.Bench().Project().DeviceIndex);
     QVERIFY(board);
     {
         std::lock_guard lock(board->Mutex());
         const std::vector<uint8_t>& chip = board->Chip().Flash();
-        QVERIFY(std::equal(c.flashBuffer.Data.begin(), c.flashBuffer.Data.end(), chip.begin()));
+        QVERIFY(std::equal(c.Bench().Flash().Data.begin(), c.Bench().Flash().Data.end(), chip.begin()));
     }
 
     // A byte changed in the view, then Verify: the difference shows red.
@@ -112,17 +112,17 @@ void EndToEndTest::programAndVerifyTheSample()
     QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier,
                       view.Layout().HexCell(0, 0).center());
     QCOMPARE(view.EditMode(), 1);
-    const uint8_t old = c.flashBuffer.Data[0];
+    const uint8_t old = c.Bench().Flash().Data[0];
     const char* digits = old == 0x00 ? "11" : "00";
     QTest::keyClicks(&view, digits);
-    QVERIFY(c.flashBuffer.Data[0] != old);
+    QVERIFY(c.Bench().Flash().Data[0] != old);
     QTRY_COMPARE(InkOfByte(view, 0), int(Changed));
     QVERIFY(w.windowTitle().contains('*'));
     QTest::mouseClick(view.viewport(), Qt::RightButton);  // ends editing
     QCOMPARE(view.EditMode(), 0);
     boxes.answers = {QMessageBox::Ok};
     QTest::mouseClick(Button(&w, kIdFlashVerify), Qt::LeftButton);
-    QCOMPARE(c.LastOutcome, CommandOutcome::Differs);
+    QCOMPARE(w.LastResult().outcome, CommandOutcome::Differs);
     QTRY_COMPARE(InkOfByte(view, 0), int(Failed));
     QCOMPARE(InkOfByte(view, 1), int(Verified));
 }

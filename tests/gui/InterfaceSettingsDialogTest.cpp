@@ -8,7 +8,7 @@
 #include <QRadioButton>
 #include <QtTest>
 
-#include "core/app/Controller.h"
+#include "core/commands/Commands.h"
 #include "core/text/Messages.h"
 #include "gui/dialogs/BoardDelaysDialog.h"
 #include "gui/dialogs/InterfaceSettingsDialog.h"
@@ -52,15 +52,15 @@ PortEnvironment FakeMachine()
     return env;
 }
 
-// A controller whose settings file starts empty for each test.
+// Commands whose settings file starts empty for each test.
 struct Setup {
     Setup() : dir(), ui(), c(ui)
     {
-        c.settings = SettingsStore(dir / "zelko.conf");
+        c.Settings().Store() = SettingsStore(dir / "zelko.conf");
     }
     TempDir dir;
     RecordingUi ui;
-    Controller c;
+    Commands c;
 };
 
 QRadioButton* PortButton(QWidget* dlg, int n)
@@ -133,15 +133,15 @@ private slots:
         QFETCH(QString, edit);
         QFETCH(int, kept);
         Setup s;
-        s.c.settings.WriteInt("Connect", "COM", stored);
+        s.c.Settings().Store().WriteInt("Connect", "COM", stored);
         const bool ok = RunCommand(s, false, [&](InterfaceSettingsDialog* dlg) {
             QVERIFY(PortButton(dlg, checked)->isChecked());
             QCOMPARE(ControlAs<QLineEdit>(dlg, 3005)->text(), edit);
             PressOk(dlg);
         });
         QVERIFY(ok);
-        QCOMPARE(s.c.comPort, kept);
-        QCOMPARE(s.c.settings.ReadInt("Connect", "COM", -1), kept);
+        QCOMPARE(s.c.Bench().Port().port, kept);
+        QCOMPARE(s.c.Settings().Store().ReadInt("Connect", "COM", -1), kept);
     }
 
     void freePortTakesTheTypedNumber()
@@ -154,39 +154,39 @@ private slots:
             QCOMPARE(ControlAs<QLineEdit>(dlg, 3005)->text(), QStringLiteral("77"));
             PressOk(dlg);
         });
-        QCOMPARE(s.c.comPort, 77);
+        QCOMPARE(s.c.Bench().Port().port, 77);
         // An empty edit is port 0: no port chosen.
         RunCommand(s, false, [&](InterfaceSettingsDialog* dlg) {
             ControlAs<QLineEdit>(dlg, 3005)->clear();
             PressOk(dlg);
         });
-        QCOMPARE(s.c.comPort, 0);
+        QCOMPARE(s.c.Bench().Port().port, 0);
     }
 
     void speedIndexes()
     {
         Setup s;
-        s.c.settings.WriteInt("Connect", "HighSpeed", 4);
+        s.c.Settings().Store().WriteInt("Connect", "HighSpeed", 4);
         RunCommand(s, false, [&](InterfaceSettingsDialog* dlg) {
             for (int id : InterfaceSettingsDialog::kSpeedIds)
                 QVERIFY(!ControlAs<QRadioButton>(dlg, id)->isChecked());
             QVERIFY(Control(dlg, 10005) == nullptr);
             PressOk(dlg);
         });
-        QCOMPARE(s.c.baudIndex, 0);
-        QCOMPARE(s.c.settings.ReadInt("Connect", "HighSpeed", -1), 0);
+        QCOMPARE(s.c.Bench().Port().baudIndex, 0);
+        QCOMPARE(s.c.Settings().Store().ReadInt("Connect", "HighSpeed", -1), 0);
         RunCommand(s, false, [&](InterfaceSettingsDialog* dlg) {
             Click(ControlAs<QRadioButton>(dlg, 10003));
             PressOk(dlg);
         });
-        QCOMPARE(s.c.baudIndex, 2);
+        QCOMPARE(s.c.Bench().Port().baudIndex, 2);
     }
 
     void cancelRereadsButStoresNothing()
     {
         Setup s;
-        s.c.settings.WriteInt("Connect", "COM", 3);
-        s.c.comPort = 9;  // changed only in memory
+        s.c.Settings().Store().WriteInt("Connect", "COM", 3);
+        s.c.Bench().Port().port = 9;  // changed only in memory
         const bool ok = RunCommand(s, false, [&](InterfaceSettingsDialog* dlg) {
             QVERIFY(PortButton(dlg, 3)->isChecked());
             Click(PortButton(dlg, 4));
@@ -194,34 +194,34 @@ private slots:
             Click(ControlAs<QPushButton>(dlg, 2));
         });
         QVERIFY(!ok);
-        QCOMPARE(s.c.comPort, 3);
-        QCOMPARE(s.c.settings.ReadInt("Connect", "COM", -1), 3);
-        QCOMPARE(s.c.settings.ReadString("Ports", "COM4", "unset"), std::string("unset"));
+        QCOMPARE(s.c.Bench().Port().port, 3);
+        QCOMPARE(s.c.Settings().Store().ReadInt("Connect", "COM", -1), 3);
+        QCOMPARE(s.c.Settings().Store().ReadString("Ports", "COM4", "unset"), std::string("unset"));
     }
 
     void atStartupItOpensOnNoPort()
     {
         Setup s;
-        s.c.settings.WriteInt("Connect", "COM", 6);
-        s.c.settings.WriteInt("Connect", "HighSpeed", 2);
+        s.c.Settings().Store().WriteInt("Connect", "COM", 6);
+        s.c.Settings().Store().WriteInt("Connect", "HighSpeed", 2);
         RunCommand(s, true, [&](InterfaceSettingsDialog* dlg) {
             QVERIFY(PortButton(dlg, 1)->isChecked());
             QVERIFY(ControlAs<QRadioButton>(dlg, 10001)->isChecked());
             Click(ControlAs<QRadioButton>(dlg, 10002));
             PressOk(dlg);
         });
-        QCOMPARE(s.c.comPort, 1);
-        QCOMPARE(s.c.baudIndex, 1);
+        QCOMPARE(s.c.Bench().Port().port, 1);
+        QCOMPARE(s.c.Bench().Port().baudIndex, 1);
         // Start-up stores the values itself.
-        QCOMPARE(s.c.settings.ReadInt("Connect", "COM", -1), 6);
+        QCOMPARE(s.c.Settings().Store().ReadInt("Connect", "COM", -1), 6);
     }
 
     void eachNumberShowsItsDevice()
     {
         Setup s;
-        s.c.settings.WriteString("Ports", "COM2", "sim:ATmega8/8A");
-        s.c.settings.WriteString("Ports", "COM4", "/dev/pts/9");
-        InterfaceSettingsDialog dlg(s.c.settings, FakeMachine());
+        s.c.Settings().Store().WriteString("Ports", "COM2", "sim:ATmega8/8A");
+        s.c.Settings().Store().WriteString("Ports", "COM4", "/dev/pts/9");
+        InterfaceSettingsDialog dlg(s.c.Settings().Store(), FakeMachine());
         dlg.show();
         QCOMPARE(PortLabel(&dlg, 1), QString::fromStdString(Text(
             msg::Automatic, "/dev/ttyUSB0 \u2013 FT232R USB UART (FTDI, A10K3XYZ)")));
@@ -246,7 +246,7 @@ private slots:
     void assignAndStoreOnOk()
     {
         Setup s;
-        InterfaceSettingsDialog dlg(s.c.settings, FakeMachine());
+        InterfaceSettingsDialog dlg(s.c.Settings().Store(), FakeMachine());
         dlg.port = 3;
         dlg.show();
         Choose(&dlg, QStringLiteral("sim"));
@@ -258,22 +258,22 @@ private slots:
         Chooser(&dlg)->setEditText(QStringLiteral("/dev/pts/3"));
         emit Chooser(&dlg)->lineEdit()->editingFinished();
         QCOMPARE(PortLabel(&dlg, 5), QStringLiteral("/dev/pts/3"));
-        QCOMPARE(s.c.settings.ReadString("Ports", "COM3", ""), std::string());
+        QCOMPARE(s.c.Settings().Store().ReadString("Ports", "COM3", ""), std::string());
         PressOk(&dlg);
         QCOMPARE(dlg.port, 5);
-        QCOMPARE(s.c.settings.ReadString("Ports", "COM3", ""), std::string("sim"));
-        QCOMPARE(s.c.settings.ReadString("Ports", "COM1", ""), std::string(kById));
-        QCOMPARE(s.c.settings.ReadString("Ports", "COM5", ""), std::string("/dev/pts/3"));
+        QCOMPARE(s.c.Settings().Store().ReadString("Ports", "COM3", ""), std::string("sim"));
+        QCOMPARE(s.c.Settings().Store().ReadString("Ports", "COM1", ""), std::string(kById));
+        QCOMPARE(s.c.Settings().Store().ReadString("Ports", "COM5", ""), std::string("/dev/pts/3"));
 
         // Back to automatic.
-        InterfaceSettingsDialog again(s.c.settings, FakeMachine());
+        InterfaceSettingsDialog again(s.c.Settings().Store(), FakeMachine());
         again.port = 3;
         again.show();
         QCOMPARE(Chooser(&again)->currentData().toString(), QStringLiteral("sim"));
         Chooser(&again)->setCurrentIndex(0);
         emit Chooser(&again)->activated(0);
         PressOk(&again);
-        QCOMPARE(s.c.settings.ReadString("Ports", "COM3", "unset"), std::string());
+        QCOMPARE(s.c.Settings().Store().ReadString("Ports", "COM3", "unset"), std::string());
     }
 
     // A settings file that cannot be written: a device given to a port would
@@ -284,7 +284,7 @@ private slots:
     {
         Setup s;
         WriteFile(s.dir / "file", "not a folder");
-        s.c.settings = SettingsStore(s.dir / "file" / "zelko.conf");
+        s.c.Settings().Store() = SettingsStore(s.dir / "file" / "zelko.conf");
         const QString why =
             QString::fromStdString(Text(msg::CannotSaveSettingsIn, (s.dir / "file" / "zelko.conf").string().c_str()));
         {
@@ -297,7 +297,7 @@ private slots:
                 QVERIFY(dlg->isVisible());
             });
             QVERIFY(!ok);
-            QCOMPARE(s.c.comPort, 0);
+            QCOMPARE(s.c.Bench().Port().port, 0);
         }
         s.ui.Clear();
         const bool ok = RunCommand(s, false, [&](InterfaceSettingsDialog* dlg) {
@@ -305,7 +305,7 @@ private slots:
             PressOk(dlg);
         });
         QVERIFY(ok);
-        QCOMPARE(s.c.comPort, 2);
+        QCOMPARE(s.c.Bench().Port().port, 2);
         QCOMPARE(s.ui.Texts(UiEvent::Box), std::vector<std::string>{why.toStdString()});
 
         // The board delays hold for this run too, and the same is said.
@@ -315,7 +315,7 @@ private slots:
             PressOk(w);
         });
         gui::RunAdvancedBoardSettings(s.c, nullptr);
-        QCOMPARE(s.c.boardDelays[2], 30);
+        QCOMPARE(s.c.Bench().Port().boardDelays[2], 30);
         QCOMPARE(s.ui.Texts(UiEvent::Box), std::vector<std::string>{why.toStdString()});
     }
 
@@ -323,7 +323,7 @@ private slots:
     {
         LanguageScope russian(true);
         Setup s;
-        InterfaceSettingsDialog dlg(s.c.settings, FakeMachine());
+        InterfaceSettingsDialog dlg(s.c.Settings().Store(), FakeMachine());
         dlg.show();
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Настройки интерфейса"));
         QCOMPARE(Caption(&dlg, 2), QStringLiteral("Отмена"));
@@ -350,7 +350,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, prompt);
         Setup s;
-        s.c.settings.WriteInt("Connect", "Special2", 7);
+        s.c.Settings().Store().WriteInt("Connect", "Special2", 7);
         bool fired = false;
         const auto modal = WhenModalOpens([&](QWidget* w) {
             fired = true;
@@ -372,11 +372,11 @@ private slots:
         QVERIFY(fired);
         const std::string key = "Special" + std::to_string(field + 1);
         if (prompt.isEmpty()) {
-            QCOMPARE(s.c.boardDelays[static_cast<size_t>(field)], typed.toInt());
-            QCOMPARE(s.c.settings.ReadInt("Connect", key, -5), typed.toInt());
+            QCOMPARE(s.c.Bench().Port().boardDelays[static_cast<size_t>(field)], typed.toInt());
+            QCOMPARE(s.c.Settings().Store().ReadInt("Connect", key, -5), typed.toInt());
         } else {
-            QCOMPARE(s.c.boardDelays[1], 7);  // re-read from the settings
-            QCOMPARE(s.c.settings.ReadInt("Connect", key, -5), field == 1 ? 7 : -5);
+            QCOMPARE(s.c.Bench().Port().boardDelays[1], 7);  // re-read from the settings
+            QCOMPARE(s.c.Settings().Store().ReadInt("Connect", key, -5), field == 1 ? 7 : -5);
         }
     }
 };

@@ -8,7 +8,7 @@
 #include <QRadioButton>
 #include <QtTest>
 
-#include "core/app/Controller.h"
+#include "core/commands/Commands.h"
 #include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "core/devices/LockFuseTable.h"
@@ -23,14 +23,14 @@ using zelko::gui::LockFuseDialog;
 
 namespace {
 
-// A controller whose port 1 leads to a simulated board carrying a chip of
+// Commands whose port 1 leads to a simulated board carrying a chip of
 // `device`, with the sim options given (",lfuse=0x62" ...).
 struct Bench {
     explicit Bench(const char* device, const std::string& options = "")
     {
         index = FindByName(device);
-        c.projectSettings.DeviceIndex = index;
-        c.comPort = 1;
+        c.Bench().Project().DeviceIndex = index;
+        c.Bench().Port().port = 1;
         sim::ResetSimBoards();
         port = std::string("sim:") + device + options;
         SetPortOverride(1, port);
@@ -50,7 +50,7 @@ struct Bench {
     int Sessions() const { return board->CommandCount('%'); }
 
     RecordingUi ui;
-    Controller c{ui};
+    Commands c{ui};
     int index = -1;
     std::string port;
     std::shared_ptr<sim::SimBoard> board;
@@ -340,7 +340,7 @@ private slots:
         // ATmega8 as delivered: low 0xE1, high 0xD9.
         Bench b("ATmega8/8A", ",lfuse=0xE1,hfuse=0xD9");
         LockFuseSettings read;
-        QVERIFY(b.c.ReadLockFuse(read));
+        QVERIFY(LockFuseReadOk(b.c.LockFuse().Read(read)));
         LockFuseDialog dlg(b.c, b.index, read);
         dlg.show();
         QCOMPARE(Caption(&dlg, 3201), QStringLiteral("0xE1"));
@@ -374,7 +374,7 @@ private slots:
     {
         Bench b("ATmega328/328P", ",lfuse=0xFF,hfuse=0xDA,efuse=0xFD");
         LockFuseSettings read;
-        QVERIFY(b.c.ReadLockFuse(read));
+        QVERIFY(LockFuseReadOk(b.c.LockFuse().Read(read)));
         LockFuseDialog dlg(b.c, b.index, read);
         dlg.chipSettings = read;
         dlg.show();
@@ -407,7 +407,7 @@ private slots:
         // The chip runs from an external clock already (CKSEL 0000).
         Bench b("ATmega328/328P", ",lfuse=0x60,hfuse=0xD9,efuse=0xFF");
         LockFuseSettings external;
-        QVERIFY(b.c.ReadLockFuse(external));
+        QVERIFY(LockFuseReadOk(b.c.LockFuse().Read(external)));
         const int sessions = b.Sessions();
         {
             LockFuseDialog dlg(b.c, b.index, external);
@@ -434,12 +434,12 @@ private slots:
     {
         Bench b("ATmega8/8A", ",lfuse=0xE1,hfuse=0xD9,lock=0xFC");
         LockFuseSettings read;
-        QVERIFY(b.c.ReadLockFuse(read));
+        QVERIFY(LockFuseReadOk(b.c.LockFuse().Read(read)));
         QCOMPARE(read.lockMode, 2);
         LockFuseDialog dlg(b.c, b.index, read);
         dlg.show();
         Click(ControlAs<QPushButton>(&dlg, 5));
-        QCOMPARE(b.c.LastOutcome, CommandOutcome::Done);
+        QCOMPARE(dlg.LastResult().outcome, CommandOutcome::Done);
         QVERIFY(ControlAs<QRadioButton>(&dlg, 1086)->isChecked());
         QCOMPARE(dlg.initialSettings.lockMode, 0);
     }

@@ -10,7 +10,7 @@
 #include <QSlider>
 #include <QtTest>
 
-#include "core/app/Controller.h"
+#include "core/commands/Commands.h"
 #include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "core/devices/LockFuseTable.h"
@@ -27,10 +27,10 @@ using zelko::gui::ProjectSettingsDialog;
 namespace {
 
 struct Project {
-    Project() { c.projectSettings.DeviceIndex = FindByName("ATtiny13/13A"); }
+    Project() { c.Bench().Project().DeviceIndex = FindByName("ATtiny13/13A"); }
     RecordingUi ui;
-    Controller c{ui};
-    ProjectSettings& p = c.projectSettings;
+    Commands c{ui};
+    ProjectSettings& p = c.Bench().Project();
 };
 
 QCheckBox* Box(QWidget* dlg, int id)

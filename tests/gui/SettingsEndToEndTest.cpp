@@ -52,7 +52,7 @@ private slots:
         const int device = FindByName("ATmega328/328P");
         w.SelectDevice(device);
         w.OnDeviceChanged();
-        QCOMPARE(w.Core().projectSettings.DeviceIndex, device);
+        QCOMPARE(w.Core().Bench().Project().DeviceIndex, device);
         w.show();
 
         bool opened = false;
@@ -76,7 +76,7 @@ private slots:
             QVERIFY(boxes.boxes[0].text.contains(
                 QStringLiteral("CKSEL 0000 selects an external clock on XTAL1: without one the chip stops answering")));
             // The program command asked and was answered No.
-            QCOMPARE(w.Core().LastOutcome, CommandOutcome::Cancelled);
+            QCOMPARE(dlg->LastResult().outcome, CommandOutcome::Cancelled);
             {
                 auto board = sim::FindSimBoard(
                     "sim:ATmega328/328P,lfuse=0x62,hfuse=0xD9,efuse=0xFF", device);
@@ -105,7 +105,7 @@ private slots:
         MainWindow w;
         BoxAnswerer boxes(w);
         w.InitDialog({"zelko"});
-        w.Core().comPort = 0;
+        w.Core().Bench().Port().port = 0;
         QVERIFY(w.ExecuteCommand(kIdLockFuseBits));
         QCOMPARE(boxes.Texts(), QStringList{QString::fromUtf8(Translate(msg::NoBoardSpecified))});
         QCOMPARE(w.StatusText(), QString::fromUtf8(Translate(msg::SelectCOMPortClick)));
@@ -127,9 +127,9 @@ private slots:
         });
         w.show();
         QVERIFY(w.ExecuteCommand(kIdFlashLoad));
-        Controller& c = w.Core();
-        QVERIFY(c.flashBuffer.HasData());
-        QVERIFY(!c.projectSettings.AutoFlashProgram);
+        Commands& c = w.Core();
+        QVERIFY(c.Bench().Flash().HasData());
+        QVERIFY(!c.Bench().Project().AutoFlashProgram);
 
         bool opened = false;
         const auto modal = WhenModalOpens([&](QWidget* dialog) {
@@ -142,24 +142,24 @@ private slots:
         });
         QTest::mouseClick(FindControl(&w, kIdStatusLine), Qt::LeftButton);
         QVERIFY(opened);
-        QVERIFY(c.projectSettings.AutoErase && c.projectSettings.AutoEmptyCheck);
-        QVERIFY(c.projectSettings.AutoFlashProgram && c.projectSettings.AutoFlashVerify);
-        QCOMPARE(c.projectSettings.SPIPeriod, 3);
+        QVERIFY(c.Bench().Project().AutoErase && c.Bench().Project().AutoEmptyCheck);
+        QVERIFY(c.Bench().Project().AutoFlashProgram && c.Bench().Project().AutoFlashVerify);
+        QCOMPARE(c.Bench().Project().SPIPeriod, 3);
         QCOMPARE(qobject_cast<QComboBox*>(FindControl(&w, kIdSckCombo))->currentIndex(), 3);
         QVERIFY(w.windowTitle().contains('*'));
 
         QTest::mouseClick(Button(&w, kIdAutoProgram), Qt::LeftButton);
-        QCOMPARE(c.LastOutcome, CommandOutcome::Done);
-        QCOMPARE(w.StatusText(), QString::fromStdString(Text(msg::AutoprogramDONEFlashBytes, c.flashBuffer.Length)));
+        QCOMPARE(w.LastResult().outcome, CommandOutcome::Done);
+        QCOMPARE(w.StatusText(), QString::fromStdString(Text(msg::AutoprogramDONEFlashBytes, c.Bench().Flash().Length)));
         // The verdict across the window: PASS and the chip.
         QVERIFY(w.Banner()->isVisible());
         QVERIFY(w.Banner()->property("pass").toBool());
-        QCOMPARE(w.Banner()->text(), QString::fromStdString(Text(msg::AutoProgramPass, DeviceAt(c.projectSettings.DeviceIndex).name)));
-        auto board = sim::FindSimBoard("sim:ATmega8/8A", c.projectSettings.DeviceIndex);
+        QCOMPARE(w.Banner()->text(), QString::fromStdString(Text(msg::AutoProgramPass, DeviceAt(c.Bench().Project().DeviceIndex).name)));
+        auto board = sim::FindSimBoard("sim:ATmega8/8A", c.Bench().Project().DeviceIndex);
         QVERIFY(board);
         std::lock_guard lock(board->Mutex());
         const std::vector<uint8_t>& chip = board->Chip().Flash();
-        QVERIFY(std::equal(c.flashBuffer.Data.begin(), c.flashBuffer.Data.end(), chip.begin()));
+        QVERIFY(std::equal(c.Bench().Flash().Data.begin(), c.Bench().Flash().Data.end(), chip.begin()));
         // The mode packet carried the SCK period chosen in the dialog (4 us).
         QCOMPARE(board->ModePacket()[1], uint8_t{0x01});
     }
@@ -180,16 +180,16 @@ private slots:
         MainWindow w;
         BoxAnswerer boxes(w);
         w.InitDialog({"zelko", (dir / "m8.zk2").string()});
-        Controller& c = w.Core();
-        QCOMPARE(c.projectSettings.DeviceIndex, FindByName("ATmega8/8A"));
-        QVERIFY(c.projectSettings.ProgramFuse);
+        Commands& c = w.Core();
+        QCOMPARE(c.Bench().Project().DeviceIndex, FindByName("ATmega8/8A"));
+        QVERIFY(c.Bench().Project().ProgramFuse);
 
         // Read signature finds the ATmega328P and selects it.
         QVERIFY(w.ExecuteCommand(kIdReadSignature));
         const int m328 = FindByName("ATmega328/328P");
-        QCOMPARE(c.projectSettings.DeviceIndex, m328);
-        QVERIFY(!c.projectSettings.ProgramFuse);
-        QCOMPARE(c.projectSettings.LockFuse.fuses[14], uint8_t{0});
+        QCOMPARE(c.Bench().Project().DeviceIndex, m328);
+        QVERIFY(!c.Bench().Project().ProgramFuse);
+        QCOMPARE(c.Bench().Project().LockFuse.fuses[14], uint8_t{0});
         QCOMPARE(boxes.Texts(), QStringList{QString::fromStdString(
                                     Text(msg::LockFuseBitsSet, "ATmega8/8A", "ATmega328/328P"))});
         auto board = sim::FindSimBoard("sim:ATmega328/328P", m328);
@@ -207,12 +207,12 @@ private slots:
         boxes.boxes.clear();
         boxes.answers = {QMessageBox::Discard};  // the device changed above
         QVERIFY(w.ExecuteCommand(kIdProjectReload));
-        QVERIFY(c.projectSettings.ProgramFuse);
+        QVERIFY(c.Bench().Project().ProgramFuse);
         boxes.boxes.clear();
         auto* groups = qobject_cast<QComboBox*>(FindControl(&w, kIdGroupCombo));
         groups->setCurrentIndex(DeviceAt(FindByName("ATtiny13/13A")).group);
-        QVERIFY(!c.projectSettings.ProgramFuse);
-        QCOMPARE(c.projectSettings.LockFuse.fuses[13], uint8_t{0});
+        QVERIFY(!c.Bench().Project().ProgramFuse);
+        QCOMPARE(c.Bench().Project().LockFuse.fuses[13], uint8_t{0});
         QCOMPARE(boxes.boxes.size(), 1);
     }
 
@@ -248,13 +248,13 @@ private slots:
         });
         QVERIFY(w.ExecuteCommand(kIdInterfaceSettings));
         QVERIFY(opened);
-        Controller& c = w.Core();
-        QCOMPARE(c.comPort, 2);
-        QCOMPARE(c.settings.ReadInt("Connect", "COM", -1), 2);
-        QCOMPARE(c.settings.ReadString("Ports", "COM2", ""), std::string("sim"));
+        Commands& c = w.Core();
+        QCOMPARE(c.Bench().Port().port, 2);
+        QCOMPARE(c.Settings().Store().ReadInt("Connect", "COM", -1), 2);
+        QCOMPARE(c.Settings().Store().ReadString("Ports", "COM2", ""), std::string("sim"));
 
         QVERIFY(w.ExecuteCommand(kIdReadSignature));
-        QCOMPARE(c.LastOutcome, CommandOutcome::Done);
+        QCOMPARE(w.LastResult().outcome, CommandOutcome::Done);
         QCOMPARE(w.StatusText(), QString::fromStdString(Text(msg::SignatureRead, 0x1E, 0x93, 0x07, "ATmega8/8A")));
     }
 
@@ -307,8 +307,7 @@ private slots:
         QVERIFY(opened);
         QVERIFY(!asked);
         QVERIFY(cancelHidden);
-        Controller& c = w.Core();
-        QCOMPARE(c.LastOutcome, CommandOutcome::Done);
+        QCOMPARE(w.LastResult().outcome, CommandOutcome::Done);
         auto board = sim::FindSimBoard(port);
         QVERIFY(board);
         std::lock_guard lock(board->Mutex());
@@ -330,7 +329,7 @@ private slots:
         });
         QVERIFY(w.ExecuteCommand(kIdUpdateFirmware));
         QCOMPARE(asked, std::optional<FileRequest>(FileRequest::FirmwareImage));
-        QCOMPARE(w.Core().LastOutcome, CommandOutcome::Cancelled);
+        QCOMPARE(w.LastResult().outcome, CommandOutcome::Cancelled);
         QCOMPARE(w.StatusText(), QString::fromUtf8(Translate(msg::NoFirmwareImageChosen)));
         QVERIFY(boxes.boxes.isEmpty());
     }
@@ -352,8 +351,8 @@ private slots:
         });
         QTest::mouseDClick(w.Client(), Qt::RightButton, Qt::NoModifier, QPoint(4, 4));
         QTRY_VERIFY(opened);
-        QCOMPARE(w.Core().boardDelays[2], 25);
-        QCOMPARE(w.Core().settings.ReadInt("Connect", "Special3", -1), 25);
+        QCOMPARE(w.Core().Bench().Port().boardDelays[2], 25);
+        QCOMPARE(w.Core().Settings().Store().ReadInt("Connect", "Special3", -1), 25);
     }
 
     // A hand-edited delay beyond the dialog's range is shown, and kept, at the
@@ -369,10 +368,10 @@ private slots:
             shown = ControlAs<QLineEdit>(dialog, 1076)->text();
             Click(ControlAs<QPushButton>(dialog, 2));
         });
-        w.Core().settings.WriteInt("Connect", "Special1", 99999999);
+        w.Core().Settings().Store().WriteInt("Connect", "Special1", 99999999);
         RunAdvancedBoardSettings(w.Core(), &w);
         QCOMPARE(shown, QStringLiteral("1000"));
-        QCOMPARE(w.Core().boardDelays[0], 1000);
+        QCOMPARE(w.Core().Bench().Port().boardDelays[0], 1000);
     }
 };
 

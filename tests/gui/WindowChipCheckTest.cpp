@@ -51,11 +51,11 @@ void WindowChipCheckTest::enterDoesNotProgramAnotherChip()
     MainWindow w;
     w.InitDialog({"zelko"});
     BoxAnswerer boxes(w);
-    Controller& c = w.Core();
-    c.projectSettings.DeviceIndex = FindByName("ATmega8/8A");
-    c.projectSettings.CheckSign = true;
-    c.flashBuffer.SetContents(std::vector<uint8_t>(64, 0x5A), Loaded);
-    c.flashBuffer.FileName = "app.bin";
+    Commands& c = w.Core();
+    c.Bench().Project().DeviceIndex = FindByName("ATmega8/8A");
+    c.Bench().Project().CheckSign = true;
+    c.Bench().Flash().SetContents(std::vector<uint8_t>(64, 0x5A), Loaded);
+    c.Bench().Flash().FileName = "app.bin";
     w.UpdateControls();
 
     bool noIsDefault = false;
@@ -85,12 +85,12 @@ void WindowChipCheckTest::autoProgramLeavesAnotherChipUntouched()
     MainWindow w;
     BoxAnswerer boxes(w);
     w.InitDialog({"zelko", "samples/blink/blink.zk2"});
-    QVERIFY(w.Core().projectSettings.CheckSign && w.Core().projectSettings.AutoErase);
+    QVERIFY(w.Core().Bench().Project().CheckSign && w.Core().Bench().Project().AutoErase);
 
     QVERIFY(w.ExecuteCommand(kIdAutoProgram));
     const std::string verdict = Text(msg::AutoprogramERRORWrongChip, 0x1E, 0x95, 0x0F, "ATmega328/328P", "ATmega8/8A");
     QCOMPARE(w.StatusText(), QString::fromStdString(verdict));
-    QVERIFY(!w.Core().autoProgramOk);
+    QVERIFY(!w.LastResult().Done());
     // The FAIL banner names the project's chip and gives the whole reason.
     QVERIFY(!w.Banner()->isHidden());
     QVERIFY(!w.Banner()->property("pass").toBool());
@@ -115,10 +115,10 @@ void WindowChipCheckTest::autoProgramAsksBeforeRiskyFuses()
     MainWindow w;
     w.InitDialog({"zelko"});
     BoxAnswerer boxes(w);
-    Controller& c = w.Core();
-    c.projectSettings.DeviceIndex = FindByName("ATmega8/8A");
-    c.projectSettings.AutoErase = c.projectSettings.ProgramFuse = true;
-    c.projectSettings.LockFuse.fuses[13] = 1;  // SPIEN only: CKSEL 1111, an external crystal
+    Commands& c = w.Core();
+    c.Bench().Project().DeviceIndex = FindByName("ATmega8/8A");
+    c.Bench().Project().AutoErase = c.Bench().Project().ProgramFuse = true;
+    c.Bench().Project().LockFuse.fuses[13] = 1;  // SPIEN only: CKSEL 1111, an external crystal
     w.UpdateControls();
 
     bool noIsDefault = false;
@@ -130,7 +130,7 @@ void WindowChipCheckTest::autoProgramAsksBeforeRiskyFuses()
     QCOMPARE(boxes.Texts().size(), 1);
     QVERIFY(boxes.Texts().front().contains("CKSEL 1111"));
     QVERIFY(noIsDefault);
-    QVERIFY(!w.Core().autoProgramOk);
+    QVERIFY(!w.LastResult().Done());
     QVERIFY(w.StatusText().contains("CKSEL 1111"));
     QVERIFY(w.StatusText().endsWith(QString::fromUtf8(Translate(msg::FuseGuardStoppedRun))));
     QVERIFY(!w.Banner()->isHidden());

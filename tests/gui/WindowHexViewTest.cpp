@@ -41,7 +41,7 @@ void LoadRamp(MainWindow& w, int n)
     std::vector<uint8_t> data(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         data[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 7);
-    MemoryBuffer& b = w.Core().flashBuffer;
+    MemoryBuffer& b = w.Core().Bench().Flash();
     b.SetContents(std::move(data), Loaded);
     b.FileName = "ramp.bin";
     w.UpdateControls();
@@ -68,11 +68,11 @@ void WindowHexViewTest::failedVerifyListsTheDifferences()
     Window t;
     t.w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&t.w));
-    Controller& c = t.w.Core();
+    Commands& c = t.w.Core();
     LoadRamp(t.w, 4096);
     Button(&t.w, kIdFlashProgram)->click();
-    QCOMPARE(c.LastOutcome, CommandOutcome::Done);
-    MemoryBuffer& b = c.flashBuffer;
+    QCOMPARE(t.w.LastResult().outcome, CommandOutcome::Done);
+    MemoryBuffer& b = c.Bench().Flash();
     for (int a : {0x20, 0x7FF, 0xFF0})
         b.Data[static_cast<size_t>(a)] ^= 0xFF;
     QVERIFY(!t.w.VerifyDifferences());
@@ -103,7 +103,7 @@ void WindowHexViewTest::failedVerifyListsTheDifferences()
     for (int a : {0x20, 0x7FF, 0xFF0})
         b.Data[static_cast<size_t>(a)] ^= 0xFF;
     Button(&t.w, kIdFlashVerify)->click();
-    QCOMPARE(c.LastOutcome, CommandOutcome::Done);
+    QCOMPARE(t.w.LastResult().outcome, CommandOutcome::Done);
     QVERIFY(!list->window()->isVisible());
 
     // Many differences: the window opens big enough for every row kept in
@@ -138,7 +138,7 @@ void WindowHexViewTest::transferShowsItsBytes()
                 [&, dialog](int) { figures << dialog->FiguresText(); });
     });
     Button(&t.w, kIdFlashRead)->click();
-    QCOMPARE(t.w.Core().LastOutcome, CommandOutcome::Done);
+    QCOMPARE(t.w.LastResult().outcome, CommandOutcome::Done);
     QVERIFY(!firstTitle.isEmpty());
     QVERIFY(firstTitle != QStringLiteral("zelko"));
     QVERIFY(!figures.isEmpty());

@@ -238,8 +238,8 @@ void WindowLayoutTest::deviceSearch()
     QTest::keyClicks(search, "m2560");
     QTest::keyClick(search, Qt::Key_Return);
     QTRY_COMPARE(t.w.CurrentDeviceIndex(), FindByName("ATmega2560/2561"));
-    QCOMPARE(t.w.Core().projectSettings.DeviceIndex, FindByName("ATmega2560/2561"));
-    QVERIFY(t.w.Core().projectSettings.Modified);
+    QCOMPARE(t.w.Core().Bench().Project().DeviceIndex, FindByName("ATmega2560/2561"));
+    QVERIFY(t.w.Core().Bench().Project().Modified);
     QTRY_VERIFY(search->text().isEmpty());
 }
 
@@ -300,7 +300,7 @@ void WindowLayoutTest::messagePaneKeepsEveryMessage()
 void WindowLayoutTest::dropTargets()
 {
     ShownWindow t;
-    Controller& c = t.w.Core();
+    Commands& c = t.w.Core();
     const QPoint onEeprom = t.CentreOf(kIdPlaceholderEeprom);
     const QPoint onFlash = t.CentreOf(kIdPlaceholderFlash);
     const QPoint elsewhere = t.CentreOf(kIdChipErase);
@@ -310,16 +310,16 @@ void WindowLayoutTest::dropTargets()
     // A HEX file on the EEPROM view goes into the EEPROM buffer, with its
     // length message.
     t.Drop({hex}, onEeprom);
-    QVERIFY(c.eepromBuffer.HasData());
-    QVERIFY(!c.flashBuffer.HasData());
-    const MemoryBuffer& e = c.eepromBuffer;
+    QVERIFY(c.Bench().Eeprom().HasData());
+    QVERIFY(!c.Bench().Flash().HasData());
+    const MemoryBuffer& e = c.Bench().Eeprom();
     QCOMPARE(t.w.StatusText(), QString::fromStdString(Text(msg::EepromLength0xBytes, e.Length, e.Length,
                                                              static_cast<unsigned>(e.Checksum()))));
 
     // On the Flash view: the Flash buffer and message 1041.
     t.Drop({eep}, onFlash);
-    QVERIFY(c.flashBuffer.HasData());
-    QCOMPARE(QString::fromStdString(c.flashBuffer.FileName), eep);
+    QVERIFY(c.Bench().Flash().HasData());
+    QCOMPARE(QString::fromStdString(c.Bench().Flash().FileName), eep);
     QVERIFY(t.w.StatusText().startsWith("Flash length"));
 
     // Elsewhere an image only beeps; several files and a name that is all
@@ -330,8 +330,8 @@ void WindowLayoutTest::dropTargets()
     TempDir dir;
     WriteFile(dir / ".hex", ":00000001FF\n");
     t.Drop({QString::fromStdString((dir / ".hex").string())}, onEeprom);
-    QCOMPARE(QString::fromStdString(c.eepromBuffer.FileName), hex);
-    QCOMPARE(QString::fromStdString(c.flashBuffer.FileName), eep);
+    QCOMPARE(QString::fromStdString(c.Bench().Eeprom().FileName), hex);
+    QCOMPARE(QString::fromStdString(c.Bench().Flash().FileName), eep);
     QCOMPARE(t.w.StatusText(), status);
     QVERIFY(t.boxes.boxes.isEmpty());
 }
@@ -339,7 +339,7 @@ void WindowLayoutTest::dropTargets()
 void WindowLayoutTest::droppedProjectIsOpenedLikeOpen()
 {
     ShownWindow t;
-    Controller& c = t.w.Core();
+    Commands& c = t.w.Core();
     TempDir dir;
     const int atmega16 = FindByName("ATmega16/16A");
     QVERIFY(atmega16 >= 0);
@@ -360,15 +360,15 @@ void WindowLayoutTest::droppedProjectIsOpenedLikeOpen()
         const std::filesystem::path path = dir / k.name;
         WriteFile(path, project);
         t.Drop({QString::fromStdString(path.string())}, t.CentreOf(k.target));
-        QCOMPARE(QString::fromStdString(c.projectSettings.ProjectFile), QString::fromStdString(path.string()));
-        QVERIFY(c.flashBuffer.HasData());
+        QCOMPARE(QString::fromStdString(c.Bench().Project().ProjectFile), QString::fromStdString(path.string()));
+        QVERIFY(c.Bench().Flash().HasData());
         // As Project > Open: the device and SPI period shown, first in the
         // recent list, remembered for the next start.
-        QCOMPARE(c.projectSettings.DeviceIndex, atmega16);
+        QCOMPARE(c.Bench().Project().DeviceIndex, atmega16);
         QCOMPARE(t.w.CurrentDeviceIndex(), atmega16);
         QCOMPARE(qobject_cast<QComboBox*>(FindControl(&t.w, kIdSckCombo))->currentIndex(), 1);
-        QCOMPARE(QString::fromStdString(c.recentProjects[0]), QString::fromStdString(path.string()));
-        QCOMPARE(c.settings.ReadInt("Recent", "LoadMostRecent", 0), 1);
+        QCOMPARE(QString::fromStdString(c.Settings().RecentProjects()[0]), QString::fromStdString(path.string()));
+        QCOMPARE(c.Settings().Store().ReadInt("Recent", "LoadMostRecent", 0), 1);
         QCOMPARE(t.w.StatusText(), QString("Project loaded"));
     }
 }

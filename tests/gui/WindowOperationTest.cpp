@@ -113,7 +113,7 @@ void LoadRamp(MainWindow& w, int n, const char* name)
     std::vector<uint8_t> data(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         data[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 7);
-    MemoryBuffer& b = w.Core().flashBuffer;
+    MemoryBuffer& b = w.Core().Bench().Flash();
     b.SetContents(std::move(data), Loaded);
     b.FileName = name;
     w.UpdateControls();
@@ -139,7 +139,7 @@ void WindowOperationTest::escapeCancelsEnterDoesNothing()
 {
     Window t;
     Watchdog watchdog(60, "escapeCancelsEnterDoesNothing");
-    LoopingOperation op(t.w.Core().WorkerContextFor(&t.w.Core().projectSettings));
+    LoopingOperation op(t.w.Core().Memory().WorkerContextFor(&t.w.Core().Bench().Project()));
     bool checked = false;
     connect(&t.w, &MainWindow::operationDialogOpened, this, [&](OperationDialog* dialog) {
         QTimer::singleShot(100, dialog, [&, dialog] {
@@ -167,7 +167,7 @@ void WindowOperationTest::escapeCancelsEnterDoesNothing()
     QVERIFY(!t.w.CurrentOperationDialog());
 
     // Escape alone stops a fresh run too.
-    LoopingOperation op2(t.w.Core().WorkerContextFor(&t.w.Core().projectSettings));
+    LoopingOperation op2(t.w.Core().Memory().WorkerContextFor(&t.w.Core().Bench().Project()));
     disconnect(&t.w, &MainWindow::operationDialogOpened, this, nullptr);
     connect(&t.w, &MainWindow::operationDialogOpened, this, [&](OperationDialog* dialog) {
         QTimer::singleShot(50, dialog, [dialog] { QTest::keyClick(dialog, Qt::Key_Escape); });
@@ -176,7 +176,7 @@ void WindowOperationTest::escapeCancelsEnterDoesNothing()
     QVERIFY(op2.UserCancelled());
 
     // Once Cancel is hidden nothing asks the worker to stop.
-    LoopingOperation op3(t.w.Core().WorkerContextFor(&t.w.Core().projectSettings));
+    LoopingOperation op3(t.w.Core().Memory().WorkerContextFor(&t.w.Core().Bench().Project()));
     disconnect(&t.w, &MainWindow::operationDialogOpened, this, nullptr);
     connect(&t.w, &MainWindow::operationDialogOpened, this, [&](OperationDialog* dialog) {
         QTimer::singleShot(50, dialog, [&op3, dialog] {
@@ -202,7 +202,7 @@ void WindowOperationTest::closesSoonAfterTheWorkerEnds()
     // only printed.
     long worst = 0;
     for (int workMs : {230, 300, 370}) {
-        TimedOperation op(t.w.Core().WorkerContextFor(&t.w.Core().projectSettings));
+        TimedOperation op(t.w.Core().Memory().WorkerContextFor(&t.w.Core().Bench().Project()));
         op.workMs = workMs;
         int looks = 0;
         int looksAfterTheEnd = 0;
@@ -230,7 +230,6 @@ void WindowOperationTest::neverShowsAHundredPercent()
 {
     Window t;
     Watchdog watchdog(120, "neverShowsAHundredPercent");
-    Controller& c = t.w.Core();
     LoadRamp(t.w, 8192, "ramp.bin");
     QList<int> shown;
     QStringList texts;
@@ -241,9 +240,9 @@ void WindowOperationTest::neverShowsAHundredPercent()
         });
     });
     Button(&t.w, kIdFlashProgram)->click();
-    QCOMPARE(c.LastOutcome, CommandOutcome::Done);
+    QCOMPARE(t.w.LastResult().outcome, CommandOutcome::Done);
     Button(&t.w, kIdFlashRead)->click();
-    QCOMPARE(c.LastOutcome, CommandOutcome::Done);
+    QCOMPARE(t.w.LastResult().outcome, CommandOutcome::Done);
     QVERIFY(!shown.isEmpty());
     QVERIFY(*std::max_element(shown.begin(), shown.end()) >= 90);
     QVERIFY(*std::max_element(shown.begin(), shown.end()) < 100);
@@ -255,8 +254,8 @@ void WindowOperationTest::cancelReleasesAPendingWorkerQuestion()
 {
     Window t;
     Watchdog watchdog(60, "cancelReleasesAPendingWorkerQuestion");
-    Controller& c = t.w.Core();
-    AskingOperation op(c.WorkerContextFor(&c.projectSettings), c.Ui());
+    Commands& c = t.w.Core();
+    AskingOperation op(c.Memory().WorkerContextFor(&c.Bench().Project()), c.Ui());
     QPointer<OperationDialog> progress;
     QWidget* progressWindow = nullptr;
     connect(&t.w, &MainWindow::operationDialogOpened, this, [&](OperationDialog* d) {
@@ -289,7 +288,6 @@ void WindowOperationTest::busyWindowRefusesToCloseAndToStartCommands()
     Watchdog watchdog(120, "busyWindowRefusesToCloseAndToStartCommands");
     t.w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&t.w));
-    Controller& c = t.w.Core();
     LoadRamp(t.w, 2048, "ramp.bin");
     bool tried = false;
     bool queuedRan = false;
@@ -309,7 +307,7 @@ void WindowOperationTest::busyWindowRefusesToCloseAndToStartCommands()
     Button(&t.w, kIdFlashProgram)->click();
     QVERIFY(tried);
     QVERIFY(!queuedRan);
-    QCOMPARE(c.LastOutcome, CommandOutcome::Done);
+    QCOMPARE(t.w.LastResult().outcome, CommandOutcome::Done);
     QVERIFY(!t.w.IsBusy());
     // The wait cursor is gone once the command is over.
     QVERIFY(!QGuiApplication::overrideCursor());
@@ -327,16 +325,16 @@ void WindowOperationTest::stopSignalCancelsAndClosesTheWindow()
     t.w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&t.w));
     t.w.WatchStopSignals();
-    Controller& c = t.w.Core();
+    Commands& c = t.w.Core();
     LoadRamp(t.w, 2048, "ramp.bin");
     TempDir dir;
     const std::string log = (dir / "job.log").string();
-    c.projectSettings.Log = log;
+    c.Bench().Project().Log = log;
     connect(&t.w, &MainWindow::operationDialogOpened, this, [&](OperationDialog* dialog) {
         QTimer::singleShot(100, dialog, [] { std::raise(SIGTERM); });
     });
     Button(&t.w, kIdFlashProgram)->click();
-    QCOMPARE(c.LastOutcome, CommandOutcome::Cancelled);
+    QCOMPARE(t.w.LastResult().outcome, CommandOutcome::Cancelled);
     QTRY_VERIFY_WITH_TIMEOUT(!t.w.isVisible(), 5000);
     const QString text = QString::fromStdString(ReadFile(log));
     QVERIFY2(text.contains(Translate(msg::ProgrammingCancelled)), qPrintable(text));

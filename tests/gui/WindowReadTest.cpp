@@ -46,7 +46,7 @@ struct Window {
             return what == FileRequest::SaveProject ? projectAnswer : answer;
         });
     }
-    Controller& Core() { return w.Core(); }
+    Commands& Core() { return w.Core(); }
     QString FlashLabel() { return static_cast<QLabel*>(FindControl(&w, kIdFlashLabel))->text(); }
     // blink.hex copied into the settings' folder and loaded into Flash.
     std::filesystem::path LoadBlink()
@@ -54,7 +54,7 @@ struct Window {
         const std::filesystem::path image = config.Dir() / "blink.hex";
         std::filesystem::copy_file(kFixtures + "/blink.hex", image,
                                    std::filesystem::copy_options::overwrite_existing);
-        [&] { QVERIFY(Core().LoadFile(Core().flashBuffer, image.string())); }();
+        [&] { QVERIFY(Core().Files().LoadFile(Core().Bench().Flash(), image.string())); }();
         w.UpdateControls();
         return image;
     }
@@ -91,14 +91,14 @@ void WindowReadTest::readNeverTakesTheFilesName()
     Watchdog watchdog(60, "readNeverTakesTheFilesName");
     const std::filesystem::path image = t.LoadBlink();
     const std::string original = ReadFile(image);
-    const std::vector<uint8_t> loaded = t.Core().flashBuffer.Data;
+    const std::vector<uint8_t> loaded = t.Core().Bench().Flash().Data;
     QCOMPARE(t.FlashLabel(), QString::fromStdString(image.string()));
 
     Button(&t.w, kIdFlashRead)->click();
-    QCOMPARE(t.Core().LastOutcome, CommandOutcome::Done);
-    const MemoryBuffer& b = t.Core().flashBuffer;
-    QCOMPARE(b.Length, DeviceAt(t.Core().projectSettings.DeviceIndex).flashSize);
-    const QString chip = QString::fromUtf8(DeviceAt(t.Core().projectSettings.DeviceIndex).name);
+    QCOMPARE(t.w.LastResult().outcome, CommandOutcome::Done);
+    const MemoryBuffer& b = t.Core().Bench().Flash();
+    QCOMPARE(b.Length, DeviceAt(t.Core().Bench().Project().DeviceIndex).flashSize);
+    const QString chip = QString::fromUtf8(DeviceAt(t.Core().Bench().Project().DeviceIndex).name);
     const QRegularExpression named(QRegularExpression::escape(chip) +
                                    QStringLiteral(" \\(read \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d\\)\\*"));
     QVERIFY2(named.match(t.FlashLabel()).hasMatch(), qPrintable(t.FlashLabel()));
@@ -141,8 +141,8 @@ void WindowReadTest::readNeverTakesTheFilesName()
 
     // The EEPROM's read is named the same way.
     Button(&t.w, kIdEepromRead)->click();
-    QCOMPARE(t.Core().LastOutcome, CommandOutcome::Done);
-    QVERIFY(QString::fromStdString(t.Core().eepromBuffer.LabelText()).startsWith(chip + " ("));
+    QCOMPARE(t.w.LastResult().outcome, CommandOutcome::Done);
+    QVERIFY(QString::fromStdString(t.Core().Bench().Eeprom().LabelText()).startsWith(chip + " ("));
 }
 
 void WindowReadTest::unfinishedReadKeepsTheImage_data()
@@ -167,12 +167,12 @@ void WindowReadTest::unfinishedReadKeepsTheImage()
     Window t(Settings(port.toStdString()));
     Watchdog watchdog(120, "unfinishedReadKeepsTheImage");
     const std::filesystem::path image = t.LoadBlink();
-    const MemoryBuffer& b = t.Core().flashBuffer;
+    const MemoryBuffer& b = t.Core().Bench().Flash();
     const std::vector<uint8_t> data = b.Data;
     const std::vector<uint8_t> states = b.States;
     const QString label = t.FlashLabel();
     QVERIFY(!b.Modified);
-    QVERIFY(!t.Core().projectSettings.Modified);
+    QVERIFY(!t.Core().Bench().Project().Modified);
     const QString title = t.w.windowTitle();
 
     if (cancel) {
@@ -181,13 +181,13 @@ void WindowReadTest::unfinishedReadKeepsTheImage()
         });
     }
     Button(&t.w, kIdFlashRead)->click();
-    QCOMPARE(int(t.Core().LastOutcome), outcome);
+    QCOMPARE(int(t.w.LastResult().outcome), outcome);
     QCOMPARE(b.Length, static_cast<int32_t>(data.size()));
     QVERIFY(b.Data == data);
     QVERIFY(b.States == states);
     QCOMPARE(QString::fromStdString(b.FileName), QString::fromStdString(image.string()));
     QVERIFY(!b.Modified);
-    QVERIFY(!t.Core().projectSettings.Modified);
+    QVERIFY(!t.Core().Bench().Project().Modified);
     QCOMPARE(t.FlashLabel(), label);
     QCOMPARE(t.w.windowTitle(), title);
 }
@@ -198,20 +198,20 @@ void WindowReadTest::autoProgramListsItsVerifyDifferences()
 {
     Window t;
     Watchdog watchdog(120, "autoProgramListsItsVerifyDifferences");
-    Controller& c = t.Core();
+    Commands& c = t.Core();
     std::vector<uint8_t> ramp(2048);
     for (size_t i = 0; i < ramp.size(); ++i)
         ramp[i] = static_cast<uint8_t>(i * 7);
-    c.flashBuffer.SetContents(ramp, Loaded);
-    c.flashBuffer.FileName = "ramp.bin";
+    c.Bench().Flash().SetContents(ramp, Loaded);
+    c.Bench().Flash().FileName = "ramp.bin";
     t.w.UpdateControls();
     Button(&t.w, kIdFlashProgram)->click();
-    QCOMPARE(c.LastOutcome, CommandOutcome::Done);
+    QCOMPARE(t.w.LastResult().outcome, CommandOutcome::Done);
 
-    ProjectSettings& p = c.projectSettings;
+    ProjectSettings& p = c.Bench().Project();
     p.AutoFlashVerify = true;
     for (int a : {0x10, 0x400})
-        c.flashBuffer.Data[static_cast<size_t>(a)] ^= 0xFF;
+        c.Bench().Flash().Data[static_cast<size_t>(a)] ^= 0xFF;
     QVERIFY(t.w.ExecuteCommand(kIdAutoProgram));
     QVERIFY(!t.w.Banner()->property("pass").toBool());
     MismatchList* list = t.w.VerifyDifferences();
@@ -222,7 +222,7 @@ void WindowReadTest::autoProgramListsItsVerifyDifferences()
     QCOMPARE(list->RowTexts(1).value(0), QStringLiteral("00400"));
 
     for (int a : {0x10, 0x400})
-        c.flashBuffer.Data[static_cast<size_t>(a)] ^= 0xFF;
+        c.Bench().Flash().Data[static_cast<size_t>(a)] ^= 0xFF;
     QVERIFY(t.w.ExecuteCommand(kIdAutoProgram));
     QVERIFY(t.w.Banner()->property("pass").toBool());
     QVERIFY(!list->window()->isVisible());
@@ -273,7 +273,7 @@ void WindowReadTest::firstSizeShowsEveryHexColumn()
         ConfigScope config(std::string(kSimSettings) + (russian ? "[Language]\nRussian=1\n" : ""));
         MainWindow w;
         w.InitDialog({"zelko", "samples/blink/blink.zk2"});
-        QVERIFY(w.Core().flashBuffer.HasData());
+        QVERIFY(w.Core().Bench().Flash().HasData());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         HexView* view = w.FlashPreview();

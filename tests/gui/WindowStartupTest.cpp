@@ -85,16 +85,16 @@ void WindowStartupTest::rememberedProjectOpensAtStart()
                        "\nProject2=" + b + "\n");
     MainWindow w;
     QCOMPARE(w.InitDialog({"zelko"}), MainWindow::StartMode::Interactive);
-    QCOMPARE(w.Core().projectSettings.ProjectFile, a);
-    QCOMPARE(w.Core().recentProjects[0], a);
-    QCOMPARE(w.Core().recentProjects[1], b);
+    QCOMPARE(w.Core().Bench().Project().ProjectFile, a);
+    QCOMPARE(w.Core().Settings().RecentProjects()[0], a);
+    QCOMPARE(w.Core().Settings().RecentProjects()[1], b);
     QCOMPARE(w.windowTitle(), QString::fromStdString(a) + " - " + QString::fromUtf8(Translate(msg::ProgramTitle)));
 
     // Without LoadMostRecent the window starts with no project.
     ConfigScope fresh(std::string(kSimSettings) + "[Recent]\nLoadMostRecent=0\nProject1=" + a + "\n");
     MainWindow w2;
     w2.InitDialog({"zelko"});
-    QCOMPARE(w2.Core().projectSettings.ProjectFile, std::string(kUnspecified));
+    QCOMPARE(w2.Core().Bench().Project().ProjectFile, std::string(kUnspecified));
 }
 
 void WindowStartupTest::commandLineProjectWins()
@@ -106,15 +106,15 @@ void WindowStartupTest::commandLineProjectWins()
     {
         MainWindow w;
         QCOMPARE(w.InitDialog({"zelko", b}), MainWindow::StartMode::Interactive);
-        QCOMPARE(w.Core().projectSettings.ProjectFile, b);
-        QCOMPARE(w.Core().recentProjects[0], b);
-        QCOMPARE(w.Core().recentProjects[1], a);
+        QCOMPARE(w.Core().Bench().Project().ProjectFile, b);
+        QCOMPARE(w.Core().Settings().RecentProjects()[0], b);
+        QCOMPARE(w.Core().Settings().RecentProjects()[1], a);
     }
     {
         MainWindow w;
         w.SetUnattended(true);
         QCOMPARE(w.InitDialog({"zelko", a, "-quietautoprogram"}), MainWindow::StartMode::QuietAutoProgram);
-        QCOMPARE(w.Core().recentProjects[0], a);
+        QCOMPARE(w.Core().Settings().RecentProjects()[0], a);
     }
     // The options are compared exactly.
     MainWindow w;
@@ -127,11 +127,11 @@ void WindowStartupTest::optionAloneIsTakenForTheProject()
     MainWindow w;
     BoxAnswerer boxes(w);
     QCOMPARE(w.InitDialog({"zelko", "-autoprogram"}), MainWindow::StartMode::Interactive);
-    QCOMPARE(w.Core().recentProjects[0], std::string("-autoprogram"));
+    QCOMPARE(w.Core().Settings().RecentProjects()[0], std::string("-autoprogram"));
     // It is no project: the loader says so and the window starts anyway.
     QCOMPARE(boxes.boxes.size(), 1);
     QCOMPARE(boxes.boxes[0].text, QString::fromStdString(Text(msg::ProjectFileReadError, "-autoprogram")));
-    QCOMPARE(w.Core().projectSettings.ProjectFile, std::string(kUnspecified));
+    QCOMPARE(w.Core().Bench().Project().ProjectFile, std::string(kUnspecified));
 }
 
 void WindowStartupTest::settingsWrittenAtStartAndWhenTheWindowGoes()
@@ -143,14 +143,14 @@ void WindowStartupTest::settingsWrittenAtStartAndWhenTheWindowGoes()
     const auto cancel = WhenModalOpens([](QWidget* dialog) { qobject_cast<QDialog*>(dialog)->reject(); });
     w->InitDialog({"zelko"});
     QVERIFY(LanguageRussian);
-    QCOMPARE(w->Core().comPort, 0);
-    QCOMPARE(w->Core().settings.ReadInt("Connect", "COM", -1), 0);
-    QCOMPARE(w->Core().settings.ReadInt("Connect", "HighSpeed", -1), 0);
+    QCOMPARE(w->Core().Bench().Port().port, 0);
+    QCOMPARE(w->Core().Settings().Store().ReadInt("Connect", "COM", -1), 0);
+    QCOMPARE(w->Core().Settings().Store().ReadInt("Connect", "HighSpeed", -1), 0);
     QCOMPARE(FindControl(w.get(), kIdFlashProgram)->property("text").toString(),
              QString::fromUtf8("Программир. Flash"));
 
-    w->Core().comPort = 3;
-    w->Core().baudIndex = 2;
+    w->Core().Bench().Port().port = 3;
+    w->Core().Bench().Port().baudIndex = 2;
     LanguageRussian = false;
     w.reset();
     SettingsStore store(config.File());
@@ -178,8 +178,8 @@ void WindowStartupTest::autoprogramShowsItsBoxesAndEnds()
     QCOMPARE(boxes.Texts().last(), QString::fromUtf8(Translate(msg::AUTOPROGRAMOK)));
     QCOMPARE(boxes.boxes.last().icon, QMessageBox::NoIcon);
     QVERIFY(!std::filesystem::exists(dir / "log.txt"));
-    QVERIFY(w.Core().flashBuffer.HasData());
-    QCOMPARE(w.Core().flashBuffer.States[0], uint8_t(Verified));
+    QVERIFY(w.Core().Bench().Flash().HasData());
+    QCOMPARE(w.Core().Bench().Flash().States[0], uint8_t(Verified));
 }
 
 void WindowStartupTest::unattendedRunWritesLogTxt()

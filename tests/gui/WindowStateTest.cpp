@@ -56,7 +56,7 @@ struct Window {
         Combo(kIdGroupCombo)->setCurrentIndex(DeviceAt(deviceIndex).group);
         Combo(kIdDeviceCombo)->setCurrentIndex(PositionInGroup(deviceIndex));
     }
-    Controller& Core() { return w.Core(); }
+    Commands& Core() { return w.Core(); }
 
     ConfigScope config;
     MainWindow w;
@@ -134,20 +134,20 @@ void WindowStateTest::titleMarksUnsavedChanges()
     // A group switch selects the group's first device without a mark.
     const int otherGroup = (DeviceAt(kDefaultDeviceIndex).group + 1) % kGroupCount;
     t.Combo(kIdGroupCombo)->setCurrentIndex(otherGroup);
-    QCOMPARE(t.Core().projectSettings.DeviceIndex, DeviceInGroup(otherGroup, 0));
+    QCOMPARE(t.Core().Bench().Project().DeviceIndex, DeviceInGroup(otherGroup, 0));
     QCOMPARE(t.w.windowTitle(), clean);
 
     // The SPI period alone: no mark either.
     t.Combo(kIdSckCombo)->setCurrentIndex(2);
-    QCOMPARE(t.Core().projectSettings.SPIPeriod, 2);
+    QCOMPARE(t.Core().Bench().Project().SPIPeriod, 2);
     QCOMPARE(t.w.windowTitle(), clean);
 
     // Another device of the same group: marked.
     QVERIFY(DeviceCountInGroup(otherGroup) > 1);
     t.Combo(kIdDeviceCombo)->setCurrentIndex(1);
-    QCOMPARE(t.Core().projectSettings.DeviceIndex, DeviceInGroup(otherGroup, 1));
+    QCOMPARE(t.Core().Bench().Project().DeviceIndex, DeviceInGroup(otherGroup, 1));
     QCOMPARE(t.w.windowTitle(), "[Unspecified]* - " + Title(msg::ProgramTitle));
-    QCOMPARE(t.w.CurrentDeviceIndex(), t.Core().projectSettings.DeviceIndex);
+    QCOMPARE(t.w.CurrentDeviceIndex(), t.Core().Bench().Project().DeviceIndex);
 
     // New clears it.
     QVERIFY(t.w.ExecuteCommand(kIdProjectNew));
@@ -185,8 +185,8 @@ void WindowStateTest::enableRules()
     // A device without EEPROM: its EEPROM buttons stay off with an EEPROM
     // image loaded; without calibration bytes the menu item is grayed.
     t.SelectInLists(at89s51);
-    QCOMPARE(t.Core().projectSettings.DeviceIndex, at89s51);
-    QVERIFY(t.Core().eepromBuffer.HasData());
+    QCOMPARE(t.Core().Bench().Project().DeviceIndex, at89s51);
+    QVERIFY(t.Core().Bench().Eeprom().HasData());
     for (int id : {kIdEepromProgram, kIdEepromVerify, kIdEepromRead})
         QVERIFY2(!t.Enabled(id), qPrintable(QString::number(id)));
     QVERIFY(!FindAction(t.w.menuBar(), kIdReadCalibration)->isEnabled());
@@ -205,15 +205,15 @@ void WindowStateTest::invertAndIncrement()
     QVERIFY(QTest::qWaitForWindowExposed(&t.w));
     t.names = {kFixtures + "/blink.hex"};
     QVERIFY(t.w.ExecuteCommand(kIdFlashLoad));
-    const std::vector<uint8_t> before = t.Core().flashBuffer.Data;
+    const std::vector<uint8_t> before = t.Core().Bench().Flash().Data;
     QVERIFY(!t.w.windowTitle().contains('*'));
 
     QTest::mouseClick(FindControl(&t.w, kIdInvert), Qt::LeftButton);
-    QVERIFY(t.Core().projectSettings.FlashInvert);
+    QVERIFY(t.Core().Bench().Project().FlashInvert);
     QVERIFY(t.w.FlashPreview()->SwapBytes());
     QVERIFY(!t.w.EepromPreview()->SwapBytes());
     QVERIFY(t.w.windowTitle().contains("*"));
-    QVERIFY(t.Core().flashBuffer.Data == before);  // only the view swaps
+    QVERIFY(t.Core().Bench().Flash().Data == before);  // only the view swaps
 
     QVERIFY(t.w.ExecuteCommand(kIdProjectNew));  // clears the mark and Inv
     QVERIFY(!t.w.FlashPreview()->SwapBytes());
@@ -221,10 +221,10 @@ void WindowStateTest::invertAndIncrement()
     QVERIFY(!t.w.windowTitle().contains('*'));
 
     QTest::mouseClick(FindControl(&t.w, kIdIncrement), Qt::LeftButton);
-    QVERIFY(t.Core().projectSettings.AutoIncrement);
+    QVERIFY(t.Core().Bench().Project().AutoIncrement);
     QVERIFY(t.w.windowTitle().contains("*"));
     QTest::mouseClick(FindControl(&t.w, kIdIncrement), Qt::LeftButton);
-    QVERIFY(!t.Core().projectSettings.AutoIncrement);
+    QVERIFY(!t.Core().Bench().Project().AutoIncrement);
 }
 
 void WindowStateTest::unsavedWorkIsNotDroppedWithoutAQuestion()
@@ -232,14 +232,14 @@ void WindowStateTest::unsavedWorkIsNotDroppedWithoutAQuestion()
     Window t;
     t.w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&t.w));
-    Controller& c = t.Core();
+    Commands& c = t.Core();
     const std::filesystem::path image = t.config.Dir() / "blink.hex";
     std::filesystem::copy_file(kFixtures + "/blink.hex", image);
     const std::string original = ReadFile(image);
     auto editFlash = [&] {
-        QVERIFY(c.LoadFile(c.flashBuffer, image.string()));
-        c.flashBuffer.Data[0] ^= 0xFF;
-        c.flashBuffer.MarkModified();
+        QVERIFY(c.Files().LoadFile(c.Bench().Flash(), image.string()));
+        c.Bench().Flash().Data[0] ^= 0xFF;
+        c.Bench().Flash().MarkModified();
         t.w.UpdateControls();
     };
     // Cancel keeps the edited buffer, whichever command or the close box
@@ -252,7 +252,7 @@ void WindowStateTest::unsavedWorkIsNotDroppedWithoutAQuestion()
         [&] { t.w.close(); },
     };
     editFlash();
-    const std::vector<uint8_t> edited = c.flashBuffer.Data;
+    const std::vector<uint8_t> edited = c.Bench().Flash().Data;
     for (const auto& command : discarding) {
         t.boxes.boxes.clear();
         t.boxes.answers = {QMessageBox::Cancel};
@@ -261,14 +261,14 @@ void WindowStateTest::unsavedWorkIsNotDroppedWithoutAQuestion()
         QCOMPARE(t.boxes.boxes.size(), 1);
         QVERIFY(t.boxes.boxes[0].text.contains("Flash"));
         QVERIFY(t.boxes.boxes[0].text.contains(QString::fromStdString(image.string())));
-        QVERIFY(c.flashBuffer.Data == edited);
-        QVERIFY(c.flashBuffer.Modified);
+        QVERIFY(c.Bench().Flash().Data == edited);
+        QVERIFY(c.Bench().Flash().Modified);
         QVERIFY(t.w.isVisible());
     }
     // Discard: Close empties the buffer; the file is as it was.
     t.boxes.answers = {QMessageBox::Discard};
     QVERIFY(t.w.ExecuteCommand(kIdProjectClose));
-    QVERIFY(!c.flashBuffer.HasData());
+    QVERIFY(!c.Bench().Flash().HasData());
     QCOMPARE(ReadFile(image), original);
 
     // Save: the buffer is written to its file first, then closed.
@@ -277,7 +277,7 @@ void WindowStateTest::unsavedWorkIsNotDroppedWithoutAQuestion()
     t.boxes.answers = {QMessageBox::Save};
     QVERIFY(t.w.ExecuteCommand(kIdProjectClose));
     QVERIFY(ReadFile(image) != original);
-    QVERIFY(!c.flashBuffer.HasData());
+    QVERIFY(!c.Bench().Flash().HasData());
     // Nothing modified: no question at all, and the close box closes.
     t.boxes.boxes.clear();
     QVERIFY(t.w.ExecuteCommand(kIdProjectNew));
@@ -291,7 +291,7 @@ void WindowStateTest::chipEraseAsksFirst()
     Window t;
     sim::ResetSimBoards();
     const auto erases = [&t] {
-        const auto board = sim::FindSimBoard("sim:ATmega8/8A", t.Core().projectSettings.DeviceIndex);
+        const auto board = sim::FindSimBoard("sim:ATmega8/8A", t.Core().Bench().Project().DeviceIndex);
         if (!board)
             return 0;  // no session yet
         std::lock_guard lock(board->Mutex());
@@ -310,7 +310,7 @@ void WindowStateTest::chipEraseAsksFirst()
     };
     QVERIFY(t.w.ExecuteCommand(kIdChipErase));
     QCOMPARE(erases(), 1);
-    QCOMPARE(t.Core().settings.ReadInt("Window", "ConfirmChipErase", 1), 0);
+    QCOMPARE(t.Core().Settings().Store().ReadInt("Window", "ConfirmChipErase", 1), 0);
     t.boxes.onOpen = nullptr;
     t.boxes.boxes.clear();
     QVERIFY(t.w.ExecuteCommand(kIdChipErase));
@@ -420,7 +420,7 @@ void WindowStateTest::recentProjectsOrder()
     t.names = {b.toUpper().toStdString()};
     QVERIFY(t.w.ExecuteCommand(kIdProjectOpen));  // not found on disk: not loaded
     QCOMPARE(recentTexts(), (QStringList{c, b, a}));
-    t.Core().AddRecentProject(b.toUpper().toStdString());
+    t.Core().Settings().AddRecentProject(b.toUpper().toStdString());
     QCOMPARE(recentTexts(), (QStringList{b.toUpper(), c, a}));
 
     // A recent entry moves to the top before it loads, even when loading fails.
@@ -437,7 +437,7 @@ void WindowStateTest::recentProjectsOrder()
     QCOMPARE(recentTexts().first(), c);
     QCOMPARE(t.w.CurrentDeviceIndex(), atmega16);
     QCOMPARE(t.Combo(kIdSckCombo)->currentIndex(), 2);
-    QCOMPARE(t.Core().settings.ReadInt("Recent", "LoadMostRecent", 0), 1);
+    QCOMPARE(t.Core().Settings().Store().ReadInt("Recent", "LoadMostRecent", 0), 1);
 }
 
 void WindowStateTest::fileCommandsAndTheirStatusLines()
@@ -446,7 +446,7 @@ void WindowStateTest::fileCommandsAndTheirStatusLines()
     TempDir out;
     t.names = {kFixtures + "/blink.eep"};
     QVERIFY(t.w.ExecuteCommand(kIdEepromLoad));
-    const MemoryBuffer& e = t.Core().eepromBuffer;
+    const MemoryBuffer& e = t.Core().Bench().Eeprom();
     QCOMPARE(t.w.StatusText(), QString::fromStdString(Text(msg::EepromLength0xBytes, e.Length, e.Length,
                                                              static_cast<unsigned>(e.Checksum()))));
     QCOMPARE(qobject_cast<QLabel*>(FindControl(&t.w, kIdEepromLabel))->text(),
@@ -465,7 +465,7 @@ void WindowStateTest::fileCommandsAndTheirStatusLines()
     const QString status = t.w.StatusText();
     QVERIFY(t.w.ExecuteCommand(kIdFlashLoad));
     QCOMPARE(t.w.StatusText(), status);
-    QVERIFY(!t.Core().flashBuffer.HasData());
+    QVERIFY(!t.Core().Bench().Flash().HasData());
 
     // Load At: the dialog proposes the current length; OK appends there.
     const int before = e.Length;

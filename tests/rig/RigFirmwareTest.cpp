@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/Controller.h"
+#include "core/commands/Commands.h"
 #include "core/devices/DeviceTable.h"
 #include "rig/RigSupport.h"
 #include "support/TestSupport.h"
@@ -214,11 +214,11 @@ Style At89()
 std::string SaveProject(const TempDir& dir, const char* device, int spiPeriod)
 {
     zelko::test::RecordingUi ui;
-    zelko::Controller c(ui);
-    c.projectSettings.DeviceIndex = zelko::FindByName(device);
-    c.projectSettings.SPIPeriod = spiPeriod;
+    zelko::Commands c(ui);
+    c.Bench().Project().DeviceIndex = zelko::FindByName(device);
+    c.Bench().Project().SPIPeriod = spiPeriod;
     const std::string path = (dir / "job.zk2").string();
-    EXPECT_TRUE(c.SaveProject(path));
+    EXPECT_TRUE(c.Project().SaveProject(path));
     return path;
 }
 
@@ -344,11 +344,11 @@ TEST(RigFirmwareAutoProgram, SerialNumbersOnTwoChipsThroughTheSoftwareSpi)
     zelko::test::WriteFile(dir / "app.hex", Hex(flash));
     zelko::test::WriteFile(dir / "serial.eep", Hex(eeprom));
     zelko::test::RecordingUi ui;
-    zelko::Controller c(ui);
-    zelko::ProjectSettings& p = c.projectSettings;
+    zelko::Commands c(ui);
+    zelko::ProjectSettings& p = c.Bench().Project();
     p.DeviceIndex = zelko::FindByName("ATmega328/328P");
-    ASSERT_TRUE(c.LoadFile(c.flashBuffer, (dir / "app.hex").string()));
-    ASSERT_TRUE(c.LoadFile(c.eepromBuffer, (dir / "serial.eep").string()));
+    ASSERT_TRUE(c.Files().LoadFile(c.Bench().Flash(), (dir / "app.hex").string()));
+    ASSERT_TRUE(c.Files().LoadFile(c.Bench().Eeprom(), (dir / "serial.eep").string()));
     p.SPIPeriod = 6;
     p.AutoErase = true;
     p.AutoFlashReload = p.AutoFlashProgram = p.AutoFlashVerify = true;
@@ -358,7 +358,7 @@ TEST(RigFirmwareAutoProgram, SerialNumbersOnTwoChipsThroughTheSoftwareSpi)
     p.AutoIncrement = true;
     p.AutoIncAddress = 3;
     const std::string job = (dir / "job.zk2").string();
-    ASSERT_TRUE(c.SaveProject(job));
+    ASSERT_TRUE(c.Project().SaveProject(job));
 
     for (uint8_t chip = 0; chip < 2; ++chip) {
         SCOPED_TRACE(chip);

@@ -7,20 +7,11 @@
 
 namespace zelko {
 
-Controller::Controller(UserInterface& ui)
-    : ui_(ui), messages(ui, projectSettings)
-{
-    // Port N opens what the port map names for it; a plain "sim" simulates
-    // the chip selected at the time it opens.
-    session.serialPort.SetTransportFactory([this](int portNumber, std::string& deviceName) {
-        return MakeMappedTransport(portNumber, projectSettings.DeviceIndex, deviceName);
-    });
-}
+Controller::Controller(UserInterface& ui) : Commands(ui) {}
 
 SessionSettings Controller::LinkSettings() const
 {
-    return SessionSettings{&DeviceAt(projectSettings.DeviceIndex), projectSettings.SPIPeriod,
-                           projectSettings.Polling, projectSettings.ResetStrobeLength};
+    return Bench().Session();
 }
 
 int Controller::RunOperation(OperationRunner& op)
@@ -33,7 +24,7 @@ int Controller::RunOperation(OperationRunner& op)
 bool Controller::ReadBoardInfo(std::string* name, std::array<uint8_t, 5>* serial, bool updateMode,
                                bool* serialRead)
 {
-    WaitCursor cursor(ui_);
+    WaitCursor cursor(Ui());
     return messages.Tell(session.ReadBoardInfo(comPort, name, serial, updateMode, serialRead));
 }
 
@@ -46,17 +37,6 @@ bool Controller::EnterSession(int speedIndex)
 }
 
 Controller::~Controller() = default;
-
-void Controller::BufferOwnerLink::UpdateControls()
-{
-    controller->Ui().UpdateControls();
-}
-
-void Controller::BufferOwnerLink::CounterOutsideImage(const MemoryBuffer& buffer, int32_t address)
-{
-    controller->ShowStatus(Text(msg::CounterAddressOutsideImage, buffer.IsEeprom ? "EEPROM" : "Flash",
-                                  static_cast<unsigned>(address), static_cast<int>(buffer.Length)));
-}
 
 void Controller::Apply(const Result& result)
 {
@@ -95,14 +75,14 @@ void Controller::ApplyVerify(bool eeprom, const Result& result)
 
 void Controller::OnReadCalibration()
 {
-    const Result result = identify_.ReadCalibration();
+    const Result result = Identify().ReadCalibration();
     calibrationBytes = result.bytes;
     Apply(result);
 }
 
 void Controller::OnProgrammerInfo()
 {
-    const Result result = identify_.ProgrammerInfo();
+    const Result result = Identify().ProgrammerInfo();
     boardName = result.boardName;
     boardSerialRead = result.boardSerial.has_value();
     boardSerial = result.boardSerial.value_or(std::array<uint8_t, 5>{});
@@ -111,7 +91,7 @@ void Controller::OnProgrammerInfo()
 
 bool Controller::RefuseOpenBoardUpdate()
 {
-    if (!memory_.RefuseOpenBoardUpdate())
+    if (!Memory().RefuseOpenBoardUpdate())
         return false;
     LastCommandResult = -1;
     LastOutcome = CommandOutcome::Failed;
@@ -120,7 +100,7 @@ bool Controller::RefuseOpenBoardUpdate()
 
 bool Controller::ReadLockFuse(LockFuseSettings& result, bool lockedChipExpected, OtherChip otherChip)
 {
-    const Result r = lockFuse_.Read(result, {lockedChipExpected, otherChip});
+    const Result r = LockFuse().Read(result, {lockedChipExpected, otherChip});
     Apply(r);
     return r.Done() || r.outcome == CommandOutcome::Unreadable;
 }
@@ -129,7 +109,7 @@ bool Controller::ProgramLockFuse(const LockFuseProgramRequest& request, LockFuse
 {
     LockFuseProgramReport own;
     LockFuseProgramReport& r = report ? *report : own;
-    Apply(lockFuse_.Program(request, &r));
+    Apply(LockFuse().Program(request, &r));
     return r.written.result;
 }
 
@@ -138,32 +118,17 @@ bool Controller::ProgramLockFuse(const LockFuseSettings& settings, bool quiet)
     return ProgramLockFuse(LockFuseProgramRequest{settings, std::nullopt, GuardConsent::Given, quiet});
 }
 
-LockFuseProgramOutcome ProgramLockFuseDetailed(Controller& c, const LockFuseSettings& settings, bool quiet)
-{
-    LockFuseProgramReport report;
-    c.ProgramLockFuse(LockFuseProgramRequest{settings, std::nullopt, GuardConsent::Given, quiet}, &report);
-    return report.written;
-}
-
 std::string Controller::AutoProgramVerdictLine() const
 {
-    if (autoProgramOk)
-        return Translate(msg::AUTOPROGRAMOK);
-    std::string line = Translate(msg::AUTOPROGRAMError);
-    if (!autoProgramVerdict.empty())
-        line += " (" + autoProgramVerdict + ")";
-    return line;
+    Result run;
+    run.outcome = autoProgramOk ? CommandOutcome::Done : CommandOutcome::Failed;
+    run.text = autoProgramVerdict;
+    return AutoProgramCommands::VerdictLine(run);
 }
 
 std::string Controller::DryRunAutoProgram(const std::string& project, const AutoProgramRequest& request)
 {
-    UnattendedLoads unattended(*this);
-    const int refusedBefore = files_.RefusedLoads();
-    if (!LoadProject(project))
-        return Text(msg::ProjectFileReadError, project.c_str());
-    if (files_.RefusedLoads() != refusedBefore)
-        return Translate(msg::AutoprogramERRORLoadingProject);
-    return AutoProgramPreflight(request);
+    return AutoProgram().DryRun(project, request);
 }
 
 }  // namespace zelko

@@ -1,18 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The core of the main window: it owns every piece of long-lived state (the two
-// buffers, the project settings, the board connection settings, the recent
-// projects, the message operations and the link to the board) and carries out
-// the commands. The GUI's main window, MainWindow, owns one Controller and
-// delegates its menu commands and buttons to the handlers below; zelko-cli and
-// the tests drive it directly.
-//
-// It lives on the UI thread. An operation's worker never sees it: it gets a
-// WorkerContext (operations/OperationRunner.h) with the link, the front end's
-// progress and the transfer's settings, while the handler that started it
-// waits; the handler then shows what the worker noted.
-//
-// Every command handler leaves how it ended in LastOutcome. Each area
-// implements its part of this class in its own Controller_*.cpp.
+// The old façade zelko-cli still holds while it moves onto Commands
+// (commands/Commands.h): the same pieces, with forwarders to the command
+// objects and the indicators of how the last command ended. New code uses
+// Commands and the Result each command returns.
 #pragma once
 
 #include <array>
@@ -23,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/commands/Commands.h"
 #include "core/commands/Result.h"
 #include "core/app/MessageOperations.h"
 #include "core/app/UserInterface.h"
@@ -41,19 +32,10 @@
 
 namespace zelko {
 
-class Controller {
+class Controller : public Commands {
 public:
     explicit Controller(UserInterface& ui);
-
-private:
-    UserInterface& ui_;
-
-public:
     ~Controller();
-    Controller(const Controller&) = delete;
-    Controller& operator=(const Controller&) = delete;
-
-    UserInterface& Ui() { return ui_; }
 
     // ---- Reporting: the message operations (see MessageOperations.h) -----
     void AppendLog(const std::string& text) { messages.AppendLog(text); }
@@ -77,32 +59,12 @@ public:
     void WriteQuietLog(const std::string& text) { messages.WriteQuietLog(text); }
 
     // ---- State ------------------------------------------------------------
-    // Carries the buffers' refresh requests to the front end.
-    struct BufferOwnerLink : BufferOwner {
-        explicit BufferOwnerLink(Controller* c) : controller(c) {}
-        void UpdateControls() override;
-        void CounterOutsideImage(const MemoryBuffer& buffer, int32_t address) override;
-        Controller* controller;
-    } bufferOwnerLink{this};
-
-private:
-    Workbench bench_{&bufferOwnerLink};
-    // The message operations are declared further down; the reporter only
-    // keeps a reference until its first use.
-    Reporter reporter_{messages, ui_};
-    FileCommands files_{bench_, reporter_};
-    SettingsCommands settings_{bench_, ui_};
-    ProjectCommands project_{bench_, files_, settings_, reporter_};
-
-public:
-    Reporter& Report() { return reporter_; }
-    Workbench& Bench() { return bench_; }
-    MemoryBuffer& flashBuffer = bench_.Flash();
-    MemoryBuffer& eepromBuffer = bench_.Eeprom();
-    ProjectSettings& projectSettings = bench_.Project();
-    int& comPort = bench_.Port().port;
-    int& baudIndex = bench_.Port().baudIndex;
-    std::array<int, 4>& boardDelays = bench_.Port().boardDelays;
+    MemoryBuffer& flashBuffer = Bench().Flash();
+    MemoryBuffer& eepromBuffer = Bench().Eeprom();
+    ProjectSettings& projectSettings = Bench().Project();
+    int& comPort = Bench().Port().port;
+    int& baudIndex = Bench().Port().baudIndex;
+    std::array<int, 4>& boardDelays = Bench().Port().boardDelays;
     bool autoProgramOk = false;
     // The last message of the latest auto-program run: its DONE line or why it
     // stopped.
@@ -113,7 +75,7 @@ public:
     // The text for a chip whose signature is not the selected device's.
     std::string ChipMismatchText(const std::array<int, 3>& signature) const
     {
-        return memory_.ChipMismatchText(signature);
+        return const_cast<Controller*>(this)->Memory().ChipMismatchText(signature);
     }
     // The production log a front end asks for (zelko-cli --log), ahead of the
     // project's ProductionLog.
@@ -154,82 +116,77 @@ public:
     // Selects a device as if the user had chosen it: the project's device index
     // changes (and the project is marked modified when it differs) and the front
     // end is told.
-    void SelectDeviceAsUser(int deviceIndex) { project_.SelectDevice(deviceIndex); }
+    void SelectDeviceAsUser(int deviceIndex) { Project().SelectDevice(deviceIndex); }
     // After the project's device changed from `previousDevice`: the
     // auto-program's lock and fuse bits were set by the other device's table,
     // where the same bit may mean something else (one chip's WDTON is another's
     // DWEN, which locks a serial programmer out), so they are dropped, with a
     // box when the auto-program was to write them.
-    void LockFuseFollowDevice(int previousDevice) { project_.LockFuseFollowDevice(previousDevice); }
+    void LockFuseFollowDevice(int previousDevice) { Project().LockFuseFollowDevice(previousDevice); }
     // Marks the project modified (the "*" in the title).
-    void MarkProjectModified() { project_.MarkModified(); }
+    void MarkProjectModified() { Project().MarkModified(); }
 
     // ---- Buffers and image files (commands/FileCommands) -------------------
-    FileCommands& Files() { return files_; }
     using LoadOutcome = FileCommands::LoadOutcome;
     using BrokenHex = FileCommands::BrokenHex;
     struct UnattendedLoads : FileCommands::UnattendedScope {
         explicit UnattendedLoads(Controller& c) : UnattendedScope(c.Files()) {}
     };
-    bool LoadFile(MemoryBuffer& buffer, const std::string& path) { return files_.LoadFile(buffer, path); }
-    bool LoadFileAt(MemoryBuffer& buffer, const std::string& path) { return files_.LoadFileAt(buffer, path); }
+    bool LoadFile(MemoryBuffer& buffer, const std::string& path) { return Files().LoadFile(buffer, path); }
+    bool LoadFileAt(MemoryBuffer& buffer, const std::string& path) { return Files().LoadFileAt(buffer, path); }
     bool SaveFile(MemoryBuffer& buffer, const std::string& path,
                   std::optional<bool> hexFormat = std::nullopt)
     {
-        return files_.SaveFile(buffer, path, hexFormat);
+        return Files().SaveFile(buffer, path, hexFormat);
     }
     LoadOutcome LoadImageFile(MemoryBuffer& buffer, const std::string& path)
     {
-        return files_.LoadImageFile(buffer, path);
+        return Files().LoadImageFile(buffer, path);
     }
-    bool SaveFileAs(MemoryBuffer& buffer) { return files_.SaveFileAs(buffer); }
-    bool ReloadBuffer(MemoryBuffer& buffer) { return files_.ReloadBuffer(buffer); }
-    void CloseBuffer(MemoryBuffer& buffer) { files_.CloseBuffer(buffer); }
-    void ReportLength(MemoryBuffer& buffer) { files_.ReportLength(buffer); }
-    MemoryBuffer& Buffer(bool eeprom) { return bench_.Buffer(eeprom); }
+    bool SaveFileAs(MemoryBuffer& buffer) { return Files().SaveFileAs(buffer); }
+    bool ReloadBuffer(MemoryBuffer& buffer) { return Files().ReloadBuffer(buffer); }
+    void CloseBuffer(MemoryBuffer& buffer) { Files().CloseBuffer(buffer); }
+    void ReportLength(MemoryBuffer& buffer) { Files().ReportLength(buffer); }
+    MemoryBuffer& Buffer(bool eeprom) { return Bench().Buffer(eeprom); }
     // The buffer commands of the Flash and Eeprom menus.
-    void OnLoad(bool eeprom) { files_.Load(eeprom); }
-    void OnLoadAt(bool eeprom) { files_.LoadAt(eeprom); }
+    void OnLoad(bool eeprom) { Files().Load(eeprom); }
+    void OnLoadAt(bool eeprom) { Files().LoadAt(eeprom); }
     void OnReload(bool eeprom)
     {
-        LastCommandResult = files_.Reload(eeprom).Done() ? 0 : -1;
+        LastCommandResult = Files().Reload(eeprom).Done() ? 0 : -1;
     }
-    void OnSave(bool eeprom) { files_.Save(eeprom); }
-    void OnSaveAs(bool eeprom) { files_.SaveAs(eeprom); }
-    void OnClose(bool eeprom) { files_.Close(eeprom); }
+    void OnSave(bool eeprom) { Files().Save(eeprom); }
+    void OnSaveAs(bool eeprom) { Files().SaveAs(eeprom); }
+    void OnClose(bool eeprom) { Files().Close(eeprom); }
 
     // ---- Settings, recent projects, project files -------------------------
     // (commands/SettingsCommands, commands/ProjectCommands)
-    SettingsCommands& Settings() { return settings_; }
-    ProjectCommands& Project() { return project_; }
-    std::array<std::string, 8>& recentProjects = settings_.RecentProjects();
-    SettingsStore& settings = settings_.Store();
-    std::string& settingsNotice = settings_.Notice();
-    void LoadSettings() { settings_.Load(); }
-    void LoadBoardDelays() { settings_.LoadBoardDelays(); }
-    bool SaveBoardDelays() { return settings_.SaveBoardDelays(); }
-    void SaveSettings() { settings_.Save(); }
-    void LoadRecentProjects() { settings_.LoadRecentProjects(); }
-    void SaveRecentProjects() { settings_.SaveRecentProjects(); }
-    void AddRecentProject(const std::string& path) { settings_.AddRecentProject(path); }
-    void ResetToDefaults() { project_.ResetToDefaults(); }
-    bool LoadProject(const std::string& path) { return project_.LoadProject(path); }
-    bool SaveProject(const std::string& path) { return project_.SaveProject(path); }
-    bool SaveProjectAs() { return project_.SaveProjectAs(); }
-    bool OpenProject() { return project_.OpenProject(); }
-    void OnProjectNew() { project_.New(); }
-    void OnProjectOpen() { project_.Open(); }
-    void OnProjectReload() { project_.Reload(); }
-    void OnProjectSave() { project_.Save(); }
-    void OnProjectSaveAs() { project_.SaveAs(); }
-    void OnProjectClose() { project_.Close(); }
+    std::array<std::string, 8>& recentProjects = Settings().RecentProjects();
+    SettingsStore& settings = Settings().Store();
+    std::string& settingsNotice = Settings().Notice();
+    void LoadSettings() { Settings().Load(); }
+    void LoadBoardDelays() { Settings().LoadBoardDelays(); }
+    bool SaveBoardDelays() { return Settings().SaveBoardDelays(); }
+    void SaveSettings() { Settings().Save(); }
+    void LoadRecentProjects() { Settings().LoadRecentProjects(); }
+    void SaveRecentProjects() { Settings().SaveRecentProjects(); }
+    void AddRecentProject(const std::string& path) { Settings().AddRecentProject(path); }
+    void ResetToDefaults() { Project().ResetToDefaults(); }
+    bool LoadProject(const std::string& path) { return Project().LoadProject(path); }
+    bool SaveProject(const std::string& path) { return Project().SaveProject(path); }
+    bool SaveProjectAs() { return Project().SaveProjectAs(); }
+    bool OpenProject() { return Project().OpenProject(); }
+    void OnProjectNew() { Project().New(); }
+    void OnProjectOpen() { Project().Open(); }
+    void OnProjectReload() { Project().Reload(); }
+    void OnProjectSave() { Project().Save(); }
+    void OnProjectSaveAs() { Project().SaveAs(); }
+    void OnProjectClose() { Project().Close(); }
 
     // ---- The message operations and the link to the board ------------------
     // Declared after projectSettings, which both use.
-    MessageOperations messages;
-    // The serial port, the session state (device, board version, signature
-    // read last) and the board protocol.
-    LinkSession session;
+    MessageOperations& messages = Messages();
+    LinkSession& session = Session();
     // What the project sets for a programming session.
     SessionSettings LinkSettings() const;
     // Opens a session on the project's port for the project's chip at
@@ -242,38 +199,35 @@ public:
 
     // ---- Identification and memory commands (commands/IdentifyCommands,
     // commands/MemoryCommands) -------------------------------------------------
-    IdentifyCommands& Identify() { return identify_; }
-    MemoryCommands& Memory() { return memory_; }
-    void OnReadSignature() { Apply(identify_.ReadSignature()); }
+    void OnReadSignature() { Apply(Identify().ReadSignature()); }
     void OnReadCalibration();
     void OnProgrammerInfo();
 
     // What an operation's worker gets (see OperationRunner.h).
     WorkerContext WorkerContextFor(const ProjectSettings* project)
     {
-        return memory_.WorkerContextFor(project);
+        return Memory().WorkerContextFor(project);
     }
     // Runs an operation and shows what its worker noted; its result code.
     int RunOperation(OperationRunner& op);
 
-    void OnChipErase() { Apply(memory_.Erase({RunChipPolicy()})); }
-    void OnProgramFlash() { Apply(memory_.Program({false, projectSettings.CheckSign, RunChipPolicy()})); }
-    void OnReadFlash() { Apply(memory_.Read(false)); }
-    void OnVerifyFlash() { ApplyVerify(false, memory_.Verify(false)); }
-    void OnProgramEeprom() { Apply(memory_.Program({true, projectSettings.CheckSign, RunChipPolicy()})); }
-    void OnReadEeprom() { Apply(memory_.Read(true)); }
-    void OnVerifyEeprom() { ApplyVerify(true, memory_.Verify(true)); }
+    void OnChipErase() { Apply(Memory().Erase({RunChipPolicy()})); }
+    void OnProgramFlash() { Apply(Memory().Program({false, projectSettings.CheckSign, RunChipPolicy()})); }
+    void OnReadFlash() { Apply(Memory().Read(false)); }
+    void OnVerifyFlash() { ApplyVerify(false, Memory().Verify(false)); }
+    void OnProgramEeprom() { Apply(Memory().Program({true, projectSettings.CheckSign, RunChipPolicy()})); }
+    void OnReadEeprom() { Apply(Memory().Read(true)); }
+    void OnVerifyEeprom() { ApplyVerify(true, Memory().Verify(true)); }
     void OnBlankCheck() { BlankCheck(false); }
     // The Flash, or the EEPROM: not blank names the first byte that is not 0xFF.
-    void BlankCheck(bool eeprom) { Apply(memory_.BlankCheck(eeprom)); }
-    void OnUpdateFirmware() { Apply(memory_.UpdateFirmware(firmwareImagePath)); }
+    void BlankCheck(bool eeprom) { Apply(Memory().BlankCheck(eeprom)); }
+    void OnUpdateFirmware() { Apply(Memory().UpdateFirmware(firmwareImagePath)); }
     bool RefuseOpenBoardUpdate();
     // The image OnUpdateFirmware uploads. Empty: the simulator's own for a
     // simulated port, otherwise the user is asked for a file.
     std::string firmwareImagePath;
 
     // ---- Lock and fuse bits (commands/LockFuseCommands) ----------------------
-    LockFuseCommands& LockFuse() { return lockFuse_; }
     // With `lockedChipExpected` (the chip was locked on purpose) a chip that
     // answers 00 01 02 as its signature is taken for the selected device
     // without a question. `otherChip` says what becomes of a chip that is not
@@ -288,17 +242,16 @@ public:
     // The same through the guard with the request's consent.
     bool ProgramLockFuse(const LockFuseProgramRequest& request, LockFuseProgramReport* report = nullptr);
     // Reads the chip and reports whether it matches `expected`.
-    void VerifyLockFuse(const LockFuseSettings& expected) { Apply(lockFuse_.Verify(expected)); }
+    void VerifyLockFuse(const LockFuseSettings& expected) { Apply(LockFuse().Verify(expected)); }
     // Reads the chip and reports whether the bits `named` sets hold what it
     // says; every other bit is taken as the chip holds it.
     void VerifyNamedLockFuse(const std::function<void(LockFuseSettings&)>& named,
                              bool lockedChipExpected)
     {
-        Apply(lockFuse_.VerifyNamed(named, lockedChipExpected));
+        Apply(LockFuse().VerifyNamed(named, lockedChipExpected));
     }
 
     // ---- Auto-program (commands/AutoProgramCommands) -------------------------
-    AutoProgramCommands& AutoProgram() { return autoProgram_; }
     // `chipChecked`: the front end has checked the chip on the board itself
     // just before (zelko-cli, whose --force may accept another chip), so the
     // pre-flight does not read it again.
@@ -306,17 +259,17 @@ public:
     // (a quiet run refuses them).
     Result RunAutoProgram(bool quiet, bool chipChecked = false)
     {
-        Result run = autoProgram_.Run(RunRequest(quiet, chipChecked));
+        Result run = AutoProgram().Run(RunRequest(quiet, chipChecked));
         ApplyRun(run);
         return run;
     }
     // What an auto-program run checks before its first erase or write (see
     // AutoProgramCommands::Preflight). Empty when the run may go on, else the
     // verdict that ends it.
-    std::string AutoProgramPreflight(const AutoProgramRequest& request) { return autoProgram_.Preflight(request); }
+    std::string AutoProgramPreflight(const AutoProgramRequest& request) { return AutoProgram().Preflight(request); }
     // Gives the chip about to be programmed the next serial number of the
     // buffer's counter (see MemoryCommands::TakeCounterNumber).
-    std::string TakeCounterNumber(bool eeprom) { return memory_.TakeCounterNumber(eeprom); }
+    std::string TakeCounterNumber(bool eeprom) { return Memory().TakeCounterNumber(eeprom); }
     // The unattended run of a project named on the command line: loads it, runs
     // the sequence and reports the verdict ("log.txt" in quiet mode). True when
     // the run ended with DONE.
@@ -331,7 +284,7 @@ public:
     bool RunCommandLineAutoProgram(const std::string& project, AutoProgramRequest request)
     {
         FillProduction(request);
-        ApplyRun(autoProgram_.RunProject(project, request, settingsNotice));
+        ApplyRun(AutoProgram().RunProject(project, request, settingsNotice));
         return autoProgramOk;
     }
     // What that run would check before it erases or writes anything, without
@@ -369,10 +322,6 @@ private:
     // its own policy).
     static OtherChip RunChipPolicy() { return OtherChip::Ask; }
 
-    IdentifyCommands identify_{bench_, session, reporter_, project_};
-    MemoryCommands memory_{bench_, session, reporter_, project_};
-    LockFuseCommands lockFuse_{bench_, session, reporter_};
-    AutoProgramCommands autoProgram_{bench_, session, reporter_, files_, project_, memory_, lockFuse_};
 };
 
 }  // namespace zelko

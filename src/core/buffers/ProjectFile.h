@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The project file: ProjectSettings stored as INI text with the sections Files,
-// Settings, AutoProgram, Device and Delays. The Controller's project commands
-// (buffers/Controller_project.cpp) add the buffers, the user and the recent list.
+// Settings, AutoProgram, Device and Delays. The project commands
+// (commands/ProjectCommands) add the buffers, the user and the recent list.
 #pragma once
 
 #include <string>

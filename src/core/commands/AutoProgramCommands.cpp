@@ -539,4 +539,15 @@ std::string AutoProgramCommands::VerdictLine(const Result& run)
     return line;
 }
 
+std::string AutoProgramCommands::DryRun(const std::string& project, const AutoProgramRequest& request)
+{
+    FileCommands::UnattendedScope unattended(files_);
+    const int refusedBefore = files_.RefusedLoads();
+    if (!project_.LoadProject(project))
+        return Text(msg::ProjectFileReadError, project.c_str());
+    if (files_.RefusedLoads() != refusedBefore)
+        return Translate(msg::AutoprogramERRORLoadingProject);
+    return Preflight(request);
+}
+
 }  // namespace zelko

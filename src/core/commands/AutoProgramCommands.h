@@ -34,10 +34,10 @@ struct AutoProgramRequest {
     bool chipChecked = false;
     // The production log the front end asks for (zelko-cli --log), ahead of
     // the project's ProductionLog.
-    std::string productionLogPath;
+    std::string productionLogPath{};
     // Its operator and lot columns (zelko-cli --operator, --lot).
-    std::string productionOperator;
-    std::string productionLot;
+    std::string productionOperator{};
+    std::string productionLot{};
     // Who answers for project lock/fuse bits that the guard finds risky: the
     // window asks (No ends the run before anything is sent), an unattended
     // run refuses, zelko-cli --unsafe-fuses has given consent beforehand. A
@@ -49,7 +49,7 @@ struct AutoProgramRequest {
     // Told the guard's findings on the project's bits, warnings included,
     // before the run goes on or stops; a front end that prints them in its
     // own words takes them here.
-    std::function<void(const std::vector<GuardFinding>&)> fuseFindings;
+    std::function<void(const std::vector<GuardFinding>&)> fuseFindings{};
 };
 
 class AutoProgramCommands {
@@ -85,6 +85,12 @@ public:
     // (with the request's consent). Empty when the run may go on, else the
     // verdict that ends it.
     std::string Preflight(const AutoProgramRequest& request);
+    // What a run of `project` would check before it erases or writes anything,
+    // without touching the chip or taking a serial number: the project loads,
+    // its images are whole and fit the chip, the chip is the project's device
+    // (unless the request's `chipChecked`) and its lock and fuse bits pass the
+    // guard. Empty when a run may go on, else why not.
+    std::string DryRun(const std::string& project, const AutoProgramRequest& request);
 
     // "AUTOPROGRAM: OK", or "AUTOPROGRAM: Error" with why a run stopped.
     static std::string VerdictLine(const Result& run);

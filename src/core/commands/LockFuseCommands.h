@@ -40,10 +40,10 @@ enum class GuardConsent {
 };
 
 struct LockFuseProgramRequest {
-    LockFuseSettings settings;
+    LockFuseSettings settings{};
     // What the chip holds now, read just before; none when its bits cannot be
     // read (then every bit counts as changed).
-    std::optional<LockFuseSettings> current;
+    std::optional<LockFuseSettings> current{};
     GuardConsent consent = GuardConsent::Ask;
     // An auto-program step: no box after a success, and a missing board goes
     // to the quiet run's log.
@@ -60,6 +60,14 @@ struct LockFuseProgramReport {
     // The bytes the chip acknowledged.
     LockFuseProgramOutcome written;
 };
+
+// True when a Read gave the chip's bits, or found that the device's bits
+// cannot be read (the settings' `readable` false): either way the caller may
+// go on.
+inline bool LockFuseReadOk(const Result& read)
+{
+    return read.Done() || read.outcome == CommandOutcome::Unreadable;
+}
 
 class LockFuseCommands {
 public:

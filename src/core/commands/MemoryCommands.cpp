@@ -36,14 +36,6 @@ int RunOnBuffer(Reporter& reporter, MemoryBuffer& b, OperationRunner& op)
     return r;
 }
 
-// Runs an operation that works on no buffer; shows what its worker noted.
-int RunOperation(Reporter& reporter, OperationRunner& op)
-{
-    const int r = op.DoModal();
-    reporter.Messages().Tell(op.Notes());
-    return r;
-}
-
 // A buffer's contents and names, put back when a read does not finish.
 class SavedBuffer {
 public:
@@ -80,6 +72,13 @@ struct MemoryTexts {
 };
 
 }  // namespace
+
+int RunOperation(Reporter& reporter, OperationRunner& op)
+{
+    const int r = op.DoModal();
+    reporter.Messages().Tell(op.Notes());
+    return r;
+}
 
 bool MemoryCommands::Connect(Result& result)
 {

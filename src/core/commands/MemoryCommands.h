@@ -60,6 +60,10 @@ struct ChipCheckRequest {
     OtherChip otherChip = OtherChip::Ask;
 };
 
+// Runs an operation that works on no buffer and shows what its worker noted;
+// its result code (OperationRunner.h).
+int RunOperation(Reporter& reporter, OperationRunner& op);
+
 class MemoryCommands {
 public:
     MemoryCommands(Workbench& bench, LinkSession& session, Reporter& reporter,

@@ -15,7 +15,6 @@
 
 namespace zelko {
 
-class Controller;
 struct DeviceRecord;
 
 // What a programming run did. `result` is ProgramLockFuse's return value (false
@@ -35,8 +34,5 @@ struct LockFuseProgramOutcome {
 
 // "low E1 high D9 ext FF, lock FC" for what a run wrote; empty when nothing.
 std::string WrittenBytesText(const LockFuseProgramOutcome& o);
-
-LockFuseProgramOutcome ProgramLockFuseDetailed(Controller& c, const LockFuseSettings& settings,
-                                               bool quiet);
 
 }  // namespace zelko

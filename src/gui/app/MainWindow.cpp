@@ -130,12 +130,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), calls_(new CallRe
 
     CreateControls();
     ui_ = std::make_unique<GuiUserInterface>(*this);
-    controller_ = std::make_unique<Controller>(*ui_);
-    Controller& c = *controller_;
+    commands_ = std::make_unique<Commands>(*ui_);
+    Commands& c = *commands_;
     flashLabelLink_ = std::make_unique<LabelLink>(flashLabel_, *calls_);
     eepromLabelLink_ = std::make_unique<LabelLink>(eepromLabel_, *calls_);
-    c.flashBuffer.FileLabel = flashLabelLink_.get();
-    c.eepromBuffer.FileLabel = eepromLabelLink_.get();
+    c.Bench().Flash().FileLabel = flashLabelLink_.get();
+    c.Bench().Eeprom().FileLabel = eepromLabelLink_.get();
     CreatePreviews();
     RebuildMenu();
     SizeDevicePicker();
@@ -152,17 +152,17 @@ UserInterface& MainWindow::Ui()
 
 MainWindow::~MainWindow()
 {
-    Controller& c = *controller_;
-    c.SaveSettings();
-    c.SaveRecentProjects();
-    // The views and labels refer to the buffers, which go with the controller.
+    Commands& c = *commands_;
+    c.Settings().Save();
+    c.Settings().SaveRecentProjects();
+    // The views and labels refer to the buffers, which go with the commands.
     delete flashPreview_;
     delete eepromPreview_;
     flashPreview_ = eepromPreview_ = nullptr;
-    c.flashBuffer.FileLabel = nullptr;
-    c.eepromBuffer.FileLabel = nullptr;
-    c.flashBuffer.CloseBuffer();
-    c.eepromBuffer.CloseBuffer();
+    c.Bench().Flash().FileLabel = nullptr;
+    c.Bench().Eeprom().FileLabel = nullptr;
+    c.Bench().Flash().CloseBuffer();
+    c.Bench().Eeprom().CloseBuffer();
     while (waitCursors_ > 0) {
         QGuiApplication::restoreOverrideCursor();
         --waitCursors_;
@@ -195,8 +195,8 @@ std::span<const MainWindow::CommandRow> MainWindow::CommandTable()
         {kIdProjectNew, M::Project, "&New", "Ctrl+N", [](MainWindow& w) { w.CmdProjectNew(); }},
         {kIdProjectOpen, M::Project, "&Open...", "Ctrl+Shift+O", [](MainWindow& w) { w.CmdProjectOpen(); }},
         {kIdProjectReload, M::Project, "&Reload", "", [](MainWindow& w) { w.CmdProjectReload(); }},
-        {kIdProjectSave, M::Project, "&Save", "Ctrl+Shift+S", [](MainWindow& w) { w.controller_->OnProjectSave(); }},
-        {kIdProjectSaveAs, M::Project, "Save &As...", "", [](MainWindow& w) { w.controller_->OnProjectSaveAs(); }},
+        {kIdProjectSave, M::Project, "&Save", "Ctrl+Shift+S", [](MainWindow& w) { w.Keep(w.commands_->Project().Save()); }},
+        {kIdProjectSaveAs, M::Project, "Save &As...", "", [](MainWindow& w) { w.Keep(w.commands_->Project().SaveAs()); }},
         {kIdProjectClose, M::Project, "&Close", "", [](MainWindow& w) { w.CmdProjectClose(); }},
         {kIdAutoProgram, M::Project, "Auto-&Program", "F9", [](MainWindow& w) { w.CmdAutoProgram(); },
          E::Always, true},
@@ -204,24 +204,24 @@ std::span<const MainWindow::CommandRow> MainWindow::CommandTable()
         {kIdExit, M::Project, "&Exit", "Ctrl+Q", nullptr, E::Always, true},
 
         {kIdFlashLoad, M::Flash, "&Load...", "Ctrl+O", [](MainWindow& w) { w.CmdLoad(false); }},
-        {kIdFlashLoadAt, M::Flash, "Load A&t...", "", [](MainWindow& w) { w.controller_->OnLoadAt(false); }},
+        {kIdFlashLoadAt, M::Flash, "Load A&t...", "", [](MainWindow& w) { w.Keep(w.commands_->Files().LoadAt(false)); }},
         {kIdFlashReload, M::Flash, "&Reload...", "Ctrl+R", [](MainWindow& w) { w.CmdReload(false); }},
-        {kIdFlashSave, M::Flash, "Save", "Ctrl+S", [](MainWindow& w) { w.controller_->OnSave(false); }},
-        {kIdFlashSaveAs, M::Flash, "Save &As...", "", [](MainWindow& w) { w.controller_->OnSaveAs(false); }},
+        {kIdFlashSave, M::Flash, "Save", "Ctrl+S", [](MainWindow& w) { w.Keep(w.commands_->Files().Save(false)); }},
+        {kIdFlashSaveAs, M::Flash, "Save &As...", "", [](MainWindow& w) { w.Keep(w.commands_->Files().SaveAs(false)); }},
         {kIdFlashClose, M::Flash, "Close", "", [](MainWindow& w) { w.CmdCloseBuffer(false); }},
-        {kIdFlashProgram, M::Flash, "&Program", "F5", [](MainWindow& w) { w.controller_->OnProgramFlash(); },
+        {kIdFlashProgram, M::Flash, "&Program", "F5", [](MainWindow& w) { w.CmdProgram(false); },
          E::FlashData, true},
         {kIdFlashVerify, M::Flash, "&Verify", "F6", [](MainWindow& w) { w.CmdVerify(false); },
          E::FlashData},
         {kIdFlashRead, M::Flash, "&Read", "F7", [](MainWindow& w) { w.CmdRead(false); }, E::FlashReadable},
 
         {kIdEepromLoad, M::Eeprom, "&Load...", "", [](MainWindow& w) { w.CmdLoad(true); }},
-        {kIdEepromLoadAt, M::Eeprom, "Load &At...", "", [](MainWindow& w) { w.controller_->OnLoadAt(true); }},
+        {kIdEepromLoadAt, M::Eeprom, "Load &At...", "", [](MainWindow& w) { w.Keep(w.commands_->Files().LoadAt(true)); }},
         {kIdEepromReload, M::Eeprom, "&Reload...", "", [](MainWindow& w) { w.CmdReload(true); }},
-        {kIdEepromSave, M::Eeprom, "Save", "", [](MainWindow& w) { w.controller_->OnSave(true); }},
-        {kIdEepromSaveAs, M::Eeprom, "Save &As...", "", [](MainWindow& w) { w.controller_->OnSaveAs(true); }},
+        {kIdEepromSave, M::Eeprom, "Save", "", [](MainWindow& w) { w.Keep(w.commands_->Files().Save(true)); }},
+        {kIdEepromSaveAs, M::Eeprom, "Save &As...", "", [](MainWindow& w) { w.Keep(w.commands_->Files().SaveAs(true)); }},
         {kIdEepromClose, M::Eeprom, "Close", "", [](MainWindow& w) { w.CmdCloseBuffer(true); }},
-        {kIdEepromProgram, M::Eeprom, "&Program", "Shift+F5", [](MainWindow& w) { w.controller_->OnProgramEeprom(); },
+        {kIdEepromProgram, M::Eeprom, "&Program", "Shift+F5", [](MainWindow& w) { w.CmdProgram(true); },
          E::EepromData, true},
         {kIdEepromVerify, M::Eeprom, "&Verify", "Shift+F6", [](MainWindow& w) { w.CmdVerify(true); },
          E::EepromData},
@@ -236,19 +236,19 @@ std::span<const MainWindow::CommandRow> MainWindow::CommandTable()
         {kIdUpdateFirmware, M::Settings, "&Update firmware version...", "",
          [](MainWindow& w) { w.OnUpdateFirmware(); }, E::Always, true},
 
-        {kIdBlankCheck, M::Advanced, "&Empty Check...", "F8", [](MainWindow& w) { w.controller_->OnBlankCheck(); }},
+        {kIdBlankCheck, M::Advanced, "&Empty Check...", "F8", [](MainWindow& w) { w.Keep(w.commands_->Memory().BlankCheck(false)); }},
         {kIdReadSignature, M::Advanced, "&Read Signature...", "Ctrl+I",
-         [](MainWindow& w) { w.controller_->OnReadSignature(); }},
+         [](MainWindow& w) { w.Keep(w.commands_->Identify().ReadSignature()); }},
         {kIdReadCalibration, M::Advanced, "Read &Calibration Bytes...", "",
-         [](MainWindow& w) { w.controller_->OnReadCalibration(); }, E::Calibration, true},
+         [](MainWindow& w) { w.Keep(w.commands_->Identify().ReadCalibration()); }, E::Calibration, true},
         {kIdProgrammerInfo, M::Advanced, "&Programmer Info...", "",
-         [](MainWindow& w) { w.controller_->OnProgrammerInfo(); }, E::Always, true},
+         [](MainWindow& w) { w.Keep(w.commands_->Identify().ProgrammerInfo()); }, E::Always, true},
 
         {kIdGuide, M::Help, "&Guide", "F1", [](MainWindow& w) { w.OnGuide(); }},
         {kIdAbout, M::Help, "About ZELKO Program...", "", [](MainWindow& w) { w.OnAbout(); }, E::Always, true},
 
         // Buttons of their own.
-        {kIdReadSignatureButton, M::None, "", "", [](MainWindow& w) { w.controller_->OnReadSignature(); },
+        {kIdReadSignatureButton, M::None, "", "", [](MainWindow& w) { w.Keep(w.commands_->Identify().ReadSignature()); },
          E::Signature},
         {kIdChipErase, M::None, "", "", [](MainWindow& w) { w.CmdChipErase(); }},
     };
@@ -269,8 +269,8 @@ bool MainWindow::CommandEnabled(int id) const
     const CommandRow* row = FindCommand(id);
     if (!row)
         return true;
-    const Controller& c = *controller_;
-    const DeviceRecord& d = DeviceAt(c.projectSettings.DeviceIndex);
+    const Commands& c = *commands_;
+    const DeviceRecord& d = DeviceAt(c.Bench().Project().DeviceIndex);
     switch (row->enable) {
     case E::Always:
         return true;
@@ -279,9 +279,9 @@ bool MainWindow::CommandEnabled(int id) const
     case E::EepromReadable:
         return d.eepromSize != 0;
     case E::FlashData:
-        return c.flashBuffer.HasData();
+        return c.Bench().Flash().HasData();
     case E::EepromData:
-        return d.eepromSize != 0 && c.eepromBuffer.HasData();
+        return d.eepromSize != 0 && c.Bench().Eeprom().HasData();
     case E::Calibration:
         return d.calibrationCount != 0;
     case E::Signature:
@@ -330,9 +330,9 @@ void MainWindow::RebuildMenu()
     // The recent projects replace the placeholder, in slot order, up to the
     // first empty slot.
     QMenu* project = menus[M::Project];
-    if (controller_ && controller_->recentProjects[0] != kUnspecified && placeholder) {
+    if (commands_ && commands_->Settings().RecentProjects()[0] != kUnspecified && placeholder) {
         for (int slot = 0; slot < 8; ++slot) {
-            const std::string& path = controller_->recentProjects[static_cast<size_t>(slot)];
+            const std::string& path = commands_->Settings().RecentProjects()[static_cast<size_t>(slot)];
             if (path == kUnspecified || path.empty())
                 break;
             auto* item = new QAction(MenuText(path), project);
@@ -348,7 +348,7 @@ void MainWindow::RebuildMenu()
     // The old bar may be the sender of the command that rebuilds it; Qt
     // deletes it later.
     setMenuBar(bar);
-    if (controller_)
+    if (commands_)
         UpdateControls();
 }
 
@@ -356,32 +356,32 @@ void MainWindow::RebuildMenu()
 
 MainWindow::StartMode MainWindow::InitDialog(const std::vector<std::string>& tokens)
 {
-    Controller& c = *controller_;
-    c.ShowStatus(Translate(msg::ProgramTitle));
-    c.LoadRecentProjects();
-    c.LoadSettings();
+    Commands& c = *commands_;
+    c.Messages().ShowStatus(Translate(msg::ProgramTitle));
+    c.Settings().LoadRecentProjects();
+    c.Settings().Load();
     // A settings file that is there but cannot be used is named, with why,
     // before anything falls back on the defaults.
-    if (!c.settingsNotice.empty()) {
-        c.ShowStatus(c.settingsNotice);
+    if (!c.Settings().Notice().empty()) {
+        c.Messages().ShowStatus(c.Settings().Notice());
         if (unattended_)
-            std::fprintf(stderr, "zelko: %s\n", c.settingsNotice.c_str());
+            std::fprintf(stderr, "zelko: %s\n", c.Settings().Notice().c_str());
         else
-            c.ReportMessage(c.settingsNotice);
+            c.Messages().ReportMessage(c.Settings().Notice());
     }
-    if (c.comPort == 0 && !unattended_)
+    if (c.Bench().Port().port == 0 && !unattended_)
         RunInterfaceSettings(true);
-    c.SaveSettings();
+    c.Settings().Save();
 
-    for (MemoryBuffer* b : {&c.flashBuffer, &c.eepromBuffer}) {
+    for (MemoryBuffer* b : {&c.Bench().Flash(), &c.Bench().Eeprom()}) {
         b->CloseBuffer();
     }
     FillDeviceCombos();
     RestoreWindowState();
 
     std::string remembered = kUnspecified;
-    if (c.settings.ReadInt("Recent", "LoadMostRecent", 0) != 0)
-        remembered = c.settings.ReadString("Recent", "Project1", kUnspecified);
+    if (c.Settings().Store().ReadInt("Recent", "LoadMostRecent", 0) != 0)
+        remembered = c.Settings().Store().ReadString("Recent", "Project1", kUnspecified);
     std::string project = tokens.size() >= 2 ? tokens[1] : std::string(kUnspecified);
     const std::string option = tokens.size() >= 3 ? tokens[2] : std::string();
     if (option.empty() && project == kUnspecified && remembered != kUnspecified)
@@ -389,7 +389,7 @@ MainWindow::StartMode MainWindow::InitDialog(const std::vector<std::string>& tok
 
     StartMode mode = StartMode::Interactive;
     if (project != kUnspecified) {
-        c.AddRecentProject(project);
+        c.Settings().AddRecentProject(project);
         if (option == "-autoprogram")
             mode = StartMode::AutoProgram;
         else if (option == "-quietautoprogram")
@@ -397,7 +397,7 @@ MainWindow::StartMode MainWindow::InitDialog(const std::vector<std::string>& tok
         // An auto-program run loads the project itself, as an unattended run
         // loads it (see RunStartupAutoProgram).
         if (mode == StartMode::Interactive)
-            c.LoadProject(project);
+            c.Project().LoadProject(project);
     }
     startupProject_ = project;
     startupQuiet_ = mode == StartMode::QuietAutoProgram;
@@ -406,11 +406,11 @@ MainWindow::StartMode MainWindow::InitDialog(const std::vector<std::string>& tok
         const QSignalBlocker block(sckCombo_);
         sckCombo_->clear();
         sckCombo_->addItems(SpiPeriodTexts());
-        sckCombo_->setCurrentIndex(c.projectSettings.SPIPeriod);
+        sckCombo_->setCurrentIndex(c.Bench().Project().SPIPeriod);
     }
     setAcceptDrops(true);
     TranslateDialog();
-    SelectDevice(c.projectSettings.DeviceIndex);
+    SelectDevice(c.Bench().Project().DeviceIndex);
     UpdateControls();  // the device controls too
     // Without a remembered size, the first one is measured now that the
     // device column holds its names and captions in the chosen language.
@@ -422,18 +422,21 @@ MainWindow::StartMode MainWindow::InitDialog(const std::vector<std::string>& tok
 
 bool MainWindow::RunStartupAutoProgram()
 {
-    bool ok = false;
-    Guarded([&] {
-        // DONE, by the run's verdict and by the outcome it left.
-        ok = controller_->RunCommandLineAutoProgram(startupProject_, startupQuiet_) &&
-             controller_->LastOutcome == CommandOutcome::Done;
-    });
+    Commands& c = *commands_;
+    Result run;
+    // Started with a project, the window asks about risky lock/fuse bits; a
+    // quiet run has nobody to ask and refuses them.
+    AutoProgramRequest request;
+    request.quiet = startupQuiet_;
+    request.fuseConsent = startupQuiet_ ? GuardConsent::Refuse : GuardConsent::Ask;
+    Guarded([&] { run = Keep(c.AutoProgram().RunProject(startupProject_, request, c.Settings().Notice())); });
+    const bool ok = run.Done();
     exitCode_ = ok ? 0 : 1;
     // A quiet run whose log.txt could not be written (a read-only folder, a
     // full disk) would leave its verdict nowhere but the exit status.
     if (startupQuiet_) {
         const std::string failure =
-            controller_->messages.QuietLogFailure(controller_->AutoProgramVerdictLine());
+            c.Messages().QuietLogFailure(AutoProgramCommands::VerdictLine(run));
         if (!failure.empty())
             std::fprintf(stderr, "zelko: %s\n", failure.c_str());
     }
@@ -445,10 +448,10 @@ bool MainWindow::RunStartupAutoProgram()
 void MainWindow::UpdateControls()
 {
     OnUiThread([this] {
-        if (!controller_ || !groupCombo_)
+        if (!commands_ || !groupCombo_)
             return;
-        Controller& c = *controller_;
-        const ProjectSettings& p = c.projectSettings;
+        Commands& c = *commands_;
+        const ProjectSettings& p = c.Bench().Project();
         if (groupCombo_->count() > 0 && CurrentDeviceIndex() != p.DeviceIndex)
             ShowProjectSelection();
         setWindowTitle(FromCore(p.ProjectFile) + (p.Modified ? QStringLiteral("*") : QString()) +
@@ -474,7 +477,7 @@ void MainWindow::RefreshDeviceControls()
 
 void MainWindow::MarkProjectModified()
 {
-    controller_->MarkProjectModified();
+    commands_->Project().MarkModified();
 }
 
 int MainWindow::CurrentDeviceIndex() const
@@ -502,7 +505,7 @@ void MainWindow::SelectDevice(int index)
 
 void MainWindow::ShowProjectSelection()
 {
-    const ProjectSettings& p = controller_->projectSettings;
+    const ProjectSettings& p = commands_->Bench().Project();
     SelectDevice(p.DeviceIndex);
     if (sckCombo_->count() > 0 && sckCombo_->currentIndex() != p.SPIPeriod) {
         const QSignalBlocker block(sckCombo_);
@@ -526,12 +529,12 @@ void MainWindow::FillDeviceCombos()
 
 void MainWindow::OnDeviceChanged()
 {
-    ProjectSettings& p = controller_->projectSettings;
+    ProjectSettings& p = commands_->Bench().Project();
     const int a = CurrentDeviceIndex();
     if (a >= 0 && a != p.DeviceIndex) {
         const int previous = p.DeviceIndex;
         p.DeviceIndex = a;
-        controller_->LockFuseFollowDevice(previous);
+        commands_->Project().LockFuseFollowDevice(previous);
         MarkProjectModified();
     }
     UpdateControls();
@@ -552,27 +555,27 @@ void MainWindow::OnGroupChanged()
     }
     // The group's first device becomes the project's before the comparison,
     // so a change of group alone leaves the project unmarked.
-    const int previous = controller_->projectSettings.DeviceIndex;
-    controller_->projectSettings.DeviceIndex = DeviceInGroup(g, 0);
-    controller_->LockFuseFollowDevice(previous);
+    const int previous = commands_->Bench().Project().DeviceIndex;
+    commands_->Bench().Project().DeviceIndex = DeviceInGroup(g, 0);
+    commands_->Project().LockFuseFollowDevice(previous);
     OnDeviceChanged();
 }
 
 void MainWindow::OnSckChanged()
 {
     if (sckCombo_->currentIndex() >= 0)
-        controller_->projectSettings.SPIPeriod = sckCombo_->currentIndex();
+        commands_->Bench().Project().SPIPeriod = sckCombo_->currentIndex();
 }
 
 void MainWindow::OnIncrement()
 {
     MarkProjectModified();
-    controller_->projectSettings.AutoIncrement = incrementBox_->isChecked();
+    commands_->Bench().Project().AutoIncrement = incrementBox_->isChecked();
 }
 
 void MainWindow::OnInvert()
 {
-    controller_->projectSettings.FlashInvert = invertBox_->isChecked();
+    commands_->Bench().Project().FlashInvert = invertBox_->isChecked();
     MarkProjectModified();
     flashPreview_->SetSwapBytes(invertBox_->isChecked());
 }
@@ -602,7 +605,7 @@ bool MainWindow::Guarded(const std::function<void()>& command)
     try {
         command();
     } catch (const std::bad_alloc&) {
-        controller_->ErrorBox(Translate(msg::NotEnoughMemory));
+        commands_->Messages().ErrorBox(Translate(msg::NotEnoughMemory));
     }
     return true;
 }
@@ -628,21 +631,21 @@ bool MainWindow::ExecuteCommand(int id)
 
 bool MainWindow::MayDiscard(bool flash, bool eeprom, bool project)
 {
-    Controller& c = *controller_;
+    Commands& c = *commands_;
     if (unattended_ || stopping_)
         return true;
     QStringList what;
     std::vector<bool> buffers;
     for (bool isEeprom : {false, true}) {
-        const MemoryBuffer& b = c.Buffer(isEeprom);
+        const MemoryBuffer& b = c.Bench().Buffer(isEeprom);
         if ((isEeprom ? eeprom : flash) && b.Modified && b.HasData()) {
             what << FromCore(Text(msg::BufferModified, isEeprom ? "EEPROM" : "Flash", b.DisplayName().c_str()));
             buffers.push_back(isEeprom);
         }
     }
     // Without a project file there is nothing to save the settings into.
-    const bool projectToSave = project && c.projectSettings.Modified &&
-                               c.projectSettings.ProjectFile != kUnspecified;
+    const bool projectToSave = project && c.Bench().Project().Modified &&
+                               c.Bench().Project().ProjectFile != kUnspecified;
     if (projectToSave)
         what << Tr(msg::ProjectSettingsModified);
     if (what.isEmpty())
@@ -660,13 +663,13 @@ bool MainWindow::MayDiscard(bool flash, bool eeprom, bool project)
     // Saved, or nothing is dropped: a save that was cancelled or failed keeps
     // the work.
     for (bool isEeprom : buffers) {
-        c.OnSave(isEeprom);
-        if (c.Buffer(isEeprom).Modified)
+        c.Files().Save(isEeprom);
+        if (c.Bench().Buffer(isEeprom).Modified)
             return false;
     }
-    if (projectToSave && c.projectSettings.Modified) {
-        c.OnProjectSave();
-        if (c.projectSettings.Modified)
+    if (projectToSave && c.Bench().Project().Modified) {
+        c.Project().Save();
+        if (c.Bench().Project().Modified)
             return false;
     }
     return true;
@@ -676,44 +679,44 @@ void MainWindow::CmdProjectNew()
 {
     // New keeps the buffers; only the project's settings go.
     if (MayDiscard(false, false, true))
-        controller_->OnProjectNew();
+        Keep(commands_->Project().New());
 }
 
 void MainWindow::CmdProjectOpen()
 {
     if (MayDiscard(true, true, true))
-        controller_->OnProjectOpen();
+        Keep(commands_->Project().Open());
 }
 
 void MainWindow::CmdProjectReload()
 {
     if (MayDiscard(true, true, true))
-        controller_->OnProjectReload();
+        Keep(commands_->Project().Reload());
 }
 
 void MainWindow::CmdProjectClose()
 {
     if (MayDiscard(true, true, true))
-        controller_->OnProjectClose();
+        Keep(commands_->Project().Close());
 }
 
 void MainWindow::CmdAutoProgram()
 {
     banner_->hide();
-    Controller& c = *controller_;
-    c.RunAutoProgram(false);
-    ShowVerdict(c.autoProgramOk && c.LastOutcome == CommandOutcome::Done);
+    // Someone is at the window: risky project lock/fuse bits are asked about.
+    const Result& run = Keep(commands_->AutoProgram().Run({.fuseConsent = GuardConsent::Ask}));
+    ShowVerdict(run.Done());
     // A run stops at its first failed verify (EEPROM comes first): its
     // differences are listed as after Verify; a run without one puts the list
     // away.
-    ShowVerifyDifferences(!c.EepromVerifyPassed, c.EepromVerifyPassed && c.FlashVerifyPassed);
+    ShowVerifyDifferences(run.messageId == static_cast<int>(msg::AutoprogramERRORVerifyingEeprom), run);
 }
 
 void MainWindow::ShowVerdict(bool pass)
 {
     // Large enough to read from across the bench: the chip and, on a
     // failure, why.
-    const char* chip = DeviceAt(controller_->projectSettings.DeviceIndex).name;
+    const char* chip = DeviceAt(commands_->Bench().Project().DeviceIndex).name;
     const QString text = pass ? FromCore(Text(msg::AutoProgramPass, chip))
                               : FromCore(Text(msg::AutoProgramFail, chip,
                                                 statusLine_->text().toUtf8().constData()));
@@ -729,43 +732,42 @@ void MainWindow::ShowVerdict(bool pass)
 
 void MainWindow::CmdLoad(bool eeprom)
 {
-    controller_->OnLoad(eeprom);
+    Keep(commands_->Files().Load(eeprom));
 }
 
 void MainWindow::CmdReload(bool eeprom)
 {
     if (MayDiscard(!eeprom, eeprom, false))
-        controller_->OnReload(eeprom);
+        Keep(commands_->Files().Reload(eeprom));
 }
 
 void MainWindow::CmdCloseBuffer(bool eeprom)
 {
-    controller_->OnClose(eeprom);
+    Keep(commands_->Files().Close(eeprom));
+}
+
+void MainWindow::CmdProgram(bool eeprom)
+{
+    // Someone is there to answer for another chip or an image too long.
+    Keep(commands_->Memory().Program({.eeprom = eeprom, .checkSignature = commands_->Bench().Project().CheckSign}));
 }
 
 void MainWindow::CmdVerify(bool eeprom)
 {
-    if (eeprom)
-        controller_->OnVerifyEeprom();
-    else
-        controller_->OnVerifyFlash();
-    ShowVerifyDifferences(eeprom);
+    ShowVerifyDifferences(eeprom, Keep(commands_->Memory().Verify(eeprom)));
 }
 
 void MainWindow::CmdRead(bool eeprom)
 {
-    if (eeprom)
-        controller_->OnReadEeprom();
-    else
-        controller_->OnReadFlash();
+    Keep(commands_->Memory().Read(eeprom));
 }
 
 void MainWindow::CmdChipErase()
 {
     // Erasing cannot be undone: asked first, unless the user said not to.
-    Controller& c = *controller_;
-    if (!unattended_ && c.settings.ReadInt("Window", "ConfirmChipErase", 1) != 0) {
-        const DeviceRecord& d = DeviceAt(c.projectSettings.DeviceIndex);
+    Commands& c = *commands_;
+    if (!unattended_ && c.Settings().Store().ReadInt("Window", "ConfirmChipErase", 1) != 0) {
+        const DeviceRecord& d = DeviceAt(c.Bench().Project().DeviceIndex);
         QMessageBox box(QMessageBox::Question, Tr(msg::ProgramTitle), FromCore(Text(msg::ChipEraseQuestion, d.name)),
                         QMessageBox::Yes | QMessageBox::No, this);
         box.setDefaultButton(QMessageBox::No);
@@ -775,21 +777,21 @@ void MainWindow::CmdChipErase()
         if (RunBox(box) != QMessageBox::Yes)
             return;
         if (dontAsk->isChecked())
-            c.settings.WriteInt("Window", "ConfirmChipErase", 0);
+            c.Settings().Store().WriteInt("Window", "ConfirmChipErase", 0);
     }
-    c.OnChipErase();
+    Keep(c.Memory().Erase());
 }
 
 void MainWindow::OnRecentProject(int slot)
 {
-    Controller& c = *controller_;
+    Commands& c = *commands_;
     // A copy: the list is reordered before the project loads.
-    const std::string path = c.recentProjects[static_cast<size_t>(slot)];
+    const std::string path = c.Settings().RecentProjects()[static_cast<size_t>(slot)];
     if (path.empty() || path == kUnspecified || !MayDiscard(true, true, true))
         return;
-    c.AddRecentProject(path);
-    c.LoadProject(path);
-    c.settings.WriteInt("Recent", "LoadMostRecent", 1);
+    c.Settings().AddRecentProject(path);
+    c.Project().LoadProject(path);
+    c.Settings().Store().WriteInt("Recent", "LoadMostRecent", 1);
     ShowProjectSelection();
 }
 
@@ -798,7 +800,7 @@ void MainWindow::DropFiles(const QStringList& paths, const QPoint& pos)
     if (paths.size() != 1)
         return;
     Guarded([&] {
-        Controller& c = *controller_;
+        Commands& c = *commands_;
         const QString path = paths.constFirst();
         const QString name = QFileInfo(path).fileName();
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
@@ -812,7 +814,7 @@ void MainWindow::DropFiles(const QStringList& paths, const QPoint& pos)
             if (!MayDiscard(true, true, true))
                 return;
             pendingProjectName_ = ToLocalPath(path);
-            c.OnProjectOpen();
+            Keep(c.Project().Open());
             pendingProjectName_.reset();
             ShowProjectSelection();
             return;
@@ -822,15 +824,15 @@ void MainWindow::DropFiles(const QStringList& paths, const QPoint& pos)
         };
         MemoryBuffer* target = nullptr;
         if (over(flashPlaceholder_))
-            target = &c.flashBuffer;
+            target = &c.Bench().Flash();
         else if (over(eepromPlaceholder_))
-            target = &c.eepromBuffer;
+            target = &c.Bench().Eeprom();
         if (!target) {
             Beep();
             return;
         }
-        if (c.LoadFile(*target, ToLocalPath(path)))
-            c.ReportLength(*target);
+        if (c.Files().LoadFile(*target, ToLocalPath(path)))
+            c.Files().ReportLength(*target);
     });
 }
 
@@ -878,23 +880,23 @@ void MainWindow::OnGuide()
             return;
         }
     }
-    controller_->ReportMessage(Text(msg::CannotFindHelpFile, kGuideName));
+    commands_->Messages().ReportMessage(Text(msg::CannotFindHelpFile, kGuideName));
 }
 
 // ---- Settings dialogs --------------------------------------------------------
 
 bool MainWindow::RunInterfaceSettings(bool atStartup)
 {
-    return gui::RunInterfaceSettings(*controller_, this, atStartup);
+    return gui::RunInterfaceSettings(*commands_, this, atStartup);
 }
 
 void MainWindow::OnProjectSettings()
 {
-    Controller& c = *controller_;
+    Commands& c = *commands_;
     const std::optional<int> device = gui::RunProjectSettings(c, this);
     if (!device)
         return;
-    ui_->IncrementChanged(c.projectSettings.AutoIncrement);
+    ui_->IncrementChanged(c.Bench().Project().AutoIncrement);
     MarkProjectModified();
     // The lists show the chosen device before OnDeviceChanged() takes it from
     // them; the SCK list follows the project there too.
@@ -904,17 +906,19 @@ void MainWindow::OnProjectSettings()
 
 void MainWindow::OnLockFuseBits()
 {
-    gui::RunLockFuseBits(*controller_, this);
+    gui::RunLockFuseBits(*commands_, this);
 }
 
 void MainWindow::OnAdvancedBoardSettings()
 {
-    gui::RunAdvancedBoardSettings(*controller_, this);
+    gui::RunAdvancedBoardSettings(*commands_, this);
 }
 
 void MainWindow::OnUpdateFirmware()
 {
-    controller_->OnUpdateFirmware();
+    // No image named: the simulator's own for a simulated port, otherwise the
+    // user is asked for a file.
+    Keep(commands_->Memory().UpdateFirmware({}));
 }
 
 // ---- Boxes and the beep ------------------------------------------------------

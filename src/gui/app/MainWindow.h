@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: the controls, the menu and the commands of the program, over
-// the core's Controller, which it owns. Its parts live in files by job:
+// the core's Commands (commands/Commands.h), which it owns. Its parts live in
+// files by job:
 //   MainWindow.cpp          construction, the command table and the handlers,
 //                           start-up, the state of the controls
 //   MainWindowLayout.cpp    the controls and their layout, sizes, the message
@@ -21,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/Controller.h"
+#include "core/commands/Commands.h"
 #include "core/app/UserInterface.h"
 #include "gui/app/OperationDialog.h"
 #include "gui/app/WorkerCall.h"
@@ -129,7 +130,10 @@ public:
     void SetUnattended(bool on) { unattended_ = on; }
     bool Unattended() const { return unattended_; }
 
-    Controller& Core() { return *controller_; }
+    Commands& Core() { return *commands_; }
+    // How the last command the window ran ended (a menu item, a button, a
+    // dropped project): what its handlers decide from, and what tests read.
+    const Result& LastResult() const { return lastResult_; }
     // The core's user interface of this window.
     UserInterface& Ui();
 
@@ -253,12 +257,19 @@ private:
     void CmdLoad(bool eeprom);
     void CmdReload(bool eeprom);
     void CmdCloseBuffer(bool eeprom);
+    void CmdProgram(bool eeprom);
     void CmdVerify(bool eeprom);
     void CmdRead(bool eeprom);
     void CmdChipErase();
     // Lists the last verify's differences in a window of their own, or hides
-    // the list when that verify found none or `passed`.
-    void ShowVerifyDifferences(bool eeprom, bool passed = false);
+    // the list when that verify (or auto-program run) found none.
+    void ShowVerifyDifferences(bool eeprom, const Result& verify);
+    // Keeps a command's result as the last one; returns it.
+    const Result& Keep(Result result)
+    {
+        lastResult_ = std::move(result);
+        return lastResult_;
+    }
     // The first place of the verify differences window.
     void PlaceVerifyDifferences(QWidget* list, bool eeprom);
 
@@ -293,8 +304,9 @@ private:
     void OnUiThread(F&& f);
 
     CallReceiver* calls_;  // the worker's calls come in here
-    std::unique_ptr<GuiUserInterface> ui_;  // before the controller, which refers to it
-    std::unique_ptr<Controller> controller_;
+    std::unique_ptr<GuiUserInterface> ui_;  // before the commands, which refer to it
+    std::unique_ptr<Commands> commands_;
+    Result lastResult_;
     bool unattended_ = false;
     int exitCode_ = 0;
     int busy_ = 0;

@@ -104,7 +104,7 @@ void MainWindow::CloseForStop()
         QTimer::singleShot(100, this, [this] { CloseForStop(); });
         return;
     }
-    controller_->ShowStatus(Text(msg::StopSignalReceived, StopSignalName()));
+    commands_->Messages().ShowStatus(Text(msg::StopSignalReceived, StopSignalName()));
     close();
 }
 

@@ -337,30 +337,30 @@ void MainWindow::SizeDevicePicker()
 
 void MainWindow::CreatePreviews()
 {
-    Controller& c = *controller_;
-    flashPreview_ = new HexView(c.flashBuffer, flashPlaceholder_);
-    eepromPreview_ = new HexView(c.eepromBuffer, eepromPlaceholder_);
+    Commands& c = *commands_;
+    flashPreview_ = new HexView(c.Bench().Flash(), flashPlaceholder_);
+    eepromPreview_ = new HexView(c.Bench().Eeprom(), eepromPlaceholder_);
     flashPreview_->setObjectName(QStringLiteral("flashPreview"));
     eepromPreview_->setObjectName(QStringLiteral("eepromPreview"));
     flashPlaceholder_->layout()->addWidget(flashPreview_);
     eepromPlaceholder_->layout()->addWidget(eepromPreview_);
     // One character set for both views, kept in the settings.
-    const bool cp1251 = c.settings.ReadString("Preview", "CharacterSet", "ASCII") == "1251";
+    const bool cp1251 = c.Settings().Store().ReadString("Preview", "CharacterSet", "ASCII") == "1251";
     for (HexView* view : {flashPreview_, eepromPreview_}) {
         view->SetCharacterSet(cp1251 ? CharacterSet::Cp1251 : CharacterSet::Ascii);
         connect(view, &HexView::characterSetChosen, this, [this](CharacterSet set) {
             flashPreview_->SetCharacterSet(set);
             eepromPreview_->SetCharacterSet(set);
-            controller_->settings.WriteString("Preview", "CharacterSet",
+            commands_->Settings().Store().WriteString("Preview", "CharacterSet",
                                               set == CharacterSet::Cp1251 ? "1251" : "ASCII");
         });
     }
 }
 
-void MainWindow::ShowVerifyDifferences(bool eeprom, bool passed)
+void MainWindow::ShowVerifyDifferences(bool eeprom, const Result& verify)
 {
-    Controller& c = *controller_;
-    if (passed || c.LastVerifyMismatchCount <= 0 || unattended_) {
+    const bool differs = verify.outcome == CommandOutcome::Differs || verify.failure == FailureClass::Verify;
+    if (!differs || verify.mismatchCount <= 0 || unattended_) {
         if (mismatchList_)
             mismatchList_->window()->hide();
         return;
@@ -374,7 +374,7 @@ void MainWindow::ShowVerifyDifferences(bool eeprom, bool passed)
         layout->addWidget(mismatchList_);
     }
     mismatchList_->SetView(eeprom ? eepromPreview_ : flashPreview_);
-    mismatchList_->SetMismatches(c.LastVerifyMismatches, c.LastVerifyMismatchCount);
+    mismatchList_->SetMismatches(verify.mismatches, verify.mismatchCount);
     QWidget* window = mismatchList_->window();
     window->setWindowTitle(mismatchList_->windowTitle());
     if (created)
@@ -423,11 +423,11 @@ void MainWindow::RestoreWindowState()
 {
     // Size, place and splitter as the user left them; a file from another
     // screen or a damaged value leaves the first layout.
-    const Controller& c = *controller_;
+    Commands& c = *commands_;
     const QByteArray geometry = QByteArray::fromBase64(
-        QByteArray::fromStdString(c.settings.ReadString("Window", "Geometry", "")));
+        QByteArray::fromStdString(c.Settings().Store().ReadString("Window", "Geometry", "")));
     const QByteArray splitter = QByteArray::fromBase64(
-        QByteArray::fromStdString(c.settings.ReadString("Window", "Splitter", "")));
+        QByteArray::fromStdString(c.Settings().Store().ReadString("Window", "Splitter", "")));
     geometryRestored_ = !geometry.isEmpty() && restoreGeometry(geometry);
     splitterRestored_ = !splitter.isEmpty() && viewSplitter_->restoreState(splitter);
 }
@@ -462,9 +462,9 @@ void MainWindow::SaveWindowState()
 {
     if (unattended_ || !isVisible())
         return;
-    Controller& c = *controller_;
-    c.settings.WriteString("Window", "Geometry", saveGeometry().toBase64().toStdString());
-    c.settings.WriteString("Window", "Splitter", viewSplitter_->saveState().toBase64().toStdString());
+    Commands& c = *commands_;
+    c.Settings().Store().WriteString("Window", "Geometry", saveGeometry().toBase64().toStdString());
+    c.Settings().Store().WriteString("Window", "Splitter", viewSplitter_->saveState().toBase64().toStdString());
 }
 
 void MainWindow::AlignStatusLine()

@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/app/Controller.h"
+#include "core/commands/Commands.h"
 #include "core/text/Messages.h"
 #include "core/devices/ClockSources.h"
 #include "core/devices/DeviceTable.h"
@@ -47,9 +47,9 @@ QPushButton* Button(int id, const char* text, QWidget* parent)
 
 }  // namespace
 
-LockFuseDialog::LockFuseDialog(Controller& mainWindow, int deviceIndex,
+LockFuseDialog::LockFuseDialog(Commands& commands, int deviceIndex,
                            const LockFuseSettings& settings, QWidget* parent)
-    : SettingsDialog(parent), initialSettings(settings), mainWindow_(mainWindow), deviceIndex_(deviceIndex)
+    : SettingsDialog(parent), initialSettings(settings), commands_(commands), deviceIndex_(deviceIndex)
 {
     setObjectName(QStringLiteral("LockFuseDialog"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -293,9 +293,9 @@ bool LockFuseDialog::GuardConsents(const LockFuseSettings& planned)
                                                    : JudgeLockFuseSettings(Device(), planned);
     const std::string question = GuardQuestion(findings);
     if (!question.empty())
-        return mainWindow_.Ui().AskYesNo(question, Translate(msg::Warning), BoxIcon::Question, false);
+        return commands_.Ui().AskYesNo(question, Translate(msg::Warning), BoxIcon::Question, false);
     for (const GuardFinding& f : findings)
-        mainWindow_.ShowStatus(f.text);
+        commands_.Messages().ShowStatus(f.text);
     return true;
 }
 
@@ -312,7 +312,8 @@ void LockFuseDialog::OnProgramBits()
     // The change is judged against the chip as it is now.
     if (!chipSettings && Table().lockReadable) {
         LockFuseSettings now;
-        if (!mainWindow_.ReadLockFuse(now))
+        lastResult_ = commands_.LockFuse().Read(now);
+        if (!LockFuseReadOk(lastResult_))
             return;
         NoteChipRead(now);
     }
@@ -320,19 +321,19 @@ void LockFuseDialog::OnProgramBits()
     // must; a change the user declines leaves everything as it was.
     const LockFuseSettings planned = FromControls();
     LockFuseProgramReport report;
-    const bool sent = mainWindow_.ProgramLockFuse(
-        LockFuseProgramRequest{planned, chipSettings, GuardConsent::Ask, false}, &report);
+    lastResult_ =
+        commands_.LockFuse().Program(LockFuseProgramRequest{planned, chipSettings, GuardConsent::Ask, false}, &report);
     if (report.refusedByGuard)
         return;
     currentSettings = planned;
     for (const GuardFinding& f : report.findings)
         if (f.kind == GuardFinding::Kind::Warn)
-            mainWindow_.ShowStatus(f.text);
-    if (sent) {
+            commands_.Messages().ShowStatus(f.text);
+    if (report.written.result) {
         initialSettings = currentSettings;
         initialSettings.readable = true;
         // A write that failed half-way leaves the chip unknown.
-        if (mainWindow_.LastOutcome == CommandOutcome::Done && Table().lockReadable)
+        if (lastResult_.Done() && Table().lockReadable)
             chipSettings = initialSettings;
         else
             chipSettings.reset();
@@ -342,7 +343,8 @@ void LockFuseDialog::OnProgramBits()
 
 void LockFuseDialog::OnReadBits()
 {
-    if (mainWindow_.ReadLockFuse(currentSettings)) {
+    lastResult_ = commands_.LockFuse().Read(currentSettings);
+    if (LockFuseReadOk(lastResult_)) {
         NoteChipRead(currentSettings);
         initialSettings = currentSettings;
         RefreshControls();
@@ -352,13 +354,16 @@ void LockFuseDialog::OnReadBits()
 void LockFuseDialog::OnVerifyBits()
 {
     DataExchange(false);
-    mainWindow_.VerifyLockFuse(currentSettings);
+    lastResult_ = commands_.LockFuse().Verify(currentSettings);
 }
 
 void LockFuseDialog::OnEraseChip()
 {
-    mainWindow_.OnChipErase();
-    if (mainWindow_.LastOutcome == CommandOutcome::Done && mainWindow_.ReadLockFuse(currentSettings)) {
+    lastResult_ = commands_.Memory().Erase();
+    if (!lastResult_.Done())
+        return;
+    lastResult_ = commands_.LockFuse().Read(currentSettings);
+    if (LockFuseReadOk(lastResult_)) {
         NoteChipRead(currentSettings);
         initialSettings = currentSettings;
         RefreshControls();

@@ -12,6 +12,7 @@
 #include <array>
 #include <optional>
 
+#include "core/commands/Result.h"
 #include "core/buffers/ProjectSettings.h"
 #include "gui/dialogs/DialogKit.h"
 
@@ -22,7 +23,7 @@ class QPushButton;
 class QRadioButton;
 
 namespace zelko {
-class Controller;
+class Commands;
 struct DeviceRecord;
 struct LockFuseTable;
 }  // namespace zelko
@@ -46,7 +47,7 @@ public:
     // What the clock-select fuses of the boxes select, beneath the columns.
     static constexpr int kClockSourceId = 3204;
 
-    LockFuseDialog(Controller& mainWindow, int deviceIndex, const LockFuseSettings& settings,
+    LockFuseDialog(Commands& commands, int deviceIndex, const LockFuseSettings& settings,
                  QWidget* parent = nullptr);
 
     // Set by the caller before the dialog runs.
@@ -60,6 +61,9 @@ public:
     // opened the dialog on a read; follows every Read, Program and erase).
     // A change is judged against it; Program reads the chip first without it.
     std::optional<LockFuseSettings> chipSettings;
+
+    // How the dialog's last command (Program, Read, Verify, erase) ended.
+    const Result& LastResult() const { return lastResult_; }
 
     // Captions in the current language; the check states stay as they are.
     void Retranslate() override;
@@ -94,7 +98,8 @@ private:
     const DeviceRecord& Device() const;
     const LockFuseTable& Table() const;
 
-    Controller& mainWindow_;
+    Commands& commands_;
+    Result lastResult_;
     int deviceIndex_;
     std::array<QRadioButton*, 4> lockRadios_{};
     std::array<QPushButton*, 24> fuseBoxes_{};

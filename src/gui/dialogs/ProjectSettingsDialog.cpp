@@ -14,7 +14,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-#include "core/app/Controller.h"
+#include "core/commands/Commands.h"
 #include "core/text/Messages.h"
 #include "core/buffers/ProjectSettingsRules.h"
 #include "core/devices/DeviceTable.h"
@@ -94,8 +94,8 @@ QGroupBox* Group(int id, const char* title, QWidget* parent)
 
 }  // namespace
 
-ProjectSettingsDialog::ProjectSettingsDialog(Controller& mainWindow, ProjectSettings& settings, QWidget* parent)
-    : SettingsDialog(parent), mainWindow_(mainWindow), settings_(settings)
+ProjectSettingsDialog::ProjectSettingsDialog(Commands& commands, ProjectSettings& settings, QWidget* parent)
+    : SettingsDialog(parent), commands_(commands), settings_(settings)
 {
     setObjectName(QStringLiteral("ProjectSettingsDialog"));
     setWindowTitle(QStringLiteral("Project Settings"));
@@ -292,7 +292,7 @@ bool ProjectSettingsDialog::ConfigureLockFuse()
 {
     const int chosen = deviceCombo_->currentIndex();
     if (chosen != settings_.DeviceIndex) {
-        mainWindow_.ReportMessage(Translate(msg::SelectProperChipFirst));
+        commands_.Messages().ReportMessage(Translate(msg::SelectProperChipFirst));
         return false;
     }
     const DeviceRecord& device = DeviceAt(chosen);
@@ -302,7 +302,7 @@ bool ProjectSettingsDialog::ConfigureLockFuse()
         settings_.LockFuse.readable = t.lockReadable;
         WorkingLockFuse.readable = t.lockReadable;
     }
-    LockFuseDialog dlg(mainWindow_, chosen, WorkingLockFuse, this);
+    LockFuseDialog dlg(commands_, chosen, WorkingLockFuse, this);
     dlg.autoProgramMode = true;
     if (dlg.exec() != LockFuseDialog::kSaveResult)
         return false;

@@ -22,7 +22,7 @@ class QPushButton;
 class QSlider;
 
 namespace zelko {
-class Controller;
+class Commands;
 }
 
 namespace zelko::gui {
@@ -32,7 +32,7 @@ class ProjectSettingsDialog : public SettingsDialog {
 public:
     static constexpr int kDialogId = 138;
 
-    ProjectSettingsDialog(Controller& mainWindow, ProjectSettings& settings, QWidget* parent = nullptr);
+    ProjectSettingsDialog(Commands& commands, ProjectSettings& settings, QWidget* parent = nullptr);
 
     // The device chosen in the list, read on OK.
     int deviceChoice = -1;
@@ -57,7 +57,7 @@ private:
     // (after the prompt, with the field focused) when one does not pass.
     bool CheckFields();
 
-    Controller& mainWindow_;
+    Commands& commands_;
     ProjectSettings& settings_;
 
     QComboBox* deviceCombo_ = nullptr;

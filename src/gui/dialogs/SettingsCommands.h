@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Settings commands that open the settings dialogs, over the core's
-// Controller. The main window calls them and does its own part afterwards
+// Commands. The main window calls them and does its own part afterwards
 // (selecting the device the Project Settings chose, say).
 #pragma once
 
@@ -9,7 +9,7 @@
 class QWidget;
 
 namespace zelko {
-class Controller;
+class Commands;
 }
 
 namespace zelko::gui {
@@ -19,19 +19,19 @@ struct PortEnvironment;
 // Interface Settings. From the menu it re-reads COM and HighSpeed from the
 // settings first and stores the choice there on OK; at start-up (no port set)
 // it opens on port 0 and the base speed and leaves storing to start-up. On OK
-// the controller's comPort and baudIndex hold the choice. True on OK.
-bool RunInterfaceSettings(Controller& c, QWidget* parent, bool atStartup);
-bool RunInterfaceSettings(Controller& c, QWidget* parent, bool atStartup,
+// the workbench's port choice holds it. True on OK.
+bool RunInterfaceSettings(Commands& c, QWidget* parent, bool atStartup);
+bool RunInterfaceSettings(Commands& c, QWidget* parent, bool atStartup,
                           const PortEnvironment& environment);
 
 // Advanced Board Settings: re-reads the four board delays, and stores them on OK.
-void RunAdvancedBoardSettings(Controller& c, QWidget* parent);
+void RunAdvancedBoardSettings(Commands& c, QWidget* parent);
 
-// Project Settings on the controller's project; the device chosen on OK,
+// Project Settings on the workbench's project; the device chosen on OK,
 // nullopt on Cancel.
-std::optional<int> RunProjectSettings(Controller& c, QWidget* parent);
+std::optional<int> RunProjectSettings(Commands& c, QWidget* parent);
 
 // Lock&Fuse Bits: reads the chip and opens the dialog on what it read.
-void RunLockFuseBits(Controller& c, QWidget* parent);
+void RunLockFuseBits(Commands& c, QWidget* parent);
 
 }  // namespace zelko::gui

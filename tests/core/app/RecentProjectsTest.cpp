@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/app/Controller.h"
+#include "core/commands/Commands.h"
 #include "core/text/Messages.h"
 #include "core/storage/SettingsStore.h"
 #include "support/TestSupport.h"
@@ -29,8 +29,8 @@ public:
 struct Fixture {
     TempDir dir;
     CountingUi ui;
-    Controller c{ui};
-    Fixture() { c.settings = SettingsStore(dir / "zelko.conf"); }
+    Commands c{ui};
+    Fixture() { c.Settings().Store() = SettingsStore(dir / "zelko.conf"); }
     std::string Conf() const { return ReadFile(dir / "zelko.conf"); }
 };
 
@@ -38,70 +38,70 @@ TEST(RecentProjectsTest, LoadFillsMissingSlotsWithUnspecified)
 {
     Fixture f;
     WriteFile(f.dir / "zelko.conf", "[Recent]\nproject1=/p/a.zk2\nProject2=\nPROJECT3=/p/c.zk2\n");
-    f.c.LoadRecentProjects();
-    EXPECT_EQ(f.c.recentProjects[0], "/p/a.zk2");
-    EXPECT_EQ(f.c.recentProjects[1], "[Unspecified]");
-    EXPECT_EQ(f.c.recentProjects[2], "/p/c.zk2");
+    f.c.Settings().LoadRecentProjects();
+    EXPECT_EQ(f.c.Settings().RecentProjects()[0], "/p/a.zk2");
+    EXPECT_EQ(f.c.Settings().RecentProjects()[1], "[Unspecified]");
+    EXPECT_EQ(f.c.Settings().RecentProjects()[2], "/p/c.zk2");
     for (size_t i = 3; i < 8; ++i)
-        EXPECT_EQ(f.c.recentProjects[i], "[Unspecified]");
+        EXPECT_EQ(f.c.Settings().RecentProjects()[i], "[Unspecified]");
     EXPECT_EQ(f.ui.recentChanges, 1);
 }
 
 TEST(RecentProjectsTest, AddMovesToTopDropsOldestAndMatchesWithoutCase)
 {
     Fixture f;
-    f.c.LoadRecentProjects();
+    f.c.Settings().LoadRecentProjects();
     for (int i = 1; i <= 9; ++i)
-        f.c.AddRecentProject("/p/" + std::to_string(i) + ".zk2");
+        f.c.Settings().AddRecentProject("/p/" + std::to_string(i) + ".zk2");
     // Nine added into eight slots: the first one fell out.
-    EXPECT_EQ(f.c.recentProjects[0], "/p/9.zk2");
-    EXPECT_EQ(f.c.recentProjects[7], "/p/2.zk2");
+    EXPECT_EQ(f.c.Settings().RecentProjects()[0], "/p/9.zk2");
+    EXPECT_EQ(f.c.Settings().RecentProjects()[7], "/p/2.zk2");
 
     // A path already listed under another letter case moves up, keeping no
     // duplicate, and takes the spelling it was opened with.
-    f.c.AddRecentProject("/P/5.ZK2");
+    f.c.Settings().AddRecentProject("/P/5.ZK2");
     const std::vector<std::string> expected = {"/P/5.ZK2", "/p/9.zk2", "/p/8.zk2", "/p/7.zk2",
                                                "/p/6.zk2", "/p/4.zk2", "/p/3.zk2", "/p/2.zk2"};
-    EXPECT_EQ(std::vector<std::string>(f.c.recentProjects.begin(), f.c.recentProjects.end()),
+    EXPECT_EQ(std::vector<std::string>(f.c.Settings().RecentProjects().begin(), f.c.Settings().RecentProjects().end()),
               expected);
     EXPECT_EQ(f.ui.recentChanges, 1 + 10);
 
-    // Every change is stored at once; a second controller reads the same list.
+    // Every change is stored at once; a second Commands reads the same list.
     Fixture g;
-    g.c.settings = f.c.settings;
-    g.c.LoadRecentProjects();
-    EXPECT_EQ(g.c.recentProjects, f.c.recentProjects);
+    g.c.Settings().Store() = f.c.Settings().Store();
+    g.c.Settings().LoadRecentProjects();
+    EXPECT_EQ(g.c.Settings().RecentProjects(), f.c.Settings().RecentProjects());
 }
 
 TEST(RecentProjectsTest, OverlongOrMultiLinePathLeavesTheListAsItWas)
 {
     Fixture f;
-    f.c.LoadRecentProjects();
-    f.c.AddRecentProject("/p/a.zk2");
-    const auto before = f.c.recentProjects;
+    f.c.Settings().LoadRecentProjects();
+    f.c.Settings().AddRecentProject("/p/a.zk2");
+    const auto before = f.c.Settings().RecentProjects();
     const std::string conf = f.Conf();
     const int changes = f.ui.recentChanges;
 
     const std::string longest = "/" + std::string(1024, 'x');  // 1025 characters fit
     const std::string tooLong = longest + "y";
-    f.c.AddRecentProject(tooLong);
-    f.c.AddRecentProject("/p/evil\n[Connect]\nCOM=9");
-    f.c.AddRecentProject("");
-    EXPECT_EQ(f.c.recentProjects, before);
+    f.c.Settings().AddRecentProject(tooLong);
+    f.c.Settings().AddRecentProject("/p/evil\n[Connect]\nCOM=9");
+    f.c.Settings().AddRecentProject("");
+    EXPECT_EQ(f.c.Settings().RecentProjects(), before);
     EXPECT_EQ(f.Conf(), conf);
     EXPECT_EQ(f.ui.recentChanges, changes);
 
-    f.c.AddRecentProject(longest);
-    EXPECT_EQ(f.c.recentProjects[0], longest);
-    EXPECT_EQ(f.c.recentProjects[1], "/p/a.zk2");
+    f.c.Settings().AddRecentProject(longest);
+    EXPECT_EQ(f.c.Settings().RecentProjects()[0], longest);
+    EXPECT_EQ(f.c.Settings().RecentProjects()[1], "/p/a.zk2");
 }
 
 TEST(RecentProjectsTest, SaveWritesEverySlot)
 {
     Fixture f;
-    f.c.recentProjects.fill("");
-    f.c.recentProjects[0] = "/p/a.zk2";
-    f.c.SaveRecentProjects();
+    f.c.Settings().RecentProjects().fill("");
+    f.c.Settings().RecentProjects()[0] = "/p/a.zk2";
+    f.c.Settings().SaveRecentProjects();
     EXPECT_EQ(f.Conf(),
               "[Recent]\nProject1=/p/a.zk2\nProject2=[Unspecified]\nProject3=[Unspecified]\n"
               "Project4=[Unspecified]\nProject5=[Unspecified]\nProject6=[Unspecified]\n"
@@ -114,16 +114,16 @@ TEST(SettingsTest, LoadAndSaveConnectionAndLanguage)
     WriteFile(f.dir / "zelko.conf",
               "; kept\n[Connect]\nCOM=3\nHighSpeed=2\nSpecial1=5\nSpecial2=6\nSpecial3=7\nSpecial4=8\n"
               "[Language]\nRussian=1\n");
-    f.c.LoadSettings();
-    EXPECT_EQ(f.c.comPort, 3);
-    EXPECT_EQ(f.c.baudIndex, 2);
+    f.c.Settings().Load();
+    EXPECT_EQ(f.c.Bench().Port().port, 3);
+    EXPECT_EQ(f.c.Bench().Port().baudIndex, 2);
     EXPECT_TRUE(LanguageRussian);
-    EXPECT_EQ(f.c.boardDelays, (std::array<int, 4>{5, 6, 7, 8}));
+    EXPECT_EQ(f.c.Bench().Port().boardDelays, (std::array<int, 4>{5, 6, 7, 8}));
 
-    f.c.comPort = 4;
-    f.c.baudIndex = 1;
+    f.c.Bench().Port().port = 4;
+    f.c.Bench().Port().baudIndex = 1;
     LanguageRussian = false;
-    f.c.SaveSettings();
+    f.c.Settings().Save();
     EXPECT_EQ(f.Conf(),
               "; kept\n[Connect]\nCOM=4\nHighSpeed=1\nSpecial1=5\nSpecial2=6\nSpecial3=7\nSpecial4=8\n"
               "[Language]\nRussian=0\n");
@@ -177,11 +177,11 @@ TEST(SettingsTest, WithoutALanguageSettingTheEnvironmentChooses)
         LocaleEnvironment env(k.env);
         Fixture f;
         LanguageRussian = !k.russian;
-        f.c.LoadSettings();
+        f.c.Settings().Load();
         EXPECT_EQ(LanguageRussian.load(), k.russian);
         // A choice in the settings wins over the environment.
         WriteFile(f.dir / "zelko.conf", k.russian ? "[Language]\nRussian=0\n" : "[Language]\nRussian=1\n");
-        f.c.LoadSettings();
+        f.c.Settings().Load();
         EXPECT_EQ(LanguageRussian.load(), !k.russian);
     }
     LanguageRussian = false;
@@ -191,22 +191,22 @@ TEST(SettingsTest, MissingOrOutOfRangeValuesReadAsDefaults)
 {
     LocaleEnvironment english(std::vector<std::pair<const char*, const char*>>{{"LANG", "C.UTF-8"}});
     Fixture f;
-    f.c.comPort = 9;
-    f.c.LoadSettings();  // no file at all
-    EXPECT_EQ(f.c.comPort, 0);
-    EXPECT_EQ(f.c.baudIndex, 0);
+    f.c.Bench().Port().port = 9;
+    f.c.Settings().Load();  // no file at all
+    EXPECT_EQ(f.c.Bench().Port().port, 0);
+    EXPECT_EQ(f.c.Bench().Port().baudIndex, 0);
     EXPECT_FALSE(LanguageRussian);
-    EXPECT_EQ(f.c.boardDelays, (std::array<int, 4>{}));
+    EXPECT_EQ(f.c.Bench().Port().boardDelays, (std::array<int, 4>{}));
 
     // Hand-edited values that would index past the speed table or sleep for a
     // negative time.
     WriteFile(f.dir / "zelko.conf", "[Connect]\nCOM=-2\nHighSpeed=5\nSpecial1=-1\nSpecial2=20\n"
                                     "[Language]\nRussian=7\n");
-    f.c.LoadSettings();
-    EXPECT_EQ(f.c.comPort, 0);
-    EXPECT_EQ(f.c.baudIndex, 0);
+    f.c.Settings().Load();
+    EXPECT_EQ(f.c.Bench().Port().port, 0);
+    EXPECT_EQ(f.c.Bench().Port().baudIndex, 0);
     EXPECT_TRUE(LanguageRussian);
-    EXPECT_EQ(f.c.boardDelays, (std::array<int, 4>{0, 20, 0, 0}));
+    EXPECT_EQ(f.c.Bench().Port().boardDelays, (std::array<int, 4>{0, 20, 0, 0}));
     LanguageRussian = false;
 }
 

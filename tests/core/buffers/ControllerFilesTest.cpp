@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/Controller.h"
+#include "core/commands/Commands.h"
 #include "core/text/Messages.h"
 #include "core/buffers/ImageFile.h"
 #include "support/TestSupport.h"
@@ -35,7 +35,7 @@ std::string Hex(const std::vector<uint8_t>& image)
 }
 
 struct Files : ::testing::Test {
-    Files() : c(ui) { c.projectSettings.Log = (dir / "log.txt").string(); }
+    Files() : c(ui) { c.Bench().Project().Log = (dir / "log.txt").string(); }
 
     std::string Path(const std::string& name, const std::string& content)
     {
@@ -51,29 +51,29 @@ struct Files : ::testing::Test {
 
     TempDir dir;
     RecordingUi ui;
-    Controller c;
+    Commands c;
 };
 
 TEST_F(Files, LoadingPadsFlashToWholeWordsButNotEeprom)
 {
     const std::string p = Path("three.hex", ":03000000010203F7\r\n:00000001FF\r\n");
-    c.projectSettings.Modified = true;
-    ASSERT_TRUE(c.LoadFile(c.flashBuffer, p));
-    ASSERT_TRUE(c.LoadFile(c.eepromBuffer, p));
-    EXPECT_EQ(c.flashBuffer.Data, (std::vector<uint8_t>{1, 2, 3, 0xFF}));
-    EXPECT_EQ(c.eepromBuffer.Data, (std::vector<uint8_t>{1, 2, 3}));
-    for (MemoryBuffer* b : {&c.flashBuffer, &c.eepromBuffer}) {
+    c.Bench().Project().Modified = true;
+    ASSERT_TRUE(c.Files().LoadFile(c.Bench().Flash(), p));
+    ASSERT_TRUE(c.Files().LoadFile(c.Bench().Eeprom(), p));
+    EXPECT_EQ(c.Bench().Flash().Data, (std::vector<uint8_t>{1, 2, 3, 0xFF}));
+    EXPECT_EQ(c.Bench().Eeprom().Data, (std::vector<uint8_t>{1, 2, 3}));
+    for (MemoryBuffer* b : {&c.Bench().Flash(), &c.Bench().Eeprom()}) {
         EXPECT_EQ(b->FileName, p);
         EXPECT_FALSE(b->Modified);
         EXPECT_EQ(b->States, std::vector<uint8_t>(b->Data.size(), Loaded));
     }
-    EXPECT_FALSE(c.projectSettings.Modified);  // both buffers clean: the project is too
+    EXPECT_FALSE(c.Bench().Project().Modified);  // both buffers clean: the project is too
     EXPECT_TRUE(Boxes().empty());
 
-    c.ReportLength(c.flashBuffer);
+    c.Files().ReportLength(c.Bench().Flash());
     EXPECT_EQ(ui.LastStatus(), Text(msg::FlashLength0xBytes, 4, 4, 0x105u));
-    c.OnClose(true);
-    c.ReportLength(c.eepromBuffer);
+    c.Files().Close(true);
+    c.Files().ReportLength(c.Bench().Eeprom());
     EXPECT_EQ(ui.LastStatus(), Text(msg::EepromLength0xBytes, 0, 0, 0u));
     EXPECT_NE(ui.LastStatus().find("0x0000"), std::string::npos);
 }
@@ -81,12 +81,12 @@ TEST_F(Files, LoadingPadsFlashToWholeWordsButNotEeprom)
 TEST_F(Files, OnlyAnEndRecordGivesAnEmptyNamedBuffer)
 {
     const std::string p = Path("empty.eep", ":00000001FF\n");
-    c.OnLoad(true);  // cancelled dialog: nothing happens
+    c.Files().Load(true);  // cancelled dialog: nothing happens
     EXPECT_EQ(ui.Count(UiEvent::Status), 0);
     ui.fileNames.push_back(p);
-    c.OnLoad(true);
-    EXPECT_EQ(c.eepromBuffer.Length, 0);
-    EXPECT_EQ(c.eepromBuffer.FileName, p);
+    c.Files().Load(true);
+    EXPECT_EQ(c.Bench().Eeprom().Length, 0);
+    EXPECT_EQ(c.Bench().Eeprom().FileName, p);
     EXPECT_EQ(ui.LastStatus(), Text(msg::EepromLength0xBytes, 0, 0, 0u));
 }
 
@@ -114,9 +114,9 @@ TEST_F(Files, BrokenHexFilesFallBackToRawWithANotice)
     for (const Case& t : cases) {
         ui.Clear();
         const std::string p = Path(t.name, t.content);
-        ASSERT_TRUE(c.LoadFile(c.eepromBuffer, p));
-        EXPECT_EQ(c.eepromBuffer.Data, Bytes(t.content)) << t.name;
-        EXPECT_EQ(c.eepromBuffer.FileName, p);
+        ASSERT_TRUE(c.Files().LoadFile(c.Bench().Eeprom(), p));
+        EXPECT_EQ(c.Bench().Eeprom().Data, Bytes(t.content)) << t.name;
+        EXPECT_EQ(c.Bench().Eeprom().FileName, p);
         const auto boxes = Boxes();
         size_t k = 0;
         if (t.hexError) {
@@ -145,6 +145,7 @@ TEST_F(Files, BrokenHexFilesFallBackToRawWithANotice)
 // names the file, the line and the reason, in the log as well.
 TEST_F(Files, UnattendedLoadsRefuseBrokenHexFiles)
 {
+    Result last;
     struct Case {
         std::string name, content;
         int line;
@@ -167,25 +168,25 @@ TEST_F(Files, UnattendedLoadsRefuseBrokenHexFiles)
         {"notes.txt", "Hello\n", 0, 0},
         {"colon.txt", ":-)\n", 0, 0},
     };
-    ASSERT_TRUE(c.LoadFile(c.eepromBuffer, Path("before.bin", "AB")));
-    Controller::UnattendedLoads unattended(c);
-    ASSERT_EQ(c.Files().BrokenHexPolicy(), Controller::BrokenHex::Refuse);
+    ASSERT_TRUE(c.Files().LoadFile(c.Bench().Eeprom(), Path("before.bin", "AB")));
+    FileCommands::UnattendedScope unattended(c.Files());
+    ASSERT_EQ(c.Files().BrokenHexPolicy(), FileCommands::BrokenHex::Refuse);
     for (const Case& t : cases) {
         ui.Clear();
         const int refusedBefore = c.Files().RefusedLoads();
         const std::string p = Path(t.name, t.content);
-        const auto outcome = c.LoadImageFile(c.eepromBuffer, p);
+        const auto outcome = c.Files().LoadImageFile(c.Bench().Eeprom(), p);
         EXPECT_EQ(ui.Count(UiEvent::YesNo), 0) << t.name;
         if (t.reason == 0) {
-            EXPECT_EQ(outcome, Controller::LoadOutcome::Read) << t.name;
+            EXPECT_EQ(outcome, FileCommands::LoadOutcome::Read) << t.name;
             EXPECT_EQ(c.Files().RefusedLoads(), refusedBefore);
-            ASSERT_TRUE(c.LoadFile(c.eepromBuffer, (dir / "before.bin").string()));
+            ASSERT_TRUE(c.Files().LoadFile(c.Bench().Eeprom(), (dir / "before.bin").string()));
             continue;
         }
-        EXPECT_EQ(outcome, Controller::LoadOutcome::NotRead) << t.name;
-        EXPECT_TRUE(c.LoadFile(c.eepromBuffer, p));  // LoadFile's "done"
-        EXPECT_EQ(c.eepromBuffer.Data, Bytes("AB")) << t.name;
-        EXPECT_EQ(c.eepromBuffer.FileName, (dir / "before.bin").string());
+        EXPECT_EQ(outcome, FileCommands::LoadOutcome::NotRead) << t.name;
+        EXPECT_TRUE(c.Files().LoadFile(c.Bench().Eeprom(), p));  // LoadFile's "done"
+        EXPECT_EQ(c.Bench().Eeprom().Data, Bytes("AB")) << t.name;
+        EXPECT_EQ(c.Bench().Eeprom().FileName, (dir / "before.bin").string());
         const std::string message = Text(msg::NotValidIntelHEXFile, p.c_str(), t.line, Translate(t.reason));
         EXPECT_EQ(Boxes(), (std::vector<std::string>{message, message})) << t.name;
         EXPECT_NE(Log().find(message), std::string::npos) << t.name;
@@ -194,11 +195,11 @@ TEST_F(Files, UnattendedLoadsRefuseBrokenHexFiles)
     }
 
     // A Reload fails the same way and leaves the buffer closed.
-    ASSERT_TRUE(c.LoadFile(c.flashBuffer, Path("later.hex", Hex(Bytes("1234")))));
+    ASSERT_TRUE(c.Files().LoadFile(c.Bench().Flash(), Path("later.hex", Hex(Bytes("1234")))));
     Path("later.hex", ":0400000031323334FF\n:00000001FF\n");
-    c.OnReload(false);
-    EXPECT_EQ(c.LastCommandResult, -1);
-    EXPECT_FALSE(c.flashBuffer.HasData());
+    last = c.Files().Reload(false);
+    EXPECT_FALSE(last.Done());
+    EXPECT_FALSE(c.Bench().Flash().HasData());
 }
 
 // The guard makes loads strict only where nobody asked for raw reading, and
@@ -207,29 +208,29 @@ TEST_F(Files, RawReadingAskedForStaysRaw)
 {
     const std::string text = ":03000000010203F8\r\n:00000001FF\r\n";
     const std::string p = Path("sum.hex", text);
-    c.Files().SetBrokenHex(Controller::BrokenHex::LoadRaw);
+    c.Files().SetBrokenHex(FileCommands::BrokenHex::LoadRaw);
     {
-        Controller::UnattendedLoads unattended(c);
-        EXPECT_EQ(c.Files().BrokenHexPolicy(), Controller::BrokenHex::LoadRaw);
-        ASSERT_EQ(c.LoadImageFile(c.flashBuffer, p), Controller::LoadOutcome::Read);
+        FileCommands::UnattendedScope unattended(c.Files());
+        EXPECT_EQ(c.Files().BrokenHexPolicy(), FileCommands::BrokenHex::LoadRaw);
+        ASSERT_EQ(c.Files().LoadImageFile(c.Bench().Flash(), p), FileCommands::LoadOutcome::Read);
     }
     EXPECT_EQ(ui.Count(UiEvent::YesNo), 1);  // answered No: raw, with the notice
     EXPECT_EQ(Boxes().back(), Text(msg::NotValidIntelHEX, p.c_str(), static_cast<int>(text.size())));
-    EXPECT_EQ(c.flashBuffer.Data, Bytes(text));
-    c.Files().SetBrokenHex(Controller::BrokenHex::AskThenRaw);
+    EXPECT_EQ(c.Bench().Flash().Data, Bytes(text));
+    c.Files().SetBrokenHex(FileCommands::BrokenHex::AskThenRaw);
     {
-        Controller::UnattendedLoads unattended(c);
-        EXPECT_EQ(c.Files().BrokenHexPolicy(), Controller::BrokenHex::Refuse);
+        FileCommands::UnattendedScope unattended(c.Files());
+        EXPECT_EQ(c.Files().BrokenHexPolicy(), FileCommands::BrokenHex::Refuse);
     }
-    EXPECT_EQ(c.Files().BrokenHexPolicy(), Controller::BrokenHex::AskThenRaw);
+    EXPECT_EQ(c.Files().BrokenHexPolicy(), FileCommands::BrokenHex::AskThenRaw);
 }
 
 TEST_F(Files, ChecksumQuestionYesLoadsAsHex)
 {
     const std::string p = Path("sum.hex", ":0100000001FF\n:0100010002FF\n:00000001FF\n");
     ui.answers = {true};
-    ASSERT_TRUE(c.LoadFile(c.eepromBuffer, p));
-    EXPECT_EQ(c.eepromBuffer.Data, (std::vector<uint8_t>{1, 2}));
+    ASSERT_TRUE(c.Files().LoadFile(c.Bench().Eeprom(), p));
+    EXPECT_EQ(c.Bench().Eeprom().Data, (std::vector<uint8_t>{1, 2}));
     const auto q = ui.Texts(UiEvent::YesNo);
     ASSERT_EQ(q.size(), 1u);
     EXPECT_EQ(q[0], Translate(msg::HexChecksumLoadAnyway));
@@ -239,12 +240,12 @@ TEST_F(Files, ChecksumQuestionYesLoadsAsHex)
 TEST_F(Files, AnUnreadableFileLeavesTheBufferAsItWas)
 {
     const std::string p = Path("a.bin", "AB");
-    ASSERT_TRUE(c.LoadFile(c.flashBuffer, p));
+    ASSERT_TRUE(c.Files().LoadFile(c.Bench().Flash(), p));
     const std::string missing = (dir / "missing.hex").string();
-    EXPECT_TRUE(c.LoadFile(c.flashBuffer, missing));  // counts as done
-    EXPECT_EQ(c.LoadImageFile(c.flashBuffer, dir.path().string()), Controller::LoadOutcome::NotRead);
-    EXPECT_EQ(c.flashBuffer.Data, Bytes("AB"));
-    EXPECT_EQ(c.flashBuffer.FileName, p);
+    EXPECT_TRUE(c.Files().LoadFile(c.Bench().Flash(), missing));  // counts as done
+    EXPECT_EQ(c.Files().LoadImageFile(c.Bench().Flash(), dir.path().string()), FileCommands::LoadOutcome::NotRead);
+    EXPECT_EQ(c.Bench().Flash().Data, Bytes("AB"));
+    EXPECT_EQ(c.Bench().Flash().FileName, p);
     const auto boxes = Boxes();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0], Text(msg::CannotReadFileStatus, missing.c_str()));
@@ -254,8 +255,8 @@ TEST_F(Files, LargeFiles)
 {
     // A raw file is read up to the 8 MiB bound.
     std::string big(kImageLimit + 3, 'x');
-    ASSERT_TRUE(c.LoadFile(c.eepromBuffer, Path("big.bin", big)));
-    EXPECT_EQ(c.eepromBuffer.Length, static_cast<int32_t>(kImageLimit));
+    ASSERT_TRUE(c.Files().LoadFile(c.Bench().Eeprom(), Path("big.bin", big)));
+    EXPECT_EQ(c.Bench().Eeprom().Length, static_cast<int32_t>(kImageLimit));
 
     // HEX text is about three times its image: a 4 MiB image is read whole
     // even though its text is larger than the bound.
@@ -264,8 +265,8 @@ TEST_F(Files, LargeFiles)
         image[i] = static_cast<uint8_t>(i * 7);
     const std::string text = Hex(image);
     ASSERT_GT(text.size(), kImageLimit);
-    ASSERT_TRUE(c.LoadFile(c.flashBuffer, Path("big.hex", text)));
-    EXPECT_EQ(c.flashBuffer.Data, image);
+    ASSERT_TRUE(c.Files().LoadFile(c.Bench().Flash(), Path("big.hex", text)));
+    EXPECT_EQ(c.Bench().Flash().Data, image);
     EXPECT_TRUE(Boxes().empty());
 }
 
@@ -273,38 +274,38 @@ TEST_F(Files, LoadAtMergesAtTheGivenStart)
 {
     const std::string base = Path("base.bin", "ABCDEF");
     const std::string part = Path("part.hex", Hex(Bytes("xyz")));
-    ASSERT_TRUE(c.LoadFile(c.eepromBuffer, base));
+    ASSERT_TRUE(c.Files().LoadFile(c.Bench().Eeprom(), base));
 
     // Appending at the proposal asks nothing; the merged image has no file, so
     // it stays marked modified.
     ui.loadAddresses = {6};
-    ASSERT_TRUE(c.LoadFileAt(c.eepromBuffer, part));
-    EXPECT_EQ(c.eepromBuffer.Data, Bytes("ABCDEFxyz"));
+    ASSERT_TRUE(c.Files().LoadFileAt(c.Bench().Eeprom(), part));
+    EXPECT_EQ(c.Bench().Eeprom().Data, Bytes("ABCDEFxyz"));
     EXPECT_EQ(ui.Texts(UiEvent::LoadAddress), std::vector<std::string>{"6"});
     EXPECT_EQ(ui.Count(UiEvent::YesNo), 0);
-    EXPECT_TRUE(c.eepromBuffer.Modified);
-    EXPECT_TRUE(c.projectSettings.Modified);
-    EXPECT_EQ(c.eepromBuffer.FileName, part);
-    EXPECT_EQ(c.eepromBuffer.LabelText(), part + "*");
-    EXPECT_EQ(c.eepromBuffer.States, std::vector<uint8_t>(9, Loaded));
+    EXPECT_TRUE(c.Bench().Eeprom().Modified);
+    EXPECT_TRUE(c.Bench().Project().Modified);
+    EXPECT_EQ(c.Bench().Eeprom().FileName, part);
+    EXPECT_EQ(c.Bench().Eeprom().LabelText(), part + "*");
+    EXPECT_EQ(c.Bench().Eeprom().States, std::vector<uint8_t>(9, Loaded));
 
     // Beyond the end: a gap of 0xFF.
     ui.loadAddresses = {11};
-    ASSERT_TRUE(c.LoadFileAt(c.eepromBuffer, part));
-    EXPECT_EQ(c.eepromBuffer.Data, Bytes("ABCDEFxyz\xFF\xFFxyz"));
+    ASSERT_TRUE(c.Files().LoadFileAt(c.Bench().Eeprom(), part));
+    EXPECT_EQ(c.Bench().Eeprom().Data, Bytes("ABCDEFxyz\xFF\xFFxyz"));
 
     // Overlap: asked; Yes overwrites.
     ui.loadAddresses = {1};
     ui.answers = {true};
-    ASSERT_TRUE(c.LoadFileAt(c.eepromBuffer, part));
-    EXPECT_EQ(c.eepromBuffer.Data, Bytes("AxyzEFxyz\xFF\xFFxyz"));
+    ASSERT_TRUE(c.Files().LoadFileAt(c.Bench().Eeprom(), part));
+    EXPECT_EQ(c.Bench().Eeprom().Data, Bytes("AxyzEFxyz\xFF\xFFxyz"));
     EXPECT_EQ(ui.Texts(UiEvent::YesNo), std::vector<std::string>{Translate(msg::WarningFileOverlap)});
 
     // Flash is padded after the merge.
-    ASSERT_TRUE(c.LoadFile(c.flashBuffer, base));
+    ASSERT_TRUE(c.Files().LoadFile(c.Bench().Flash(), base));
     ui.loadAddresses = {6};
-    ASSERT_TRUE(c.LoadFileAt(c.flashBuffer, part));
-    EXPECT_EQ(c.flashBuffer.Data, Bytes("ABCDEFxyz\xFF"));
+    ASSERT_TRUE(c.Files().LoadFileAt(c.Bench().Flash(), part));
+    EXPECT_EQ(c.Bench().Flash().Data, Bytes("ABCDEFxyz\xFF"));
 }
 
 TEST_F(Files, LoadAtRefusalsLeaveTheBufferUnchanged)
@@ -312,10 +313,10 @@ TEST_F(Files, LoadAtRefusalsLeaveTheBufferUnchanged)
     const std::string base = Path("base.bin", "ABCD");
     const std::string part = Path("part.bin", "xy");
     // On an empty buffer nothing happens and nothing is said.
-    EXPECT_FALSE(c.LoadFileAt(c.eepromBuffer, part));
+    EXPECT_FALSE(c.Files().LoadFileAt(c.Bench().Eeprom(), part));
     EXPECT_TRUE(ui.Events().empty());
 
-    ASSERT_TRUE(c.LoadFile(c.eepromBuffer, base));
+    ASSERT_TRUE(c.Files().LoadFile(c.Bench().Eeprom(), base));
     struct Case {
         std::optional<long long> start;
         std::deque<bool> answers;
@@ -330,11 +331,11 @@ TEST_F(Files, LoadAtRefusalsLeaveTheBufferUnchanged)
         ui.Clear();
         ui.loadAddresses = {t.start};
         ui.answers = t.answers;
-        EXPECT_FALSE(c.LoadFileAt(c.eepromBuffer, part));
+        EXPECT_FALSE(c.Files().LoadFileAt(c.Bench().Eeprom(), part));
         EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(msg::CannotLoadFile)});
-        EXPECT_EQ(c.eepromBuffer.Data, Bytes("ABCD"));
-        EXPECT_EQ(c.eepromBuffer.FileName, base);
-        EXPECT_FALSE(c.eepromBuffer.Modified);
+        EXPECT_EQ(c.Bench().Eeprom().Data, Bytes("ABCD"));
+        EXPECT_EQ(c.Bench().Eeprom().FileName, base);
+        EXPECT_FALSE(c.Bench().Eeprom().Modified);
     }
 }
 
@@ -342,36 +343,37 @@ TEST_F(Files, LoadAtRefusalsLeaveTheBufferUnchanged)
 // project's counter address lies outside the image.
 TEST_F(Files, CounterOutsideTheImageIsAWarning)
 {
-    ASSERT_TRUE(c.LoadFile(c.eepromBuffer, Path("e.bin", "ABC")));
-    EXPECT_FALSE(c.eepromBuffer.IncrementCounter(3));
+    ASSERT_TRUE(c.Files().LoadFile(c.Bench().Eeprom(), Path("e.bin", "ABC")));
+    EXPECT_FALSE(c.Bench().Eeprom().IncrementCounter(3));
     const std::string warning = Text(msg::CounterAddressOutsideImage, "EEPROM", 3u, 3);
     EXPECT_EQ(ui.LastStatus(), warning);
     EXPECT_NE(Log().find(warning), std::string::npos);
-    EXPECT_EQ(c.eepromBuffer.Data, Bytes("ABC"));
-    EXPECT_FALSE(c.eepromBuffer.Modified);
+    EXPECT_EQ(c.Bench().Eeprom().Data, Bytes("ABC"));
+    EXPECT_FALSE(c.Bench().Eeprom().Modified);
 }
 
 TEST_F(Files, ReloadCountsOnlyAFileActuallyRead)
 {
+    Result last;
     const std::string p = Path("r.hex", Hex(Bytes("1234")));
-    ASSERT_TRUE(c.LoadFile(c.flashBuffer, p));
-    c.flashBuffer.IncrementCounter(3);
-    c.OnReload(false);
-    EXPECT_EQ(c.LastCommandResult, 0);
-    EXPECT_EQ(c.flashBuffer.Data, Bytes("1234"));
-    EXPECT_FALSE(c.flashBuffer.Modified);
+    ASSERT_TRUE(c.Files().LoadFile(c.Bench().Flash(), p));
+    c.Bench().Flash().IncrementCounter(3);
+    last = c.Files().Reload(false);
+    EXPECT_EQ(last.outcome, CommandOutcome::Done);
+    EXPECT_EQ(c.Bench().Flash().Data, Bytes("1234"));
+    EXPECT_FALSE(c.Bench().Flash().Modified);
 
     std::filesystem::remove(p);
-    c.OnReload(false);
-    EXPECT_EQ(c.LastCommandResult, -1);
+    last = c.Files().Reload(false);
+    EXPECT_FALSE(last.Done());
     EXPECT_EQ(Boxes(), std::vector<std::string>{Text(msg::CannotReadFileStatus, p.c_str())});
-    EXPECT_EQ(c.flashBuffer.Length, 0);
-    EXPECT_EQ(c.flashBuffer.FileName, kUnspecified);
+    EXPECT_EQ(c.Bench().Flash().Length, 0);
+    EXPECT_EQ(c.Bench().Flash().FileName, kUnspecified);
 }
 
 TEST_F(Files, SaveChoosesTheKindByExtension)
 {
-    ASSERT_TRUE(c.LoadFile(c.eepromBuffer, Path("in.bin", std::string("\x01\x02\x03", 3))));
+    ASSERT_TRUE(c.Files().LoadFile(c.Bench().Eeprom(), Path("in.bin", std::string("\x01\x02\x03", 3))));
     const std::string hexText = ":03000000010203F7\r\n:00000001FF\r\n";
     struct Case {
         const char* name;
@@ -385,14 +387,14 @@ TEST_F(Files, SaveChoosesTheKindByExtension)
         ui.Clear();
         ui.answers = t.answers;
         const std::string p = (dir / t.name).string();
-        ASSERT_TRUE(c.SaveFile(c.eepromBuffer, p));
+        ASSERT_TRUE(c.Files().SaveFile(c.Bench().Eeprom(), p));
         EXPECT_EQ(ReadFile(p), t.hex ? hexText : std::string("\x01\x02\x03", 3)) << t.name;
         EXPECT_EQ(ui.Count(UiEvent::YesNo), t.answers.empty() ? 0 : 1) << t.name;
         if (!t.answers.empty()) {
             EXPECT_EQ(ui.Texts(UiEvent::YesNo)[0], Text(msg::SaveInIntelHEX, p.c_str()));
         }
     }
-    EXPECT_EQ(c.eepromBuffer.States, std::vector<uint8_t>(3, Saved));
+    EXPECT_EQ(c.Bench().Eeprom().States, std::vector<uint8_t>(3, Saved));
     // No stray temporary files beside the targets.
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
         EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
@@ -400,40 +402,40 @@ TEST_F(Files, SaveChoosesTheKindByExtension)
 
 TEST_F(Files, SaveMarksBothBufferAndProjectClean)
 {
-    ASSERT_TRUE(c.LoadFile(c.flashBuffer, Path("in.bin", "ABCD")));
-    c.flashBuffer.IncrementCounter(3);
-    ASSERT_TRUE(c.projectSettings.Modified);
+    ASSERT_TRUE(c.Files().LoadFile(c.Bench().Flash(), Path("in.bin", "ABCD")));
+    c.Bench().Flash().IncrementCounter(3);
+    ASSERT_TRUE(c.Bench().Project().Modified);
     ui.fileNames = {(dir / "out.hex").string()};
-    c.OnSaveAs(false);
-    EXPECT_FALSE(c.flashBuffer.Modified);
-    EXPECT_FALSE(c.projectSettings.Modified);
-    EXPECT_EQ(c.flashBuffer.FileName, (dir / "out.hex").string());
-    EXPECT_EQ(ui.LastStatus(), Text(msg::FlashLength0xBytes, 4, 4, static_cast<unsigned>(c.flashBuffer.Checksum())));
+    c.Files().SaveAs(false);
+    EXPECT_FALSE(c.Bench().Flash().Modified);
+    EXPECT_FALSE(c.Bench().Project().Modified);
+    EXPECT_EQ(c.Bench().Flash().FileName, (dir / "out.hex").string());
+    EXPECT_EQ(ui.LastStatus(), Text(msg::FlashLength0xBytes, 4, 4, static_cast<unsigned>(c.Bench().Flash().Checksum())));
 }
 
 // A failed save must leave the previous file and the buffer exactly as they were.
 TEST_F(Files, FailedSavesKeepTheOldFileAndTheBuffer)
 {
-    ASSERT_TRUE(c.LoadFile(c.eepromBuffer, Path("in.bin", std::string(4000, 'A'))));
-    c.eepromBuffer.IncrementCounter(0);
+    ASSERT_TRUE(c.Files().LoadFile(c.Bench().Eeprom(), Path("in.bin", std::string(4000, 'A'))));
+    c.Bench().Eeprom().IncrementCounter(0);
     const std::string old = Path("old.hex", "precious");
-    const auto before = c.eepromBuffer.Data;
-    const auto states = c.eepromBuffer.States;
-    const std::string name = c.eepromBuffer.FileName;
+    const auto before = c.Bench().Eeprom().Data;
+    const auto states = c.Bench().Eeprom().States;
+    const std::string name = c.Bench().Eeprom().FileName;
 
     auto expectUnchanged = [&](const char* what) {
         EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(msg::CannotSaveFile)}) << what;
-        EXPECT_EQ(c.eepromBuffer.Data, before) << what;
-        EXPECT_EQ(c.eepromBuffer.States, states) << what;
-        EXPECT_EQ(c.eepromBuffer.FileName, name) << what;
-        EXPECT_TRUE(c.eepromBuffer.Modified) << what;
+        EXPECT_EQ(c.Bench().Eeprom().Data, before) << what;
+        EXPECT_EQ(c.Bench().Eeprom().States, states) << what;
+        EXPECT_EQ(c.Bench().Eeprom().FileName, name) << what;
+        EXPECT_TRUE(c.Bench().Eeprom().Modified) << what;
         EXPECT_EQ(ReadFile(old), "precious") << what;
         ui.Clear();
     };
 
-    EXPECT_FALSE(c.SaveFile(c.eepromBuffer, (dir / "no/such/dir/x.hex").string()));
+    EXPECT_FALSE(c.Files().SaveFile(c.Bench().Eeprom(), (dir / "no/such/dir/x.hex").string()));
     expectUnchanged("missing directory");
-    EXPECT_FALSE(c.SaveFile(c.eepromBuffer, old + "/x.hex"));
+    EXPECT_FALSE(c.Files().SaveFile(c.Bench().Eeprom(), old + "/x.hex"));
     expectUnchanged("a file as directory");
 
     // The disk fills up while the file is written.
@@ -443,7 +445,7 @@ TEST_F(Files, FailedSavesKeepTheOldFileAndTheBuffer)
     rlimit small = saved;
     small.rlim_cur = 1000;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool ok = c.SaveFile(c.eepromBuffer, old);
+    const bool ok = c.Files().SaveFile(c.Bench().Eeprom(), old);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(ok);
@@ -453,20 +455,20 @@ TEST_F(Files, FailedSavesKeepTheOldFileAndTheBuffer)
 
     // Save As to a place that cannot be written keeps the old name too.
     ui.fileNames = {(dir / "no/such/dir/y.hex").string()};
-    EXPECT_FALSE(c.SaveFileAs(c.eepromBuffer));
+    EXPECT_FALSE(c.Files().SaveFileAs(c.Bench().Eeprom()));
     expectUnchanged("save as");
 }
 
 TEST_F(Files, SaveOfAnUnnamedBufferAsksForAName)
 {
-    c.eepromBuffer.CreateBuffer(4);
-    c.OnSave(true);  // dialog cancelled
+    c.Bench().Eeprom().CreateBuffer(4);
+    c.Files().Save(true);  // dialog cancelled
     EXPECT_EQ(ui.Count(UiEvent::FileName), 1);
-    EXPECT_EQ(c.eepromBuffer.FileName, kUnspecified);
+    EXPECT_EQ(c.Bench().Eeprom().FileName, kUnspecified);
     ui.fileNames = {(dir / "e.eep").string()};
-    c.OnSave(true);
+    c.Files().Save(true);
     EXPECT_EQ(ReadFile(dir / "e.eep"), ":04000000FFFFFFFF00\r\n:00000001FF\r\n");
-    c.OnSave(true);  // named now: saved without asking
+    c.Files().Save(true);  // named now: saved without asking
     EXPECT_EQ(ui.Count(UiEvent::FileName), 2);
 }
 

@@ -10,7 +10,7 @@
 
 #include <cerrno>
 
-#include "core/app/Controller.h"
+#include "core/commands/Commands.h"
 #include "core/text/Messages.h"
 #include "core/storage/SettingsStore.h"
 #include "core/devices/DeviceTable.h"
@@ -31,8 +31,8 @@ constexpr const char* kTinyHex = ":0100000055AA\n:00000001FF\n";
 struct Fixture {
     TempDir dir;
     RecordingUi ui;
-    Controller c{ui};
-    Fixture() { c.settings = SettingsStore(dir / "zelko.conf"); }
+    Commands c{ui};
+    Fixture() { c.Settings().Store() = SettingsStore(dir / "zelko.conf"); }
     std::string Path(const std::string& name) const { return (dir / name).string(); }
 };
 
@@ -59,10 +59,10 @@ std::string FreshProjectText()
 TEST(ProjectFileTest, NewFileHasTheStandardLayout)
 {
     Fixture f;
-    f.c.projectSettings.Modified = true;
-    f.c.SaveProject(f.Path("new.zk2"));
+    f.c.Bench().Project().Modified = true;
+    f.c.Project().SaveProject(f.Path("new.zk2"));
     EXPECT_EQ(ReadFile(f.dir / "new.zk2"), FreshProjectText());
-    EXPECT_FALSE(f.c.projectSettings.Modified);
+    EXPECT_FALSE(f.c.Bench().Project().Modified);
     EXPECT_EQ(f.ui.Count(UiEvent::Box), 0);
 }
 
@@ -70,7 +70,7 @@ TEST(ProjectFileTest, FilesOnlyProjectTakesTheReadDefaults)
 {
     Fixture f;
     WriteFile(f.dir / "min.zk2", "[Files]\nFlash=[Unspecified]\n");
-    ProjectSettings& p = f.c.projectSettings;
+    ProjectSettings& p = f.c.Bench().Project();
     // Values a load must replace, including ones New would keep.
     p.CheckSign = p.NoSynchronization = p.ProgramFuseBeforeAll = p.AutoErase = true;
     p.DelayByte = true;
@@ -79,9 +79,9 @@ TEST(ProjectFileTest, FilesOnlyProjectTakesTheReadDefaults)
     p.LockFuse.fuses[5] = 1;
     p.Modified = true;
     p.Log = f.Path("old.log");
-    f.c.flashBuffer.SetContents({1, 2, 3, 4}, Loaded);
+    f.c.Bench().Flash().SetContents({1, 2, 3, 4}, Loaded);
 
-    ASSERT_TRUE(f.c.LoadProject(f.Path("min.zk2")));
+    ASSERT_TRUE(f.c.Project().LoadProject(f.Path("min.zk2")));
     EXPECT_EQ(f.ui.Count(UiEvent::Box), 0);
     EXPECT_EQ(p.ResetStrobeLength, 400);
     EXPECT_EQ(p.SPIPeriod, 4);
@@ -95,8 +95,8 @@ TEST(ProjectFileTest, FilesOnlyProjectTakesTheReadDefaults)
     EXPECT_EQ(p.Log, "");
     EXPECT_FALSE(p.Modified);
     EXPECT_EQ(p.ProjectFile, f.Path("min.zk2"));
-    EXPECT_FALSE(f.c.flashBuffer.HasData());
-    EXPECT_FALSE(f.c.eepromBuffer.HasData());
+    EXPECT_FALSE(f.c.Bench().Flash().HasData());
+    EXPECT_FALSE(f.c.Bench().Eeprom().HasData());
 }
 
 // An empty file name in a project means "no file", as "[Unspecified]" does:
@@ -110,17 +110,17 @@ TEST(ProjectFileTest, EmptyImageKeyMeansNoFile)
         const std::string path = f.Path("empty.zk2");
         WriteFile(path, emptyFlash ? "[Files]\nFlash=\nEeprom=tiny.hex\n"
                                    : "[Files]\nFlash=tiny.hex\nEeprom=\n");
-        f.c.eepromBuffer.SetContents({9, 9}, Loaded);  // a load must replace it
-        ASSERT_TRUE(f.c.LoadProject(path)) << emptyFlash;
+        f.c.Bench().Eeprom().SetContents({9, 9}, Loaded);  // a load must replace it
+        ASSERT_TRUE(f.c.Project().LoadProject(path)) << emptyFlash;
         EXPECT_EQ(f.ui.Count(UiEvent::Box), 0) << emptyFlash;
-        MemoryBuffer& empty = emptyFlash ? f.c.flashBuffer : f.c.eepromBuffer;
-        MemoryBuffer& loaded = emptyFlash ? f.c.eepromBuffer : f.c.flashBuffer;
+        MemoryBuffer& empty = emptyFlash ? f.c.Bench().Flash() : f.c.Bench().Eeprom();
+        MemoryBuffer& loaded = emptyFlash ? f.c.Bench().Eeprom() : f.c.Bench().Flash();
         EXPECT_FALSE(empty.HasData());
         EXPECT_EQ(empty.FileName, kUnspecified);
         ASSERT_TRUE(loaded.HasData());
         EXPECT_EQ(loaded.Data[0], 0x55);
 
-        f.c.SaveProject(path);
+        f.c.Project().SaveProject(path);
         EXPECT_NE(ReadFile(path).find(emptyFlash ? "Flash=[Unspecified]\n" : "Eeprom=[Unspecified]\n"),
                   std::string::npos);
     }
@@ -130,7 +130,7 @@ TEST(ProjectFileTest, SecondSaveKeepsHandAddedLinesInPlace)
 {
     Fixture f;
     const std::string path = f.Path("p.zk2");
-    f.c.SaveProject(path);
+    f.c.Project().SaveProject(path);
     std::string text = ReadFile(path);
     // The user adds a log, a comment and a section of their own.
     text.insert(text.find("FlashInvert=0\n") + 14, "Log=/tmp/prog.log\n; keep me\n");
@@ -138,9 +138,9 @@ TEST(ProjectFileTest, SecondSaveKeepsHandAddedLinesInPlace)
     text += "\n[Notes]\nWho=me\n";
     WriteFile(path, text);
 
-    f.c.projectSettings.SPIPeriod = 2;
-    f.c.projectSettings.LockFuse.fuses[31] = 1;
-    f.c.SaveProject(path);
+    f.c.Bench().Project().SPIPeriod = 2;
+    f.c.Bench().Project().LockFuse.fuses[31] = 1;
+    f.c.Project().SaveProject(path);
 
     std::string expected = FreshProjectText();
     expected.insert(expected.find("FlashInvert=0\n") + 14, "Log=/tmp/prog.log\n; keep me\n");
@@ -159,14 +159,14 @@ TEST(ProjectFileTest, WindowsFileReadsAndKeepsCrLf)
               "\xEF\xBB\xBF[FILES]\r\nFLASH=[Unspecified]\r\neeprom=[Unspecified]\r\n"
               "log=C:\\Logs\\zelko.log\r\n\r\n[settings]\r\nspiperiod=2\r\nresetstrobelength=50\r\n"
               "[device]\r\ndeviceno=47\r\n");
-    ASSERT_TRUE(f.c.LoadProject(path));
-    EXPECT_EQ(f.c.projectSettings.SPIPeriod, 2);
-    EXPECT_EQ(f.c.projectSettings.ResetStrobeLength, 50);
-    EXPECT_EQ(f.c.projectSettings.Log, "C:\\Logs\\zelko.log");
-    EXPECT_STREQ(DeviceAt(f.c.projectSettings.DeviceIndex).name, "ATtiny43U");
+    ASSERT_TRUE(f.c.Project().LoadProject(path));
+    EXPECT_EQ(f.c.Bench().Project().SPIPeriod, 2);
+    EXPECT_EQ(f.c.Bench().Project().ResetStrobeLength, 50);
+    EXPECT_EQ(f.c.Bench().Project().Log, "C:\\Logs\\zelko.log");
+    EXPECT_STREQ(DeviceAt(f.c.Bench().Project().DeviceIndex).name, "ATtiny43U");
 
-    f.c.projectSettings.Log.clear();  // no log file written during the test
-    f.c.SaveProject(path);
+    f.c.Bench().Project().Log.clear();  // no log file written during the test
+    f.c.Project().SaveProject(path);
     const std::string text = ReadFile(path);
     EXPECT_TRUE(text.starts_with("\xEF\xBB\xBF[FILES]\r\nFLASH=[Unspecified]\r\n")) << text;
     EXPECT_NE(text.find("[settings]\r\nspiperiod=2\r\nresetstrobelength=50\r\nPolling=0\r\n"),
@@ -203,10 +203,10 @@ TEST(ProjectFileTest, LogOverwrittenOnceAfterLoadThenAppended)
     const std::string log = f.Path("run.log");
     WriteFile(log, "old run\n");
     WriteFile(f.dir / "p.zk2", "[Files]\nFlash=[Unspecified]\nLog=" + log + "\nOverwriteLog=True\n");
-    ASSERT_TRUE(f.c.LoadProject(f.Path("p.zk2")));
-    EXPECT_TRUE(f.c.projectSettings.OverwriteLog);
-    f.c.ShowStatus("first");
-    f.c.ShowStatus("second");
+    ASSERT_TRUE(f.c.Project().LoadProject(f.Path("p.zk2")));
+    EXPECT_TRUE(f.c.Bench().Project().OverwriteLog);
+    f.c.Messages().ShowStatus("first");
+    f.c.Messages().ShowStatus("second");
     EXPECT_EQ(ReadFile(log), "first\nsecond\n");
 }
 
@@ -243,32 +243,32 @@ TEST(ProjectFileTest, EveryDeviceSurvivesSaveAndLoad)
     const std::string path = f.Path("d.zk2");
     for (int i = 0; i < kDeviceCount; ++i) {
         std::filesystem::remove(path);
-        f.c.projectSettings.DeviceIndex = i;
-        f.c.SaveProject(path);
+        f.c.Bench().Project().DeviceIndex = i;
+        f.c.Project().SaveProject(path);
         const std::string text = ReadFile(path);
         // The name is written only for a record that is not the first with its number.
         const bool named = FindByDeviceNo(DeviceAt(i).deviceNo) != i;
         EXPECT_EQ(text.find("DeviceName=") != std::string::npos, named) << DeviceAt(i).name;
-        f.c.projectSettings.DeviceIndex = 0;
-        ASSERT_TRUE(f.c.LoadProject(path));
-        EXPECT_EQ(f.c.projectSettings.DeviceIndex, i) << DeviceAt(i).name;
+        f.c.Bench().Project().DeviceIndex = 0;
+        ASSERT_TRUE(f.c.Project().LoadProject(path));
+        EXPECT_EQ(f.c.Bench().Project().DeviceIndex, i) << DeviceAt(i).name;
     }
 
     // Switching a named file back to the first record of the number must not
     // leave the old name behind to win at the next load.
     std::filesystem::remove(path);
-    f.c.projectSettings.DeviceIndex = FindByName("ATmega328PB");
-    f.c.SaveProject(path);
-    f.c.projectSettings.DeviceIndex = FindByName("ATtiny43U");
-    f.c.SaveProject(path);
-    ASSERT_TRUE(f.c.LoadProject(path));
-    EXPECT_STREQ(DeviceAt(f.c.projectSettings.DeviceIndex).name, "ATtiny43U");
+    f.c.Bench().Project().DeviceIndex = FindByName("ATmega328PB");
+    f.c.Project().SaveProject(path);
+    f.c.Bench().Project().DeviceIndex = FindByName("ATtiny43U");
+    f.c.Project().SaveProject(path);
+    ASSERT_TRUE(f.c.Project().LoadProject(path));
+    EXPECT_STREQ(DeviceAt(f.c.Bench().Project().DeviceIndex).name, "ATtiny43U");
 }
 
 TEST(ProjectFileTest, SettingsRoundTripAndOutOfRangeIndexesAreTamed)
 {
     Fixture f;
-    ProjectSettings& p = f.c.projectSettings;
+    ProjectSettings& p = f.c.Bench().Project();
     p.FlashInvert = p.Polling = p.CheckSign = p.NoSynchronization = true;
     p.AutoErase = p.AutoEepromVerify = p.AutoIncrementFlash = p.ProgramFuseBeforeAll = true;
     p.ResetStrobeLength = 123;
@@ -282,11 +282,11 @@ TEST(ProjectFileTest, SettingsRoundTripAndOutOfRangeIndexesAreTamed)
     p.DelayByteValue = 36;
     p.DelayPageValue2 = -5;  // the EEPROM page delay has no range
     const ProjectSettings saved = p;
-    f.c.SaveProject(f.Path("r.zk2"));
+    f.c.Project().SaveProject(f.Path("r.zk2"));
 
-    f.c.OnProjectNew();
-    ASSERT_TRUE(f.c.LoadProject(f.Path("r.zk2")));
-    const ProjectSettings& q = f.c.projectSettings;
+    f.c.Project().New();
+    ASSERT_TRUE(f.c.Project().LoadProject(f.Path("r.zk2")));
+    const ProjectSettings& q = f.c.Bench().Project();
     EXPECT_EQ(q.FlashInvert, saved.FlashInvert);
     EXPECT_EQ(q.Polling, saved.Polling);
     EXPECT_EQ(q.CheckSign, saved.CheckSign);
@@ -370,15 +370,15 @@ TEST(ProjectFileTest, LongImagePathIsReadWhole)
     ASSERT_GT(image.size(), 600u);
     WriteFile(image, kTinyHex);
 
-    ASSERT_TRUE(f.c.LoadFile(f.c.flashBuffer, image));
-    f.c.SaveProject(f.Path("long.zk2"));
-    f.c.OnProjectClose();
-    ASSERT_FALSE(f.c.flashBuffer.HasData());
+    ASSERT_TRUE(f.c.Files().LoadFile(f.c.Bench().Flash(), image));
+    f.c.Project().SaveProject(f.Path("long.zk2"));
+    f.c.Project().Close();
+    ASSERT_FALSE(f.c.Bench().Flash().HasData());
 
-    ASSERT_TRUE(f.c.LoadProject(f.Path("long.zk2")));
-    EXPECT_EQ(f.c.flashBuffer.FileName, image);
-    ASSERT_TRUE(f.c.flashBuffer.HasData());
-    EXPECT_EQ(f.c.flashBuffer.Data[0], 0x55);
+    ASSERT_TRUE(f.c.Project().LoadProject(f.Path("long.zk2")));
+    EXPECT_EQ(f.c.Bench().Flash().FileName, image);
+    ASSERT_TRUE(f.c.Bench().Flash().HasData());
+    EXPECT_EQ(f.c.Bench().Flash().Data[0], 0x55);
     EXPECT_EQ(f.ui.Count(UiEvent::Box), 0);
 }
 
@@ -386,10 +386,10 @@ TEST(ProjectFileTest, FileWithoutFlashKeyIsRefusedWithNothingChanged)
 {
     Fixture f;
     WriteFile(f.dir / "image.hex", kTinyHex);
-    ASSERT_TRUE(f.c.LoadFile(f.c.flashBuffer, f.Path("image.hex")));
-    f.c.projectSettings.ProjectFile = "/keep/me.zk2";
-    f.c.projectSettings.SPIPeriod = 1;
-    f.c.projectSettings.Modified = true;
+    ASSERT_TRUE(f.c.Files().LoadFile(f.c.Bench().Flash(), f.Path("image.hex")));
+    f.c.Bench().Project().ProjectFile = "/keep/me.zk2";
+    f.c.Bench().Project().SPIPeriod = 1;
+    f.c.Bench().Project().Modified = true;
 
     WriteFile(f.dir / "nokey.zk2", "[Files]\nEeprom=[Unspecified]\n[Settings]\nSPIPeriod=3\n");
     WriteFile(f.dir / "wrongsection.zk2", "[Settings]\nFlash=[Unspecified]\n");
@@ -404,54 +404,54 @@ TEST(ProjectFileTest, FileWithoutFlashKeyIsRefusedWithNothingChanged)
     for (const auto& [name, reason] : cases) {
         f.ui.Clear();
         const std::string path = f.Path(name);
-        EXPECT_FALSE(f.c.LoadProject(path)) << name;
+        EXPECT_FALSE(f.c.Project().LoadProject(path)) << name;
         const auto boxes = f.ui.Events();
         ASSERT_EQ(boxes.size(), 1u) << name;
         EXPECT_EQ(boxes[0].text, reason.empty() ? Text(msg::ProjectFileReadError, path.c_str())
                                                 : Text(msg::ProjectUnreadable, path.c_str(), reason.c_str()));
         EXPECT_EQ(boxes[0].icon, BoxIcon::Error);
         EXPECT_EQ(boxes[0].title, Translate(msg::ProgramTitle));
-        EXPECT_EQ(f.c.projectSettings.ProjectFile, "/keep/me.zk2");
-        EXPECT_EQ(f.c.projectSettings.SPIPeriod, 1);
-        EXPECT_TRUE(f.c.projectSettings.Modified);
-        EXPECT_EQ(f.c.flashBuffer.FileName, f.Path("image.hex"));
-        EXPECT_TRUE(f.c.flashBuffer.HasData());
+        EXPECT_EQ(f.c.Bench().Project().ProjectFile, "/keep/me.zk2");
+        EXPECT_EQ(f.c.Bench().Project().SPIPeriod, 1);
+        EXPECT_TRUE(f.c.Bench().Project().Modified);
+        EXPECT_EQ(f.c.Bench().Flash().FileName, f.Path("image.hex"));
+        EXPECT_TRUE(f.c.Bench().Flash().HasData());
     }
 }
 
 TEST(ProjectFileTest, FailedProjectSaveIsReportedAndKeepsTheOldFile)
 {
     Fixture f;
-    f.c.projectSettings.Modified = true;
+    f.c.Bench().Project().Modified = true;
     const std::string nowhere = f.Path("no/such/dir/p.zk2");
-    f.c.SaveProject(nowhere);
+    f.c.Project().SaveProject(nowhere);
     EXPECT_EQ(f.ui.Texts(UiEvent::Box), std::vector<std::string>{Text(msg::CannotSaveProjectFile, nowhere.c_str())});
-    EXPECT_TRUE(f.c.projectSettings.Modified);
+    EXPECT_TRUE(f.c.Bench().Project().Modified);
 
     // A path that exists but cannot be read as a file is not replaced.
     std::filesystem::create_directory(f.dir / "d.zk2");
-    f.c.SaveProject(f.Path("d.zk2"));
+    f.c.Project().SaveProject(f.Path("d.zk2"));
     EXPECT_TRUE(std::filesystem::is_directory(f.dir / "d.zk2"));
-    EXPECT_TRUE(f.c.projectSettings.Modified);
+    EXPECT_TRUE(f.c.Bench().Project().Modified);
 
     // A file name that would break the file apart is not written either.
-    f.c.flashBuffer.SetContents({1, 2}, Loaded);
-    f.c.flashBuffer.FileName = f.Path("a\nb.hex");
+    f.c.Bench().Flash().SetContents({1, 2}, Loaded);
+    f.c.Bench().Flash().FileName = f.Path("a\nb.hex");
     WriteFile(f.dir / "old.zk2", "[Files]\nFlash=[Unspecified]\n");
-    f.c.SaveProject(f.Path("old.zk2"));
+    f.c.Project().SaveProject(f.Path("old.zk2"));
     EXPECT_EQ(ReadFile(f.dir / "old.zk2"), "[Files]\nFlash=[Unspecified]\n");
     EXPECT_EQ(f.ui.Texts(UiEvent::Box).back(), Text(msg::CannotSaveProjectFile, f.Path("old.zk2").c_str()));
-    EXPECT_TRUE(f.c.projectSettings.Modified);
+    EXPECT_TRUE(f.c.Bench().Project().Modified);
 }
 
 TEST(ProjectFileTest, SaveWritesNonEmptyBuffersFirst)
 {
     Fixture f;
-    f.c.flashBuffer.SetContents({0x11, 0x22}, Loaded);
-    f.c.flashBuffer.FileName = f.Path("flash.bin");
-    f.c.eepromBuffer.SetContents({0x33}, Loaded);  // unnamed: asked for a name
+    f.c.Bench().Flash().SetContents({0x11, 0x22}, Loaded);
+    f.c.Bench().Flash().FileName = f.Path("flash.bin");
+    f.c.Bench().Eeprom().SetContents({0x33}, Loaded);  // unnamed: asked for a name
     f.ui.fileNames.push_back(f.Path("ee.bin"));
-    f.c.SaveProject(f.Path("p.zk2"));
+    f.c.Project().SaveProject(f.Path("p.zk2"));
     EXPECT_EQ(ReadFile(f.dir / "flash.bin"), std::string("\x11\x22"));
     EXPECT_EQ(ReadFile(f.dir / "ee.bin"), std::string("\x33"));
     const IniFile ini = IniFile::Parse(ReadFile(f.dir / "p.zk2"));
@@ -465,21 +465,21 @@ TEST(ProjectFileTest, SaveWritesNonEmptyBuffersFirst)
 TEST(ProjectCommandsTest, FailedReloadAndSaveAsKeepTheProject)
 {
     Fixture f;
-    f.c.LoadRecentProjects();
+    f.c.Settings().LoadRecentProjects();
     WriteFile(f.dir / "image.hex", kTinyHex);
     const std::string path = f.Path("p.zk2");
     WriteFile(path, "[Files]\nFlash=" + f.Path("image.hex") +
                         "\n[Settings]\nSPIPeriod=2\n[AutoProgram]\nAutoErase=1\nFuse3=1\n");
     f.ui.fileNames.push_back(path);
-    f.c.OnProjectOpen();
+    f.c.Project().Open();
     ASSERT_EQ(f.ui.LastStatus(), "Project loaded");
-    ProjectSettings& p = f.c.projectSettings;
+    ProjectSettings& p = f.c.Bench().Project();
     p.AutoFlashProgram = true;  // changed by the user since
     p.Modified = true;
 
     std::filesystem::rename(path, f.Path("away.zk2"));
     f.ui.Clear();
-    f.c.OnProjectReload();
+    f.c.Project().Reload();
     EXPECT_EQ(f.ui.Texts(UiEvent::Box), std::vector<std::string>{Text(msg::ProjectFileReadError, path.c_str())});
     EXPECT_EQ(f.ui.LastStatus(), "Project not loaded");
     EXPECT_EQ(p.ProjectFile, path);
@@ -487,10 +487,10 @@ TEST(ProjectCommandsTest, FailedReloadAndSaveAsKeepTheProject)
     EXPECT_TRUE(p.AutoErase && p.AutoFlashProgram);
     EXPECT_EQ(p.LockFuse.fuses[3], 1);
     EXPECT_TRUE(p.Modified);
-    EXPECT_EQ(f.c.flashBuffer.FileName, f.Path("image.hex"));
-    EXPECT_TRUE(f.c.flashBuffer.HasData());
+    EXPECT_EQ(f.c.Bench().Flash().FileName, f.Path("image.hex"));
+    EXPECT_TRUE(f.c.Bench().Flash().HasData());
 
-    f.c.OnProjectSave();
+    f.c.Project().Save();
     const IniFile ini = IniFile::Parse(ReadFile(path));
     EXPECT_EQ(ini.ReadInt("Settings", "SPIPeriod", -1), 2);
     EXPECT_EQ(ini.ReadInt("AutoProgram", "AutoErase", -1), 1);
@@ -500,82 +500,82 @@ TEST(ProjectCommandsTest, FailedReloadAndSaveAsKeepTheProject)
     EXPECT_FALSE(p.Modified);
 
     // Save As into a directory that does not exist.
-    const auto recent = f.c.recentProjects;
+    const auto recent = f.c.Settings().RecentProjects();
     p.Modified = true;
     const std::string nowhere = f.Path("no/such/dir/q.zk2");
     f.ui.Clear();
     f.ui.fileNames.push_back(nowhere);
-    f.c.OnProjectSaveAs();
+    f.c.Project().SaveAs();
     EXPECT_EQ(f.ui.Texts(UiEvent::Box), std::vector<std::string>{Text(msg::CannotSaveProjectFile, nowhere.c_str())});
     EXPECT_EQ(p.ProjectFile, path);
-    EXPECT_EQ(f.c.recentProjects, recent);
+    EXPECT_EQ(f.c.Settings().RecentProjects(), recent);
     EXPECT_TRUE(p.Modified);
 }
 
 TEST(ProjectCommandsTest, OpenSaveAsNewCloseReload)
 {
     Fixture f;
-    f.c.LoadRecentProjects();
+    f.c.Settings().LoadRecentProjects();
     WriteFile(f.dir / "image.hex", kTinyHex);
     WriteFile(f.dir / "p.zk2",
               "[Files]\nFlash=" + f.Path("image.hex") + "\n[Settings]\nSPIPeriod=2\n[Device]\nDeviceNo=47\n");
 
     // Open cancelled, then opened.
     f.ui.fileNames.push_back(std::nullopt);
-    f.c.OnProjectOpen();
+    f.c.Project().Open();
     EXPECT_EQ(f.ui.LastStatus(), "Project not loaded");
-    EXPECT_EQ(f.c.recentProjects[0], "[Unspecified]");
+    EXPECT_EQ(f.c.Settings().RecentProjects()[0], "[Unspecified]");
 
     f.ui.fileNames.push_back(f.Path("p.zk2"));
-    f.c.OnProjectOpen();
+    f.c.Project().Open();
     EXPECT_EQ(f.ui.LastStatus(), "Project loaded");
-    EXPECT_EQ(f.c.recentProjects[0], f.Path("p.zk2"));
-    EXPECT_EQ(f.c.settings.ReadInt("Recent", "LoadMostRecent", -1), 1);
-    EXPECT_EQ(f.c.projectSettings.SPIPeriod, 2);
-    EXPECT_TRUE(f.c.flashBuffer.HasData());
+    EXPECT_EQ(f.c.Settings().RecentProjects()[0], f.Path("p.zk2"));
+    EXPECT_EQ(f.c.Settings().Store().ReadInt("Recent", "LoadMostRecent", -1), 1);
+    EXPECT_EQ(f.c.Bench().Project().SPIPeriod, 2);
+    EXPECT_TRUE(f.c.Bench().Flash().HasData());
 
     // New keeps the buffers and forgets the project.
-    f.c.OnProjectNew();
-    EXPECT_EQ(f.c.projectSettings.ProjectFile, "[Unspecified]");
-    EXPECT_EQ(f.c.projectSettings.SPIPeriod, 4);
-    EXPECT_TRUE(f.c.flashBuffer.HasData());
-    EXPECT_EQ(f.c.settings.ReadInt("Recent", "LoadMostRecent", -1), 0);
+    f.c.Project().New();
+    EXPECT_EQ(f.c.Bench().Project().ProjectFile, "[Unspecified]");
+    EXPECT_EQ(f.c.Bench().Project().SPIPeriod, 4);
+    EXPECT_TRUE(f.c.Bench().Flash().HasData());
+    EXPECT_EQ(f.c.Settings().Store().ReadInt("Recent", "LoadMostRecent", -1), 0);
 
     // Save As cancelled on an unnamed project: the recent list is unchanged.
-    const auto recent = f.c.recentProjects;
+    const auto recent = f.c.Settings().RecentProjects();
     f.ui.fileNames.push_back(std::nullopt);
-    f.c.OnProjectSave();
-    EXPECT_EQ(f.c.recentProjects, recent);
-    EXPECT_EQ(f.c.projectSettings.ProjectFile, "[Unspecified]");
+    f.c.Project().Save();
+    EXPECT_EQ(f.c.Settings().RecentProjects(), recent);
+    EXPECT_EQ(f.c.Bench().Project().ProjectFile, "[Unspecified]");
 
     f.ui.fileNames.push_back(f.Path("q.zk2"));
-    f.c.OnProjectSaveAs();
-    EXPECT_EQ(f.c.projectSettings.ProjectFile, f.Path("q.zk2"));
-    EXPECT_EQ(f.c.recentProjects[0], f.Path("q.zk2"));
-    EXPECT_EQ(f.c.recentProjects[1], f.Path("p.zk2"));
+    f.c.Project().SaveAs();
+    EXPECT_EQ(f.c.Bench().Project().ProjectFile, f.Path("q.zk2"));
+    EXPECT_EQ(f.c.Settings().RecentProjects()[0], f.Path("q.zk2"));
+    EXPECT_EQ(f.c.Settings().RecentProjects()[1], f.Path("p.zk2"));
 
     // Close empties the buffers.
-    f.c.projectSettings.Modified = true;
-    f.c.OnProjectClose();
-    EXPECT_FALSE(f.c.flashBuffer.HasData());
-    EXPECT_TRUE(f.c.projectSettings.Modified);
-    EXPECT_EQ(f.c.settings.ReadInt("Recent", "LoadMostRecent", -1), 0);
+    f.c.Bench().Project().Modified = true;
+    f.c.Project().Close();
+    EXPECT_FALSE(f.c.Bench().Flash().HasData());
+    EXPECT_TRUE(f.c.Bench().Project().Modified);
+    EXPECT_EQ(f.c.Settings().Store().ReadInt("Recent", "LoadMostRecent", -1), 0);
 
     // Reload of a project that has since disappeared says so instead of
     // "Project loaded".
-    f.c.projectSettings.ProjectFile = f.Path("q.zk2");
+    f.c.Bench().Project().ProjectFile = f.Path("q.zk2");
     std::filesystem::remove(f.dir / "q.zk2");
     f.ui.Clear();
-    f.c.OnProjectReload();
+    f.c.Project().Reload();
     EXPECT_EQ(f.ui.Texts(UiEvent::Box), std::vector<std::string>{Text(msg::ProjectFileReadError, f.Path("q.zk2").c_str())});
     EXPECT_EQ(f.ui.LastStatus(), "Project not loaded");
-    EXPECT_EQ(f.c.settings.ReadInt("Recent", "LoadMostRecent", -1), 0);
+    EXPECT_EQ(f.c.Settings().Store().ReadInt("Recent", "LoadMostRecent", -1), 0);
 
-    f.c.projectSettings.ProjectFile = f.Path("p.zk2");
-    f.c.OnProjectReload();
+    f.c.Bench().Project().ProjectFile = f.Path("p.zk2");
+    f.c.Project().Reload();
     EXPECT_EQ(f.ui.LastStatus(), "Project loaded");
-    EXPECT_EQ(f.c.projectSettings.SPIPeriod, 2);
-    EXPECT_EQ(f.c.settings.ReadInt("Recent", "LoadMostRecent", -1), 1);
+    EXPECT_EQ(f.c.Bench().Project().SPIPeriod, 2);
+    EXPECT_EQ(f.c.Settings().Store().ReadInt("Recent", "LoadMostRecent", -1), 1);
 }
 
 }  // namespace
@@ -630,12 +630,12 @@ TEST(ProjectPathsTest, RelativeNamesAreTakenFromTheProjectsFolder)
     EXPECT_EQ(ResolveProjectPath("j.zk2", "img/app.bin"), "img/app.bin");
 
     RecordingUi ui;
-    Controller c(ui);
-    ASSERT_TRUE(c.LoadProject(project));
-    EXPECT_EQ(c.flashBuffer.Length, 2);
-    EXPECT_EQ(c.eepromBuffer.Length, 1);
-    EXPECT_EQ(c.projectSettings.Log, (dir / "job" / "job.log").string());
-    EXPECT_EQ(c.projectSettings.ProductionLog, (dir / "job" / "line.csv").string());
+    Commands c(ui);
+    ASSERT_TRUE(c.Project().LoadProject(project));
+    EXPECT_EQ(c.Bench().Flash().Length, 2);
+    EXPECT_EQ(c.Bench().Eeprom().Length, 1);
+    EXPECT_EQ(c.Bench().Project().Log, (dir / "job" / "job.log").string());
+    EXPECT_EQ(c.Bench().Project().ProductionLog, (dir / "job" / "line.csv").string());
 }
 
 }  // namespace
@@ -672,12 +672,12 @@ TEST(ProjectPathsTest, SavedNamesWorkFromAnyDirectory)
         {
             CurrentDirectory cd(dir / "w");
             RecordingUi ui;
-            Controller c(ui);
-            ASSERT_TRUE(c.LoadFile(c.flashBuffer, k.image)) << k.project;
-            ASSERT_EQ(c.flashBuffer.Length, 2) << k.project;
-            ASSERT_TRUE(c.SaveProject(k.project)) << k.project;
-            c.projectSettings.ProjectFile = k.project;
-            EXPECT_EQ(c.flashBuffer.FileName, k.image) << "the buffer keeps its name";
+            Commands c(ui);
+            ASSERT_TRUE(c.Files().LoadFile(c.Bench().Flash(), k.image)) << k.project;
+            ASSERT_EQ(c.Bench().Flash().Length, 2) << k.project;
+            ASSERT_TRUE(c.Project().SaveProject(k.project)) << k.project;
+            c.Bench().Project().ProjectFile = k.project;
+            EXPECT_EQ(c.Bench().Flash().FileName, k.image) << "the buffer keeps its name";
             IniFile ini;
             ASSERT_TRUE(ini.Load(std::filesystem::path(k.project)));
             EXPECT_EQ(ini.ReadString("Files", "Flash", ""), k.written) << k.project;
@@ -687,9 +687,9 @@ TEST(ProjectPathsTest, SavedNamesWorkFromAnyDirectory)
                                                   ? std::filesystem::path(k.project)
                                                   : dir / "w" / k.project;
         RecordingUi ui;
-        Controller c(ui);
-        ASSERT_TRUE(c.LoadProject(project.string()));
-        EXPECT_EQ(c.flashBuffer.Length, 2) << k.project;
+        Commands c(ui);
+        ASSERT_TRUE(c.Project().LoadProject(project.string()));
+        EXPECT_EQ(c.Bench().Flash().Length, 2) << k.project;
     }
 }
 
@@ -711,11 +711,11 @@ TEST(ProjectPathsTest, SaveKeepsTheNameOfAnImageThatWasMissing)
     const std::string missing = (dir / "app.hex").string();
     {
         RecordingUi ui;
-        Controller c(ui);
-        ASSERT_TRUE(c.LoadProject(project));
-        EXPECT_FALSE(c.flashBuffer.HasData());
+        Commands c(ui);
+        ASSERT_TRUE(c.Project().LoadProject(project));
+        EXPECT_FALSE(c.Bench().Flash().HasData());
         EXPECT_EQ(ui.Texts(UiEvent::Box), std::vector<std::string>{Text(msg::CannotReadFileStatus, missing.c_str())});
-        ASSERT_TRUE(c.SaveProject(project));
+        ASSERT_TRUE(c.Project().SaveProject(project));
         IniFile ini;
         ASSERT_TRUE(ini.Load(dir / "p.zk2"));
         EXPECT_EQ(ini.ReadString("Files", "Flash", ""), missing);
@@ -724,15 +724,15 @@ TEST(ProjectPathsTest, SaveKeepsTheNameOfAnImageThatWasMissing)
     // Once the image is there the project loads it.
     WriteFile(dir / "app.hex", kTinyHex);
     RecordingUi ui;
-    Controller c(ui);
-    ASSERT_TRUE(c.LoadProject(project));
-    EXPECT_EQ(c.flashBuffer.Length, 2);
+    Commands c(ui);
+    ASSERT_TRUE(c.Project().LoadProject(project));
+    EXPECT_EQ(c.Bench().Flash().Length, 2);
 
     // Flash > Close, then Save: no Flash image any more.
     std::filesystem::remove(dir / "app.hex");
-    ASSERT_TRUE(c.LoadProject(project));
-    c.OnClose(false);
-    ASSERT_TRUE(c.SaveProject(project));
+    ASSERT_TRUE(c.Project().LoadProject(project));
+    c.Files().Close(false);
+    ASSERT_TRUE(c.Project().SaveProject(project));
     IniFile ini;
     ASSERT_TRUE(ini.Load(dir / "p.zk2"));
     EXPECT_EQ(ini.ReadString("Files", "Flash", ""), kUnspecified);

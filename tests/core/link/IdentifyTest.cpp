@@ -28,12 +28,12 @@ TEST_F(IdentifyTest, RecognisedChipIsSelected)
 {
     Select("ATtiny13/13A");
     ChipWithSignature({"\x1E", "\x93", "\x07"});
-    c.OnReadSignature();
+    c.Identify().ReadSignature();
     EXPECT_EQ(Statuses().front(), T(msg::ReadingSignature));
     EXPECT_EQ(ui.LastStatus(), "Signature: 1E 93 07 - ATmega8/8A");
-    EXPECT_EQ(c.CurrentDeviceIndex(), FindByName("ATmega8/8A"));
-    EXPECT_TRUE(c.projectSettings.Modified);
-    EXPECT_EQ(c.session.lastSignature, (std::array<int, 3>{0x1E, 0x93, 0x07}));
+    EXPECT_EQ(c.Bench().DeviceIndex(), FindByName("ATmega8/8A"));
+    EXPECT_TRUE(c.Bench().Project().Modified);
+    EXPECT_EQ(c.Session().lastSignature, (std::array<int, 3>{0x1E, 0x93, 0x07}));
     EXPECT_TRUE(Sent("tx 35 30 00 00"));
     EXPECT_TRUE(Sent("tx 35 30 00 02"));
     EXPECT_TRUE(Boxes().empty());
@@ -44,7 +44,7 @@ TEST_F(IdentifyTest, SignatureOfTheSecondVariantIsReportedByItsRecord)
 {
     Select("ATtiny13/13A");
     ChipWithSignature({"\x1E", "\x93", "\x0F"});
-    c.OnReadSignature();
+    c.Identify().ReadSignature();
     EXPECT_EQ(ui.LastStatus(), "Signature: 1E 93 0F - ATmega88A/88PA");
 }
 
@@ -54,16 +54,16 @@ TEST_F(IdentifyTest, ChipSharingTheSelectedRecordsSignatureKeepsTheSelection)
     // first, but the selected record is the right one for this chip.
     Select("ATA6602/6612");
     ChipWithSignature({"\x1E", "\x93", "\x0A"});
-    c.OnReadSignature();
-    EXPECT_EQ(c.CurrentDeviceIndex(), FindByName("ATA6602/6612"));
-    EXPECT_FALSE(c.projectSettings.Modified);
+    c.Identify().ReadSignature();
+    EXPECT_EQ(c.Bench().DeviceIndex(), FindByName("ATA6602/6612"));
+    EXPECT_FALSE(c.Bench().Project().Modified);
     EXPECT_EQ(ui.LastStatus(), "Signature: 1E 93 0A - ATA6602/6612");
     EXPECT_TRUE(ui.Texts(UiEvent::YesNo).empty());
 
     line->trace.clear();
     line->OnWrites({"\x1E", "\x93", "\x0A"});
-    c.session.serialPort.Open(0, 19200);
-    EXPECT_EQ(c.session.CheckTargetSignature(c.SelectedDevice()), 0);
+    c.Session().serialPort.Open(0, 19200);
+    EXPECT_EQ(c.Session().CheckTargetSignature(c.Bench().SelectedDevice()), 0);
 }
 
 TEST_F(IdentifyTest, UnknownAndLockedChips)
@@ -81,9 +81,9 @@ TEST_F(IdentifyTest, UnknownAndLockedChips)
         ui.Clear();
         Select("ATmega8/8A");
         ChipWithSignature({k.s0, k.s1, k.s2});
-        c.OnReadSignature();
+        c.Identify().ReadSignature();
         EXPECT_EQ(ui.LastStatus(), k.status);
-        EXPECT_EQ(c.CurrentDeviceIndex(), FindByName("ATmega8/8A"));
+        EXPECT_EQ(c.Bench().DeviceIndex(), FindByName("ATmega8/8A"));
         EXPECT_TRUE(Boxes().empty());
     }
 }
@@ -94,7 +94,7 @@ TEST_F(IdentifyTest, At89sSignatureInstructions)
     line->OnWrites({"+", "10c", "", "\r", "", "", "\r", "\r", "\x01", "\x53"});
     line->OnWrites({"\x1E", "\x52", "\x06"});
     BoardLeave();
-    c.OnReadSignature();
+    c.Identify().ReadSignature();
     EXPECT_EQ(ui.LastStatus(), "Signature: 1E 52 06 - AT89S52");
     const Trace bytes = line->Bytes();
     EXPECT_EQ(Trace(bytes.end() - 5, bytes.end() - 2),
@@ -105,7 +105,7 @@ TEST_F(IdentifyTest, At89sSignatureInstructions)
     line->OnWrites({"+", "10c", "", "\r", "", "", "\r", "\r", "\x01", "\x53"});
     line->OnWrites({"\x1E", "\x73", "\xFF"});
     BoardLeave();
-    c.OnReadSignature();
+    c.Identify().ReadSignature();
     const Trace bytes2 = line->Bytes();
     EXPECT_EQ(Trace(bytes2.end() - 5, bytes2.end() - 2),
               (Trace{"tx 35 28 00 30", "tx 35 28 00 31", "tx 35 28 00 32"}));
@@ -118,19 +118,19 @@ TEST_F(IdentifyTest, IncompleteSignatureIsReported)
     line->perWrite.pop_back();  // the leave answers follow the silent read
     line->perWrite.pop_back();
     BoardLeave();
-    c.OnReadSignature();
+    c.Identify().ReadSignature();
     EXPECT_FALSE(Sent("tx 35 30 00 02"));
     EXPECT_TRUE(Sent("tx 2D"));
     EXPECT_EQ(ui.LastStatus(), T(msg::ErrorReadingSignature));
     EXPECT_EQ(Boxes(), (std::vector<std::string>{T(msg::ErrorReadingSignature)}));
-    EXPECT_EQ(c.session.lastSignature[2], 0xFF);
+    EXPECT_EQ(c.Session().lastSignature[2], 0xFF);
     EXPECT_EQ(ui.waitCursorDepth, 0);
 }
 
 TEST_F(IdentifyTest, NoPortConfigured)
 {
-    c.comPort = 0;
-    c.OnReadSignature();
+    c.Bench().Port().port = 0;
+    c.Identify().ReadSignature();
     EXPECT_EQ(Statuses(), (std::vector<std::string>{T(msg::ReadingSignature), T(msg::SelectCOMPortClick)}));
     EXPECT_EQ(Boxes(), (std::vector<std::string>{T(msg::NoBoardSpecified)}));
     EXPECT_EQ(ui.waitCursorDepth, 0);
@@ -139,33 +139,33 @@ TEST_F(IdentifyTest, NoPortConfigured)
 
 TEST_F(IdentifyTest, CheckTargetSignatureOutcomes)
 {
-    ASSERT_TRUE(c.session.serialPort.Open(0, 19200));
+    ASSERT_TRUE(c.Session().serialPort.Open(0, 19200));
     line->OnWrites({"\x1E", "\x93", "\x07"});
-    EXPECT_EQ(c.session.CheckTargetSignature(c.SelectedDevice()), 0);
+    EXPECT_EQ(c.Session().CheckTargetSignature(c.Bench().SelectedDevice()), 0);
     line->OnWrites({"\x1E", "\x90", "\x07"});
-    EXPECT_EQ(c.session.CheckTargetSignature(c.SelectedDevice()), 1);
+    EXPECT_EQ(c.Session().CheckTargetSignature(c.Bench().SelectedDevice()), 1);
     line->OnWrites({"\0"s, "\x01", "\x02"});
-    EXPECT_EQ(c.session.CheckTargetSignature(c.SelectedDevice()), 2);
+    EXPECT_EQ(c.Session().CheckTargetSignature(c.Bench().SelectedDevice()), 2);
     EXPECT_TRUE(Boxes().empty());
     line->OnWrites({"\x1E"});
-    EXPECT_EQ(c.session.CheckTargetSignature(c.SelectedDevice()), -1);
+    EXPECT_EQ(c.Session().CheckTargetSignature(c.Bench().SelectedDevice()), -1);
     EXPECT_TRUE(Boxes().empty());  // the caller tells the user
 }
 
 TEST_F(IdentifyTest, CalibrationBytesOfATwoByteChip)
 {
     Select("ATtiny13/13A");
-    c.baudIndex = 2;  // calibration stays at 19200
+    c.Bench().Port().baudIndex = 2;  // calibration stays at 19200
     HealthyAvrSession();
     line->OnWrites({"\x5A", "\x4F"});
     BoardLeave();
-    c.OnReadCalibration();
+    c.Identify().ReadCalibration();
     EXPECT_TRUE(Sent("tx 23 00 82 00"));
     EXPECT_TRUE(Sent("tx 35 38 00 00"));
     EXPECT_TRUE(Sent("tx 35 38 00 01"));
     EXPECT_EQ(Boxes(), (std::vector<std::string>{"Calibration bytes:\n\n    1 MHz: 0x5A\n    2 MHz: 0x4F"}));
     EXPECT_EQ(ui.LastStatus(), "Calibration bytes: 5A 4F");
-    EXPECT_FALSE(c.session.serialPort.IsOpen());
+    EXPECT_FALSE(c.Session().serialPort.IsOpen());
     EXPECT_EQ(ui.waitCursorDepth, 0);
 }
 
@@ -175,7 +175,7 @@ TEST_F(IdentifyTest, CalibrationByteOfAOneByteChip)
     HealthyAvrSession();
     line->OnWrites({"\xA3"});
     BoardLeave();
-    c.OnReadCalibration();
+    c.Identify().ReadCalibration();
     EXPECT_EQ(Boxes(), (std::vector<std::string>{"Calibration byte:\n\n    1 MHz: 0xA3"}));
     EXPECT_EQ(ui.LastStatus(), "Calibration byte: A3");
 }
@@ -186,10 +186,10 @@ TEST_F(IdentifyTest, MissingCalibrationByte)
     HealthyAvrSession();
     line->OnWrites({"\x01", ""});
     BoardLeave();
-    c.OnReadCalibration();
+    c.Identify().ReadCalibration();
     EXPECT_EQ(ui.LastStatus(), T(msg::ErrorReadingCalibrationBytes));
     EXPECT_EQ(Boxes(), (std::vector<std::string>{T(msg::ConnectionError)}));
-    EXPECT_FALSE(c.session.serialPort.IsOpen());
+    EXPECT_FALSE(c.Session().serialPort.IsOpen());
     EXPECT_EQ(ui.waitCursorDepth, 0);
 }
 
@@ -197,12 +197,12 @@ TEST_F(IdentifyTest, ProgrammerInfoWithAFullLengthName)
 {
     const std::string name(255, 'Z');
     BoardInfo(name, "\x01\x02\x03\x04\x05\r");
-    c.OnProgrammerInfo();
+    c.Identify().ProgrammerInfo();
     EXPECT_EQ(ui.LastStatus(), name + " (Serial number 01 02 03 04 05)");
     EXPECT_EQ(Boxes(), (std::vector<std::string>{
                            name + "\nVoltage: 3.3 ... 5.0 V\nSerial number: 01 02 03 04 05"}));
     EXPECT_EQ(line->Bytes(), (Trace{"tx 25", "tx 40", "tx 3F", "tx 4E", "tx 1B"}));
-    EXPECT_FALSE(c.session.serialPort.IsOpen());
+    EXPECT_FALSE(c.Session().serialPort.IsOpen());
     EXPECT_EQ(ui.waitCursorDepth, 0);
 }
 
@@ -229,10 +229,10 @@ TEST_F(IdentifyTest, BoardInfoFailures)
         line->perWrite.clear();
         line->OnWrites(k.answers);
         std::string name;
-        EXPECT_FALSE(c.ReadBoardInfo(&name, nullptr, false));
+        EXPECT_FALSE(c.Messages().Tell(c.Session().ReadBoardInfo(c.Bench().Port().port, &name, nullptr, false)));
         EXPECT_EQ(Boxes(), k.boxes);
         EXPECT_EQ(Sent("tx 1B"), k.escSent);
-        EXPECT_FALSE(c.session.serialPort.IsOpen());
+        EXPECT_FALSE(c.Session().serialPort.IsOpen());
         EXPECT_EQ(name, T(msg::UnknownFirmwareVersion));
         EXPECT_EQ(ui.waitCursorDepth, 0);
     }
@@ -244,7 +244,7 @@ TEST_F(IdentifyTest, ProgrammerInfoWhenTheSerialCommandCannotBeSent)
 {
     line->OnWrites({"+", "10c", "\x03ZI1\r"});
     line->failWriteCalls = {4, 5};  // the 'N' and its one retry
-    c.OnProgrammerInfo();
+    c.Identify().ProgrammerInfo();
     EXPECT_EQ(ui.LastStatus(), "ZI1");
     EXPECT_EQ(Boxes(), (std::vector<std::string>{
                            T(msg::ErrorReadingSerialNumber), "ZI1\nVoltage: 3.3 ... 5.0 V\nSerial number: not available"}));
@@ -256,7 +256,7 @@ TEST_F(IdentifyTest, BoardInfoInUpdateModeAcceptsTheBootloader)
     line->OnWrites({"\x0A" "Bootloader\r", "\x01\x02\x03\x04\x05\r", ""});
     std::string name;
     std::array<uint8_t, 5> serial{};
-    ASSERT_TRUE(c.ReadBoardInfo(&name, &serial, true));
+    ASSERT_TRUE(c.Messages().Tell(c.Session().ReadBoardInfo(c.Bench().Port().port, &name, &serial, true)));
     EXPECT_EQ(name, "Bootloader");
     EXPECT_EQ(serial, (std::array<uint8_t, 5>{1, 2, 3, 4, 5}));
     EXPECT_EQ(line->Bytes(), (Trace{"tx 3F", "tx 4E", "tx 1B"}));

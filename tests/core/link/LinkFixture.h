@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A Controller wired to a scripted serial line, with helpers that script a
+// A Commands wired to a scripted serial line, with helpers that script a
 // healthy board.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/Controller.h"
+#include "core/commands/Commands.h"
 #include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "support/FakeLine.h"
@@ -22,8 +22,8 @@ class LinkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        line->Attach(c.session.serialPort);
-        c.comPort = 1;
+        line->Attach(c.Session().serialPort);
+        c.Bench().Port().port = 1;
         Select("ATmega8/8A");
     }
     void TearDown() override { SetSleeper(nullptr); }
@@ -32,7 +32,7 @@ protected:
     {
         const int index = FindByName(name);
         ASSERT_GE(index, 0) << name;
-        c.projectSettings.DeviceIndex = index;
+        c.Bench().Project().DeviceIndex = index;
     }
 
     // The board's answers to a session set-up up to the mode packet.
@@ -62,7 +62,7 @@ protected:
     }
 
     RecordingUi ui;
-    Controller c{ui};
+    Commands c{ui};
     std::shared_ptr<FakeLine> line = std::make_shared<FakeLine>();
 };
 

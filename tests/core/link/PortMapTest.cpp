@@ -66,14 +66,14 @@ TEST_F(PortMapTest, DefaultListIsOrderedByKindThenNumber)
     }
 }
 
-TEST_F(PortMapTest, ControllerReachesTheSimulatorThroughTheSettings)
+TEST_F(PortMapTest, CommandsReachTheSimulatorThroughTheSettings)
 {
     RecordingUi ui;
-    Controller c(ui);
+    Commands c(ui);
     SettingsStore().WriteString("Ports", "COM6", "sim");
-    c.comPort = 6;
-    c.projectSettings.DeviceIndex = FindByName("ATtiny13/13A");
-    c.OnReadSignature();
+    c.Bench().Port().port = 6;
+    c.Bench().Project().DeviceIndex = FindByName("ATtiny13/13A");
+    c.Identify().ReadSignature();
     EXPECT_EQ(ui.LastStatus(), "Signature: 1E 90 07 - ATtiny13/13A");
     EXPECT_TRUE(ui.Texts(UiEvent::Box).empty());
 }
@@ -81,23 +81,23 @@ TEST_F(PortMapTest, ControllerReachesTheSimulatorThroughTheSettings)
 TEST_F(PortMapTest, UnmappedPortAndBadSimulatorNameSayWhy)
 {
     RecordingUi ui;
-    Controller c(ui);
-    EXPECT_FALSE(c.messages.Tell(c.session.EnterProgrammingMode(200, 0, c.LinkSettings())));
+    Commands c(ui);
+    EXPECT_FALSE(c.Messages().Tell(c.Session().EnterProgrammingMode(200, 0, c.Bench().Session())));
     EXPECT_EQ(ui.Texts(UiEvent::Box), (std::vector<std::string>{Translate(msg::ConnectionErrorCannotOpen)}));
     EXPECT_EQ(ui.LastStatus(), "Cannot open COM200: " + Text(msg::NoDeviceSetFor, 200, 200));
 
     // Read Calibration Bytes does not check for a configured port: port 0
     // opens nothing.
     ui.Clear();
-    c.comPort = 0;
-    c.OnReadCalibration();
+    c.Bench().Port().port = 0;
+    c.Identify().ReadCalibration();
     EXPECT_EQ(ui.Texts(UiEvent::Box), (std::vector<std::string>{Translate(msg::ConnectionErrorCannotOpen)}));
     EXPECT_EQ(ui.Texts(UiEvent::Status).front(), Translate(msg::ConnectionError));
     EXPECT_EQ(ui.waitCursorDepth, 0);
 
     ui.Clear();
     SetPortOverride(7, "sim:NoSuchChip");
-    EXPECT_FALSE(c.messages.Tell(c.session.EnterProgrammingMode(7, 0, c.LinkSettings())));
+    EXPECT_FALSE(c.Messages().Tell(c.Session().EnterProgrammingMode(7, 0, c.Bench().Session())));
     EXPECT_EQ(ui.LastStatus().rfind("Cannot open sim:NoSuchChip: ", 0), 0u) << ui.LastStatus();
 }
 

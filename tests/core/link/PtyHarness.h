@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/app/Controller.h"
+#include "core/commands/Commands.h"
 #include "core/link/PosixSerialTransport.h"
 #include "support/TestSupport.h"
 
@@ -117,15 +117,15 @@ public:
             process_->Stop();
     }
 
-    // Points the controller's port 1 at the simulator's terminal.
-    void Connect(Controller& c) const
+    // Points port 1 of the commands at the simulator's terminal.
+    void Connect(Commands& c) const
     {
         const std::string p = path;
-        c.session.serialPort.SetTransportFactory([p](int, std::string& name) {
+        c.Session().serialPort.SetTransportFactory([p](int, std::string& name) {
             name = p;
             return std::unique_ptr<Transport>(new PosixSerialTransport(p));
         });
-        c.comPort = 1;
+        c.Bench().Port().port = 1;
     }
 
     // The line speed the program's end of the terminal is set to.

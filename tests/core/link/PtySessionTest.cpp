@@ -14,13 +14,13 @@ struct SimSession {
     {
         SetSleeper(nullptr);
         sim.Connect(c);
-        c.projectSettings.DeviceIndex = FindByName(selected ? selected : device);
+        c.Bench().Project().DeviceIndex = FindByName(selected ? selected : device);
     }
     std::vector<std::string> Boxes() const { return ui.Texts(UiEvent::Box); }
 
     Zi1sim sim;
     RecordingUi ui;
-    Controller c{ui};
+    Commands c{ui};
 };
 
 class PtySession : public ::testing::Test {
@@ -51,11 +51,11 @@ TEST_F(PtySession, AvrSessionAtHighSpeedKeepsItsPauses)
 {
     SimSession s("ATmega8/8A", "");
     ASSERT_TRUE(s.sim.Ok());
-    s.c.projectSettings.ResetStrobeLength = 50;
-    ASSERT_TRUE(s.c.messages.Tell(s.c.session.EnterProgrammingMode(1, 2, s.c.LinkSettings()))) << s.ui.LastStatus();
+    s.c.Bench().Project().ResetStrobeLength = 50;
+    ASSERT_TRUE(s.c.Messages().Tell(s.c.Session().EnterProgrammingMode(1, 2, s.c.Bench().Session()))) << s.ui.LastStatus();
     EXPECT_EQ(s.sim.Baud(), 230400);  // really re-opened at the new speed
     EXPECT_EQ(s.ui.LastStatus(), Translate(msg::ConnectionAccepted));
-    ASSERT_TRUE(s.c.session.LeaveProgrammingMode());
+    ASSERT_TRUE(s.c.Session().LeaveProgrammingMode());
     s.sim.Stop();
 
     EXPECT_EQ(s.sim.HostBytes(),
@@ -76,21 +76,21 @@ TEST_F(PtySession, SynchronisationVariants)
 {
     {
         SimSession s("ATmega8/8A", "star=1");
-        EXPECT_TRUE(s.c.messages.Tell(s.c.session.EnterProgrammingMode(1, 0, s.c.LinkSettings())));
-        EXPECT_TRUE(s.c.session.LeaveProgrammingMode());
+        EXPECT_TRUE(s.c.Messages().Tell(s.c.Session().EnterProgrammingMode(1, 0, s.c.Bench().Session())));
+        EXPECT_TRUE(s.c.Session().LeaveProgrammingMode());
     }
     {
         SimSession s("ATmega8/8A", "garbage=00");
-        EXPECT_TRUE(s.c.messages.Tell(s.c.session.EnterProgrammingMode(1, 0, s.c.LinkSettings()))) << s.ui.LastStatus();
-        EXPECT_TRUE(s.c.session.LeaveProgrammingMode());
+        EXPECT_TRUE(s.c.Messages().Tell(s.c.Session().EnterProgrammingMode(1, 0, s.c.Bench().Session()))) << s.ui.LastStatus();
+        EXPECT_TRUE(s.c.Session().LeaveProgrammingMode());
         s.sim.Stop();
         EXPECT_EQ(s.sim.HostBytes().rfind("25 25 40 ", 0), 0u) << s.sim.HostBytes();
     }
     {
         SimSession s("ATmega8/8A", "firmware=0");
-        EXPECT_FALSE(s.c.messages.Tell(s.c.session.EnterProgrammingMode(1, 0, s.c.LinkSettings())));
+        EXPECT_FALSE(s.c.Messages().Tell(s.c.Session().EnterProgrammingMode(1, 0, s.c.Bench().Session())));
         EXPECT_EQ(s.Boxes(), (std::vector<std::string>{Translate(msg::ProgrammerNoFirmwareShould)}));
-        s.c.session.serialPort.Close();
+        s.c.Session().serialPort.Close();
         s.sim.Stop();
         EXPECT_EQ(s.sim.HostBytes(), "25 25 ");  // asked once more, then nothing
     }
@@ -107,11 +107,11 @@ TEST_F(PtySession, FirmwareVersions)
     for (const auto& [version, box] : cases) {
         SCOPED_TRACE(version);
         SimSession s("ATmega8/8A", std::string("version=") + version);
-        EXPECT_FALSE(s.c.messages.Tell(s.c.session.EnterProgrammingMode(1, 0, s.c.LinkSettings())));
+        EXPECT_FALSE(s.c.Messages().Tell(s.c.Session().EnterProgrammingMode(1, 0, s.c.Bench().Session())));
         EXPECT_EQ(s.Boxes(), (std::vector<std::string>{box}));
-        EXPECT_EQ(s.c.session.bootloaderDetected, std::string(version) == "ld2");
-        EXPECT_EQ(s.c.session.versionConflict, std::string(version) == "10b");
-        EXPECT_FALSE(s.c.session.serialPort.IsOpen());
+        EXPECT_EQ(s.c.Session().bootloaderDetected, std::string(version) == "ld2");
+        EXPECT_EQ(s.c.Session().versionConflict, std::string(version) == "10b");
+        EXPECT_FALSE(s.c.Session().serialPort.IsOpen());
         s.sim.Stop();
         EXPECT_EQ(s.sim.HostBytes().substr(0, 9), "25 40 2D ");
     }
@@ -120,9 +120,9 @@ TEST_F(PtySession, FirmwareVersions)
 TEST_F(PtySession, At89s8253GetsItsSpiCodeAndPreparation)
 {
     SimSession s("AT89S8253", "");
-    s.c.projectSettings.SPIPeriod = 4;
-    ASSERT_TRUE(s.c.messages.Tell(s.c.session.EnterProgrammingMode(1, 0, s.c.LinkSettings())));
-    EXPECT_TRUE(s.c.session.LeaveProgrammingMode());
+    s.c.Bench().Project().SPIPeriod = 4;
+    ASSERT_TRUE(s.c.Messages().Tell(s.c.Session().EnterProgrammingMode(1, 0, s.c.Bench().Session())));
+    EXPECT_TRUE(s.c.Session().LeaveProgrammingMode());
     s.sim.Stop();
     EXPECT_EQ(s.sim.HostBytes(),
               "25 40 26 0C 3A 00 00 23 00 86 00 2B 34 AC 53 00 00 2D 23 00 86 00 ");
@@ -132,9 +132,9 @@ TEST_F(PtySession, ReadSignatureCases)
 {
     {
         SimSession s("ATmega8/8A", "", "ATtiny13/13A");
-        s.c.OnReadSignature();
+        s.c.Identify().ReadSignature();
         EXPECT_EQ(s.ui.LastStatus(), "Signature: 1E 93 07 - ATmega8/8A");
-        EXPECT_EQ(s.c.CurrentDeviceIndex(), FindByName("ATmega8/8A"));
+        EXPECT_EQ(s.c.Bench().DeviceIndex(), FindByName("ATmega8/8A"));
     }
     const std::pair<const char*, std::string> cases[] = {
         {"signature=1F0000", "Signature: 1F 00 00 - " + std::string(Translate(msg::UnknownATMELDevice))},
@@ -144,9 +144,9 @@ TEST_F(PtySession, ReadSignatureCases)
     for (const auto& [options, status] : cases) {
         SCOPED_TRACE(options);
         SimSession s("ATmega8/8A", options);
-        s.c.OnReadSignature();
+        s.c.Identify().ReadSignature();
         EXPECT_EQ(s.ui.LastStatus(), status);
-        EXPECT_EQ(s.c.CurrentDeviceIndex(), FindByName("ATmega8/8A"));
+        EXPECT_EQ(s.c.Bench().DeviceIndex(), FindByName("ATmega8/8A"));
     }
 }
 
@@ -154,27 +154,27 @@ TEST_F(PtySession, CalibrationAndBoardInfo)
 {
     {
         SimSession s("ATtiny13/13A", "cal=5A4F");
-        s.c.OnReadCalibration();
+        s.c.Identify().ReadCalibration();
         EXPECT_EQ(s.Boxes(), (std::vector<std::string>{
                                  "Calibration bytes:\n\n    1 MHz: 0x5A\n    2 MHz: 0x4F"}));
         EXPECT_EQ(s.ui.LastStatus(), "Calibration bytes: 5A 4F");
     }
     {
         SimSession s("ATmega48A/48PA", "cal=A3");
-        s.c.OnReadCalibration();
+        s.c.Identify().ReadCalibration();
         EXPECT_EQ(s.Boxes(), (std::vector<std::string>{"Calibration byte:\n\n    1 MHz: 0xA3"}));
     }
     {
         SimSession s("ATmega8/8A", "namelen=255,serial=0102030405");
         std::string name;
         std::array<uint8_t, 5> serial{};
-        ASSERT_TRUE(s.c.ReadBoardInfo(&name, &serial, false));
+        ASSERT_TRUE(s.c.Messages().Tell(s.c.Session().ReadBoardInfo(s.c.Bench().Port().port, &name, &serial, false)));
         EXPECT_EQ(name.size(), 255u);
         EXPECT_EQ(serial, (std::array<uint8_t, 5>{1, 2, 3, 4, 5}));
     }
     {
         SimSession s("ATmega8/8A", "truncate=N:1");
-        s.c.OnProgrammerInfo();
+        s.c.Identify().ProgrammerInfo();
         EXPECT_EQ(s.Boxes(), (std::vector<std::string>{Translate(msg::ErrorReadingSerialNumber)}));
     }
 }

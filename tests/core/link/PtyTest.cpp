@@ -115,16 +115,16 @@ TEST_F(PtyPortTest, PortHeldByAnotherProcessCannotBeOpened)
     ASSERT_EQ(ok, 'y');
 
     RecordingUi ui;
-    Controller c(ui);
+    Commands c(ui);
     const std::string path = pty.path;
-    c.session.serialPort.SetTransportFactory([path](int, std::string& name) {
+    c.Session().serialPort.SetTransportFactory([path](int, std::string& name) {
         name = path;
         return std::unique_ptr<Transport>(new PosixSerialTransport(path));
     });
     TempDir dir;
-    c.projectSettings.Log = (dir / "log.txt").string();
+    c.Bench().Project().Log = (dir / "log.txt").string();
     SetSleeper([](int) {});
-    EXPECT_FALSE(c.messages.Tell(c.session.EnterProgrammingMode(1, 0, c.LinkSettings())));
+    EXPECT_FALSE(c.Messages().Tell(c.Session().EnterProgrammingMode(1, 0, c.Bench().Session())));
     SetSleeper(nullptr);
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/Controller.h"
+#include "core/commands/Commands.h"
 #include "core/text/Messages.h"
 #include "support/FakeBoard.h"
 #include "support/TestSupport.h"
@@ -37,8 +37,8 @@ TEST(StaleInput, LeftoverBytesAreNotTakenForTheAnswer)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         RecordingUi ui;
-        Controller c{ui};
-        FakeBoardLink link(c.session.serialPort);
+        Commands c{ui};
+        FakeBoardLink link(c.Session().serialPort);
         FakeBoard& board = *link.board;
         board.leftover = k.atOpen;
         int syncs = 0;
@@ -52,16 +52,16 @@ TEST(StaleInput, LeftoverBytesAreNotTakenForTheAnswer)
             ++syncs;
         };
 
-        EXPECT_EQ(c.messages.Tell(c.session.EnterProgrammingMode(1, 0, c.LinkSettings())), k.ok);
+        EXPECT_EQ(c.Messages().Tell(c.Session().EnterProgrammingMode(1, 0, c.Bench().Session())), k.ok);
         EXPECT_EQ(syncs, k.syncs);
         const std::vector<std::string> boxes = ui.Texts(UiEvent::Box);
         if (k.ok) {
             EXPECT_TRUE(boxes.empty()) << boxes.front();
-            EXPECT_TRUE(c.session.LeaveProgrammingMode());
+            EXPECT_TRUE(c.Session().LeaveProgrammingMode());
         } else {
             EXPECT_EQ(boxes, std::vector<std::string>{Translate(msg::ProgrammerNoFirmwareShould)});
         }
-        c.session.serialPort.Close();
+        c.Session().serialPort.Close();
     }
 }
 

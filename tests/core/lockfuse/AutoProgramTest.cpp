@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/Controller.h"
+#include "core/commands/Commands.h"
 #include "core/storage/IniFile.h"
 #include "core/text/Messages.h"
 #include "core/buffers/CounterState.h"
@@ -34,20 +34,29 @@
 namespace zelko::test {
 namespace {
 
-// A controller wired to a simulated board; the protocol's pauses take no time.
+// Writes settings already judged (no guard): true unless no session could be
+// opened.
+bool WrittenWithoutGuard(Commands& c, const LockFuseSettings& s, bool quiet)
+{
+    LockFuseProgramReport report;
+    c.LockFuse().Program({.settings = s, .consent = GuardConsent::Given, .quiet = quiet}, &report);
+    return report.written.result;
+}
+
+// Commands wired to a simulated board; the protocol's pauses take no time.
 class SimFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
         sim::ResetSimBoards();
         SetSleeper([](int) {});
-        c.comPort = 1;
-        c.projectSettings.Log = (dir / "project.log").string();
+        c.Bench().Port().port = 1;
+        c.Bench().Project().Log = (dir / "project.log").string();
     }
     void TearDown() override
     {
         SetSleeper(nullptr);
-        EXPECT_FALSE(c.session.serialPort.IsOpen());
+        EXPECT_FALSE(c.Session().serialPort.IsOpen());
         EXPECT_EQ(ui.waitCursorDepth, 0);
         sim::ResetSimBoards();
     }
@@ -61,14 +70,14 @@ protected:
         spec = "sim:" + device;
         if (!options.empty())
             spec += "," + options;
-        c.projectSettings.DeviceIndex = FindByName(device);
-        EXPECT_GE(c.projectSettings.DeviceIndex, 0) << device;
-        c.session.serialPort.SetTransportFactory([this](int, std::string& name) {
+        c.Bench().Project().DeviceIndex = FindByName(device);
+        EXPECT_GE(c.Bench().Project().DeviceIndex, 0) << device;
+        c.Session().serialPort.SetTransportFactory([this](int, std::string& name) {
             name = spec;
-            return sim::MakeSimTransport(spec, c.CurrentDeviceIndex());
+            return sim::MakeSimTransport(spec, c.Bench().DeviceIndex());
         });
         std::string error;
-        board = sim::SimBoardFor(spec, c.CurrentDeviceIndex(), error);
+        board = sim::SimBoardFor(spec, c.Bench().DeviceIndex(), error);
         EXPECT_TRUE(board) << error;
         return *board;
     }
@@ -76,16 +85,16 @@ protected:
     // A fresh project for the selected device, wired to the buffers.
     void ResetProject()
     {
-        const int device = c.projectSettings.DeviceIndex;
-        c.projectSettings = ProjectSettings{};
-        c.projectSettings.FlashBuffer = &c.flashBuffer;
-        c.projectSettings.EepromBuffer = &c.eepromBuffer;
-        c.projectSettings.DeviceIndex = device;
+        const int device = c.Bench().Project().DeviceIndex;
+        c.Bench().Project() = ProjectSettings{};
+        c.Bench().Project().FlashBuffer = &c.Bench().Flash();
+        c.Bench().Project().EepromBuffer = &c.Bench().Eeprom();
+        c.Bench().Project().DeviceIndex = device;
     }
 
     const LockFuseTable& Table() const
     {
-        return LockFuseTableAt(c.SelectedDevice().lockFuseTableIndex);
+        return LockFuseTableAt(c.Bench().SelectedDevice().lockFuseTableIndex);
     }
     int FuseIndex(const std::string& name) const
     {
@@ -99,8 +108,8 @@ protected:
     void Load(bool eeprom, const std::vector<uint8_t>& bytes, const std::string& name)
     {
         WriteFile(dir / name, std::string(bytes.begin(), bytes.end()));
-        ASSERT_TRUE(c.LoadFile(c.Buffer(eeprom), (dir / name).string()));
-        ASSERT_EQ(c.Buffer(eeprom).Length, static_cast<int>(bytes.size()));
+        ASSERT_TRUE(c.Files().LoadFile(c.Bench().Buffer(eeprom), (dir / name).string()));
+        ASSERT_EQ(c.Bench().Buffer(eeprom).Length, static_cast<int>(bytes.size()));
     }
 
     std::vector<std::string> Statuses() const { return ui.Texts(UiEvent::Status); }
@@ -114,7 +123,7 @@ protected:
 
     TempDir dir;
     RecordingUi ui;
-    Controller c{ui};
+    Commands c{ui};
     std::string spec;
     std::shared_ptr<sim::SimBoard> board;
 };
@@ -152,31 +161,32 @@ TEST_F(SimFixture, LockFuseProgramReadVerifyRoundTrips)
             s.bootLocks[j] = static_cast<uint8_t>(k.bootLocks[j]);
 
         ui.Clear();
-        ASSERT_TRUE(c.ProgramLockFuse(s, false));
+        ASSERT_TRUE(WrittenWithoutGuard(c, s, false));
         EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(msg::LockFuseBitsProgrammed)});
 
         LockFuseSettings r;
-        ASSERT_TRUE(c.ReadLockFuse(r));
+        ASSERT_TRUE(LockFuseReadOk(c.LockFuse().Read(r)));
         EXPECT_TRUE(r.readable);
         EXPECT_EQ(r.lockMode, s.lockMode);
         EXPECT_EQ(r.fuses, s.fuses);
         EXPECT_EQ(r.bootLocks, s.bootLocks);
 
         ui.Clear();
-        c.VerifyLockFuse(s);
+        c.LockFuse().Verify(s);
         EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(msg::LockFuseBitsVerifyOK)});
     }
 }
 
 TEST_F(SimFixture, LockFuseReadOfAChipThatCannotReportItsBits)
 {
+    Result last;
     Board("AT86RF401");
     LockFuseSettings s;
     s.lockMode = 1;
-    ASSERT_TRUE(c.ProgramLockFuse(s, false));
+    ASSERT_TRUE(WrittenWithoutGuard(c, s, false));
     ui.Clear();
     LockFuseSettings r;
-    EXPECT_TRUE(c.ReadLockFuse(r));
+    EXPECT_TRUE(LockFuseReadOk(c.LockFuse().Read(r)));
     EXPECT_EQ(r, LockFuseSettings{});
     EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(msg::NoReadLockFuseFunction)});
 
@@ -184,9 +194,9 @@ TEST_F(SimFixture, LockFuseReadOfAChipThatCannotReportItsBits)
     // happen to equal the empty record read.
     for (const LockFuseSettings& expected : {LockFuseSettings{}, s}) {
         ui.Clear();
-        c.VerifyLockFuse(expected);
+        last = c.LockFuse().Verify(expected);
         EXPECT_EQ(Boxes(), (std::vector<std::string>{Translate(msg::NoReadLockFuseFunction), Translate(msg::LockFuseBitsVerifyNo)}));
-        EXPECT_EQ(c.LastOutcome, CommandOutcome::Unreadable);
+        EXPECT_EQ(last.outcome, CommandOutcome::Unreadable);
     }
 }
 
@@ -198,7 +208,7 @@ TEST_F(SimFixture, LockFuseVerifyNamesTheDifference)
     expected.fuses[static_cast<size_t>(FuseIndex("BOOTSZ0"))] = 1;
     expected.fuses[static_cast<size_t>(FuseIndex("BOOTSZ1"))] = 1;
     expected.fuses[static_cast<size_t>(FuseIndex("EESAVE"))] = 1;
-    c.VerifyLockFuse(expected);
+    c.LockFuse().Verify(expected);
     EXPECT_EQ(Boxes(),
               std::vector<std::string>{std::string(Translate(msg::LockFuseBitsVerifyFailed)) + Text(msg::FuseShouldBeProgrammedIsNot, "EESAVE")});
 }
@@ -207,10 +217,11 @@ TEST_F(SimFixture, LockFuseVerifyNamesTheDifference)
 
 TEST_F(SimFixture, NothingEnabled)
 {
+    Result last;
     Board("ATmega8/8A");
-    c.RunAutoProgram(false);
+    last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
     EXPECT_EQ(Statuses(), (std::vector<std::string>{Translate(msg::Autoprogram), Translate(msg::NoActionsInAutoprogram)}));
-    EXPECT_FALSE(c.autoProgramOk);
+    EXPECT_FALSE(last.Done());
     const std::vector<std::string> log = SplitLines(LogText());
     ASSERT_EQ(log.size(), 3u);
     EXPECT_TRUE(std::regex_match(
@@ -221,10 +232,10 @@ TEST_F(SimFixture, NothingEnabled)
 TEST_F(SimFixture, NoBoardConfigured)
 {
     Board("ATmega8/8A");
-    c.comPort = 0;
-    c.projectSettings.AutoErase = true;
-    c.projectSettings.ProgramFuse = true;
-    c.RunAutoProgram(false);
+    c.Bench().Port().port = 0;
+    c.Bench().Project().AutoErase = true;
+    c.Bench().Project().ProgramFuse = true;
+    c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
     const std::vector<std::string> log = SplitLines(LogText());
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[1], Translate(msg::SelectCOMPortClick));
@@ -235,24 +246,26 @@ TEST_F(SimFixture, NoBoardConfigured)
 
 TEST_F(SimFixture, FusesOnlyWritesTheBitsButIsNoAction)
 {
+    Result last;
     sim::SimBoard& b = Board("ATmega8/8A");
-    ProjectSettings& p = c.projectSettings;
+    ProjectSettings& p = c.Bench().Project();
     p.ProgramFuse = true;
     ApplyRecommendedPresets(Table(), p.LockFuse);
     p.LockFuse.fuses[0] = 1;  // CKSEL0
-    c.RunAutoProgram(false);
+    last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
     EXPECT_EQ(b.Chip().FuseByteValue(FuseByte::Low), 0xFE);
     EXPECT_EQ(b.Chip().FuseByteValue(FuseByte::High), 0xDF);
     EXPECT_EQ(CountStatus(Translate(msg::LockBitsEllipsis)), 1);
     EXPECT_EQ(Statuses().back(), Translate(msg::NoActionsInAutoprogram));
-    EXPECT_FALSE(c.autoProgramOk);
+    EXPECT_FALSE(last.Done());
 }
 
 TEST_F(SimFixture, TypicalRun)
 {
+    Result last;
     sim::SimBoard& b = Board("ATmega8/8A", "lfuse=0xE1");
     b.Chip().Flash()[10] = 0x00;  // something for the erase to clear
-    ProjectSettings& p = c.projectSettings;
+    ProjectSettings& p = c.Bench().Project();
     p.AutoErase = p.AutoFlashProgram = p.AutoFlashVerify = p.ProgramFuse = true;
     ApplyRecommendedPresets(Table(), p.LockFuse);
     std::vector<uint8_t> image(300);
@@ -273,11 +286,11 @@ TEST_F(SimFixture, TypicalRun)
     // The chip runs from its internal oscillator and the project selects a
     // crystal: the window asks first, and the operator agrees.
     ui.answers = {true};
-    c.RunAutoProgram(false);
+    last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
     SetSleeper([](int) {});
     EXPECT_EQ(ui.Count(UiEvent::YesNo), 1);
     EXPECT_EQ(pauses, (std::vector<int>{200, 200, 200}));
-    EXPECT_TRUE(c.autoProgramOk);
+    EXPECT_TRUE(last.Done());
     const std::vector<std::string> st = Statuses();
     EXPECT_EQ(st.front(), Translate(msg::Autoprogram));
     EXPECT_EQ(st.back(), Text(msg::AutoprogramDONEFlashBytes, 300));
@@ -297,11 +310,11 @@ TEST_F(SimFixture, TypicalRun)
 TEST_F(SimFixture, FusesFirstComeBeforeTheMemories)
 {
     Board("ATmega8/8A");
-    ProjectSettings& p = c.projectSettings;
+    ProjectSettings& p = c.Bench().Project();
     p.AutoFlashProgram = p.ProgramFuse = p.ProgramFuseBeforeAll = true;
     ApplyRecommendedPresets(Table(), p.LockFuse);
     Load(false, {0x11, 0x22}, "app.bin");
-    c.RunAutoProgram(false);
+    c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
     const std::vector<std::string> st = Statuses();
     const auto fuses = std::find(st.begin(), st.end(), Translate(msg::LockBitsEllipsis));
     const auto pause = std::find(st.begin(), st.end(), Translate(msg::PausingEllipsis));
@@ -312,23 +325,24 @@ TEST_F(SimFixture, FusesFirstComeBeforeTheMemories)
 
 TEST_F(SimFixture, EepromCounterStepsOnlyAfterItsStepsSucceeded)
 {
+    Result last;
     sim::SimBoard& b = Board("ATmega8/8A");
-    ProjectSettings& p = c.projectSettings;
+    ProjectSettings& p = c.Bench().Project();
     p.AutoEepromProgram = p.AutoEepromVerify = p.AutoIncrement = true;
     p.AutoIncAddress = 2;
     Load(true, {0xAA, 0x12, 0xFF, 0x55}, "serial.bin");
 
-    c.RunAutoProgram(false);
-    EXPECT_TRUE(c.autoProgramOk);
+    last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
+    EXPECT_TRUE(last.Done());
     EXPECT_EQ(Statuses().back(), Text(msg::AutoprogramDONEEepromBytes, 4));
     // The chip got the number before the step; the buffer holds the next one.
     EXPECT_EQ(std::vector<uint8_t>(b.Chip().Eeprom().begin(), b.Chip().Eeprom().begin() + 4),
               (std::vector<uint8_t>{0xAA, 0x12, 0xFF, 0x55}));
-    EXPECT_EQ(c.eepromBuffer.Data, (std::vector<uint8_t>{0xAA, 0x13, 0x00, 0x55}));
+    EXPECT_EQ(c.Bench().Eeprom().Data, (std::vector<uint8_t>{0xAA, 0x13, 0x00, 0x55}));
     EXPECT_TRUE(p.AutoIncrement);
     // Stepped once, by the sequence only (Program EEPROM was kept from it).
-    EXPECT_EQ(c.eepromBuffer.States[1], Changed);
-    EXPECT_EQ(c.eepromBuffer.States[3], Verified);
+    EXPECT_EQ(c.Bench().Eeprom().States[1], Changed);
+    EXPECT_EQ(c.Bench().Eeprom().States[3], Verified);
 }
 
 // Project lock/fuse bits that would lock a serial programmer out are judged
@@ -362,9 +376,9 @@ TEST_F(SimFixture, RiskyProjectFusesNeedConsentBeforeTheRunTouchesTheChip)
         // lock-out is news.
         sim::SimBoard& b = Board("ATmega8/8A", "lfuse=0xFF,hfuse=0xDF");
         ResetProject();
-        c.CloseBuffer(c.flashBuffer);
-        c.CloseBuffer(c.eepromBuffer);
-        ProjectSettings& p = c.projectSettings;
+        c.Files().CloseBuffer(c.Bench().Flash());
+        c.Files().CloseBuffer(c.Bench().Eeprom());
+        ProjectSettings& p = c.Bench().Project();
         p.AutoErase = p.AutoEepromProgram = p.AutoIncrement = p.ProgramFuse = true;
         p.AutoIncAddress = 2;
         ApplyRecommendedPresets(Table(), p.LockFuse);
@@ -404,7 +418,7 @@ TEST_F(SimFixture, RiskyProjectFusesNeedConsentBeforeTheRunTouchesTheChip)
         EXPECT_EQ(b.Chip().FuseByteValue(FuseByte::High), 0xDF);
         EXPECT_EQ(b.CommandCount('4'), 1);  // the pre-flight's programming enable, no more
         // The serial number was not used up.
-        EXPECT_EQ(c.eepromBuffer.Data, (std::vector<uint8_t>{0xAA, 0x12, 0x34, 0x55}));
+        EXPECT_EQ(c.Bench().Eeprom().Data, (std::vector<uint8_t>{0xAA, 0x12, 0x34, 0x55}));
         EXPECT_EQ(CountStatus(Translate(msg::LockBitsEllipsis)), 0);
     }
 }
@@ -414,7 +428,7 @@ TEST_F(SimFixture, RiskyProjectFusesNeedConsentBeforeTheRunTouchesTheChip)
 TEST_F(SimFixture, ALockModeAloneIsWrittenWithoutAQuestion)
 {
     sim::SimBoard& b = Board("ATmega8/8A", "lfuse=0xFF,hfuse=0xDF");
-    ProjectSettings& p = c.projectSettings;
+    ProjectSettings& p = c.Bench().Project();
     p.ProgramFuse = p.AutoErase = true;
     ApplyRecommendedPresets(Table(), p.LockFuse);
     p.LockFuse.lockMode = 3;
@@ -434,6 +448,7 @@ TEST_F(SimFixture, ALockModeAloneIsWrittenWithoutAQuestion)
 // is found before the run erases or writes anything: the chip is as it was.
 TEST_F(SimFixture, WhatTheChipCannotHoldIsRefusedBeforeTheErase)
 {
+    Result last;
     struct Case {
         const char* what;
         int eepromBytes, flashBytes;
@@ -475,7 +490,7 @@ TEST_F(SimFixture, WhatTheChipCannotHoldIsRefusedBeforeTheErase)
         sim::SimBoard& b = Board("ATmega8/8A");
         b.Chip().Eeprom()[0] = 0x5A;  // what the chip held before
         ResetProject();
-        ProjectSettings& p = c.projectSettings;
+        ProjectSettings& p = c.Bench().Project();
         p.AutoErase = true;
         p.AutoEepromProgram = p.AutoFlashProgram = true;
         Load(true, std::vector<uint8_t>(static_cast<size_t>(k.eepromBytes), 0x42), "e.bin");
@@ -483,15 +498,14 @@ TEST_F(SimFixture, WhatTheChipCannotHoldIsRefusedBeforeTheErase)
         if (k.setUp)
             k.setUp(p);
         ui.Clear();
-        c.autoProgramOk = false;
-        c.RunAutoProgram(false);
+        last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
         if (!k.verdict) {
-            EXPECT_TRUE(c.autoProgramOk) << Statuses().back();
+            EXPECT_TRUE(last.Done()) << Statuses().back();
             continue;
         }
         EXPECT_EQ(Statuses().back(), k.verdict());
-        EXPECT_EQ(c.autoProgramVerdict, k.verdict());
-        EXPECT_FALSE(c.autoProgramOk);
+        EXPECT_EQ(last.text, k.verdict());
+        EXPECT_FALSE(last.Done());
         EXPECT_EQ(ui.Count(UiEvent::OkCancel) + ui.Count(UiEvent::YesNo), 0);
         EXPECT_EQ(b.Chip().ChipErases(), 0);
         EXPECT_EQ(b.Chip().PageWrites(), 0);
@@ -505,23 +519,24 @@ TEST_F(SimFixture, WhatTheChipCannotHoldIsRefusedBeforeTheErase)
 // images and the serial number it got, and why a run failed.
 TEST_F(SimFixture, ProductionLogRecordsEachChip)
 {
+    Result last;
     Board("ATtiny13/13A", "cal=5A4F,serial=0102030405");
-    ProjectSettings& p = c.projectSettings;
+    ProjectSettings& p = c.Bench().Project();
     p.ProductionLog = (dir / "line.csv").string();
     p.AutoEepromProgram = p.AutoEepromVerify = p.AutoIncrement = true;
     p.AutoIncAddress = 2;
     p.AutoFlashProgram = p.AutoFlashVerify = true;
     Load(true, {0xAA, 0x12, 0xFF, 0x55}, "serial.bin");
     Load(false, {0x01, 0x02}, "app.bin");
-    c.RunAutoProgram(false);
-    EXPECT_EQ(c.LastOutcome, CommandOutcome::Done);
-    c.RunAutoProgram(false);
-    EXPECT_EQ(c.LastOutcome, CommandOutcome::Done);
+    last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
+    EXPECT_EQ(last.outcome, CommandOutcome::Done);
+    last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
+    EXPECT_EQ(last.outcome, CommandOutcome::Done);
 
     // The chip that fails its EEPROM verify.
     Board("ATtiny13/13A", "cal=5A4F,serial=0102030405,truncate=<:1");
-    c.RunAutoProgram(false);
-    EXPECT_EQ(c.LastOutcome, CommandOutcome::Failed);
+    last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
+    EXPECT_EQ(last.outcome, CommandOutcome::Failed);
 
     const std::vector<std::string> lines = SplitLines(ReadFile(dir / "line.csv"));
     ASSERT_EQ(lines.size(), 4u) << ReadFile(dir / "line.csv");
@@ -543,16 +558,17 @@ TEST_F(SimFixture, ProductionLogRecordsEachChip)
 // A run stopped by a signal is recorded as cancelled, not as a failed chip.
 TEST_F(SimFixture, AStoppedRunIsLoggedAsCancelled)
 {
+    Result last;
     Board("ATmega8/8A");
-    ProjectSettings& p = c.projectSettings;
+    ProjectSettings& p = c.Bench().Project();
     p.ProductionLog = (dir / "line.csv").string();
     p.AutoErase = p.AutoFlashProgram = p.AutoFlashVerify = true;
     Load(false, {0x01, 0x02}, "app.bin");
     InstallStopSignals();
     ::raise(SIGTERM);
-    c.RunAutoProgram(false);
+    last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
     ForgetStopRequest();
-    EXPECT_EQ(c.LastOutcome, CommandOutcome::Cancelled);
+    EXPECT_EQ(last.outcome, CommandOutcome::Cancelled);
     const std::vector<std::string> lines = SplitLines(ReadFile(dir / "line.csv"));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[1].find(",CANCELLED,"), std::string::npos) << lines[1];
@@ -563,6 +579,7 @@ TEST_F(SimFixture, AStoppedRunIsLoggedAsCancelled)
 // in the log and in the production log, for each way a family writes them.
 TEST_F(SimFixture, TheBytesWrittenAreLoggedAndRecorded)
 {
+    Result last;
     struct Case {
         const char* device;
         const char* options;
@@ -581,7 +598,7 @@ TEST_F(SimFixture, TheBytesWrittenAreLoggedAndRecorded)
         Board(k.device, k.options);
         ResetProject();
         const std::filesystem::path log = dir / (std::string("line-") + std::to_string(&k - cases) + ".csv");
-        ProjectSettings& p = c.projectSettings;
+        ProjectSettings& p = c.Bench().Project();
         p.ProductionLog = log.string();
         p.AutoErase = true;
         p.ProgramFuse = true;
@@ -590,8 +607,8 @@ TEST_F(SimFixture, TheBytesWrittenAreLoggedAndRecorded)
             p.LockFuse.fuses[static_cast<size_t>(FuseIndex(f))] = 1;
         ui.Clear();
         ui.defaultAnswer = true;  // the operator agrees to the project's clock fuses
-        c.RunAutoProgram(false);
-        EXPECT_EQ(c.LastOutcome, CommandOutcome::Done);
+        last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
+        EXPECT_EQ(last.outcome, CommandOutcome::Done);
         const auto status = ui.Texts(UiEvent::Status);
         EXPECT_NE(std::find(status.begin(), status.end(), std::string("Fuses written: ") + k.line), status.end())
             << k.line;
@@ -605,6 +622,7 @@ TEST_F(SimFixture, TheBytesWrittenAreLoggedAndRecorded)
 // AT89S8253 at other addresses); the record shows what the chip said.
 TEST_F(SimFixture, ProductionLogReadsAnAt89sSignatureAsItsFamilyDoes)
 {
+    Result last;
     const std::pair<const char*, const char*> cases[] = {
         {"AT89S51", ",AT89S51,1E 51 06,,"},
         {"AT89S8253", ",AT89S8253,1E 73 FF,,"},
@@ -614,11 +632,11 @@ TEST_F(SimFixture, ProductionLogReadsAnAt89sSignatureAsItsFamilyDoes)
         const std::filesystem::path log = dir / (std::string(device) + ".csv");
         Board(device);
         ResetProject();
-        c.projectSettings.ProductionLog = log.string();
-        c.projectSettings.AutoFlashProgram = c.projectSettings.AutoFlashVerify = true;
+        c.Bench().Project().ProductionLog = log.string();
+        c.Bench().Project().AutoFlashProgram = c.Bench().Project().AutoFlashVerify = true;
         Load(false, {0x01, 0x02, 0x03, 0x04}, "app.bin");
-        c.RunAutoProgram(false);
-        EXPECT_EQ(c.LastOutcome, CommandOutcome::Done);
+        last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
+        EXPECT_EQ(last.outcome, CommandOutcome::Done);
         const std::vector<std::string> lines = SplitLines(ReadFile(log));
         ASSERT_EQ(lines.size(), 2u) << ReadFile(log);
         EXPECT_NE(lines[1].find(expected), std::string::npos) << lines[1];
@@ -627,17 +645,18 @@ TEST_F(SimFixture, ProductionLogReadsAnAt89sSignatureAsItsFamilyDoes)
 
 TEST_F(SimFixture, CounterIsNotSteppedWhenVerifyFails)
 {
+    Result last;
     Board("ATmega8/8A", "truncate=<:1");
-    ProjectSettings& p = c.projectSettings;
+    ProjectSettings& p = c.Bench().Project();
     p.AutoEepromProgram = p.AutoEepromVerify = p.AutoIncrement = true;
     p.AutoFlashProgram = true;
     p.AutoIncAddress = 2;
     Load(true, {0xAA, 0x12, 0xFF, 0x55}, "serial.bin");
     Load(false, {0x01, 0x02}, "app.bin");
-    c.RunAutoProgram(false);
-    EXPECT_FALSE(c.autoProgramOk);
+    last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
+    EXPECT_FALSE(last.Done());
     EXPECT_EQ(Statuses().back(), Translate(msg::AutoprogramERRORVerifyingEeprom));
-    EXPECT_EQ(c.eepromBuffer.Data, (std::vector<uint8_t>{0xAA, 0x12, 0xFF, 0x55}));
+    EXPECT_EQ(c.Bench().Eeprom().Data, (std::vector<uint8_t>{0xAA, 0x12, 0xFF, 0x55}));
     EXPECT_TRUE(p.AutoIncrement);
     EXPECT_EQ(board->Chip().PageWrites(), 0);  // Flash never started
 }
@@ -692,16 +711,15 @@ TEST_F(SimFixture, FailureAtEachStep)
         SCOPED_TRACE(k.name);
         Board("ATmega8/8A", k.options);
         ResetProject();
-        k.enable(c.projectSettings);
+        k.enable(c.Bench().Project());
         Load(true, {1, 2, 3, 4}, "e.bin");
         Load(false, {5, 6, 7, 8}, "f.bin");
         if (k.prepare)
             k.prepare();
         ui.Clear();
-        c.autoProgramOk = false;
-        const Result run = c.RunAutoProgram(false);
+        const Result run = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
         EXPECT_EQ(Statuses().back(), Translate(k.message));
-        EXPECT_FALSE(c.autoProgramOk);
+        EXPECT_FALSE(run.Done());
         // The result says why in values: the class, and for a verify the
         // memory (the window lists its differences) and the differences.
         EXPECT_EQ(run.outcome, CommandOutcome::Failed);
@@ -709,11 +727,9 @@ TEST_F(SimFixture, FailureAtEachStep)
         EXPECT_EQ(run.messageId, k.message);
         EXPECT_EQ(k.differs, run.mismatchCount > 0);
         EXPECT_EQ(k.differs, !run.mismatches.empty());
-        EXPECT_EQ(c.EepromVerifyPassed, k.message != msg::AutoprogramERRORVerifyingEeprom);
-        EXPECT_EQ(c.FlashVerifyPassed, k.message != msg::AutoprogramERRORVerifyingFlash);
-        EXPECT_TRUE(c.projectSettings.AutoIncrement);
-        EXPECT_TRUE(c.projectSettings.AutoIncrementFlash);
-        EXPECT_FALSE(c.session.serialPort.IsOpen());
+        EXPECT_TRUE(c.Bench().Project().AutoIncrement);
+        EXPECT_TRUE(c.Bench().Project().AutoIncrementFlash);
+        EXPECT_FALSE(c.Session().serialPort.IsOpen());
     }
 }
 
@@ -721,6 +737,7 @@ TEST_F(SimFixture, FailureAtEachStep)
 // the run fails, naming the buffer and its file, before it touches the chip.
 TEST_F(SimFixture, AStepWithNothingToWorkOnFailsTheRun)
 {
+    Result last;
     struct Case {
         const char* what;
         std::function<void(ProjectSettings&)> setUp;
@@ -732,7 +749,7 @@ TEST_F(SimFixture, AStepWithNothingToWorkOnFailsTheRun)
         {"Flash file not found",
          [&](ProjectSettings& p) {
              p.AutoFlashProgram = p.AutoFlashVerify = true;
-             EXPECT_FALSE(c.LoadFile(c.flashBuffer, missing) && c.flashBuffer.HasData());
+             EXPECT_FALSE(c.Files().LoadFile(c.Bench().Flash(), missing) && c.Bench().Flash().HasData());
          },
          Text(msg::AutoprogramERRORBufferEmpty, "Flash", missing.c_str()), 0},
         {"no EEPROM file at all", [](ProjectSettings& p) { p.AutoEepromVerify = true; },
@@ -750,18 +767,17 @@ TEST_F(SimFixture, AStepWithNothingToWorkOnFailsTheRun)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         sim::SimBoard& b = Board("ATmega8/8A");
-        c.CloseBuffer(c.flashBuffer);
-        c.CloseBuffer(c.eepromBuffer);
+        c.Files().CloseBuffer(c.Bench().Flash());
+        c.Files().CloseBuffer(c.Bench().Eeprom());
         ResetProject();
-        c.projectSettings.AutoErase = true;
-        k.setUp(c.projectSettings);
+        c.Bench().Project().AutoErase = true;
+        k.setUp(c.Bench().Project());
         ui.Clear();
-        c.autoProgramOk = false;
-        c.RunAutoProgram(false);
+        last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
         EXPECT_EQ(Statuses().back(), k.verdict);
-        EXPECT_EQ(c.autoProgramVerdict, k.verdict);
-        EXPECT_FALSE(c.autoProgramOk);
-        EXPECT_EQ(c.LastOutcome, CommandOutcome::Failed);
+        EXPECT_EQ(last.text, k.verdict);
+        EXPECT_FALSE(last.Done());
+        EXPECT_EQ(last.outcome, CommandOutcome::Failed);
         EXPECT_EQ(b.Chip().ChipErases(), k.erases);
         EXPECT_EQ(b.Chip().PageWrites(), 0);
     }
@@ -771,6 +787,7 @@ TEST_F(SimFixture, AStepWithNothingToWorkOnFailsTheRun)
 // ends the run with the mismatch, and the project's device stays selected.
 TEST_F(SimFixture, AnotherChipEndsTheRun)
 {
+    Result last;
     struct Case {
         const char* what;
         const char* device;
@@ -793,19 +810,18 @@ TEST_F(SimFixture, AnotherChipEndsTheRun)
         SCOPED_TRACE(k.what);
         Board(k.device, k.options);
         ResetProject();
-        ProjectSettings& p = c.projectSettings;
+        ProjectSettings& p = c.Bench().Project();
         p.AutoErase = k.erase;
         p.CheckSign = k.checkSign;
         p.AutoFlashProgram = p.AutoFlashVerify = true;
         Load(false, {0x11, 0x22, 0x33, 0x44}, "app.bin");
         ui.Clear();
-        c.autoProgramOk = false;
-        const Result run = c.RunAutoProgram(false);
-        const std::string mismatch = c.ChipMismatchText(k.signature);
+        const Result run = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
+        const std::string mismatch = c.Memory().ChipMismatchText(k.signature);
         EXPECT_EQ(Statuses().back(), mismatch);
-        EXPECT_EQ(c.autoProgramVerdict, mismatch);
-        EXPECT_FALSE(c.autoProgramOk);
-        EXPECT_STREQ(c.SelectedDevice().name, k.device);
+        EXPECT_EQ(run.text, mismatch);
+        EXPECT_FALSE(run.Done());
+        EXPECT_STREQ(c.Bench().SelectedDevice().name, k.device);
         EXPECT_FALSE(p.Modified);
         EXPECT_EQ(ui.Count(UiEvent::YesNo), 0);
         EXPECT_EQ(board->Chip().PageWrites(), 0);
@@ -815,10 +831,10 @@ TEST_F(SimFixture, AnotherChipEndsTheRun)
         }
         EXPECT_EQ(run.failure, FailureClass::WrongChip);
     }
-    EXPECT_EQ(c.ChipMismatchText({0x1E, 0x95, 0x0F}),
+    EXPECT_EQ(c.Memory().ChipMismatchText({0x1E, 0x95, 0x0F}),
               Text(msg::AutoprogramERRORWrongChip, 0x1E, 0x95, 0x0F, DeviceAt(FindBySignature(0x1E, 0x95, 0x0F)).name,
                      "ATmega8/8A"));
-    EXPECT_EQ(c.ChipMismatchText({0x1E, 0x99, 0x99}),
+    EXPECT_EQ(c.Memory().ChipMismatchText({0x1E, 0x99, 0x99}),
               Text(msg::AutoprogramERRORWrongChip, 0x1E, 0x99, 0x99, Translate(msg::UnknownATMELDevice), "ATmega8/8A"));
 
     // A chip that carries one of the project's record's signatures is the
@@ -827,16 +843,17 @@ TEST_F(SimFixture, AnotherChipEndsTheRun)
         SCOPED_TRACE(options);
         const char* device = std::string(options) == "locked=1" ? "ATmega8/8A" : "ATA6602/6612";
         Board(device, options);
-        c.projectSettings.AutoErase = c.projectSettings.CheckSign = true;
-        c.RunAutoProgram(false);
-        EXPECT_TRUE(c.autoProgramOk) << Statuses().back();
-        EXPECT_STREQ(c.SelectedDevice().name, device);
+        c.Bench().Project().AutoErase = c.Bench().Project().CheckSign = true;
+        last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
+        EXPECT_TRUE(last.Done()) << Statuses().back();
+        EXPECT_STREQ(c.Bench().SelectedDevice().name, device);
     }
     // A locked chip that the run does not erase cannot be told from another.
     sim::SimBoard& locked = Board("ATmega8/8A", "locked=1");
-    c.projectSettings.AutoErase = false;
-    EXPECT_EQ(c.RunAutoProgram(false).failure, FailureClass::LockedChip);
-    EXPECT_EQ(c.autoProgramVerdict, Text(msg::AutoprogramERRORChipLocked, "ATmega8/8A"));
+    c.Bench().Project().AutoErase = false;
+    last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
+    EXPECT_EQ(last.failure, FailureClass::LockedChip);
+    EXPECT_EQ(last.text, Text(msg::AutoprogramERRORChipLocked, "ATmega8/8A"));
     EXPECT_EQ(ui.Count(UiEvent::YesNo), 0);
     EXPECT_EQ(locked.Chip().PageWrites(), 0);
 }
@@ -845,23 +862,25 @@ TEST_F(SimFixture, AnotherChipEndsTheRun)
 // word when their buffer is empty; a memory with no step enabled without one.
 TEST_F(SimFixture, StepsThatNeedNoImageAreSkippedWhenTheBufferIsEmpty)
 {
+    Result last;
     Board("ATmega8/8A");
-    ProjectSettings& p = c.projectSettings;
+    ProjectSettings& p = c.Bench().Project();
     p.AutoErase = p.AutoFlashReload = p.AutoIncrement = true;
-    c.RunAutoProgram(false);
+    last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
     EXPECT_EQ(CountStatus(Translate(msg::AutoprogramFlashStepsSkipped)), 1);
     EXPECT_EQ(CountStatus(Translate(msg::AutoprogramEEPROMStepsSkipped)), 1);
     EXPECT_EQ(Statuses().back(), Translate(msg::AutoprogramDONENoBuffers));
-    EXPECT_TRUE(c.autoProgramOk);
+    EXPECT_TRUE(last.Done());
 
     ui.Clear();
     p.AutoFlashReload = p.AutoIncrement = false;
-    c.RunAutoProgram(false);
+    last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
     EXPECT_EQ(CountStatus(Translate(msg::AutoprogramFlashStepsSkipped)) + CountStatus(Translate(msg::AutoprogramEEPROMStepsSkipped)), 0);
 }
 
 TEST_F(SimFixture, FailedLockFuseStepSpoilsTheVerdict)
 {
+    Result last;
     struct Case {
         const char* name;
         const char* options;
@@ -880,40 +899,38 @@ TEST_F(SimFixture, FailedLockFuseStepSpoilsTheVerdict)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         Board("ATmega8/8A", k.options);
-        ProjectSettings& p = c.projectSettings;
+        ProjectSettings& p = c.Bench().Project();
         p.AutoFlashProgram = p.ProgramFuse = true;
         p.ProgramFuseBeforeAll = k.before;
         ApplyRecommendedPresets(Table(), p.LockFuse);
         Load(false, {0x11, 0x22, 0x33, 0x44}, "app.bin");
         ui.Clear();
         ui.defaultAnswer = true;  // the project's crystal: the operator agrees
-        c.autoProgramOk = false;
-        c.RunAutoProgram(false);
+        last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
         // The run went on and programmed the Flash ...
         EXPECT_EQ(board->Chip().Flash()[3], 0x44);
         // ... but does not claim success.
         EXPECT_EQ(Statuses().back(), Translate(msg::ErrorProgrammingLockBits));
-        EXPECT_FALSE(c.autoProgramOk);
+        EXPECT_FALSE(last.Done());
         const auto boxes = Boxes();
         EXPECT_EQ(std::count(boxes.begin(), boxes.end(), Translate(msg::ErrorProgrammingLockBits)), k.boxes1132);
     }
 
     // The same failure with the fuses last: the low fuse byte is the second
     // '4' of the session after those of Program Flash.
-    c.projectSettings.ProgramFuse = false;
+    c.Bench().Project().ProgramFuse = false;
     sim::SimBoard& probe = Board("ATmega8/8A");
-    c.RunAutoProgram(false);
-    ASSERT_TRUE(c.autoProgramOk);
+    last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
+    ASSERT_TRUE(last.Done());
     const int programFlashWrites = probe.CommandCount('4');
     // The pre-flight's session adds its programming enable.
     Board("ATmega8/8A", "wrongreply=4:" + std::to_string(programFlashWrites + 3));
-    c.projectSettings.ProgramFuse = true;
-    c.projectSettings.ProgramFuseBeforeAll = false;
+    c.Bench().Project().ProgramFuse = true;
+    c.Bench().Project().ProgramFuseBeforeAll = false;
     ui.Clear();
-    c.autoProgramOk = false;
-    c.RunAutoProgram(false);
+    last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
     EXPECT_EQ(Statuses().back(), Translate(msg::ErrorProgrammingLockBits));
-    EXPECT_FALSE(c.autoProgramOk);
+    EXPECT_FALSE(last.Done());
 }
 
 // ---- The unattended command-line run ---------------------------------------
@@ -936,18 +953,19 @@ protected:
     // `fresh` keeps the port number and the project given here.
     bool RunSaved(bool quiet, RecordingUi& ui2)
     {
-        c.SaveProject((dir / "job.zelko").string());
-        Controller run(ui2);
-        run.comPort = fresh.comPort;
-        run.session.serialPort.SetTransportFactory([this, &run](int, std::string& name) {
+        c.Project().SaveProject((dir / "job.zelko").string());
+        Commands run(ui2);
+        run.Bench().Port().port = fresh.comPort;
+        run.Session().serialPort.SetTransportFactory([this, &run](int, std::string& name) {
             name = spec;
-            return sim::MakeSimTransport(spec, run.CurrentDeviceIndex());
+            return sim::MakeSimTransport(spec, run.Bench().DeviceIndex());
         });
-        const bool ok = run.RunCommandLineAutoProgram(project, quiet);
-        EXPECT_EQ(ok, run.autoProgramOk);
-        EXPECT_FALSE(run.session.serialPort.IsOpen());
-        lastOutcome = run.LastOutcome;
-        return ok;
+        const Result result = run.AutoProgram().RunProject(
+            project, {.quiet = quiet, .fuseConsent = quiet ? GuardConsent::Refuse : GuardConsent::Ask},
+            run.Settings().Notice());
+        EXPECT_FALSE(run.Session().serialPort.IsOpen());
+        lastOutcome = result.outcome;
+        return result.Done();
     }
     std::filesystem::path oldCwd;
     CommandOutcome lastOutcome = CommandOutcome::None;
@@ -963,7 +981,7 @@ TEST_F(QuietRunTest, WritesTheVerdictToLogTxt)
     // for the lock/fuse guard to refuse.
     const std::string crystal = "lfuse=0xFF,hfuse=0xDF";
     sim::SimBoard& b = Board("ATmega8/8A", crystal);
-    ProjectSettings& p = c.projectSettings;
+    ProjectSettings& p = c.Bench().Project();
     // The lock and fuse session comes first, so its faults are easy to aim.
     p.AutoFlashProgram = p.AutoFlashVerify = true;
     p.ProgramFuse = p.ProgramFuseBeforeAll = true;
@@ -1004,7 +1022,7 @@ TEST_F(QuietRunTest, WritesTheVerdictToLogTxt)
 // run does not end "AUTOPROGRAM: OK", in a window or in log.txt.
 TEST_F(QuietRunTest, AProductionLogThatCannotBeWrittenFailsTheRun)
 {
-    ProjectSettings& p = c.projectSettings;
+    ProjectSettings& p = c.Bench().Project();
     p.AutoFlashProgram = p.AutoFlashVerify = true;
     const std::string logPath = (dir / "no such folder" / "line.csv").string();
     ASSERT_TRUE(IniWriteString(project, "Files", "ProductionLog", logPath));  // kept by the saves
@@ -1077,13 +1095,13 @@ TEST_F(QuietRunTest, NeverWaitsOnABox)
         SCOPED_TRACE(k.what);
         Board("ATmega8/8A", k.options);
         ResetProject();
-        c.CloseBuffer(c.flashBuffer);
-        c.CloseBuffer(c.eepromBuffer);
-        c.projectSettings.AutoErase = true;
+        c.Files().CloseBuffer(c.Bench().Flash());
+        c.Files().CloseBuffer(c.Bench().Eeprom());
+        c.Bench().Project().AutoErase = true;
         project = (dir / "job.zelko").string();
         fresh.comPort = 1;
-        k.setUp(c.projectSettings);
-        ApplyRecommendedPresets(Table(), c.projectSettings.LockFuse);
+        k.setUp(c.Bench().Project());
+        ApplyRecommendedPresets(Table(), c.Bench().Project().LockFuse);
         std::filesystem::remove(dir / "log.txt");
         RecordingUi quietUi;
         EXPECT_EQ(RunSaved(true, quietUi), k.ok);
@@ -1107,11 +1125,11 @@ TEST_F(QuietRunTest, NeverWaitsOnABox)
 TEST_F(QuietRunTest, SerialNumbersGoOnFromRunToRun)
 {
     Board("ATmega8/8A");
-    ProjectSettings& p = c.projectSettings;
+    ProjectSettings& p = c.Bench().Project();
     p.AutoEepromReload = p.AutoEepromProgram = p.AutoEepromVerify = p.AutoIncrement = true;
     p.AutoIncAddress = 3;
     Load(true, {0xAB, 0x00, 0x00, 0x07, 0xCD}, "serial.bin");
-    c.SaveProject(project);
+    c.Project().SaveProject(project);
     // The board is simulated: its numbers are kept apart from those of real
     // chips, which it never consumes.
     const std::string counters = SimulatedCounterBase(project);
@@ -1179,7 +1197,7 @@ TEST_F(QuietRunTest, SerialNumbersGoOnFromRunToRun)
 TEST_F(QuietRunTest, WithoutQuietTheVerdictIsABox)
 {
     Board("ATmega8/8A");
-    c.projectSettings.AutoErase = true;
+    c.Bench().Project().AutoErase = true;
     RecordingUi ui2;
     EXPECT_TRUE(RunSaved(false, ui2));
     EXPECT_EQ(ui2.Texts(UiEvent::Box).back(), Translate(msg::AUTOPROGRAMOK));
@@ -1191,14 +1209,15 @@ TEST_F(QuietRunTest, WithoutQuietTheVerdictIsABox)
 // with an error; a run started by hand refuses the broken file at its Reload.
 TEST_F(QuietRunTest, ABrokenImageFileStopsTheRunBeforeTheChip)
 {
+    Result last;
     sim::SimBoard& b = Board("ATmega8/8A");
     b.Chip().Flash()[0] = 0x12;  // what the chip holds must stay
-    ProjectSettings& p = c.projectSettings;
+    ProjectSettings& p = c.Bench().Project();
     p.AutoErase = p.AutoFlashReload = p.AutoFlashProgram = p.AutoFlashVerify = true;
     const std::string good = (dir / "app.hex").string();
     const std::string broken = ":020000000C9400\n:00000001FF\n";  // checksum should be 5E
     WriteFile(good, broken);
-    c.flashBuffer.FileName = good;  // the project names it; saving it leaves it alone
+    c.Bench().Flash().FileName = good;  // the project names it; saving it leaves it alone
     const std::string message = Text(msg::NotValidIntelHEXFile, good.c_str(), 1, Translate(msg::ChecksumError));
 
     for (const bool quiet : {true, false}) {
@@ -1220,17 +1239,17 @@ TEST_F(QuietRunTest, ABrokenImageFileStopsTheRunBeforeTheChip)
     // Started from the window: the project's image was loaded when it was
     // still good; the Reload finds it broken and asks nobody.
     WriteFile(good, ":020000000C945E\n:00000001FF\n");
-    ASSERT_TRUE(c.LoadFile(c.flashBuffer, good));
+    ASSERT_TRUE(c.Files().LoadFile(c.Bench().Flash(), good));
     WriteFile(good, broken);
     ui.Clear();
-    c.RunAutoProgram(false);
-    EXPECT_FALSE(c.autoProgramOk);
+    last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
+    EXPECT_FALSE(last.Done());
     EXPECT_EQ(ui.Count(UiEvent::YesNo), 0);
     const auto boxes = Boxes();
     EXPECT_NE(std::find(boxes.begin(), boxes.end(), message), boxes.end());
     EXPECT_EQ(ui.LastStatus(), Translate(msg::AutoprogramERRORReloadingFlash));
     EXPECT_NE(b.Chip().Flash()[0], ':');  // the text never reached the chip
-    EXPECT_EQ(c.Files().BrokenHexPolicy(), Controller::BrokenHex::AskThenRaw);
+    EXPECT_EQ(c.Files().BrokenHexPolicy(), FileCommands::BrokenHex::AskThenRaw);
 }
 
 // ---- A link that fails anywhere --------------------------------------------
@@ -1239,17 +1258,18 @@ TEST_F(QuietRunTest, ABrokenImageFileStopsTheRunBeforeTheChip)
 // ends, with the port closed and a step's message or a visible warning.
 TEST_F(SimFixture, EveryDroppedReplyOfAWholeRun)
 {
+    Result last;
     auto configure = [this] {
-        ProjectSettings& p = c.projectSettings;
+        ProjectSettings& p = c.Bench().Project();
         p = ProjectSettings{};
-        p.FlashBuffer = &c.flashBuffer;
-        p.EepromBuffer = &c.eepromBuffer;
+        p.FlashBuffer = &c.Bench().Flash();
+        p.EepromBuffer = &c.Bench().Eeprom();
         p.DeviceIndex = FindByName("ATmega8/8A");
         p.Log = (dir / "project.log").string();
         p.AutoErase = p.AutoEmptyCheck = p.ProgramFuse = p.ProgramFuseBeforeAll = true;
         p.AutoEepromProgram = p.AutoEepromVerify = true;
         p.AutoFlashProgram = p.AutoFlashVerify = true;
-        ApplyRecommendedPresets(LockFuseTableAt(c.SelectedDevice().lockFuseTableIndex),
+        ApplyRecommendedPresets(LockFuseTableAt(c.Bench().SelectedDevice().lockFuseTableIndex),
                                 p.LockFuse);
         ui.defaultAnswer = true;  // the project's crystal: the operator agrees
     };
@@ -1260,8 +1280,8 @@ TEST_F(SimFixture, EveryDroppedReplyOfAWholeRun)
 
     // Count the commands of a clean run.
     sim::SimBoard& clean = Board("ATmega8/8A");
-    c.RunAutoProgram(false);
-    ASSERT_TRUE(c.autoProgramOk);
+    last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
+    ASSERT_TRUE(last.Done());
     const uint8_t highFuse = clean.Chip().FuseByteValue(FuseByte::High);
     ASSERT_NE(highFuse, 0xFF);
     std::map<uint8_t, int> counts;
@@ -1281,28 +1301,27 @@ TEST_F(SimFixture, EveryDroppedReplyOfAWholeRun)
             Board("ATmega8/8A", option);
             configure();
             ui.Clear();
-            c.autoProgramOk = false;
-            c.RunAutoProgram(false);
+            last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
             ++runs;
-            EXPECT_FALSE(c.session.serialPort.IsOpen());
+            EXPECT_FALSE(c.Session().serialPort.IsOpen());
             EXPECT_EQ(ui.waitCursorDepth, 0);
-            const std::string last = Statuses().back();
-            bool stepFailed = last == Translate(msg::ErrorProgrammingLockBits);
+            const std::string lastStatus = Statuses().back();
+            bool stepFailed = lastStatus == Translate(msg::ErrorProgrammingLockBits);
             for (int id : allowed)
-                stepFailed = stepFailed || last == Translate(id);
+                stepFailed = stepFailed || lastStatus == Translate(id);
             // The pre-flight reads the chip's lock and fuse bits before
             // anything is erased: a reply lost there ends the run untouched.
-            if (last == Translate(msg::ConnectionError)) {
+            if (lastStatus == Translate(msg::ConnectionError)) {
                 EXPECT_EQ(board->Chip().ChipErases(), 0);
                 stepFailed = true;
             }
             if (stepFailed) {
-                EXPECT_FALSE(c.autoProgramOk);
+                EXPECT_FALSE(last.Done());
             } else {
                 // Some replies are read and ignored (the extended address
                 // before each block, a close the board did not confirm); a run
                 // that still says DONE must have put everything on the chip.
-                EXPECT_TRUE(c.autoProgramOk) << last;
+                EXPECT_TRUE(last.Done()) << lastStatus;
                 const sim::SimChip& chip = board->Chip();
                 EXPECT_TRUE(std::equal(image.begin(), image.end(), chip.Flash().begin()));
                 EXPECT_EQ(chip.Eeprom()[7], 8);

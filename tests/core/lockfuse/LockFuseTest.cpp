@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "support/FakeBoard.h"
-#include "core/app/Controller.h"
+#include "core/commands/Commands.h"
 #include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "core/devices/LockFuseTable.h"
@@ -20,6 +20,20 @@
 namespace zelko::test {
 namespace {
 
+// Writes settings already judged (no guard); what the chip acknowledged.
+LockFuseProgramOutcome WriteWithoutGuard(Commands& c, const LockFuseSettings& s, bool quiet)
+{
+    LockFuseProgramReport report;
+    c.LockFuse().Program({.settings = s, .consent = GuardConsent::Given, .quiet = quiet}, &report);
+    return report.written;
+}
+
+// The same, true unless no session could be opened.
+bool WrittenWithoutGuard(Commands& c, const LockFuseSettings& s, bool quiet)
+{
+    return WriteWithoutGuard(c, s, quiet).result;
+}
+
 using Instr = std::array<uint8_t, 4>;
 using ReadInstr = std::array<uint8_t, 3>;
 
@@ -27,8 +41,8 @@ class LockFuseTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        c.comPort = 1;
-        c.session.serialPort.SetTransportFactory([this](int, std::string& name) {
+        c.Bench().Port().port = 1;
+        c.Session().serialPort.SetTransportFactory([this](int, std::string& name) {
             name = "fake";
             return std::make_unique<FakeTransport>(*active);
         });
@@ -38,7 +52,7 @@ protected:
     {
         SetSleeper(nullptr);
         // Every path leaves the port closed and the cursor as it found it.
-        EXPECT_FALSE(c.session.serialPort.IsOpen());
+        EXPECT_FALSE(c.Session().serialPort.IsOpen());
         EXPECT_EQ(ui.waitCursorDepth, 0);
     }
 
@@ -47,13 +61,13 @@ protected:
     {
         const int index = FindByName(name);
         ASSERT_GE(index, 0) << name;
-        c.projectSettings.DeviceIndex = index;
+        c.Bench().Project().DeviceIndex = index;
         const DeviceRecord& d = DeviceAt(index);
         board.signature = {d.signature[0], d.signature[1], d.signature[2]};
     }
     const LockFuseTable& Table() const
     {
-        return LockFuseTableAt(c.SelectedDevice().lockFuseTableIndex);
+        return LockFuseTableAt(c.Bench().SelectedDevice().lockFuseTableIndex);
     }
     // Sets the named fuse of the selected device's table.
     void SetFuse(LockFuseSettings& s, const std::string& name)
@@ -94,7 +108,7 @@ protected:
     FakeBoard board;
     FakeBoard* active = &board;
     RecordingUi ui;
-    Controller c{ui};
+    Commands c{ui};
 };
 
 // ---- Programming: the instructions each family writes ----------------------
@@ -155,7 +169,7 @@ TEST_F(LockFuseTest, ProgramWritesExactlyTheFamilysInstructions)
         for (size_t j = 0; j < pc.bootLocks.size(); ++j)
             s.bootLocks[j] = static_cast<uint8_t>(pc.bootLocks[j]);
 
-        EXPECT_TRUE(c.ProgramLockFuse(s, false));
+        EXPECT_TRUE(WrittenWithoutGuard(c, s, false));
         EXPECT_EQ(board.ChipWrites(), pc.writes);
         EXPECT_TRUE(board.ChipReads().empty());
         // The session runs at the base speed whatever the memory speed.
@@ -167,11 +181,11 @@ TEST_F(LockFuseTest, ProgramWritesExactlyTheFamilysInstructions)
 
 TEST_F(LockFuseTest, ProgramKeepsTheChipsPauses)
 {
-    c.baudIndex = 4;
+    c.Bench().Port().baudIndex = 4;
     Use("AT89S51");
     LockFuseSettings s;
     s.lockMode = 3;
-    ASSERT_TRUE(c.ProgramLockFuse(s, false));
+    ASSERT_TRUE(WrittenWithoutGuard(c, s, false));
     const std::vector<long long> t = board.ChipWriteTimes();
     ASSERT_EQ(t.size(), 3u);
     EXPECT_EQ(t[1] - t[0], 250);
@@ -183,7 +197,7 @@ TEST_F(LockFuseTest, ProgramKeepsTheChipsPauses)
     board = FakeBoard{};
     Use("ATmega8/8A");
     s.lockMode = 1;
-    ASSERT_TRUE(c.ProgramLockFuse(s, false));
+    ASSERT_TRUE(WrittenWithoutGuard(c, s, false));
     const std::vector<long long> avr = board.ChipWriteTimes();
     ASSERT_EQ(avr.size(), 3u);
     EXPECT_EQ(avr[1], avr[0]);
@@ -201,7 +215,7 @@ TEST_F(LockFuseTest, AvrStatusLinesAndOneFinalBox)
     // Low and high written, no extended byte: 1109 three times in the status,
     // the box once at the end.
     Use("ATmega8/8A");
-    ASSERT_TRUE(c.ProgramLockFuse(LockFuseSettings{}, false));
+    ASSERT_TRUE(WrittenWithoutGuard(c, LockFuseSettings{}, false));
     EXPECT_EQ(CountStatus(msg::LockFuseBitsProgrammed), 3);
     EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(msg::LockFuseBitsProgrammed)});
 }
@@ -213,7 +227,7 @@ TEST_F(LockFuseTest, FailedFuseByteKeepsTheLockBitsUnwritten)
     s.lockMode = 2;
     // The chip does not acknowledge the high byte.
     board.writeReply = [](const Instr& i) { return i[1] == 0xA8 ? 0x00 : 0x0D; };
-    EXPECT_TRUE(c.ProgramLockFuse(s, false));
+    EXPECT_TRUE(WrittenWithoutGuard(c, s, false));
     const std::vector<Instr> expected = {{0xAC, 0xA0, 0xFF, 0xFF}, {0xAC, 0xA8, 0xFF, 0xFF}};
     EXPECT_EQ(board.ChipWrites(), expected);
     EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(msg::ErrorProgrammingLockFuse)});
@@ -225,7 +239,7 @@ TEST_F(LockFuseTest, At89sLevelFailureIsReportedOnceAtTheEnd)
     LockFuseSettings s;
     s.lockMode = 2;
     board.writeReply = [](const Instr& i) { return i[1] == 0xE1 ? -1 : 0x0D; };
-    const LockFuseProgramOutcome o = ProgramLockFuseDetailed(c, s, false);
+    const LockFuseProgramOutcome o = WriteWithoutGuard(c, s, false);
     EXPECT_TRUE(o.result);
     EXPECT_TRUE(o.errorReported);
     EXPECT_EQ(board.ChipWrites().size(), 2u);  // the loop goes on after a failed level
@@ -235,25 +249,25 @@ TEST_F(LockFuseTest, At89sLevelFailureIsReportedOnceAtTheEnd)
 TEST_F(LockFuseTest, NoBoardConfigured)
 {
     Use("ATmega8/8A");
-    c.comPort = 0;
+    c.Bench().Port().port = 0;
     TempDir dir;
 
     // Quiet, no log.txt open: only the status line.
-    EXPECT_TRUE(c.ProgramLockFuse(LockFuseSettings{}, true));
+    EXPECT_TRUE(WrittenWithoutGuard(c, LockFuseSettings{}, true));
     EXPECT_EQ(Statuses(), std::vector<std::string>{Translate(msg::SelectCOMPortClick)});
     EXPECT_TRUE(Boxes().empty());
 
     // Quiet with log.txt open: the reason goes there.
-    c.messages.OpenQuietLog((dir / "log.txt").string());
-    ASSERT_TRUE(c.messages.QuietLogOpen());
+    c.Messages().OpenQuietLog((dir / "log.txt").string());
+    ASSERT_TRUE(c.Messages().QuietLogOpen());
     ui.Clear();
-    EXPECT_TRUE(c.ProgramLockFuse(LockFuseSettings{}, true));
+    EXPECT_TRUE(WrittenWithoutGuard(c, LockFuseSettings{}, true));
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(ReadFile(dir / "log.txt"), std::string(Translate(msg::NoBoardSpecified)) + "\n");
 
     // Not quiet: the box, and no "programmed" box after it.
     ui.Clear();
-    EXPECT_TRUE(c.ProgramLockFuse(LockFuseSettings{}, false));
+    EXPECT_TRUE(WrittenWithoutGuard(c, LockFuseSettings{}, false));
     EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(msg::NoBoardSpecified)});
     EXPECT_EQ(board.opens, 0);
 }
@@ -269,7 +283,7 @@ TEST_F(LockFuseTest, AvrReadDecodesLockFuseAndBootLockBytes)
     board.readReplies[{0x58, 0x08, 0x00}] = 0xD9;  // BOOTSZ0, BOOTSZ1, SPIEN
     board.readReplies[{0x50, 0x08, 0x00}] = 0xFD;  // BODLEVEL1 programmed
     LockFuseSettings r;
-    ASSERT_TRUE(c.ReadLockFuse(r));
+    ASSERT_TRUE(LockFuseReadOk(c.LockFuse().Read(r)));
 
     const std::vector<ReadInstr> reads = {
         {0x58, 0x00, 0x00}, {0x50, 0x00, 0x00}, {0x58, 0x08, 0x00}, {0x50, 0x08, 0x00}};
@@ -296,7 +310,7 @@ TEST_F(LockFuseTest, AvrWithoutExtendedByteReadsTwoFuseBytes)
         board = FakeBoard{};
         Use(device);
         LockFuseSettings r;
-        ASSERT_TRUE(c.ReadLockFuse(r));
+        ASSERT_TRUE(LockFuseReadOk(c.LockFuse().Read(r)));
         const std::vector<ReadInstr> reads = {
             {0x58, 0x00, 0x00}, {0x50, 0x00, 0x00}, {0x58, 0x08, 0x00}};
         EXPECT_EQ(board.ChipReads(), reads);
@@ -320,7 +334,7 @@ TEST_F(LockFuseTest, AvrLockModes)
         board.signature = {0x1E, 0x93, 0x07};
         board.readReplies[{0x58, 0x00, 0x00}] = k.lockByte;
         LockFuseSettings r;
-        ASSERT_TRUE(c.ReadLockFuse(r));
+        ASSERT_TRUE(LockFuseReadOk(c.LockFuse().Read(r)));
         EXPECT_EQ(r.lockMode, k.mode);
         EXPECT_EQ(Boxes().size(), k.warned ? 1u : 0u);
         if (k.warned) {
@@ -352,7 +366,7 @@ TEST_F(LockFuseTest, At89sLockModes)
         const ReadInstr lockRead = Table().lockReadInstruction;
         board.readReplies[lockRead] = k.lockByte;
         LockFuseSettings r;
-        ASSERT_TRUE(c.ReadLockFuse(r));
+        ASSERT_TRUE(LockFuseReadOk(c.LockFuse().Read(r)));
         EXPECT_EQ(r.lockMode, k.mode);
         EXPECT_TRUE(Boxes().empty());
         EXPECT_EQ(board.ChipReads().front(), lockRead);
@@ -375,9 +389,9 @@ TEST_F(LockFuseTest, At89s51ReadsBackTheModeItWasProgrammedWith)
         lockByte = 0x00;
         LockFuseSettings s;
         s.lockMode = mode;
-        ASSERT_TRUE(c.ProgramLockFuse(s, false));
+        ASSERT_TRUE(WrittenWithoutGuard(c, s, false));
         ui.Clear();
-        c.VerifyLockFuse(s);
+        c.LockFuse().Verify(s);
         EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(msg::LockFuseBitsVerifyOK)});
     }
 }
@@ -388,7 +402,7 @@ TEST_F(LockFuseTest, At89s8253ReadsFuses)
     board.readReplies[{0x24, 0xFF, 0xFF}] = 0xFC;
     board.readReplies[{0x21, 0xFF, 0xFF}] = 0xF6;  // fuses 0 and 3 programmed
     LockFuseSettings r;
-    ASSERT_TRUE(c.ReadLockFuse(r));
+    ASSERT_TRUE(LockFuseReadOk(c.LockFuse().Read(r)));
     EXPECT_EQ(r.lockMode, 2);
     EXPECT_EQ((std::vector<int>(r.fuses.begin(), r.fuses.begin() + 4)),
               (std::vector<int>{1, 0, 0, 1}));
@@ -401,7 +415,7 @@ TEST_F(LockFuseTest, UnreadableLockBitsCheckTheSignatureFirst)
     Use("AT86RF401");
     LockFuseSettings r;
     r.lockMode = 2;
-    EXPECT_TRUE(c.ReadLockFuse(r));
+    EXPECT_TRUE(LockFuseReadOk(c.LockFuse().Read(r)));
     EXPECT_EQ(r, LockFuseSettings{});
     EXPECT_FALSE(r.readable);
     EXPECT_TRUE(board.ChipReads().empty());
@@ -416,7 +430,7 @@ TEST_F(LockFuseTest, SignatureMismatchAsksAndNoCancels)
     board.signature = {0x1E, 0x93, 0x07};  // an ATmega8 on the board
     ui.answers = {false};
     LockFuseSettings r;
-    EXPECT_FALSE(c.ReadLockFuse(r));
+    EXPECT_FALSE(LockFuseReadOk(c.LockFuse().Read(r)));
     EXPECT_EQ(ui.Texts(UiEvent::YesNo), std::vector<std::string>{Translate(msg::DeviceSignatureDoesNotMatch)});
     EXPECT_EQ(ui.LastStatus(), Translate(msg::OperationCancelled));
     EXPECT_TRUE(board.ChipReads().empty());
@@ -424,7 +438,7 @@ TEST_F(LockFuseTest, SignatureMismatchAsksAndNoCancels)
     // Yes goes on with the read.
     ui.Clear();
     ui.answers = {true};
-    EXPECT_TRUE(c.ReadLockFuse(r));
+    EXPECT_TRUE(LockFuseReadOk(c.LockFuse().Read(r)));
     EXPECT_EQ(board.ChipReads().size(), 4u);
 }
 
@@ -434,14 +448,14 @@ TEST_F(LockFuseTest, ChipCarryingTheSelectedRecordsSignatureMatches)
     // the right chip must not be questioned.
     Use("ATA6602/6612");
     LockFuseSettings r;
-    EXPECT_TRUE(c.ReadLockFuse(r));
+    EXPECT_TRUE(LockFuseReadOk(c.LockFuse().Read(r)));
     EXPECT_EQ(ui.Count(UiEvent::YesNo), 0);
 
     // A locked chip (00 01 02) is not the selection.
     board = FakeBoard{};
     board.signature = {0x00, 0x01, 0x02};
     ui.answers = {false};
-    EXPECT_FALSE(c.ReadLockFuse(r));
+    EXPECT_FALSE(LockFuseReadOk(c.LockFuse().Read(r)));
     EXPECT_EQ(ui.Count(UiEvent::YesNo), 1);
 }
 
@@ -450,7 +464,7 @@ TEST_F(LockFuseTest, ReadFailures)
     Use("ATmega328/328P");
     board.readReplies[{0x58, 0x00, 0x00}] = 0xFC;
     LockFuseSettings r;
-    auto read = [&] { c.ReadLockFuse(r); };
+    auto read = [&] { c.LockFuse().Read(r); };
     const int signatureReply = ReplyNumber(read, [](const std::vector<uint8_t>& b) {
         return b[0] == '5' && b[1] == 0x30;
     });
@@ -463,7 +477,7 @@ TEST_F(LockFuseTest, ReadFailures)
     // The signature cannot be read.
     ui.Clear();
     board.dropReply = signatureReply;
-    EXPECT_FALSE(c.ReadLockFuse(r));
+    EXPECT_FALSE(LockFuseReadOk(c.LockFuse().Read(r)));
     EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(msg::ConnectionErrorWhileReading)});
     EXPECT_TRUE(board.ChipReads().empty());
 
@@ -473,7 +487,7 @@ TEST_F(LockFuseTest, ReadFailures)
     board.readReplies[{0x58, 0x00, 0x00}] = 0xFC;
     board.dropReply = lowFuseReply;
     ui.Clear();
-    EXPECT_FALSE(c.ReadLockFuse(r));
+    EXPECT_FALSE(LockFuseReadOk(c.LockFuse().Read(r)));
     EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(msg::ConnectionError)});
     EXPECT_EQ(r.lockMode, 2);
 }
@@ -483,14 +497,14 @@ TEST_F(LockFuseTest, ReadFailures)
 TEST_F(LockFuseTest, VerifyReportsEachDifference)
 {
     TempDir dir;
-    c.projectSettings.Log = (dir / "project.log").string();
+    c.Bench().Project().Log = (dir / "project.log").string();
     Use("ATtiny13/13A");
     // The chip: SPIEN (bit 7 of the low byte) programmed, nothing else.
     board.readReplies[{0x50, 0x00, 0x00}] = 0x7F;
 
     LockFuseSettings expected;
     SetFuse(expected, "SPIEN");
-    c.VerifyLockFuse(expected);
+    c.LockFuse().Verify(expected);
     ASSERT_EQ(ui.Count(UiEvent::Box), 1);
     EXPECT_EQ(ui.Events().back().text, Translate(msg::LockFuseBitsVerifyOK));
     EXPECT_EQ(ui.Events().back().title, Translate(msg::ProgramTitle));
@@ -498,7 +512,7 @@ TEST_F(LockFuseTest, VerifyReportsEachDifference)
     // One fuse differs, same lock mode: the header and exactly one line.
     ui.Clear();
     SetFuse(expected, "EESAVE");
-    c.VerifyLockFuse(expected);
+    c.LockFuse().Verify(expected);
     ASSERT_EQ(ui.Count(UiEvent::Box), 1);
     EXPECT_EQ(Boxes()[0], std::string(Translate(msg::LockFuseBitsVerifyFailed)) + Text(msg::FuseShouldBeProgrammedIsNot, "EESAVE"));
     EXPECT_EQ(ui.Events().back().icon, BoxIcon::Error);
@@ -507,7 +521,7 @@ TEST_F(LockFuseTest, VerifyReportsEachDifference)
     ui.Clear();
     LockFuseSettings other;
     other.lockMode = 1;
-    c.VerifyLockFuse(other);
+    c.LockFuse().Verify(other);
     EXPECT_EQ(Boxes()[0], std::string(Translate(msg::LockFuseBitsVerifyFailed)) +
                               Text(msg::LockModeShouldBe, Translate(msg::LockWriteProtect), Translate(msg::No)) +
                               Text(msg::FuseShouldBeUnprogrammedIs, "SPIEN"));
@@ -524,7 +538,7 @@ TEST_F(LockFuseTest, VerifyNamesBootLockBits)
     board.readReplies[{0x58, 0x00, 0x00}] = 0xEF;  // BLB11 programmed
     LockFuseSettings expected;
     expected.bootLocks[0] = 1;
-    c.VerifyLockFuse(expected);
+    c.LockFuse().Verify(expected);
     EXPECT_EQ(Boxes()[0], std::string(Translate(msg::LockFuseBitsVerifyFailed)) + Text(msg::FuseShouldBeProgrammedIsNot, "BLB01") +
                               Text(msg::FuseShouldBeUnprogrammedIs, "BLB11"));
 }
@@ -534,7 +548,7 @@ TEST_F(LockFuseTest, VerifyWithoutAReadReportsNothing)
     Use("ATmega8/8A");
     board.signature = {0x1E, 0x95, 0x0F};
     ui.answers = {false};
-    c.VerifyLockFuse(LockFuseSettings{});
+    c.LockFuse().Verify(LockFuseSettings{});
     EXPECT_EQ(ui.Count(UiEvent::Box), 0);
 }
 
@@ -544,14 +558,14 @@ TEST_F(LockFuseTest, EveryDroppedReplyEndsCleanly)
 {
     for (const char* device : {"ATmega328/328P", "AT89S51", "AT89S8253", "AT86RF401"}) {
         Use(device);
-        const bool at89s = DeviceAt(c.CurrentDeviceIndex()).interfaceKind != kInterfaceAvr;
+        const bool at89s = DeviceAt(c.Bench().DeviceIndex()).interfaceKind != kInterfaceAvr;
         LockFuseSettings s;
         s.lockMode = 2;
         s.bootLocks[0] = 1;
         LockFuseSettings r;
         auto programAndRead = [&] {
-            c.ProgramLockFuse(s, false);
-            c.ReadLockFuse(r);
+            c.LockFuse().Program({.settings = s, .consent = GuardConsent::Given, .quiet = false});
+            c.LockFuse().Read(r);
         };
         // Number every reply of a clean run.
         FakeBoard clean;
@@ -572,7 +586,7 @@ TEST_F(LockFuseTest, EveryDroppedReplyEndsCleanly)
             board.dropReply = dropped.reply;
             ui.Clear();
             programAndRead();
-            EXPECT_FALSE(c.session.serialPort.IsOpen());
+            EXPECT_FALSE(c.Session().serialPort.IsOpen());
             EXPECT_EQ(board.opens, board.closes);
             EXPECT_EQ(ui.waitCursorDepth, 0);
             // At most a few serial time-outs were waited.

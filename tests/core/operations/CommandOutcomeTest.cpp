@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Every command handler leaves how it ended in LastOutcome, so that front ends
+// Every command says how it ended in its Result's outcome, so that front ends
 // never read a verdict out of a message text. One row per command and ending,
 // against the simulated board.
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/Controller.h"
+#include "core/commands/Commands.h"
 #include "core/lockfuse/LockFuse.h"
 #include "core/operations/SimBench.h"
 
@@ -25,17 +25,16 @@ std::vector<uint8_t> Image(size_t n, uint8_t seed)
     return v;
 }
 
-void ProgramImage(Controller& c, uint8_t seed)
+Result ProgramImage(Commands& c, uint8_t seed)
 {
-    c.flashBuffer.SetContents(Image(200, seed), Loaded);
-    c.OnProgramFlash();
-    ASSERT_EQ(c.LastOutcome, CommandOutcome::Done);
+    c.Bench().Flash().SetContents(Image(200, seed), Loaded);
+    return c.Memory().Program({.eeprom = false, .checkSignature = c.Bench().Project().CheckSign});
 }
 
 struct Case {
     const char* name;
     const char* simOptions;
-    std::function<void(Controller&, test::RecordingUi&)> command;
+    std::function<Result(Commands&, test::RecordingUi&)> command;  // returns the last command's result
     CommandOutcome expected;
 };
 
@@ -43,143 +42,145 @@ TEST(CommandOutcomeTest, EachHandlerLeavesHowItEnded)
 {
     using O = CommandOutcome;
     const std::vector<Case> cases = {
-        {"erase", "", [](Controller& c, auto&) { c.OnChipErase(); }, O::Done},
-        {"erase, chip stays locked", "stuck=1", [](Controller& c, auto&) { c.OnChipErase(); },
+        {"erase", "", [](Commands& c, auto&) { return c.Memory().Erase(); }, O::Done},
+        {"erase, chip stays locked", "stuck=1", [](Commands& c, auto&) { return c.Memory().Erase(); },
          O::Locked},
         {"erase, no port", "",
-         [](Controller& c, auto&) {
-             c.comPort = 0;
-             c.OnChipErase();
+         [](Commands& c, auto&) {
+             c.Bench().Port().port = 0;
+             return c.Memory().Erase();
          },
          O::Failed},
-        {"blank check, erased chip", "", [](Controller& c, auto&) { c.OnBlankCheck(); }, O::Done},
+        {"blank check, erased chip", "", [](Commands& c, auto&) { return c.Memory().BlankCheck(false); }, O::Done},
         {"blank check, chip holds data", "",
-         [](Controller& c, auto&) {
-             ProgramImage(c, 1);
-             c.OnBlankCheck();
+         [](Commands& c, auto&) {
+             EXPECT_TRUE(ProgramImage(c, 1).Done());
+             return c.Memory().BlankCheck(false);
          },
          O::NotBlank},
-        {"program Flash", "", [](Controller& c, auto&) { ProgramImage(c, 1); }, O::Done},
-        {"program Flash, nothing loaded", "", [](Controller& c, auto&) { c.OnProgramFlash(); },
+        {"program Flash", "", [](Commands& c, auto&) { return ProgramImage(c, 1); }, O::Done},
+        {"program Flash, nothing loaded", "", [](Commands& c, auto&) { return c.Memory().Program({.eeprom = false, .checkSignature = c.Bench().Project().CheckSign}); },
          O::Failed},
         {"program Flash, a write unanswered", "noreply={:1",
-         [](Controller& c, auto&) {
-             c.flashBuffer.SetContents(Image(200, 1), Loaded);
-             c.OnProgramFlash();
+         [](Commands& c, auto&) {
+             c.Bench().Flash().SetContents(Image(200, 1), Loaded);
+             return c.Memory().Program({.eeprom = false, .checkSignature = c.Bench().Project().CheckSign});
          },
          O::Failed},
         {"program Flash, locked chip not erased", "locked=1",
-         [](Controller& c, test::RecordingUi& ui) {
-             c.projectSettings.CheckSign = true;
+         [](Commands& c, test::RecordingUi& ui) {
+             c.Bench().Project().CheckSign = true;
              ui.answers = {false};
-             c.flashBuffer.SetContents(Image(200, 1), Loaded);
-             c.OnProgramFlash();
+             c.Bench().Flash().SetContents(Image(200, 1), Loaded);
+             return c.Memory().Program({.eeprom = false, .checkSignature = c.Bench().Project().CheckSign});
          },
          O::Cancelled},
         {"verify Flash, same image", "",
-         [](Controller& c, auto&) {
-             ProgramImage(c, 1);
-             c.OnVerifyFlash();
+         [](Commands& c, auto&) {
+             EXPECT_TRUE(ProgramImage(c, 1).Done());
+             return c.Memory().Verify(false);
          },
          O::Done},
         {"verify Flash, another image", "",
-         [](Controller& c, auto&) {
-             ProgramImage(c, 1);
-             c.flashBuffer.SetContents(Image(200, 2), Loaded);
-             c.OnVerifyFlash();
+         [](Commands& c, auto&) {
+             EXPECT_TRUE(ProgramImage(c, 1).Done());
+             c.Bench().Flash().SetContents(Image(200, 2), Loaded);
+             return c.Memory().Verify(false);
          },
          O::Differs},
-        {"read Flash", "", [](Controller& c, auto&) { c.OnReadFlash(); }, O::Done},
+        {"read Flash", "", [](Commands& c, auto&) { return c.Memory().Read(false); }, O::Done},
         {"read Flash, a block unanswered", "noreply=}:2",
-         [](Controller& c, auto&) { c.OnReadFlash(); }, O::Failed},
-        {"read EEPROM", "", [](Controller& c, auto&) { c.OnReadEeprom(); }, O::Done},
-        {"signature", "", [](Controller& c, auto&) { c.OnReadSignature(); }, O::Done},
-        {"signature, locked chip", "locked=1", [](Controller& c, auto&) { c.OnReadSignature(); },
+         [](Commands& c, auto&) { return c.Memory().Read(false); }, O::Failed},
+        {"read EEPROM", "", [](Commands& c, auto&) { return c.Memory().Read(true); }, O::Done},
+        {"signature", "", [](Commands& c, auto&) { return c.Identify().ReadSignature(); }, O::Done},
+        {"signature, locked chip", "locked=1", [](Commands& c, auto&) { return c.Identify().ReadSignature(); },
          O::Locked},
-        {"signature, no firmware", "firmware=0", [](Controller& c, auto&) { c.OnReadSignature(); },
+        {"signature, no firmware", "firmware=0", [](Commands& c, auto&) { return c.Identify().ReadSignature(); },
          O::Failed},
         {"calibration", "",
-         [](Controller& c, auto&) {
-             c.OnReadCalibration();
-             EXPECT_EQ(c.calibrationBytes.size(), 4u);
+         [](Commands& c, auto&) {
+             const Result last = c.Identify().ReadCalibration();
+             EXPECT_EQ(last.bytes.size(), 4u);
+             return last;
          },
          O::Done},
         {"calibration, a byte unanswered", "noreply=5:2",
-         [](Controller& c, auto&) { c.OnReadCalibration(); }, O::Failed},
+         [](Commands& c, auto&) { return c.Identify().ReadCalibration(); }, O::Failed},
         {"programmer info", "",
-         [](Controller& c, auto&) {
-             c.OnProgrammerInfo();
-             EXPECT_EQ(c.boardName, "ZI1 programmer ZK-01 (simulated)");
-             EXPECT_TRUE(c.boardSerialRead);
+         [](Commands& c, auto&) {
+             const Result last = c.Identify().ProgrammerInfo();
+             EXPECT_EQ(last.boardName, "ZI1 programmer ZK-01 (simulated)");
+             EXPECT_TRUE(last.boardSerial.has_value());
+             return last;
          },
          O::Done},
         {"programmer info, wrong version", "version=10b",
-         [](Controller& c, auto&) { c.OnProgrammerInfo(); }, O::Failed},
+         [](Commands& c, auto&) { return c.Identify().ProgrammerInfo(); }, O::Failed},
         {"lock/fuse read", "",
-         [](Controller& c, auto&) {
+         [](Commands& c, auto&) {
              LockFuseSettings s;
-             c.ReadLockFuse(s);
+             return c.LockFuse().Read(s);
          },
          O::Done},
         {"lock/fuse read, another chip, not confirmed", "signature=1E9502",
-         [](Controller& c, test::RecordingUi& ui) {
+         [](Commands& c, test::RecordingUi& ui) {
              ui.answers = {false};
              LockFuseSettings s;
-             c.ReadLockFuse(s);
+             return c.LockFuse().Read(s);
          },
          O::Cancelled},
         {"lock/fuse read, bits not readable", "device=AT86RF401",
-         [](Controller& c, auto&) {
+         [](Commands& c, auto&) {
              LockFuseSettings s;
-             c.ReadLockFuse(s);
+             return c.LockFuse().Read(s);
          },
          O::Unreadable},
         {"lock/fuse verify, same bits", "",
-         [](Controller& c, auto&) {
+         [](Commands& c, auto&) {
              LockFuseSettings s;
-             c.ReadLockFuse(s);
-             c.VerifyLockFuse(s);
+             c.LockFuse().Read(s);
+             return c.LockFuse().Verify(s);
          },
          O::Done},
         {"lock/fuse verify, other bits", "",
-         [](Controller& c, auto&) {
+         [](Commands& c, auto&) {
              LockFuseSettings s;
-             c.ReadLockFuse(s);
+             c.LockFuse().Read(s);
              s.lockMode = s.lockMode == 0 ? 2 : 0;
-             c.VerifyLockFuse(s);
+             return c.LockFuse().Verify(s);
          },
          O::Differs},
         {"lock/fuse program", "",
-         [](Controller& c, auto&) {
+         [](Commands& c, auto&) {
              LockFuseSettings s;
-             c.ReadLockFuse(s);
-             c.ProgramLockFuse(s, true);
+             c.LockFuse().Read(s);
+             return c.LockFuse().Program({.settings = s, .consent = GuardConsent::Given, .quiet = true});
          },
          O::Done},
         {"lock/fuse program, no port", "",
-         [](Controller& c, auto&) {
-             c.comPort = 0;
-             c.ProgramLockFuse(LockFuseSettings{}, true);
+         [](Commands& c, auto&) {
+             c.Bench().Port().port = 0;
+             return c.LockFuse().Program({.settings = LockFuseSettings{}, .consent = GuardConsent::Given, .quiet = true});
          },
          O::Failed},
         {"auto-program, erase only", "",
-         [](Controller& c, auto&) {
-             c.projectSettings.AutoErase = true;
-             c.RunAutoProgram(true);
+         [](Commands& c, auto&) {
+             c.Bench().Project().AutoErase = true;
+             return c.AutoProgram().Run({.quiet = true});
          },
          O::Done},
         {"auto-program, erase fails", "noreply=4:2",
-         [](Controller& c, auto&) {
-             c.projectSettings.AutoErase = true;
-             c.RunAutoProgram(true);
+         [](Commands& c, auto&) {
+             c.Bench().Project().AutoErase = true;
+             return c.AutoProgram().Run({.quiet = true});
          },
          O::Failed},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         SimBench<> b(k.simOptions);
-        k.command(b.c, b.ui);
-        EXPECT_EQ(OutcomeName(b.c.LastOutcome), std::string(OutcomeName(k.expected)));
+        const Result last = k.command(b.c, b.ui);
+        EXPECT_EQ(OutcomeName(last.outcome), std::string(OutcomeName(k.expected)));
     }
 }
 

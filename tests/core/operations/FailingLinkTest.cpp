@@ -28,14 +28,15 @@ std::vector<uint8_t> Image()
 
 TEST(FailingLinkTest, EachLostReplyOfAProgramFlash)
 {
+    Result last;
     // Which commands a clean run sends, and how often.
     std::map<uint8_t, int> counts;
     {
         SimBench<> b;
-        b.c.projectSettings.CheckSign = true;
-        b.c.flashBuffer.SetContents(Image(), Loaded);
-        b.c.OnProgramFlash();
-        ASSERT_EQ(b.c.LastCommandResult, 0);
+        b.c.Bench().Project().CheckSign = true;
+        b.c.Bench().Flash().SetContents(Image(), Loaded);
+        last = b.c.Memory().Program({.eeprom = false, .checkSignature = b.c.Bench().Project().CheckSign});
+        ASSERT_EQ(last.outcome, CommandOutcome::Done);
         std::lock_guard lock(b.board->Mutex());
         for (int c = 0; c < 256; ++c)
             if (int n = b.board->CommandCount(static_cast<uint8_t>(c)))
@@ -50,20 +51,20 @@ TEST(FailingLinkTest, EachLostReplyOfAProgramFlash)
             sim::SimConfig config;
             config.noReply.push_back({command, k, -1});
             SimBench<> b(config);
-            b.c.projectSettings.CheckSign = true;
+            b.c.Bench().Project().CheckSign = true;
             const auto image = Image();
-            b.c.flashBuffer.SetContents(image, Loaded);
+            b.c.Bench().Flash().SetContents(image, Loaded);
 
             const auto start = std::chrono::steady_clock::now();
-            b.c.OnProgramFlash();
+            last = b.c.Memory().Program({.eeprom = false, .checkSignature = b.c.Bench().Project().CheckSign});
             EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
             ++runs;
 
-            EXPECT_FALSE(b.c.session.serialPort.IsOpen());
-            EXPECT_FALSE(b.c.flashBuffer.Busy);
+            EXPECT_FALSE(b.c.Session().serialPort.IsOpen());
+            EXPECT_FALSE(b.c.Bench().Flash().Busy);
             EXPECT_EQ(b.ui.waitCursorDepth, 0);
             const auto boxes = b.ui.Texts(UiEvent::Box);
-            if (b.c.LastCommandResult != 0) {
+            if (!last.Done()) {
                 ++failures;
                 // The user is told, in a box, and the status line shows an error.
                 EXPECT_FALSE(boxes.empty());
@@ -82,7 +83,7 @@ TEST(FailingLinkTest, EachLostReplyOfAProgramFlash)
             // Every byte marked Programmed is in the chip.
             std::lock_guard lock(b.board->Mutex());
             const auto& chip = b.board->Chip().Flash();
-            const auto& states = b.c.flashBuffer.States;
+            const auto& states = b.c.Bench().Flash().States;
             for (size_t i = 0; i < image.size(); ++i) {
                 if (states[i] == Programmed) {
                     ASSERT_EQ(chip[i], image[i]) << "byte " << i;

@@ -31,6 +31,7 @@ struct RealPortName {
 // The simulator's own image goes only to a simulated port.
 TEST(FirmwareUpdateTest, ASimulatedBoardGetsTheSimulatorsImage)
 {
+    Result last;
     sim::RegisterBuiltInSimulator();
     RegisterSimulatorFirmwareImage([] { return kSimImage; });
     sim::ResetSimBoards();
@@ -39,13 +40,13 @@ TEST(FirmwareUpdateTest, ASimulatedBoardGetsTheSimulatorsImage)
     SetPortOverride(9, port);
     test::RecordingUi ui;
     ui.answers = {true};
-    Controller c(ui);
-    c.comPort = 9;
-    c.OnUpdateFirmware();
+    Commands c(ui);
+    c.Bench().Port().port = 9;
+    last = c.Memory().UpdateFirmware({});
     SetPortOverride(9, "");
     SetSleeper(nullptr);
 
-    EXPECT_EQ(c.LastOutcome, CommandOutcome::Done);
+    EXPECT_EQ(last.outcome, CommandOutcome::Done);
     EXPECT_EQ(ui.Count(UiEvent::FileName), 0);
     const std::string shown = Text(msg::FirmwareImageBytes, kSimImage.c_str(), 12288LL);
     EXPECT_TRUE(Has(ui.Texts(UiEvent::Status), shown));
@@ -65,26 +66,27 @@ TEST(FirmwareUpdateTest, ASimulatedBoardGetsTheSimulatorsImage)
 // A real port gets only the image the user names: without one nothing is sent.
 TEST(FirmwareUpdateTest, ARealBoardGetsOnlyTheImageTheUserNames)
 {
+    Result last;
     RegisterSimulatorFirmwareImage([] { return kSimImage; });
     for (const bool named : {false, true}) {
         SCOPED_TRACE(named);
         SimBench<> b("firmware=0,bootloader=1");
-        RealPortName real(b.c.comPort);
+        RealPortName real(b.c.Bench().Port().port);
         b.ui.answers = {true};
         if (named)
             b.ui.fileNames = {kSimImage};
-        b.c.OnUpdateFirmware();
+        last = b.c.Memory().UpdateFirmware({});
         EXPECT_EQ(b.ui.Count(UiEvent::FileName), 1);
         const std::vector<uint8_t> sent = b.HostBytes();
         std::lock_guard lock(b.board->Mutex());
         if (!named) {
             EXPECT_EQ(b.ui.LastStatus(), Translate(msg::NoFirmwareImageChosen));
-            EXPECT_EQ(b.c.LastOutcome, CommandOutcome::Cancelled);
+            EXPECT_EQ(last.outcome, CommandOutcome::Cancelled);
             // Only its name was asked (is it the open board?); no version, no upload.
             EXPECT_EQ(sent, (std::vector<uint8_t>{'?', 0x1B}));
             EXPECT_TRUE(b.board->UploadedImage().empty());
         } else {
-            EXPECT_EQ(b.c.LastOutcome, CommandOutcome::Done);
+            EXPECT_EQ(last.outcome, CommandOutcome::Done);
             EXPECT_TRUE(Has(b.ui.Texts(UiEvent::Status), Text(msg::FirmwareImageBytes, kSimImage.c_str(), 12288LL)));
             EXPECT_TRUE(b.board->HasFirmware());
         }
@@ -93,6 +95,7 @@ TEST(FirmwareUpdateTest, ARealBoardGetsOnlyTheImageTheUserNames)
 
 TEST(FirmwareUpdateTest, NothingIsSentWithoutAWholeImage)
 {
+    Result last;
     test::TempDir dir;
     test::WriteFile(dir / "short.bin", std::string(12287, 'x'));
     struct Case {
@@ -107,16 +110,16 @@ TEST(FirmwareUpdateTest, NothingIsSentWithoutAWholeImage)
         SCOPED_TRACE(k.path);
         SimBench<> b("firmware=0,bootloader=1");
         b.ui.answers = {true};
-        b.c.firmwareImagePath = k.path;
-        b.c.OnUpdateFirmware();
+        last = b.c.Memory().UpdateFirmware(k.path);
         EXPECT_EQ(b.ui.Texts(UiEvent::Box), std::vector<std::string>{k.box});
         EXPECT_EQ(b.HostBytes(), (std::vector<uint8_t>{'?', 0x1B})) << "only the board's name";
-        EXPECT_EQ(b.c.LastCommandResult, -1);
+        EXPECT_FALSE(last.Done());
     }
 }
 
 TEST(FirmwareUpdateTest, BoardOutcomes)
 {
+    Result last;
     struct Case {
         const char* what;
         std::string options;
@@ -131,10 +134,9 @@ TEST(FirmwareUpdateTest, BoardOutcomes)
         SCOPED_TRACE(k.what);
         SimBench<> b(k.options);
         b.ui.answers = k.answers;
-        b.c.firmwareImagePath = kSimImage;
-        b.c.OnUpdateFirmware();
-        EXPECT_EQ(b.c.LastCommandResult, -1);
-        EXPECT_FALSE(b.c.session.serialPort.IsOpen());
+        last = b.c.Memory().UpdateFirmware(kSimImage);
+        EXPECT_FALSE(last.Done());
+        EXPECT_FALSE(b.c.Session().serialPort.IsOpen());
         std::lock_guard lock(b.board->Mutex());
         if (k.answers.front()) {
             EXPECT_EQ(b.ui.LastStatus(), Translate(msg::ErrorWhileVersionUpdating));

@@ -34,6 +34,7 @@ bool Has(const std::vector<std::string>& texts, const std::string& t)
 // its program, read, verify or blank check would miss it.
 TEST(MemoryCommandsTest, ProgramVerifyReadRoundTrip)
 {
+    Result last;
     struct Case {
         const char* device;
         size_t flashAt, flashLen, eepromLen;
@@ -49,19 +50,19 @@ TEST(MemoryCommandsTest, ProgramVerifyReadRoundTrip)
         SCOPED_TRACE(k.device);
         SimBench<> b(std::string("device=") + k.device);
         b.board->SetTraceEnabled(false);  // 256 KiB read three times
-        Controller& c = b.c;
-        const DeviceRecord& d = c.SelectedDevice();
+        Commands& c = b.c;
+        const DeviceRecord& d = c.Bench().SelectedDevice();
 
-        c.OnBlankCheck();
-        EXPECT_EQ(c.LastCommandResult, 0);
+        last = c.Memory().BlankCheck(false);
+        EXPECT_EQ(last.outcome, CommandOutcome::Done);
         EXPECT_EQ(b.ui.LastStatus(), "Blank check: Flash is blank");
 
         std::vector<uint8_t> flash(k.flashAt + k.flashLen, 0xFF);
         const auto data = Pattern(k.flashLen, 1);
         std::copy(data.begin(), data.end(), flash.begin() + k.flashAt);
-        c.flashBuffer.SetContents(flash, Loaded);
-        c.OnProgramFlash();
-        ASSERT_EQ(c.LastCommandResult, 0) << b.ui.LastStatus();
+        c.Bench().Flash().SetContents(flash, Loaded);
+        last = c.Memory().Program({.eeprom = false, .checkSignature = c.Bench().Project().CheckSign});
+        ASSERT_EQ(last.outcome, CommandOutcome::Done) << b.ui.LastStatus();
         EXPECT_TRUE(Has(b.ui.Texts(UiEvent::Status),
                         Text(msg::FlashProgramDoneBytes, static_cast<int>(flash.size()))));
         {
@@ -70,49 +71,47 @@ TEST(MemoryCommandsTest, ProgramVerifyReadRoundTrip)
             ASSERT_TRUE(std::equal(flash.begin(), flash.end(), chip.begin()));
         }
 
-        c.OnVerifyFlash();
-        EXPECT_EQ(c.LastCommandResult, 0);
-        EXPECT_TRUE(c.FlashVerifyPassed);
+        last = c.Memory().Verify(false);
+        EXPECT_EQ(last.outcome, CommandOutcome::Done);
         EXPECT_EQ(b.ui.LastStatus(), Text(msg::FlashVerifyOKBytes, static_cast<int>(flash.size())));
 
-        c.OnBlankCheck();
-        EXPECT_EQ(c.LastCommandResult, 1) << "data above 128 KiB must be seen";
+        last = c.Memory().BlankCheck(false);
+        EXPECT_EQ(last.outcome, CommandOutcome::NotBlank) << "data above 128 KiB must be seen";
         EXPECT_EQ(b.ui.LastStatus().rfind("Blank check: Flash is not empty (0x", 0), 0u) << b.ui.LastStatus();
 
-        c.flashBuffer.SetContents({}, Loaded);
-        c.OnReadFlash();
-        ASSERT_EQ(c.flashBuffer.Length, d.flashSize);
-        EXPECT_TRUE(std::equal(flash.begin(), flash.end(), c.flashBuffer.Data.begin()));
-        EXPECT_TRUE(std::all_of(c.flashBuffer.Data.begin() + flash.size(), c.flashBuffer.Data.end(),
+        c.Bench().Flash().SetContents({}, Loaded);
+        c.Memory().Read(false);
+        ASSERT_EQ(c.Bench().Flash().Length, d.flashSize);
+        EXPECT_TRUE(std::equal(flash.begin(), flash.end(), c.Bench().Flash().Data.begin()));
+        EXPECT_TRUE(std::all_of(c.Bench().Flash().Data.begin() + flash.size(), c.Bench().Flash().Data.end(),
                                 [](uint8_t v) { return v == 0xFF; }));
         EXPECT_TRUE(Has(b.ui.Texts(UiEvent::Status), "Flash read: OK"));
 
         // A changed byte in the image is found at its offset.
         const size_t diff = k.flashAt + k.flashLen - 1;
         flash[diff] ^= 0x01;
-        c.flashBuffer.SetContents(flash, Loaded);
-        c.OnVerifyFlash();
-        EXPECT_EQ(c.LastCommandResult, -1);
-        EXPECT_FALSE(c.FlashVerifyPassed);
-        EXPECT_EQ(c.FirstMismatch, static_cast<int>(diff));
+        c.Bench().Flash().SetContents(flash, Loaded);
+        last = c.Memory().Verify(false);
+        EXPECT_EQ(last.outcome, CommandOutcome::Differs);
+        EXPECT_EQ(last.firstMismatch, static_cast<int>(diff));
         EXPECT_EQ(b.ui.LastStatus(), Text(msg::FlashVerifyERRORAt, static_cast<int>(diff), static_cast<int>(diff)));
 
         if (k.eepromLen == 0) {
-            c.eepromBuffer.SetContents(Pattern(10, 2), Loaded);
-            c.OnProgramEeprom();
+            c.Bench().Eeprom().SetContents(Pattern(10, 2), Loaded);
+            last = c.Memory().Program({.eeprom = true, .checkSignature = c.Bench().Project().CheckSign});
             EXPECT_EQ(b.ui.LastStatus(), Translate(msg::NoEepromOnChip));
-            EXPECT_EQ(c.LastCommandResult, -1);
+            EXPECT_FALSE(last.Done());
             continue;
         }
         const auto eeprom = Pattern(k.eepromLen, 3);
-        c.eepromBuffer.SetContents(eeprom, Loaded);
-        c.OnProgramEeprom();
-        ASSERT_EQ(c.LastCommandResult, 0) << b.ui.LastStatus();
-        c.OnVerifyEeprom();
-        EXPECT_TRUE(c.EepromVerifyPassed);
-        c.OnReadEeprom();
-        ASSERT_EQ(c.eepromBuffer.Length, d.eepromSize);
-        EXPECT_TRUE(std::equal(eeprom.begin(), eeprom.end(), c.eepromBuffer.Data.begin()));
+        c.Bench().Eeprom().SetContents(eeprom, Loaded);
+        last = c.Memory().Program({.eeprom = true, .checkSignature = c.Bench().Project().CheckSign});
+        ASSERT_EQ(last.outcome, CommandOutcome::Done) << b.ui.LastStatus();
+        last = c.Memory().Verify(true);
+        EXPECT_TRUE(last.Done());
+        c.Memory().Read(true);
+        ASSERT_EQ(c.Bench().Eeprom().Length, d.eepromSize);
+        EXPECT_TRUE(std::equal(eeprom.begin(), eeprom.end(), c.Bench().Eeprom().Data.begin()));
         EXPECT_TRUE(Has(b.ui.Texts(UiEvent::Status), "Read Eeprom: OK"));
     }
 }
@@ -121,51 +120,54 @@ TEST(MemoryCommandsTest, ProgramVerifyReadRoundTrip)
 // address before each block, the check would read the lower half twice.
 TEST(MemoryCommandsTest, BlankCheckSeesDataAbove128KiB)
 {
+    Result last;
     SimBench<> b("device=ATmega2560/2561");
     b.board->SetTraceEnabled(false);
     {
         std::lock_guard lock(b.board->Mutex());
         b.board->Chip().Flash()[0x3FFFF] = 0x00;
     }
-    b.c.OnBlankCheck();
-    EXPECT_EQ(b.c.LastCommandResult, 1);
+    last = b.c.Memory().BlankCheck(false);
+    EXPECT_EQ(last.outcome, CommandOutcome::NotBlank);
     EXPECT_EQ(b.ui.LastStatus(), "Blank check: Flash is not empty (0x3FFFF holds 0x00)");
 }
 
 // The EEPROM has its own check; both name the first byte that is not erased.
 TEST(MemoryCommandsTest, BlankCheckOfEitherMemoryNamesTheFirstUsedByte)
 {
+    Result last;
     SimBench<> b("device=ATmega328P");
-    b.c.BlankCheck(true);
-    EXPECT_EQ(b.c.LastCommandResult, 0);
+    last = b.c.Memory().BlankCheck(true);
+    EXPECT_EQ(last.outcome, CommandOutcome::Done);
     EXPECT_EQ(b.ui.LastStatus(), "Blank check: EEPROM is blank");
     {
         std::lock_guard lock(b.board->Mutex());
         b.board->Chip().Eeprom()[0x1A5] = 0x42;
         b.board->Chip().Flash()[0x101] = 0x00;
     }
-    b.c.BlankCheck(true);
-    EXPECT_EQ(b.c.LastCommandResult, 1);
+    last = b.c.Memory().BlankCheck(true);
+    EXPECT_EQ(last.outcome, CommandOutcome::NotBlank);
     EXPECT_EQ(b.ui.LastStatus(), "Blank check: EEPROM is not empty (0x1A5 holds 0x42)");
-    b.c.OnBlankCheck();
+    b.c.Memory().BlankCheck(false);
     EXPECT_EQ(b.ui.LastStatus(), "Blank check: Flash is not empty (0x101 holds 0x00)");
 
     SimBench<> at89("device=AT89S52");
-    at89.c.BlankCheck(true);
-    EXPECT_NE(at89.c.LastCommandResult, 0) << "no EEPROM is not a blank one";
+    last = at89.c.Memory().BlankCheck(true);
+    EXPECT_FALSE(last.Done()) << "no EEPROM is not a blank one";
     EXPECT_EQ(at89.ui.LastStatus(), Translate(msg::NoEepromOnChip));
 }
 
 TEST(MemoryCommandsTest, ErasedPagesAreSkippedUnlessDisabled)
 {
+    Result last;
     for (bool noSkip : {false, true}) {
         SimBench<> b;
         std::vector<uint8_t> flash(8192, 0xFF);
         flash[100] = 0x00;
-        b.c.flashBuffer.SetContents(flash, Loaded);
-        b.c.projectSettings.NoSynchronization = noSkip;
-        b.c.OnProgramFlash();
-        ASSERT_EQ(b.c.LastCommandResult, 0);
+        b.c.Bench().Flash().SetContents(flash, Loaded);
+        b.c.Bench().Project().NoSynchronization = noSkip;
+        last = b.c.Memory().Program({.eeprom = false, .checkSignature = b.c.Bench().Project().CheckSign});
+        ASSERT_EQ(last.outcome, CommandOutcome::Done);
         std::lock_guard lock(b.board->Mutex());
         EXPECT_EQ(b.board->Chip().PageWrites(), noSkip ? 128 : 1);
     }
@@ -175,25 +177,28 @@ TEST(MemoryCommandsTest, EmptyBuffersAreRefusedBeforeTheBoardIsTouched)
 {
     struct Case {
         const char* device;
-        void (Controller::*command)();
+        std::function<Result(Commands&)> command;
         int message;
     };
+    const auto program = [](bool eeprom) {
+        return [eeprom](Commands& c) { return c.Memory().Program({.eeprom = eeprom, .checkSignature = c.Bench().Project().CheckSign}); };
+    };
+    const auto verify = [](bool eeprom) { return [eeprom](Commands& c) { return c.Memory().Verify(eeprom); }; };
     const Case cases[] = {
-        {"ATmega8/8A", &Controller::OnProgramFlash, msg::NoFlashFileSelected},
-        {"ATmega8/8A", &Controller::OnVerifyFlash, msg::NoFlashFileSelected},
-        {"ATmega8/8A", &Controller::OnProgramEeprom, msg::NoEepromFileSelected},
-        {"ATmega8/8A", &Controller::OnVerifyEeprom, msg::NoEepromFileSelected},
-        {"AT89S51", &Controller::OnProgramEeprom, msg::NoEepromOnChip},  // even with an image loaded
+        {"ATmega8/8A", program(false), msg::NoFlashFileSelected},
+        {"ATmega8/8A", verify(false), msg::NoFlashFileSelected},
+        {"ATmega8/8A", program(true), msg::NoEepromFileSelected},
+        {"ATmega8/8A", verify(true), msg::NoEepromFileSelected},
+        {"AT89S51", program(true), msg::NoEepromOnChip},  // even with an image loaded
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.message);
         SimBench<> b(std::string("device=") + k.device);
         if (k.message == msg::NoEepromOnChip)
-            b.c.eepromBuffer.SetContents({1, 2, 3}, Loaded);
-        b.c.LastCommandResult = 0;
-        (b.c.*k.command)();
+            b.c.Bench().Eeprom().SetContents({1, 2, 3}, Loaded);
+        const Result last = k.command(b.c);
         EXPECT_EQ(b.ui.LastStatus(), Translate(k.message));
-        EXPECT_EQ(b.c.LastCommandResult, -1);
+        EXPECT_FALSE(last.Done());
         EXPECT_TRUE(b.HostBytes().empty());
         EXPECT_EQ(b.ui.Count(UiEvent::Box), 0);
     }
@@ -202,9 +207,9 @@ TEST(MemoryCommandsTest, EmptyBuffersAreRefusedBeforeTheBoardIsTouched)
 TEST(MemoryCommandsTest, NoPortConfigured)
 {
     SimBench<> b;
-    b.c.comPort = 0;
-    b.c.flashBuffer.SetContents({1, 2}, Loaded);
-    b.c.OnProgramFlash();
+    b.c.Bench().Port().port = 0;
+    b.c.Bench().Flash().SetContents({1, 2}, Loaded);
+    b.c.Memory().Program({.eeprom = false, .checkSignature = b.c.Bench().Project().CheckSign});
     EXPECT_EQ(b.ui.Texts(UiEvent::Box), std::vector<std::string>{Translate(msg::NoBoardSpecified)});
     EXPECT_EQ(b.ui.LastStatus(), Translate(msg::SelectCOMPortClick));
     EXPECT_EQ(b.ui.waitCursorDepth, 0);
@@ -214,35 +219,37 @@ TEST(MemoryCommandsTest, NoPortConfigured)
 // sends nothing and reports the cancel.
 TEST(MemoryCommandsTest, LengthQuestion)
 {
+    Result last;
     for (bool ok : {true, false}) {
         SCOPED_TRACE(ok);
         SimBench<> b;
-        b.c.eepromBuffer.SetContents(Pattern(600, 4), Loaded);
+        b.c.Bench().Eeprom().SetContents(Pattern(600, 4), Loaded);
         b.ui.answers = {ok};
-        b.c.OnProgramEeprom();
+        last = b.c.Memory().Program({.eeprom = true, .checkSignature = b.c.Bench().Project().CheckSign});
         std::lock_guard lock(b.board->Mutex());
         EXPECT_EQ(b.ui.Texts(UiEvent::OkCancel),
                   std::vector<std::string>{"Warning: only first 512 bytes Eeprom will be processed."});
         if (ok) {
-            EXPECT_EQ(b.c.LastCommandResult, 0);
+            EXPECT_EQ(last.outcome, CommandOutcome::Done);
             EXPECT_EQ(b.ui.LastStatus(), Text(msg::EepromProgramDoneBytes, 512));
             EXPECT_EQ(b.board->CommandCount('>'), 8);
         } else {
-            EXPECT_EQ(b.c.LastCommandResult, -1);
+            EXPECT_FALSE(last.Done());
             EXPECT_TRUE(Has(b.ui.Texts(UiEvent::Status), Translate(msg::EepromProgramCancelled)));
             EXPECT_EQ(b.ui.Count(UiEvent::Box), 0);
             EXPECT_EQ(b.board->CommandCount('>'), 0);
             EXPECT_EQ(b.board->CommandCount('W'), 0);
-            const auto& states = b.c.eepromBuffer.States;
+            const auto& states = b.c.Bench().Eeprom().States;
             EXPECT_EQ(std::count(states.begin(), states.end(), Failed), 600);
         }
-        EXPECT_FALSE(b.c.session.serialPort.IsOpen());
-        EXPECT_FALSE(b.c.eepromBuffer.Busy);
+        EXPECT_FALSE(b.c.Session().serialPort.IsOpen());
+        EXPECT_FALSE(b.c.Bench().Eeprom().Busy);
     }
 }
 
 TEST(MemoryCommandsTest, ChipErase)
 {
+    Result last;
     struct Case {
         const char* what;
         std::string options;
@@ -277,8 +284,8 @@ TEST(MemoryCommandsTest, ChipErase)
             std::lock_guard lock(b.board->Mutex());
             std::fill(b.board->Chip().Flash().begin(), b.board->Chip().Flash().begin() + 10, 0);
         }
-        b.c.OnChipErase();
-        EXPECT_EQ(b.c.LastCommandResult, k.result);
+        last = b.c.Memory().Erase();
+        EXPECT_EQ(last.Done(), k.result == 0);
         const auto status = b.ui.Texts(UiEvent::Status);
         ASSERT_GE(status.size(), k.lastStatuses.size());
         EXPECT_EQ(std::vector<std::string>(status.end() - k.lastStatuses.size(), status.end()),
@@ -291,17 +298,18 @@ TEST(MemoryCommandsTest, ChipErase)
             expectedDevice = DeviceAt(found).name;
             EXPECT_NE(std::string(expectedDevice), "ATmega8/8A");
         }
-        EXPECT_STREQ(b.c.SelectedDevice().name, expectedDevice);
-        EXPECT_FALSE(b.c.session.serialPort.IsOpen());
+        EXPECT_STREQ(b.c.Bench().SelectedDevice().name, expectedDevice);
+        EXPECT_FALSE(b.c.Session().serialPort.IsOpen());
         EXPECT_EQ(b.ui.waitCursorDepth, 0);
     }
 }
 
 TEST(MemoryCommandsTest, ChipEraseOfAnATtiny26WritesWordZeroBetweenTwoErases)
 {
+    Result last;
     SimBench<> b("device=ATtiny26");
-    b.c.OnChipErase();
-    EXPECT_EQ(b.c.LastCommandResult, 0);
+    last = b.c.Memory().Erase();
+    EXPECT_EQ(last.outcome, CommandOutcome::Done);
     EXPECT_TRUE(Contains(b.HostBytes(), {'4', 0xAC, 0x80, 0x04, 0x00, '4', 0x40, 0x00, 0x00, 0xFF,
                                          '4', 0xAC, 0x80, 0x04, 0x00}));
     // 7 ms between the first erase and the write; 10 ms, then 15 ms, after
@@ -358,7 +366,7 @@ TEST(MemoryCommandsTest, ChipCheckDecidesByUseAndPolicy)
         EXPECT_EQ(r.outcome, k.outcome) << r.text;
         EXPECT_EQ(r.failure, k.failure);
         EXPECT_EQ(b.ui.Count(UiEvent::YesNo), k.questions);
-        EXPECT_FALSE(b.c.session.serialPort.IsOpen());
+        EXPECT_FALSE(b.c.Session().serialPort.IsOpen());
         if (k.failure == F::WrongChip) {
             EXPECT_EQ(r.text, Text(msg::AutoprogramERRORWrongChip, 0x1E, 0x95, 0x0F, "ATmega328/328P", "ATmega8/8A"));
         }
@@ -391,6 +399,7 @@ TEST(MemoryCommandsTest, ChipOpenedByEraseMustBeTheDevice)
 
 TEST(MemoryCommandsTest, ProgramFlashChecksTheSignature)
 {
+    Result last;
     struct Case {
         const char* what;
         std::string options;
@@ -418,12 +427,12 @@ TEST(MemoryCommandsTest, ProgramFlashChecksTheSignature)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         SimBench<> b(k.options);
-        b.c.projectSettings.CheckSign = true;
+        b.c.Bench().Project().CheckSign = true;
         b.ui.answers = k.answers;
         const auto image = Pattern(200, 9);
-        b.c.flashBuffer.SetContents(image, Loaded);
-        b.c.OnProgramFlash();
-        EXPECT_EQ(b.c.LastCommandResult, k.result) << b.ui.LastStatus();
+        b.c.Bench().Flash().SetContents(image, Loaded);
+        last = b.c.Memory().Program({.eeprom = false, .checkSignature = b.c.Bench().Project().CheckSign});
+        EXPECT_EQ(last.Done(), k.result == 0) << b.ui.LastStatus();
         EXPECT_EQ(b.ui.Texts(UiEvent::YesNo), k.questions);
         // Enter answers No: neither the other chip nor the erase of a locked
         // one is the default.
@@ -441,7 +450,7 @@ TEST(MemoryCommandsTest, ProgramFlashChecksTheSignature)
         if (!k.programmed && !k.answers.empty()) {
             EXPECT_EQ(b.ui.LastStatus(), Translate(msg::ProgrammingCancelled));
         }
-        EXPECT_FALSE(b.c.session.serialPort.IsOpen());
+        EXPECT_FALSE(b.c.Session().serialPort.IsOpen());
     }
 }
 
@@ -450,15 +459,16 @@ TEST(MemoryCommandsTest, ProgramFlashChecksTheSignature)
 // the erase's 10 and 15 ms, then the first page's write time.
 TEST(MemoryCommandsTest, ProgramFlashWaitsAfterErasingALockedChip)
 {
+    Result last;
     const std::vector<int> withErase = {10, 10, 15, 15};
     for (bool locked : {true, false}) {
         SCOPED_TRACE(locked);
         SimBench<> b(locked ? "locked=1" : "");
-        b.c.projectSettings.CheckSign = true;
+        b.c.Bench().Project().CheckSign = true;
         b.ui.answers = {true};
-        b.c.flashBuffer.SetContents(Pattern(64, 1), Loaded);
-        b.c.OnProgramFlash();
-        ASSERT_EQ(b.c.LastCommandResult, 0);
+        b.c.Bench().Flash().SetContents(Pattern(64, 1), Loaded);
+        last = b.c.Memory().Program({.eeprom = false, .checkSignature = b.c.Bench().Project().CheckSign});
+        ASSERT_EQ(last.outcome, CommandOutcome::Done);
         const auto s = b.Sleeps();
         EXPECT_EQ(std::search(s.begin(), s.end(), withErase.begin(), withErase.end()) != s.end(),
                   locked);
@@ -470,32 +480,33 @@ TEST(MemoryCommandsTest, SerialNumberStepsAfterEveryRunOfTheOperation)
     for (const char* options : {"", "pollfail=1"}) {
         SCOPED_TRACE(options);
         SimBench<> b(options);
-        b.c.projectSettings.AutoIncrementFlash = true;
-        b.c.projectSettings.AutoIncAddressFlash = 3;
-        b.c.flashBuffer.SetContents({0x11, 0x22, 0x00, 0x09}, Loaded);
-        b.c.flashBuffer.FileName = "/tmp/x.hex";
-        b.c.OnProgramFlash();
-        EXPECT_EQ(b.c.flashBuffer.Data[3], 0x0A);
+        b.c.Bench().Project().AutoIncrementFlash = true;
+        b.c.Bench().Project().AutoIncAddressFlash = 3;
+        b.c.Bench().Flash().SetContents({0x11, 0x22, 0x00, 0x09}, Loaded);
+        b.c.Bench().Flash().FileName = "/tmp/x.hex";
+        b.c.Memory().Program({.eeprom = false, .checkSignature = b.c.Bench().Project().CheckSign});
+        EXPECT_EQ(b.c.Bench().Flash().Data[3], 0x0A);
     }
     // ... but not when the command stopped before it ran.
     SimBench<> b;
-    b.c.comPort = 0;
-    b.c.projectSettings.AutoIncrementFlash = true;
-    b.c.flashBuffer.SetContents({0x09}, Loaded);
-    b.c.flashBuffer.FileName = "/tmp/x.hex";
-    b.c.OnProgramFlash();
-    EXPECT_EQ(b.c.flashBuffer.Data[0], 0x09);
+    b.c.Bench().Port().port = 0;
+    b.c.Bench().Project().AutoIncrementFlash = true;
+    b.c.Bench().Flash().SetContents({0x09}, Loaded);
+    b.c.Bench().Flash().FileName = "/tmp/x.hex";
+    b.c.Memory().Program({.eeprom = false, .checkSignature = b.c.Bench().Project().CheckSign});
+    EXPECT_EQ(b.c.Bench().Flash().Data[0], 0x09);
 }
 
 TEST(MemoryCommandsTest, PollingFailureIsReportedAsSuch)
 {
+    Result last;
     SimBench<> b("pollfail=2");
-    b.c.eepromBuffer.SetContents(Pattern(200, 1), Loaded);
-    b.c.OnProgramEeprom();
-    EXPECT_EQ(b.c.LastCommandResult, -1);
+    b.c.Bench().Eeprom().SetContents(Pattern(200, 1), Loaded);
+    last = b.c.Memory().Program({.eeprom = true, .checkSignature = b.c.Bench().Project().CheckSign});
+    EXPECT_FALSE(last.Done());
     EXPECT_EQ(b.ui.Texts(UiEvent::Box), std::vector<std::string>{Translate(msg::ErrorDuringPolling)});
     EXPECT_EQ(b.ui.LastStatus(), Translate(msg::ErrorDuringPolling));
-    const auto& states = b.c.eepromBuffer.States;
+    const auto& states = b.c.Bench().Eeprom().States;
     EXPECT_EQ(std::count(states.begin(), states.end(), Programmed), 64);
 }
 
@@ -503,14 +514,15 @@ TEST(MemoryCommandsTest, PollingFailureIsReportedAsSuch)
 // error", then the command's own box and status line, and a failure.
 TEST(MemoryCommandsTest, BlankCheckOnAFailingLink)
 {
+    Result last;
     SimBench<> b("noreply=}:3");
-    b.c.OnBlankCheck();
-    EXPECT_EQ(b.c.LastCommandResult, -1);
-    EXPECT_EQ(b.c.LastOutcome, CommandOutcome::Failed);
+    last = b.c.Memory().BlankCheck(false);
+    EXPECT_FALSE(last.Done());
+    EXPECT_EQ(last.outcome, CommandOutcome::Failed);
     EXPECT_EQ(b.ui.Texts(UiEvent::Box),
               (std::vector<std::string>{Translate(msg::ConnectionError), Translate(msg::ErrorCheckingFlash)}));
     EXPECT_EQ(b.ui.LastStatus(), Translate(msg::BlankCheckError));
-    EXPECT_FALSE(b.c.session.serialPort.IsOpen());
+    EXPECT_FALSE(b.c.Session().serialPort.IsOpen());
 }
 
 // Presses Cancel as soon as the progress view shows.
@@ -529,26 +541,29 @@ public:
 TEST(MemoryCommandsTest, CancelledCommandsSaySo)
 {
     struct Case {
-        void (Controller::*command)();
+        std::function<Result(Commands&)> command;
         int message;
     };
     const Case cases[] = {
-        {&Controller::OnVerifyFlash, msg::FlashVerificationCancelled},  {&Controller::OnVerifyEeprom, msg::EepromVerificationCancelled},
-        {&Controller::OnReadEeprom, msg::ReadEepromCancelled},   {&Controller::OnBlankCheck, msg::BlankCheckCancelled},
-        {&Controller::OnReadFlash, msg::FlashReadCancelled},    {&Controller::OnProgramFlash, msg::ProgrammingCancelled},
-        {&Controller::OnProgramEeprom, msg::EepromProgramCancelled},
+        {[](Commands& c) { return c.Memory().Verify(false); }, msg::FlashVerificationCancelled},
+        {[](Commands& c) { return c.Memory().Verify(true); }, msg::EepromVerificationCancelled},
+        {[](Commands& c) { return c.Memory().Read(true); }, msg::ReadEepromCancelled},
+        {[](Commands& c) { return c.Memory().BlankCheck(false); }, msg::BlankCheckCancelled},
+        {[](Commands& c) { return c.Memory().Read(false); }, msg::FlashReadCancelled},
+        {[](Commands& c) { return c.Memory().Program({.eeprom = false, .checkSignature = c.Bench().Project().CheckSign}); }, msg::ProgrammingCancelled},
+        {[](Commands& c) { return c.Memory().Program({.eeprom = true, .checkSignature = c.Bench().Project().CheckSign}); }, msg::EepromProgramCancelled},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.message);
         SimBench<CancellingUi> b;
-        b.c.flashBuffer.SetContents(Pattern(1000, 1), Loaded);
-        b.c.eepromBuffer.SetContents(Pattern(300, 2), Loaded);
-        (b.c.*k.command)();
+        b.c.Bench().Flash().SetContents(Pattern(1000, 1), Loaded);
+        b.c.Bench().Eeprom().SetContents(Pattern(300, 2), Loaded);
+        const Result last = k.command(b.c);
         EXPECT_TRUE(Has(b.ui.Texts(UiEvent::Status), Translate(k.message)));
-        EXPECT_EQ(b.c.LastOutcome, CommandOutcome::Cancelled);
-        EXPECT_NE(b.c.LastCommandResult, 0);
+        EXPECT_EQ(last.outcome, CommandOutcome::Cancelled);
+        EXPECT_FALSE(last.Done());
         EXPECT_EQ(b.ui.Count(UiEvent::Box), 0);
-        EXPECT_FALSE(b.c.session.serialPort.IsOpen());
+        EXPECT_FALSE(b.c.Session().serialPort.IsOpen());
     }
 }
 
@@ -557,15 +572,15 @@ TEST(MemoryCommandsTest, CancelledCommandsSaySo)
 TEST(MemoryCommandsTest, ReadOnAFailingLinkStillReportsTheLength)
 {
     SimBench<> b("device=ATmega328PB,noreply=}:1");
-    b.c.flashBuffer.SetContents({1, 2, 3, 4}, Loaded);
-    b.c.flashBuffer.FileName = "app.bin";
-    b.c.OnReadFlash();
+    b.c.Bench().Flash().SetContents({1, 2, 3, 4}, Loaded);
+    b.c.Bench().Flash().FileName = "app.bin";
+    b.c.Memory().Read(false);
     const auto status = b.ui.Texts(UiEvent::Status);
     ASSERT_GE(status.size(), 2u);
     EXPECT_EQ(status[status.size() - 2], "Flash read: ERROR");
     EXPECT_EQ(status.back(), "Flash length: 4 (0x4) bytes, Checksum = 0x000A");
-    EXPECT_EQ(b.c.flashBuffer.Data, (std::vector<uint8_t>{1, 2, 3, 4}));
-    EXPECT_EQ(b.c.flashBuffer.FileName, "app.bin");
+    EXPECT_EQ(b.c.Bench().Flash().Data, (std::vector<uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(b.c.Bench().Flash().FileName, "app.bin");
     EXPECT_EQ(b.ui.Texts(UiEvent::Box),
               (std::vector<std::string>{"Connection error", Translate(msg::ErrorReadingFlash)}));
 }
@@ -597,8 +612,8 @@ TEST(MemoryCommandsTest, RequestsAnswerTheirOwnQuestions)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         SimBench<> b(k.options);
-        b.c.eepromBuffer.SetContents(Pattern(600, 4), Loaded);
-        b.c.flashBuffer.SetContents(Pattern(200, 9), Loaded);
+        b.c.Bench().Eeprom().SetContents(Pattern(600, 4), Loaded);
+        b.c.Bench().Flash().SetContents(Pattern(200, 9), Loaded);
         b.ui.defaultAnswer = false;  // a question nobody expects stops the command
         const Result r = b.c.Memory().Program(k.request);
         EXPECT_EQ(r.outcome, k.outcome) << r.text;
@@ -607,14 +622,14 @@ TEST(MemoryCommandsTest, RequestsAnswerTheirOwnQuestions)
         EXPECT_EQ(b.ui.Count(UiEvent::YesNo) + b.ui.Count(UiEvent::OkCancel), 0);
         if (k.failure == FailureClass::WrongChip) {
             ASSERT_TRUE(r.signature.has_value());
-            EXPECT_EQ(r.text, b.c.ChipMismatchText(*r.signature));
+            EXPECT_EQ(r.text, b.c.Memory().ChipMismatchText(*r.signature));
             EXPECT_EQ(b.ui.LastStatus(), r.text);
             std::lock_guard lock(b.board->Mutex());
             const auto image = Pattern(200, 9);
             const auto& chip = b.board->Chip().Flash();
             EXPECT_FALSE(std::equal(image.begin(), image.end(), chip.begin()));
         }
-        EXPECT_FALSE(b.c.session.serialPort.IsOpen());
+        EXPECT_FALSE(b.c.Session().serialPort.IsOpen());
     }
 }
 

@@ -67,14 +67,14 @@ TEST(OpenBoardTest, SpeedsAboveWhatTheBoardHoldsAreCapped)
         SCOPED_TRACE(std::string(k.options) + " speed index " + std::to_string(k.speedIndex));
         SimBench<> b(k.options);
         for (int session = 0; session < 2; ++session) {
-            ASSERT_TRUE(b.c.messages.Tell(b.c.session.EnterProgrammingMode(b.c.comPort, k.speedIndex, b.c.LinkSettings())));
+            ASSERT_TRUE(b.c.Messages().Tell(b.c.Session().EnterProgrammingMode(b.c.Bench().Port().port, k.speedIndex, b.c.Bench().Session())));
             {
                 std::lock_guard lock(b.board->Mutex());
                 EXPECT_EQ(b.board->ModePacket()[0], k.modeIndex);
                 EXPECT_EQ(b.board->LineBaud(), SerialPort::BaudForIndex(k.modeIndex));
                 EXPECT_TRUE(b.board->Chip().ProgrammingEnabled());
             }
-            EXPECT_TRUE(b.c.session.LeaveProgrammingMode());
+            EXPECT_TRUE(b.c.Session().LeaveProgrammingMode());
         }
         const std::string notice = Text(msg::OpenBoardSpeedCapped, std::string(kOpenBoardName).c_str(),
                                           SerialPort::BaudForIndex(k.speedIndex));
@@ -90,16 +90,17 @@ TEST(OpenBoardTest, SpeedsAboveWhatTheBoardHoldsAreCapped)
 // A whole command at a speed the open board cannot hold: it works, at 115200.
 TEST(OpenBoardTest, ProgramAndVerifyAt921600RunAt115200)
 {
+    Result last;
     SimBench<> b("device=ATmega328/328P,open=1");
-    b.c.baudIndex = 4;
+    b.c.Bench().Port().baudIndex = 4;
     std::vector<uint8_t> image(300);
     for (size_t i = 0; i < image.size(); ++i)
         image[i] = static_cast<uint8_t>(i * 13 + 1);
-    b.c.flashBuffer.SetContents(image, Loaded);
-    b.c.OnProgramFlash();
-    EXPECT_EQ(b.c.LastOutcome, CommandOutcome::Done) << b.ui.LastStatus();
-    b.c.OnVerifyFlash();
-    EXPECT_EQ(b.c.LastOutcome, CommandOutcome::Done) << b.ui.LastStatus();
+    b.c.Bench().Flash().SetContents(image, Loaded);
+    last = b.c.Memory().Program({.eeprom = false, .checkSignature = b.c.Bench().Project().CheckSign});
+    EXPECT_EQ(last.outcome, CommandOutcome::Done) << b.ui.LastStatus();
+    last = b.c.Memory().Verify(false);
+    EXPECT_EQ(last.outcome, CommandOutcome::Done) << b.ui.LastStatus();
     EXPECT_TRUE(b.ui.Texts(UiEvent::Box).empty());
     std::lock_guard lock(b.board->Mutex());
     EXPECT_TRUE(std::equal(image.begin(), image.end(), b.board->Chip().Flash().begin()));
@@ -114,9 +115,9 @@ TEST(OpenBoardTest, ARefusalWithoutTheOpenBoardsNameEndsTheSession)
     for (const char* options : {"open=1,noreply=?:1", "open=1,name=ZI1 programmer ZK-01"}) {
         SCOPED_TRACE(options);
         SimBench<> b(options);
-        EXPECT_FALSE(b.c.messages.Tell(b.c.session.EnterProgrammingMode(b.c.comPort, 2, b.c.LinkSettings())));
+        EXPECT_FALSE(b.c.Messages().Tell(b.c.Session().EnterProgrammingMode(b.c.Bench().Port().port, 2, b.c.Bench().Session())));
         EXPECT_EQ(b.ui.LastStatus(), Translate(msg::ConnectionError));
-        EXPECT_FALSE(b.c.session.serialPort.IsOpen());
+        EXPECT_FALSE(b.c.Session().serialPort.IsOpen());
         std::lock_guard lock(b.board->Mutex());
         EXPECT_EQ(b.board->CommandCount('#'), 2);  // the refused one, then leaving
         EXPECT_EQ(b.board->CommandCount('Q'), 0);
@@ -128,14 +129,15 @@ TEST(OpenBoardTest, ARefusalWithoutTheOpenBoardsNameEndsTheSession)
 // asking for an image; nothing but its name is asked of the board.
 TEST(OpenBoardTest, FirmwareUpdateExplainsTheBootloader)
 {
+    Result last;
     SimBench<> b("open=1");
-    SetPortOverride(b.c.comPort, "/dev/ttyUSB3");
+    SetPortOverride(b.c.Bench().Port().port, "/dev/ttyUSB3");
     b.ui.answers = {true};
-    b.c.OnUpdateFirmware();
-    SetPortOverride(b.c.comPort, "");
+    last = b.c.Memory().UpdateFirmware({});
+    SetPortOverride(b.c.Bench().Port().port, "");
 
-    EXPECT_EQ(b.c.LastOutcome, CommandOutcome::Failed);
-    EXPECT_EQ(b.c.LastCommandResult, -1);
+    EXPECT_EQ(last.outcome, CommandOutcome::Failed);
+    EXPECT_FALSE(last.Done());
     EXPECT_EQ(b.ui.Count(UiEvent::FileName), 0);
     EXPECT_EQ(b.ui.Count(UiEvent::YesNo), 0);
     const std::string explanation =
@@ -143,7 +145,7 @@ TEST(OpenBoardTest, FirmwareUpdateExplainsTheBootloader)
     EXPECT_EQ(b.ui.Texts(UiEvent::Box), std::vector<std::string>{explanation});
     EXPECT_NE(explanation.find("avrdude -c arduino -p m328p -P /dev/ttyUSB3"), std::string::npos);
     EXPECT_EQ(b.HostBytes(), (std::vector<uint8_t>{'?', 0x1B}));
-    EXPECT_FALSE(b.c.session.serialPort.IsOpen());
+    EXPECT_FALSE(b.c.Session().serialPort.IsOpen());
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <future>
 #include <thread>
 
-#include "core/app/Controller.h"
+#include "core/commands/Commands.h"
 #include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "core/operations/ZI1Operations.h"
@@ -112,24 +112,24 @@ class Bench {
 public:
     Bench()
     {
-        link = std::make_unique<test::FakeBoardLink>(c.session.serialPort);
-        c.session.serialPort.Open(0, 19200);
-        c.projectSettings.DeviceIndex = FindByName("ATmega8/8A");
+        link = std::make_unique<test::FakeBoardLink>(c.Session().serialPort);
+        c.Session().serialPort.Open(0, 19200);
+        c.Bench().Project().DeviceIndex = FindByName("ATmega8/8A");
     }
-    ~Bench() { c.session.serialPort.Close(); }
+    ~Bench() { c.Session().serialPort.Close(); }
     FakeBoard& Board() { return *link->board; }
 
     Ui ui;
-    Controller c{ui};
+    Commands c{ui};
     std::unique_ptr<test::FakeBoardLink> link;
 };
 
 TEST(OperationRunnerTest, CancelIsHonouredAfterTheBlockInTransfer)
 {
     Bench<test::RecordingUi> b;
-    b.c.eepromBuffer.SetContents(std::vector<uint8_t>(512, 0x33), Loaded);
-    ZI1ProgramData op(b.c.WorkerContextFor(&b.c.projectSettings));
-    op.buffer = &b.c.eepromBuffer;
+    b.c.Bench().Eeprom().SetContents(std::vector<uint8_t>(512, 0x33), Loaded);
+    ZI1ProgramData op(b.c.Memory().WorkerContextFor(&b.c.Bench().Project()));
+    op.buffer = &b.c.Bench().Eeprom();
     op.isFlash = false;
     op.writeCommand = board::kWriteEeprom;
     op.limit = 512;
@@ -141,17 +141,17 @@ TEST(OperationRunnerTest, CancelIsHonouredAfterTheBlockInTransfer)
             op.RequestCancel();
         }
     };
-    EXPECT_EQ(b.c.RunOperation(op), kOpCancelled);
+    EXPECT_EQ(RunOperation(b.c.Report(), op), kOpCancelled);
     EXPECT_TRUE(op.UserCancelled());
-    const auto& states = b.c.eepromBuffer.States;
+    const auto& states = b.c.Bench().Eeprom().States;
     EXPECT_EQ(std::count(states.begin(), states.end(), Programmed), 3 * 64);
 }
 
 TEST(OperationRunnerTest, CancelAfterTheWorkerStoredItsResultGivesThree)
 {
     Bench<LateCancelUi> b;
-    ZI1BlankCheck op(b.c.WorkerContextFor(&b.c.projectSettings));
-    EXPECT_EQ(b.c.RunOperation(op), kOpCancelledAfterEnd);
+    ZI1BlankCheck op(b.c.Memory().WorkerContextFor(&b.c.Bench().Project()));
+    EXPECT_EQ(RunOperation(b.c.Report(), op), kOpCancelledAfterEnd);
     EXPECT_TRUE(op.UserCancelled());
 }
 
@@ -160,7 +160,7 @@ TEST(OperationRunnerTest, CancelAfterTheWorkerStoredItsResultGivesThree)
 TEST(OperationRunnerTest, WorkerCallsCanBeCarriedOutOnTheUiThread)
 {
     Bench<MarshallingUi> b;
-    b.c.eepromBuffer.SetContents(std::vector<uint8_t>(600, 0x33), Loaded);
+    b.c.Bench().Eeprom().SetContents(std::vector<uint8_t>(600, 0x33), Loaded);
     b.ui.answers = {true};
     b.Board().hook = [](const std::vector<uint8_t>& cmd, int, std::vector<uint8_t>& reply) {
         static int blocks = 0;
@@ -169,12 +169,12 @@ TEST(OperationRunnerTest, WorkerCallsCanBeCarriedOutOnTheUiThread)
             reply.clear();  // the sixth block goes unanswered
         }
     };
-    ZI1ProgramData op(b.c.WorkerContextFor(&b.c.projectSettings));
-    op.buffer = &b.c.eepromBuffer;
+    ZI1ProgramData op(b.c.Memory().WorkerContextFor(&b.c.Bench().Project()));
+    op.buffer = &b.c.Bench().Eeprom();
     op.isFlash = false;
     op.writeCommand = board::kWriteEeprom;
     op.limit = 512;
-    EXPECT_EQ(b.c.RunOperation(op), kOpLinkError);
+    EXPECT_EQ(RunOperation(b.c.Report(), op), kOpLinkError);
     // The oversize question is the command's, asked before the worker starts.
     EXPECT_EQ(b.ui.Count(UiEvent::OkCancel), 0);
     EXPECT_EQ(b.ui.Texts(UiEvent::Box), std::vector<std::string>{"Connection error"});
@@ -204,7 +204,7 @@ protected:
 TEST(OperationRunnerTest, ProgressShowsEachPercentOnceAndNothingWithoutATotal)
 {
     Bench<test::RecordingUi> b;
-    ProgressScript op(b.c.WorkerContextFor(nullptr));
+    ProgressScript op(b.c.Memory().WorkerContextFor(nullptr));
     op.stages = {
         {0, {0, 1, 2}},            // no total: nothing is shown
         {3, {0, 1, 2}},            // 0 % is where the bar starts; the last block shows 66 %
@@ -212,7 +212,7 @@ TEST(OperationRunnerTest, ProgressShowsEachPercentOnceAndNothingWithoutATotal)
         {4, {0, 3}},               // a new stage starts again from 0
         {3072, {1000}},
     };
-    EXPECT_EQ(b.c.RunOperation(op), kOpDone);
+    EXPECT_EQ(RunOperation(b.c.Report(), op), kOpDone);
     EXPECT_EQ(b.ui.percents, (std::vector<int>{33, 66, 1, 99, 75, 32}));
     const auto texts = b.ui.Texts(UiEvent::Progress);
     ASSERT_FALSE(texts.empty());
@@ -230,8 +230,8 @@ protected:
 TEST(OperationRunnerTest, AnExceptionInTheWorkerIsAFailureNotACrash)
 {
     Bench<test::RecordingUi> b;
-    ThrowingOperation op(b.c.WorkerContextFor(nullptr));
-    EXPECT_EQ(b.c.RunOperation(op), kOpLinkError);
+    ThrowingOperation op(b.c.Memory().WorkerContextFor(nullptr));
+    EXPECT_EQ(RunOperation(b.c.Report(), op), kOpLinkError);
     EXPECT_FALSE(op.UserCancelled());
 }
 
@@ -256,21 +256,21 @@ public:
 TEST(OperationRunnerTest, BufferCanBePaintedWhileTheWorkerFillsIt)
 {
     Bench<PaintingUi> b;
-    b.ui.buffer = &b.c.flashBuffer;
+    b.ui.buffer = &b.c.Bench().Flash();
     b.Board().flash.assign(8192, 0x42);
-    b.c.flashBuffer.CreateBuffer(8192);
+    b.c.Bench().Flash().CreateBuffer(8192);
     {
-        ZI1ReadData op(b.c.WorkerContextFor(&b.c.projectSettings));
-        op.buffer = &b.c.flashBuffer;
-        ASSERT_EQ(b.c.RunOperation(op), kOpDone);
+        ZI1ReadData op(b.c.Memory().WorkerContextFor(&b.c.Bench().Project()));
+        op.buffer = &b.c.Bench().Flash();
+        ASSERT_EQ(RunOperation(b.c.Report(), op), kOpDone);
     }
-    EXPECT_EQ(b.c.flashBuffer.Data, std::vector<uint8_t>(8192, 0x42));
+    EXPECT_EQ(b.c.Bench().Flash().Data, std::vector<uint8_t>(8192, 0x42));
     // The verify reads on from the board's pointer (all 0xFF there): it writes
     // Failed states while the view paints.
-    ZI1VerifyData op(b.c.WorkerContextFor(&b.c.projectSettings));
-    op.buffer = &b.c.flashBuffer;
+    ZI1VerifyData op(b.c.Memory().WorkerContextFor(&b.c.Bench().Project()));
+    op.buffer = &b.c.Bench().Flash();
     op.limit = 8192;
-    ASSERT_EQ(b.c.RunOperation(op), kOpDone);
+    ASSERT_EQ(RunOperation(b.c.Report(), op), kOpDone);
     EXPECT_FALSE(op.matches);
     EXPECT_GE(b.ui.paints, 2);
 }
@@ -289,10 +289,10 @@ TEST(OperationRunnerTest, StagesReportTheirBytes)
 {
     Bench<BytesUi> b;
     b.Board().flash.assign(8200, 0x42);
-    b.c.flashBuffer.CreateBuffer(8200);
+    b.c.Bench().Flash().CreateBuffer(8200);
     {
-        ZI1ReadData op(b.c.WorkerContextFor(&b.c.projectSettings));
-        op.buffer = &b.c.flashBuffer;
+        ZI1ReadData op(b.c.Memory().WorkerContextFor(&b.c.Bench().Project()));
+        op.buffer = &b.c.Bench().Flash();
         ASSERT_EQ(op.DoModal(), kOpDone);
     }
     ASSERT_GE(b.ui.bytes.size(), 50u);
@@ -304,9 +304,9 @@ TEST(OperationRunnerTest, StagesReportTheirBytes)
     }
 
     b.ui.bytes.clear();
-    b.c.eepromBuffer.SetContents(std::vector<uint8_t>(100, 0x33), Loaded);
-    ZI1ProgramData program(b.c.WorkerContextFor(&b.c.projectSettings));
-    program.buffer = &b.c.eepromBuffer;
+    b.c.Bench().Eeprom().SetContents(std::vector<uint8_t>(100, 0x33), Loaded);
+    ZI1ProgramData program(b.c.Memory().WorkerContextFor(&b.c.Bench().Project()));
+    program.buffer = &b.c.Bench().Eeprom();
     program.isFlash = false;
     program.writeCommand = board::kWriteEeprom;
     program.limit = 512;
@@ -316,7 +316,7 @@ TEST(OperationRunnerTest, StagesReportTheirBytes)
     EXPECT_EQ(b.ui.bytes.back(), (std::pair<int64_t, int64_t>{100, 100}));
 
     b.ui.bytes.clear();
-    ProgressScript script(b.c.WorkerContextFor(nullptr));
+    ProgressScript script(b.c.Memory().WorkerContextFor(nullptr));
     script.stages = {{3, {0, 1, 2}}};
     EXPECT_EQ(script.DoModal(), kOpDone);
     EXPECT_TRUE(b.ui.bytes.empty());
@@ -344,10 +344,10 @@ struct UploadRun {
 UploadRun Upload(std::function<void(FakeBoard&)> script, bool cancelMidway = false)
 {
     Bench<HideRecordingUi> b;
-    b.c.projectSettings.DeviceIndex = 0;
+    b.c.Bench().Project().DeviceIndex = 0;
     script(b.Board());
     const auto image = Image();
-    ZI1SelfProgram op(b.c.WorkerContextFor(nullptr));
+    ZI1SelfProgram op(b.c.Memory().WorkerContextFor(nullptr));
     op.image = &image;
     if (cancelMidway) {
         auto previous = b.Board().hook;
@@ -358,7 +358,7 @@ UploadRun Upload(std::function<void(FakeBoard&)> script, bool cancelMidway = fal
                 previous(cmd, i, r);
         };
     }
-    UploadRun run{b.c.RunOperation(op), b.ui.Texts(UiEvent::Box), b.ui.Texts(UiEvent::Status),
+    UploadRun run{RunOperation(b.c.Report(), op), b.ui.Texts(UiEvent::Box), b.ui.Texts(UiEvent::Status),
                   b.ui.percents, b.Board().BytesWritten(), b.Board().Log()};
     EXPECT_TRUE(b.ui.hidden) << "the upload cannot be cancelled";
     return run;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A controller wired to a simulated board in this process, with the protocol's
+// Commands wired to a simulated board in this process, with the protocol's
 // pauses recorded instead of kept.
 #pragma once
 
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/app/Controller.h"
+#include "core/commands/Commands.h"
 #include "core/devices/DeviceTable.h"
 #include "core/link/Clock.h"
 #include "sim/SimBoard.h"
@@ -49,7 +49,7 @@ public:
     }
 
     Ui ui;
-    Controller c{ui};
+    Commands c{ui};
     std::shared_ptr<sim::SimBoard> board;
     std::shared_ptr<std::mutex> sleepMutex = std::make_shared<std::mutex>();
     std::shared_ptr<std::vector<int>> sleeps = std::make_shared<std::vector<int>>();
@@ -59,13 +59,13 @@ private:
     {
         board = std::make_shared<sim::SimBoard>(config);
         auto b = board;
-        c.session.serialPort.SetTransportFactory([b](int, std::string& name) {
+        c.Session().serialPort.SetTransportFactory([b](int, std::string& name) {
             name = "sim";
             return std::make_unique<sim::SimTransport>(b);
         });
-        c.comPort = 1;
-        c.projectSettings.DeviceIndex = FindByName(config.device);
-        EXPECT_GE(c.projectSettings.DeviceIndex, 0) << config.device;
+        c.Bench().Port().port = 1;
+        c.Bench().Project().DeviceIndex = FindByName(config.device);
+        EXPECT_GE(c.Bench().Project().DeviceIndex, 0) << config.device;
         auto m = sleepMutex;
         auto s = sleeps;
         SetSleeper([m, s](int ms) {

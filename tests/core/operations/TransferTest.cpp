@@ -6,7 +6,7 @@
 
 #include <numeric>
 
-#include "core/app/Controller.h"
+#include "core/commands/Commands.h"
 #include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "core/operations/ZI1Operations.h"
@@ -25,32 +25,32 @@ protected:
     void SetUp() override
     {
         NewBoard();
-        c.boardDelays = {0, 3, 4, 0};  // page read 3 ms, page write 4 ms
+        c.Bench().Port().boardDelays = {0, 3, 4, 0};  // page read 3 ms, page write 4 ms
     }
-    void TearDown() override { c.session.serialPort.Close(); }
+    void TearDown() override { c.Session().serialPort.Close(); }
     void NewBoard()
     {
         link.reset();
-        link = std::make_unique<test::FakeBoardLink>(c.session.serialPort);
-        ASSERT_TRUE(c.session.serialPort.Open(0, 19200));
+        link = std::make_unique<test::FakeBoardLink>(c.Session().serialPort);
+        ASSERT_TRUE(c.Session().serialPort.Open(0, 19200));
     }
 
     void Select(const char* name)
     {
         const int index = FindByName(name);
         ASSERT_GE(index, 0) << name;
-        c.projectSettings.DeviceIndex = index;
+        c.Bench().Project().DeviceIndex = index;
     }
     FakeBoard& Board() { return *link->board; }
 
     int Program(MemoryBuffer& b, bool flash, int limit)
     {
-        ZI1ProgramData op(c.WorkerContextFor(&c.projectSettings));
+        ZI1ProgramData op(c.Memory().WorkerContextFor(&c.Bench().Project()));
         op.buffer = &b;
         op.isFlash = flash;
         op.writeCommand = flash ? board::kWriteFlash : board::kWriteEeprom;
         op.limit = limit;
-        const int r = c.RunOperation(op);
+        const int r = RunOperation(c.Report(), op);
         userCancelled = op.UserCancelled();
         return r;
     }
@@ -61,7 +61,7 @@ protected:
     }
 
     RecordingUi ui;
-    Controller c{ui};
+    Commands c{ui};
     std::unique_ptr<test::FakeBoardLink> link;
     bool userCancelled = false;
 };
@@ -81,9 +81,9 @@ TEST_F(TransferTest, PageModeSkipsErasedPagesAndPadsTheLastOne)
     std::vector<uint8_t> data(150, 0xFF);
     for (int i = 0; i < 64; ++i) data[i] = static_cast<uint8_t>(i);
     for (int i = 128; i < 150; ++i) data[i] = 0xA5;
-    c.flashBuffer.SetContents(data, Loaded);
+    c.Bench().Flash().SetContents(data, Loaded);
 
-    ASSERT_EQ(Program(c.flashBuffer, true, 8192), kOpDone);
+    ASSERT_EQ(Program(c.Bench().Flash(), true, 8192), kOpDone);
 
     EXPECT_EQ(Board().Log(), (std::vector<std::string>{
         "57 DC",     // the device's Flash write code
@@ -102,17 +102,17 @@ TEST_F(TransferTest, PageModeSkipsErasedPagesAndPadsTheLastOne)
     const auto& q1 = cmds[cmds.size() - 5];
     EXPECT_EQ(q1[2 + 5], 0xA5);
     EXPECT_EQ(q1[2 + 6], 0xFF);
-    EXPECT_EQ(CountState(c.flashBuffer, Programmed), 150);
+    EXPECT_EQ(CountState(c.Bench().Flash(), Programmed), 150);
 }
 
 TEST_F(TransferTest, PageModeSendsErasedPagesWhenSkippingIsDisabled)
 {
     Select("ATmega8/8A");
-    c.flashBuffer.SetContents(std::vector<uint8_t>(128, 0xFF), Loaded);
-    c.projectSettings.NoSynchronization = true;
-    c.projectSettings.DelayPage = true;
-    c.projectSettings.DelayPageValue = 9;
-    ASSERT_EQ(Program(c.flashBuffer, true, 8192), kOpDone);
+    c.Bench().Flash().SetContents(std::vector<uint8_t>(128, 0xFF), Loaded);
+    c.Bench().Project().NoSynchronization = true;
+    c.Bench().Project().DelayPage = true;
+    c.Bench().Project().DelayPageValue = 9;
+    ASSERT_EQ(Program(c.Bench().Flash(), true, 8192), kOpDone);
     int commits = 0;
     for (const auto& cmd : Board().Commands())
         commits += cmd[0] == '4' && cmd[1] == 0x4C;
@@ -125,10 +125,10 @@ TEST_F(TransferTest, PageModeSendsErasedPagesWhenSkippingIsDisabled)
 TEST_F(TransferTest, AllErasedImageSendsOnlyTheSetUpButMarksEveryByte)
 {
     Select("ATmega8/8A");
-    c.flashBuffer.SetContents(std::vector<uint8_t>(8192, 0xFF), Loaded);
-    ASSERT_EQ(Program(c.flashBuffer, true, 8192), kOpDone);
+    c.Bench().Flash().SetContents(std::vector<uint8_t>(8192, 0xFF), Loaded);
+    ASSERT_EQ(Program(c.Bench().Flash(), true, 8192), kOpDone);
     EXPECT_EQ(Board().CommandLog(), (std::vector<std::string>{"57 DC", "3A 00 00"}));
-    EXPECT_EQ(CountState(c.flashBuffer, Programmed), 8192);
+    EXPECT_EQ(CountState(c.Bench().Flash(), Programmed), 8192);
     // 128 pages: the last report is 127 * 100 / 128 = 99 %, never 100 %.
     ASSERT_FALSE(ui.percents.empty());
     EXPECT_EQ(ui.percents.back(), 99);
@@ -143,8 +143,8 @@ TEST_F(TransferTest, PageAbove128KiBSendsTheExtendedAddress)
     std::vector<uint8_t> data(0x20000 + 512, 0xFF);
     data[0x20000] = 0x12;
     data[0x20100] = 0x34;
-    c.flashBuffer.SetContents(data, Loaded);
-    ASSERT_EQ(Program(c.flashBuffer, true, 262144), kOpDone);
+    c.Bench().Flash().SetContents(data, Loaded);
+    ASSERT_EQ(Program(c.Bench().Flash(), true, 262144), kOpDone);
     std::vector<std::string> addresses;
     for (const auto& cmd : Board().Commands())
         if (cmd[0] == '4')
@@ -171,13 +171,13 @@ TEST_F(TransferTest, QuarterPageRepliesEndTheRun)
             }
         };
         std::vector<uint8_t> data(256, 0x11);
-        c.flashBuffer.SetContents(data, Loaded);
+        c.Bench().Flash().SetContents(data, Loaded);
         ui.Clear();
-        EXPECT_EQ(Program(c.flashBuffer, true, 8192), k.result);
+        EXPECT_EQ(Program(c.Bench().Flash(), true, 8192), k.result);
         // Page mode reports every failure, the polling one included.
         EXPECT_EQ(ui.Texts(UiEvent::Box), std::vector<std::string>{Translate(msg::ConnectionError)});
-        EXPECT_EQ(CountState(c.flashBuffer, Programmed), 64);
-        EXPECT_EQ(CountState(c.flashBuffer, Failed), 192);
+        EXPECT_EQ(CountState(c.Bench().Flash(), Programmed), 64);
+        EXPECT_EQ(CountState(c.Bench().Flash(), Failed), 192);
         b.hook = nullptr;
         NewBoard();
     }
@@ -199,10 +199,10 @@ TEST_F(TransferTest, PageWriteNeedsItsReplyTheExtendedAddressDoesNot)
         Board().writeReply = [&](const FakeBoard::Instruction& i) {
             return i[0] == k.silent ? -1 : 0x0D;
         };
-        c.flashBuffer.SetContents(std::vector<uint8_t>(256, 0x5A), Loaded);
+        c.Bench().Flash().SetContents(std::vector<uint8_t>(256, 0x5A), Loaded);
         ui.Clear();
-        EXPECT_EQ(Program(c.flashBuffer, true, 8192), k.result);
-        EXPECT_EQ(CountState(c.flashBuffer, Programmed), k.programmed);
+        EXPECT_EQ(Program(c.Bench().Flash(), true, 8192), k.result);
+        EXPECT_EQ(CountState(c.Bench().Flash(), Programmed), k.programmed);
         if (k.result == kOpLinkError) {
             EXPECT_EQ(ui.Texts(UiEvent::Box), std::vector<std::string>{Translate(msg::ConnectionError)});
             EXPECT_EQ(Board().ChipWrites().size(), 2u) << "nothing after the first page";
@@ -222,21 +222,21 @@ TEST_F(TransferTest, BlockModeSendsBlocksOf64)
     Select("ATmega8/8A");
     std::vector<uint8_t> data(100);
     std::iota(data.begin(), data.end(), 0);
-    c.eepromBuffer.SetContents(data, Loaded);
-    c.projectSettings.DelayByte2 = true;
-    c.projectSettings.DelayByteValue2 = 5;
-    ASSERT_EQ(Program(c.eepromBuffer, false, 512), kOpDone);
+    c.Bench().Eeprom().SetContents(data, Loaded);
+    c.Bench().Project().DelayByte2 = true;
+    c.Bench().Project().DelayByteValue2 = 5;
+    ASSERT_EQ(Program(c.Bench().Eeprom(), false, 512), kOpDone);
     EXPECT_EQ(Board().Log(), (std::vector<std::string>{"57 DC", "3E 40 00 01 02 03 04 05 ...",
                                                        "sleep 4", "3E 24 40 41 42 43 44 45 ...",
                                                        "sleep 4"}));
     EXPECT_EQ(Board().Commands()[2].size(), 2u + 36u);
-    EXPECT_EQ(CountState(c.eepromBuffer, Programmed), 100);
+    EXPECT_EQ(CountState(c.Bench().Eeprom(), Programmed), 100);
 
     // A Flash without pages (AT86RF401) takes the same path with '{'.
     NewBoard();
     Select("AT86RF401");
-    c.flashBuffer.SetContents(std::vector<uint8_t>(130, 0x00), Loaded);
-    ASSERT_EQ(Program(c.flashBuffer, true, 2048), kOpDone);
+    c.Bench().Flash().SetContents(std::vector<uint8_t>(130, 0x00), Loaded);
+    ASSERT_EQ(Program(c.Bench().Flash(), true, 2048), kOpDone);
     EXPECT_EQ(Board().CommandLog(),
               (std::vector<std::string>{"57 DC", "7B 40 00 00 00 00 00 00 ...",
                                         "7B 40 00 00 00 00 00 00 ...", "7B 02 00 00"}));
@@ -249,25 +249,25 @@ TEST_F(TransferTest, BlockModePollingFailureIsSilent)
         if (cmd[0] == '>')
             reply = {0x1B};
     };
-    c.eepromBuffer.SetContents(std::vector<uint8_t>(100, 1), Loaded);
-    EXPECT_EQ(Program(c.eepromBuffer, false, 512), kOpBoardCondition);
+    c.Bench().Eeprom().SetContents(std::vector<uint8_t>(100, 1), Loaded);
+    EXPECT_EQ(Program(c.Bench().Eeprom(), false, 512), kOpBoardCondition);
     EXPECT_EQ(ui.Count(UiEvent::Box), 0);
-    EXPECT_EQ(CountState(c.eepromBuffer, Failed), 100);
+    EXPECT_EQ(CountState(c.Bench().Eeprom(), Failed), 100);
 }
 
 TEST_F(TransferTest, At89sByteModeWritesEachByteWithItsPause)
 {
     Select("AT89S51");
-    c.flashBuffer.SetContents({0x01, 0x02, 0x03}, Loaded);
-    ASSERT_EQ(Program(c.flashBuffer, true, 4096), kOpDone);
+    c.Bench().Flash().SetContents({0x01, 0x02, 0x03}, Loaded);
+    ASSERT_EQ(Program(c.Bench().Flash(), true, 4096), kOpDone);
     EXPECT_EQ(Board().Log(), (std::vector<std::string>{"34 40 00 00 01", "sleep 12", "34 40 00 01 02",
                                                        "sleep 12", "34 40 00 02 03", "sleep 12"}));
     NewBoard();
-    c.projectSettings.DelayByte = true;
-    c.projectSettings.DelayByteValue = 2;
+    c.Bench().Project().DelayByte = true;
+    c.Bench().Project().DelayByteValue = 2;
     std::vector<uint8_t> big(0x102, 0x7E);
-    c.flashBuffer.SetContents(big, Loaded);
-    ASSERT_EQ(Program(c.flashBuffer, true, 4096), kOpDone);
+    c.Bench().Flash().SetContents(big, Loaded);
+    ASSERT_EQ(Program(c.Bench().Flash(), true, 4096), kOpDone);
     EXPECT_EQ(Board().Log().back(), "sleep 2");
     EXPECT_EQ(test::Hex(Board().Commands().back()), "34 40 01 01 7E");
 }
@@ -277,11 +277,11 @@ TEST_F(TransferTest, At89sByteModeWritesEachByteWithItsPause)
 TEST_F(TransferTest, LongerBufferWritesTheChipsBytes)
 {
     Select("ATmega8/8A");
-    c.eepromBuffer.SetContents(std::vector<uint8_t>(600, 0x42), Loaded);
-    ASSERT_EQ(Program(c.eepromBuffer, false, 512), kOpDone);
+    c.Bench().Eeprom().SetContents(std::vector<uint8_t>(600, 0x42), Loaded);
+    ASSERT_EQ(Program(c.Bench().Eeprom(), false, 512), kOpDone);
     EXPECT_TRUE(ui.Texts(UiEvent::OkCancel).empty());
-    EXPECT_EQ(CountState(c.eepromBuffer, Programmed), 512);
-    EXPECT_EQ(CountState(c.eepromBuffer, Failed), 88);
+    EXPECT_EQ(CountState(c.Bench().Eeprom(), Programmed), 512);
+    EXPECT_EQ(CountState(c.Bench().Eeprom(), Failed), 88);
     EXPECT_EQ(Board().Commands().size(), 1u + 8u);
 }
 
@@ -290,15 +290,15 @@ TEST_F(TransferTest, ReadFollowsThePointerWithTheExtendedAddressOnce)
     Select("ATmega8/8A");
     for (size_t i = 0; i < Board().flash.size(); ++i)
         Board().flash[i] = static_cast<uint8_t>(i * 7);
-    c.flashBuffer.CreateBuffer(100);
-    ZI1ReadData op(c.WorkerContextFor(&c.projectSettings));
-    op.buffer = &c.flashBuffer;
-    ASSERT_EQ(c.RunOperation(op), kOpDone);
+    c.Bench().Flash().CreateBuffer(100);
+    ZI1ReadData op(c.Memory().WorkerContextFor(&c.Bench().Project()));
+    op.buffer = &c.Bench().Flash();
+    ASSERT_EQ(RunOperation(c.Report(), op), kOpDone);
     EXPECT_EQ(Board().Log(), (std::vector<std::string>{"57 DC", "34 4D 00 00 00", "7D 40", "sleep 3",
                                                        "7D 24", "sleep 3"}));
     for (int i = 0; i < 100; ++i)
-        ASSERT_EQ(c.flashBuffer.Data[i], static_cast<uint8_t>(i * 7)) << i;
-    EXPECT_EQ(CountState(c.flashBuffer, ReadBack), 100);
+        ASSERT_EQ(c.Bench().Flash().Data[i], static_cast<uint8_t>(i * 7)) << i;
+    EXPECT_EQ(CountState(c.Bench().Flash(), ReadBack), 100);
     // 100 bytes: a stage of 1, so the second block shows 100 %.
     EXPECT_EQ(ui.percents, std::vector<int>{100});
 }
@@ -309,7 +309,7 @@ TEST_F(TransferTest, ReadFollowsThePointerWithTheExtendedAddressOnce)
 TEST_F(TransferTest, ExtendedAddressOnlyWhereItChanges)
 {
     Select("ATmega2560/2561");
-    c.boardDelays = {0, 0, 0, 0};
+    c.Bench().Port().boardDelays = {0, 0, 0, 0};
     Board().flash.assign(0x40000, 0xFF);
     size_t from = 0;
     auto extendedAt = [&]() {
@@ -329,23 +329,23 @@ TEST_F(TransferTest, ExtendedAddressOnlyWhereItChanges)
     };
     const std::vector<std::string> twice{"0: 34 4D 00 00 00", "2048: 34 4D 00 01 00"};
 
-    c.flashBuffer.CreateBuffer(0x20000 + 100);
+    c.Bench().Flash().CreateBuffer(0x20000 + 100);
     {
-        ZI1ReadData op(c.WorkerContextFor(&c.projectSettings));
-        op.buffer = &c.flashBuffer;
+        ZI1ReadData op(c.Memory().WorkerContextFor(&c.Bench().Project()));
+        op.buffer = &c.Bench().Flash();
         ASSERT_EQ(op.DoModal(), kOpDone);
     }
     EXPECT_EQ(extendedAt(), twice);
     {
-        ZI1VerifyData v(c.WorkerContextFor(&c.projectSettings));
-        v.buffer = &c.flashBuffer;
+        ZI1VerifyData v(c.Memory().WorkerContextFor(&c.Bench().Project()));
+        v.buffer = &c.Bench().Flash();
         v.limit = 0x20000 + 100;
         ASSERT_EQ(v.DoModal(), kOpDone);
         EXPECT_TRUE(v.matches);
     }
     EXPECT_EQ(extendedAt(), twice);
     {
-        ZI1BlankCheck bc(c.WorkerContextFor(&c.projectSettings));
+        ZI1BlankCheck bc(c.Memory().WorkerContextFor(&c.Bench().Project()));
         ASSERT_EQ(bc.DoModal(), kOpDone);
     }
     EXPECT_EQ(extendedAt(), twice);
@@ -361,37 +361,37 @@ TEST_F(TransferTest, ReadThatStopsHalfwayKeepsWhatArrived)
             reply.resize(10);  // a short reply is a missing one
         }
     };
-    c.flashBuffer.CreateBuffer(256);
-    ZI1ReadData op(c.WorkerContextFor(&c.projectSettings));
-    op.buffer = &c.flashBuffer;
-    EXPECT_EQ(c.RunOperation(op), kOpLinkError);
+    c.Bench().Flash().CreateBuffer(256);
+    ZI1ReadData op(c.Memory().WorkerContextFor(&c.Bench().Project()));
+    op.buffer = &c.Bench().Flash();
+    EXPECT_EQ(RunOperation(c.Report(), op), kOpLinkError);
     EXPECT_EQ(ui.Texts(UiEvent::Box), std::vector<std::string>{Translate(msg::ConnectionError)});
-    EXPECT_EQ(CountState(c.flashBuffer, ReadBack), 128);
-    EXPECT_EQ(CountState(c.flashBuffer, Failed), 128);
+    EXPECT_EQ(CountState(c.Bench().Flash(), ReadBack), 128);
+    EXPECT_EQ(CountState(c.Bench().Flash(), Failed), 128);
 }
 
 TEST_F(TransferTest, At89sReadAndVerifyGoByteByByte)
 {
     Select("AT89S51");
     Board().flash = {0x10, 0x20, 0x30};
-    c.flashBuffer.CreateBuffer(3);
+    c.Bench().Flash().CreateBuffer(3);
     {
-        ZI1ReadData op(c.WorkerContextFor(&c.projectSettings));
-        op.buffer = &c.flashBuffer;
-        ASSERT_EQ(c.RunOperation(op), kOpDone);
+        ZI1ReadData op(c.Memory().WorkerContextFor(&c.Bench().Project()));
+        op.buffer = &c.Bench().Flash();
+        ASSERT_EQ(RunOperation(c.Report(), op), kOpDone);
     }
     EXPECT_EQ(Board().Log(), (std::vector<std::string>{"35 20 00 00", "sleep 5", "35 20 00 01",
                                                        "sleep 5", "35 20 00 02", "sleep 5"}));
-    EXPECT_EQ(c.flashBuffer.Data, (std::vector<uint8_t>{0x10, 0x20, 0x30}));
+    EXPECT_EQ(c.Bench().Flash().Data, (std::vector<uint8_t>{0x10, 0x20, 0x30}));
 
-    c.flashBuffer.SetContents({0x10, 0x21, 0x30, 0x99}, Loaded);
-    ZI1VerifyData v(c.WorkerContextFor(&c.projectSettings));
-    v.buffer = &c.flashBuffer;
+    c.Bench().Flash().SetContents({0x10, 0x21, 0x30, 0x99}, Loaded);
+    ZI1VerifyData v(c.Memory().WorkerContextFor(&c.Bench().Project()));
+    v.buffer = &c.Bench().Flash();
     v.limit = 3;
-    ASSERT_EQ(c.RunOperation(v), kOpDone);
+    ASSERT_EQ(RunOperation(c.Report(), v), kOpDone);
     EXPECT_FALSE(v.matches);
     EXPECT_EQ(v.firstMismatch, 1);
-    EXPECT_EQ(c.flashBuffer.States, (std::vector<uint8_t>{Verified, Failed, Verified, Failed}));
+    EXPECT_EQ(c.Bench().Flash().States, (std::vector<uint8_t>{Verified, Failed, Verified, Failed}));
 }
 
 // Two differences at 10 and 700, a buffer longer than the chip's memory, and a
@@ -404,16 +404,16 @@ TEST_F(TransferTest, VerifyComparesTheWholeRangeAndKeepsTheFirstDifference)
     expected[10] = 0;
     expected[700] = 0;
     expected[999] = 0;
-    c.flashBuffer.SetContents(expected, Loaded);
-    ZI1VerifyData op(c.WorkerContextFor(&c.projectSettings));
-    op.buffer = &c.flashBuffer;
+    c.Bench().Flash().SetContents(expected, Loaded);
+    ZI1VerifyData op(c.Memory().WorkerContextFor(&c.Bench().Project()));
+    op.buffer = &c.Bench().Flash();
     op.limit = 1000;
-    ASSERT_EQ(c.RunOperation(op), kOpDone);
+    ASSERT_EQ(RunOperation(c.Report(), op), kOpDone);
     EXPECT_FALSE(op.matches);
     EXPECT_EQ(op.firstMismatch, 10);
-    EXPECT_EQ(CountState(c.flashBuffer, Verified), 997);
+    EXPECT_EQ(CountState(c.Bench().Flash(), Verified), 997);
     for (int i : {10, 700, 999, 1000, 1099})
-        EXPECT_EQ(c.flashBuffer.States[i], Failed) << i;
+        EXPECT_EQ(c.Bench().Flash().States[i], Failed) << i;
     EXPECT_EQ(Board().Commands().back(), (std::vector<uint8_t>{'}', 1000 % 64}));
 }
 
@@ -422,8 +422,8 @@ TEST_F(TransferTest, BlankCheckAddressesEveryBlockAndStopsAtData)
     Select("ATmega8/8A");
     Board().flash.assign(8192, 0xFF);
     Board().flash[130] = 0x00;
-    ZI1BlankCheck op(c.WorkerContextFor(&c.projectSettings));
-    ASSERT_EQ(c.RunOperation(op), kOpBoardCondition);
+    ZI1BlankCheck op(c.Memory().WorkerContextFor(&c.Bench().Project()));
+    ASSERT_EQ(RunOperation(c.Report(), op), kOpBoardCondition);
     EXPECT_EQ(Board().CommandLog(),
               (std::vector<std::string>{"57 DC", "34 4D 00 00 00", "7D 40", "7D 40", "7D 40"}));
     EXPECT_EQ(op.firstNonBlank, 130);
@@ -435,8 +435,8 @@ TEST_F(TransferTest, BlankCheckOfAnAt89sReadsEveryByteWithoutPauses)
 {
     Select("AT89S51");
     Board().flash.assign(4096, 0xFF);
-    ZI1BlankCheck op(c.WorkerContextFor(&c.projectSettings));
-    ASSERT_EQ(c.RunOperation(op), kOpDone);
+    ZI1BlankCheck op(c.Memory().WorkerContextFor(&c.Bench().Project()));
+    ASSERT_EQ(RunOperation(c.Report(), op), kOpDone);
     EXPECT_EQ(Board().Commands().size(), 4096u);
     EXPECT_TRUE(Board().Sleeps().empty());
     EXPECT_EQ(ui.percents.back(), 98);  // 63 * 100 / 64

@@ -18,7 +18,7 @@ class QAbstractButton;
 namespace zelko::test {
 
 // Points the settings store at a fresh temporary directory and makes the port
-// names "sim..." open the built-in simulator. Call once, before any Controller
+// names "sim..." open the built-in simulator. Call once, before any Commands
 // is made (its settings path is fixed at construction).
 void SetUpDialogTestEnvironment();
 

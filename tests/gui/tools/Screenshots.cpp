@@ -126,13 +126,13 @@ bool ShootDialogs(MainWindow& window, const QString& out, const QString& lang)
         };
     };
     // Lock and fuse bits on port 2's ATmega8 as it comes from the factory.
-    const int port = window.Core().comPort;
-    window.Core().comPort = 2;
+    const int port = window.Core().Bench().Port().port;
+    window.Core().Bench().Port().port = 2;
     WithDialogs(window, kIdLockFuseBits, {[&](QWidget* d) {
                     shot("lockfuse")(d);
                     ClickControl(d, 2);
                 }});
-    window.Core().comPort = port;
+    window.Core().Bench().Port().port = port;
     // Project settings with its lock and fuse bits for the auto-program.
     WithDialogs(window, kIdProjectSettings,
                 {[&](QWidget* d) {
@@ -147,7 +147,7 @@ bool ShootDialogs(MainWindow& window, const QString& out, const QString& lang)
     // The firmware update up to its confirmation, on port 3's board, which is
     // in its bootloader (after the power-cycle prompt, answered by the box
     // handler below).
-    window.Core().comPort = 3;
+    window.Core().Bench().Port().port = 3;
     window.SetFileNameProvider([](FileRequest, bool, const std::string&) { return std::nullopt; });
     QObject::connect(&window, &MainWindow::messageBoxOpened, &window, [](QMessageBox* box) {
         QTimer::singleShot(100, box, [box] { box->accept(); });
@@ -157,7 +157,7 @@ bool ShootDialogs(MainWindow& window, const QString& out, const QString& lang)
                     ClickControl(d, 2);
                 }});
     QObject::disconnect(&window, &MainWindow::messageBoxOpened, &window, nullptr);
-    window.Core().comPort = port;
+    window.Core().Bench().Port().port = port;
     WithDialogs(window, kIdInterfaceSettings, {[&](QWidget* d) {
                     shot("interface-settings")(d);
                     ClickControl(d, 2);
