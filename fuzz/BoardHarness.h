@@ -35,12 +35,13 @@
 #include <string>
 #include <vector>
 
-#include "core/app/Controller.h"
+#include "core/commands/Commands.h"
 #include "core/app/UserInterface.h"
 #include "core/devices/DeviceTable.h"
 #include "core/link/BoardProtocol.h"
 #include "core/link/Clock.h"
 #include "core/link/Transport.h"
+#include "core/text/Messages.h"
 
 namespace zelko::fuzz {
 
@@ -167,20 +168,20 @@ inline size_t RunScript(const uint8_t* script, size_t size,
     const int deviceIndex = FindByName(kDevices[script[0] % kDevices.size()]);
     const uint8_t options = script[1];
     ScriptUi ui((options & 0x10) != 0);
-    Controller c(ui);
-    c.session.serialPort.SetTransportFactory(factory);
-    c.comPort = 1;
-    c.baudIndex = (options >> 2) & 3;
-    ProjectSettings& p = c.projectSettings;
+    Commands c(ui);
+    c.Session().serialPort.SetTransportFactory(factory);
+    c.Bench().Port().port = 1;
+    c.Bench().Port().baudIndex = (options >> 2) & 3;
+    ProjectSettings& p = c.Bench().Project();
     p.DeviceIndex = deviceIndex;
     p.Polling = (options & 1) != 0;
     p.CheckSign = (options & 2) != 0;
     p.NoSynchronization = (options & 0x20) != 0;
     const DeviceRecord& d = DeviceAt(deviceIndex);
 
-    c.flashBuffer.SetContents(Pattern(24u * (script[2] % 64 + 1), 3), Loaded);
+    c.Bench().Flash().SetContents(Pattern(24u * (script[2] % 64 + 1), 3), Loaded);
     if (d.eepromSize > 0)
-        c.eepromBuffer.SetContents(Pattern(script[3] % 80 + 1, 11), Loaded);
+        c.Bench().Eeprom().SetContents(Pattern(script[3] % 80 + 1, 11), Loaded);
     LockFuseSettings bits;
     bits.lockMode = script[3] & 3;
     for (size_t i = 0; i < bits.fuses.size(); ++i)
@@ -204,44 +205,46 @@ inline size_t RunScript(const uint8_t* script, size_t size,
     for (size_t k = 0; k < commands && used < size; ++k) {
         const int command = script[used++] % kCommandCount;
         log.Reset();
-        const std::vector<uint8_t> flashBefore = c.flashBuffer.Data;
-        const std::vector<uint8_t> eepromBefore = c.eepromBuffer.Data;
-        c.FlashVerifyPassed = c.EepromVerifyPassed = false;
+        const std::vector<uint8_t> flashBefore = c.Bench().Flash().Data;
+        const std::vector<uint8_t> eepromBefore = c.Bench().Eeprom().Data;
+        Result r;
         switch (command) {
-        case kReadSignature: c.OnReadSignature(); break;
-        case kReadCalibration: c.OnReadCalibration(); break;
-        case kProgrammerInfo: c.OnProgrammerInfo(); break;
-        case kChipErase: c.OnChipErase(); break;
-        case kProgramFlash: c.OnProgramFlash(); break;
-        case kReadFlash: c.OnReadFlash(); break;
-        case kVerifyFlash: c.OnVerifyFlash(); break;
-        case kProgramEeprom: c.OnProgramEeprom(); break;
-        case kReadEeprom: c.OnReadEeprom(); break;
-        case kVerifyEeprom: c.OnVerifyEeprom(); break;
-        case kBlankCheck: c.OnBlankCheck(); break;
+        case kReadSignature: r = c.Identify().ReadSignature(); break;
+        case kReadCalibration: r = c.Identify().ReadCalibration(); break;
+        case kProgrammerInfo: r = c.Identify().ProgrammerInfo(); break;
+        case kChipErase: r = c.Memory().Erase(); break;
+        case kProgramFlash: r = c.Memory().Program({.eeprom = false, .checkSignature = p.CheckSign}); break;
+        case kReadFlash: r = c.Memory().Read(false); break;
+        case kVerifyFlash: r = c.Memory().Verify(false); break;
+        case kProgramEeprom: r = c.Memory().Program({.eeprom = true, .checkSignature = p.CheckSign}); break;
+        case kReadEeprom: r = c.Memory().Read(true); break;
+        case kVerifyEeprom: r = c.Memory().Verify(true); break;
+        case kBlankCheck: r = c.Memory().BlankCheck(false); break;
         case kReadLockFuse: {
             LockFuseSettings read;
-            c.ReadLockFuse(read);
+            r = c.LockFuse().Read(read);
             break;
         }
-        case kProgramLockFuse: c.ProgramLockFuse(bits, false); break;
-        case kVerifyLockFuse: c.VerifyLockFuse(bits); break;
-        case kAutoProgram: c.RunAutoProgram(false); break;
+        case kProgramLockFuse:
+            r = c.LockFuse().Program({.settings = bits, .consent = GuardConsent::Given, .quiet = false});
+            break;
+        case kVerifyLockFuse: r = c.LockFuse().Verify(bits); break;
+        case kAutoProgram: r = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask}); break;
         default: break;
         }
         if (trace)
             std::fprintf(stderr, "%s: command %d ended %d\n", kDevices[script[0] % kDevices.size()],
-                         command, static_cast<int>(c.LastOutcome));
-        if (c.session.serialPort.IsOpen())
+                         command, static_cast<int>(r.outcome));
+        if (c.Session().serialPort.IsOpen())
             Fail("the port is still open after the command", command);
         if (ui.waitCursor != 0)
             Fail("the wait cursor was not restored", command);
 
-        const bool done = c.LastOutcome == CommandOutcome::Done;
+        const bool done = r.Done();
         if (command == kVerifyFlash || command == kVerifyEeprom) {
             const bool eeprom = command == kVerifyEeprom;
-            const MemoryBuffer& b = c.Buffer(eeprom);
-            const bool passed = eeprom ? c.EepromVerifyPassed : c.FlashVerifyPassed;
+            const MemoryBuffer& b = c.Bench().Buffer(eeprom);
+            const bool passed = r.Done();
             if (b.Data != (eeprom ? eepromBefore : flashBefore))
                 Fail("a verify changed the buffer", command);
             const size_t count = static_cast<size_t>(
@@ -260,7 +263,7 @@ inline size_t RunScript(const uint8_t* script, size_t size,
             Fail("a blank check passed on bytes that are not blank", command);
         if ((command == kReadFlash || command == kReadEeprom) && done) {
             const bool eeprom = command == kReadEeprom;
-            const MemoryBuffer& b = c.Buffer(eeprom);
+            const MemoryBuffer& b = c.Bench().Buffer(eeprom);
             const size_t size = static_cast<size_t>(MemorySize(d, eeprom));
             if (log.readData.size() != size || b.Data.size() < size ||
                 !std::equal(log.readData.begin(), log.readData.end(), b.Data.begin()))
@@ -268,12 +271,16 @@ inline size_t RunScript(const uint8_t* script, size_t size,
         }
         if ((command == kProgramFlash || command == kProgramEeprom) && done && log.notAcknowledged)
             Fail("a program ended Done although a block or page was not acknowledged", command);
-        if (command == kAutoProgram && c.autoProgramOk) {
+        if (command == kAutoProgram && done) {
             if (log.notAcknowledged)
                 Fail("an auto-program passed although a block or page was not acknowledged",
                      command);
-            if ((p.AutoFlashVerify && !c.FlashVerifyPassed) ||
-                (p.AutoEepromVerify && d.eepromSize > 0 && !c.EepromVerifyPassed))
+            // A run that ends Done has passed every verify it made: one that
+            // failed names its memory in the run's Result.
+            const bool verifyFailed = r.failure == FailureClass::Verify;
+            const bool flashFailed = verifyFailed && r.messageId == static_cast<int>(msg::AutoprogramERRORVerifyingFlash);
+            const bool eepromFailed = verifyFailed && r.messageId == static_cast<int>(msg::AutoprogramERRORVerifyingEeprom);
+            if ((p.AutoFlashVerify && flashFailed) || (p.AutoEepromVerify && d.eepromSize > 0 && eepromFailed))
                 Fail("an auto-program passed without its verify passing", command);
         }
     }

@@ -33,7 +33,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/app/Controller.h"
+#include "core/commands/Commands.h"
 #include "core/app/UserInterface.h"
 #include "core/buffers/CounterState.h"
 #include "core/devices/DeviceTable.h"
@@ -126,20 +126,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         WriteFile(CounterCopyPath(project.string()), parts[3]);
 
     QuietUi ui((flags & 1) != 0);
-    Controller c(ui);
-    std::optional<Controller::UnattendedLoads> unattended;
+    Commands c(ui);
+    std::optional<FileCommands::UnattendedScope> unattended;
     if (flags & 2)
-        unattended.emplace(c);
-    if (!c.LoadProject(project.string()))
+        unattended.emplace(c.Files());
+    if (!c.Project().LoadProject(project.string()))
         return 0;
-    const ProjectSettings& p = c.projectSettings;
+    const ProjectSettings& p = c.Bench().Project();
     if (p.DeviceIndex < 0 || p.DeviceIndex >= kDeviceCount)
         Fail("the project names no device of the table");
 
     for (const bool eeprom : {false, true}) {
         if (!(eeprom ? p.AutoIncrement : p.AutoIncrementFlash))
             continue;
-        MemoryBuffer& b = c.Buffer(eeprom);
+        MemoryBuffer& b = c.Bench().Buffer(eeprom);
         const int32_t address = eeprom ? p.AutoIncAddress : p.AutoIncAddressFlash;
         const char* name = eeprom ? "EEPROM" : "Flash";
         const TakenNumber first = TakeSerialNumber(p.ProjectFile, name, b, address, 0);

@@ -14,7 +14,7 @@
 #include "cli/CliOutput.h"
 #include "cli/MemoryJobArgs.h"
 #include "cli/ProgressLines.h"
-#include "core/app/Controller.h"
+#include "core/commands/Commands.h"
 #include "core/app/UserInterface.h"
 
 namespace zelko::cli {
@@ -50,15 +50,15 @@ struct CliOptions {
 // settings file is expected to use, mapped in memory only.
 constexpr int kFirstCommandLinePort = 200;
 
-// Reads the user's settings into a controller and applies --project, --port
+// Reads the user's settings into the commands and applies --project, --port
 // (the one port given), --device and --speed. Returns 0 when all are usable,
-// else the exit status (after a message on stderr). Controllers that run at
+// else the exit status (after a message on stderr). Commands that run at
 // the same time (a gang run) each take their own `portSlot`.
-int PrepareController(const CliOptions& options, Controller& controller, int portSlot = 0);
+int PrepareCommands(const CliOptions& options, Commands& commands, int portSlot = 0);
 
 // Nobody answers zelko-cli's questions while it loads an image: a .hex/.eep
 // file that is not valid Intel HEX fails the command, unless --raw was given.
-void ApplyImageOptions(const CliOptions& options, Controller& controller);
+void ApplyImageOptions(const CliOptions& options, Commands& commands);
 
 // Writes a buffer's bytes to standard output ('-' for a file name): Intel HEX
 // unless `hexFormat` says binary. False, after an error line, when the output
@@ -70,7 +70,7 @@ bool WriteImageToStandardOutput(const MemoryBuffer& buffer, std::optional<bool> 
 bool SameText(const std::string& a, const char* b);
 
 // The device a port number or --port value opens, for messages: "/dev/ttyUSB0".
-std::string PortDescription(const Controller& controller);
+std::string PortDescription(const Commands& commands);
 
 // Whether the device is to be taken from the chip: --device auto, or neither
 // --device nor --project given.
@@ -79,7 +79,7 @@ bool DeviceFromChip(const CliOptions& options);
 // Reads the chip's signature and selects the device it names. 0 when one was
 // found, else the exit status after a message (unknown or locked chip, no
 // answer).
-int SelectDeviceFromChip(Controller& controller, CliUi& ui);
+int SelectDeviceFromChip(Commands& commands, CliUi& ui);
 
 // The check before anything is written or erased: the chip must be the
 // selected device. A locked chip (00 01 02) passes only when the command
@@ -88,7 +88,7 @@ int SelectDeviceFromChip(Controller& controller, CliUi& ui);
 // was refused, for a production log (empty when the chip did not answer).
 // Without `forceable` (autoprogram, whose steps never write another chip)
 // --force changes nothing.
-int CheckChipBeforeWrite(const CliOptions& options, Controller& controller, CliUi& ui,
+int CheckChipBeforeWrite(const CliOptions& options, Commands& commands, CliUi& ui,
                          bool erasesFirst, std::string* refusal = nullptr, bool forceable = true);
 
 // The auto-program's consent for the project's lock and fuse bits: the run's
@@ -102,12 +102,12 @@ void SetFuseGuard(const CliOptions& options, CliUi& ui, const std::string& devic
 // the erase selected, must be device `selected` after all (--force turns a
 // refusal into a warning). Selects `selected` again. 0 to go on, else the
 // exit status (after a message).
-int CheckChipOpenedByErase(const CliOptions& options, Controller& controller, int selected);
+int CheckChipOpenedByErase(const CliOptions& options, Commands& commands, int selected);
 
 // The check before a read or a verify: a locked chip answers with filler, not
 // its memory, and stops the command; another device than the selected one is
 // a warning. 0 to go on, else the exit status (after a message).
-int CheckChipBeforeRead(Controller& controller, CliUi& ui);
+int CheckChipBeforeRead(Commands& commands, CliUi& ui);
 
 class CliUi : public UserInterface {
 public:
@@ -123,8 +123,8 @@ public:
     // Waits for the operation; Ctrl-C asks it to stop after the current block.
     void RunOperation(OperationControl& op) override;
 
-    // The controller whose port names the errors of a board exchange.
-    Controller* controller = nullptr;
+    // The commands whose port names the errors of a board exchange.
+    Commands* commands = nullptr;
     // Set while a command talks to the board: its errors name the port.
     bool talkingToBoard = false;
     // The command also reads files meanwhile (an auto-program run): only
@@ -175,11 +175,11 @@ private:
     bool stageFailed_ = false;
 };
 
-// One command's front end and controller, wired together.
+// One command's front end and its commands, wired together.
 struct CliSession {
-    explicit CliSession(const CliOptions& options) : ui(options), c(ui) { ui.controller = &c; }
+    explicit CliSession(const CliOptions& options) : ui(options), c(ui) { ui.commands = &c; }
     CliUi ui;
-    Controller c;
+    Commands c;
 };
 
 // The image a command writes or compares.
@@ -188,7 +188,7 @@ struct ImageArgument {
     std::string file;
 };
 
-// PrepareController; then the image, when the command has one (a file that
+// PrepareCommands; then the image, when the command has one (a file that
 // cannot be read stops the command before the chip is touched); then, when
 // asked for, the device from the chip. 0, or the exit status after a message.
 int PrepareSession(const CliOptions& options, CliSession& s, const ImageArgument* image = nullptr);

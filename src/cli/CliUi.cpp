@@ -10,7 +10,7 @@
 
 #include "cli/CliOptions.h"
 #include "core/text/Messages.h"
-#include "core/app/Controller.h"
+#include "core/commands/Commands.h"
 #include "core/storage/SafeOpen.h"
 
 namespace zelko::cli {
@@ -137,7 +137,7 @@ void CliUi::ShowStatusLine(const std::string& text)
             onActivity(text, -1);
     }
     if (role == Role::Error && !gangBoard) {
-        PrintError(Prefixed(talkingToBoard && controller ? PortDescription(*controller) + ": " + text : text));
+        PrintError(Prefixed(talkingToBoard && commands ? PortDescription(*commands) + ": " + text : text));
         return;
     }
     if (role == Role::Step || gangBoard || statusRepeatsResult)
@@ -181,14 +181,14 @@ void CliUi::ShowBox(const std::string& text, const std::string& /*title*/, BoxIc
     std::string line = text;
     if (!saveTarget.empty() && IsMessage(text, msg::CannotSaveFile))
         line = Text(msg::CannotWriteFile, saveTarget.c_str(), OutputProblem(saveTarget, error).c_str());
-    if (talkingToBoard && controller) {
+    if (talkingToBoard && commands) {
         // In an auto-program run only what happens on the line names the
         // port: a file that cannot be read between two sessions names itself.
-        const SerialPort& port = controller->session.serialPort;
+        const SerialPort& port = commands->Session().serialPort;
         if (!port.IsOpen() && !port.LastError().empty())
             line = Text(msg::CannotOpen, port.DeviceName().c_str(), port.LastError().c_str());
         else if ((port.IsOpen() || !readsFilesToo) && !gangBoard)  // a gang run's lines begin with the port
-            line = PortDescription(*controller) + ": " + text;
+            line = PortDescription(*commands) + ": " + text;
         if (linkFailure && port.LastError().empty())
             line += Translate(port.ReplyMissed() ? msg::BoardDidNotAnswer : msg::BoardAnsweredOtherwise);
     }

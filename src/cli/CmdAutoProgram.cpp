@@ -23,7 +23,7 @@
 #include "cli/LockFuseSteps.h"
 #include "cli/StationLoop.h"
 #include "core/text/Messages.h"
-#include "core/app/Controller.h"
+#include "core/commands/Commands.h"
 #include "core/storage/IniFile.h"
 #include "core/buffers/ProjectFile.h"
 #include "core/buffers/SerialFormat.h"
@@ -44,14 +44,14 @@ struct BoardResult {
 
 // The serial number a run gave its chip, as the chip holds it: the counter's
 // field of the first memory that steps one.
-std::string SerialGiven(Controller& c)
+std::string SerialGiven(Commands& c)
 {
-    const ProjectSettings& p = c.projectSettings;
+    const ProjectSettings& p = c.Bench().Project();
     const SerialFormat format = SerialFormatFromKey(p.SerialNumberFormat);
     for (const bool eeprom : {false, true}) {
         const bool stepped = eeprom ? p.AutoIncrement : p.AutoIncrementFlash;
         const int32_t address = eeprom ? p.AutoIncAddress : p.AutoIncAddressFlash;
-        const MemoryBuffer& b = c.Buffer(eeprom);
+        const MemoryBuffer& b = c.Bench().Buffer(eeprom);
         const size_t n = SerialFieldWidth(format, address);
         const int32_t length = std::min<int32_t>(b.Length, static_cast<int32_t>(b.Data.size()));
         if (!stepped || address < 0 || address >= length || static_cast<int32_t>(n) > address + 1)
@@ -63,28 +63,29 @@ std::string SerialGiven(Controller& c)
 
 // What the run did, into the command's record: why it failed, the bytes, the
 // serial number and the lock and fuse bytes written.
-void NoteRun(Controller& c, bool done)
+void NoteRun(Commands& c, const Result& run)
 {
+    const bool done = run.Done();
     CommandRecord& r = Record();
-    r.bytesWritten = c.BytesWritten;
-    r.bytesVerified = c.BytesVerified;
-    r.mismatches = c.LastVerifyMismatches;
-    r.mismatchCount = c.LastVerifyMismatchCount;
-    r.chip = c.SelectedDevice().name;
+    r.bytesWritten = run.bytesWritten;
+    r.bytesVerified = run.bytesVerified;
+    r.mismatches = run.mismatches;
+    r.mismatchCount = run.mismatchCount;
+    r.chip = c.Bench().SelectedDevice().name;
     if (done) {
         r.serial = SerialGiven(c);
-        if (c.projectSettings.ProgramFuse)
-            for (const auto& [name, value] : FuseBytesOf(c.SelectedDevice(), c.projectSettings.LockFuse))
+        if (c.Bench().Project().ProgramFuse)
+            for (const auto& [name, value] : FuseBytesOf(c.Bench().SelectedDevice(), c.Bench().Project().LockFuse))
                 NoteFuse(name, value);
         return;
     }
-    if (c.LastOutcome == CommandOutcome::Cancelled)
+    if (run.outcome == CommandOutcome::Cancelled)
         NoteFailure(FailureClass::Cancelled);
-    else if (c.LastFailure != FailureClass::None)
-        NoteFailure(c.LastFailure);
+    else if (run.failure != FailureClass::None)
+        NoteFailure(run.failure);
 }
 
-// One board's run: its own controller and user interface, so that boards
+// One board's run: its own commands and user interface, so that boards
 // share nothing but the files.
 BoardResult RunOneBoard(const CliOptions& options, const std::string& project, int slot, bool gang,
                         const std::function<void(CliUi&)>& station = {})
@@ -98,22 +99,23 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
         own.ports = {options.ports[static_cast<size_t>(slot)]};
     CliSession session(own);
     CliUi& ui = session.ui;
-    Controller& c = session.c;
+    Commands& c = session.c;
     bool unreachable = false;
-    if (options.log)
-        c.productionLogPath = *options.log;
-    c.productionOperator = options.operatorName;
-    c.productionLot = options.lot;
+    // The production log --log names (else the project's), and the operator
+    // and lot columns of its lines.
+    const std::string productionLog = options.log ? *options.log : std::string();
+    // The run's last message: its DONE line, or why it stopped.
+    std::string verdict;
     ui.gangBoard = gang;
     ui.readsFilesToo = true;
     if (gang) {
         ui.linePrefix = "[" + own.ports.front() + "] ";
-        c.messages.logPrefix = ui.linePrefix;  // the boards share log.txt
+        c.Messages().logPrefix = ui.linePrefix;  // the boards share log.txt
     }
     if (station)
         station(ui);
-    result.status = PrepareController(own, c, slot);
-    result.port = c.comPort ? PortDescription(c) : own.ports.empty() ? std::string() : own.ports.front();
+    result.status = PrepareCommands(own, c, slot);
+    result.port = c.Bench().Port().port ? PortDescription(c) : own.ports.empty() ? std::string() : own.ports.front();
     bool chipChecked = false;
     if (result.status == kExitOk) {
         // The job's device must be the chip on the board: checked before the
@@ -121,14 +123,14 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
         // run loads the project with its images.
         IniFile ini;
         if (ini.Load(project)) {
-            ReadProjectKeys(ini, c.projectSettings);
-            c.projectSettings.ProductionLog =
+            ReadProjectKeys(ini, c.Bench().Project());
+            c.Bench().Project().ProductionLog =
                 ResolveProjectPath(project, ini.ReadString("Files", "ProductionLog", ""));
             std::string refusal;
             // --force cannot make a run program another chip (its steps
             // stop at one), only erase it first.
             result.status =
-                CheckChipBeforeWrite(own, c, ui, c.projectSettings.AutoErase, &refusal, false);
+                CheckChipBeforeWrite(own, c, ui, c.Bench().Project().AutoErase, &refusal, false);
             // Checked here: the run does not ask the chip again.
             chipChecked = result.status == kExitOk;
             if (!refusal.empty()) {
@@ -136,20 +138,18 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
                 // gets its line too, with the chip's signature.
                 Result unit = Result::Failure(FailureClass::WrongChip);
                 unit.text = refusal;
-                ProductionRun(c.Bench(), c.session, c.Report(), c.productionLogPath, ProductionRun::Board::Ask,
-                              c.productionOperator, c.productionLot)
+                ProductionRun(c.Bench(), c.Session(), c.Report(), productionLog, ProductionRun::Board::Ask,
+                              options.operatorName, options.lot)
                     .Finish(unit);
-                c.autoProgramVerdict = unit.text;
-                c.LastOutcome = CommandOutcome::Failed;
+                verdict = unit.text;
             } else if (result.status != kExitOk) {
                 // The board could not be reached or did not answer: the unit
                 // still failed, and the log says why.
                 Result unit = Result::Failure(FailureClass::NoBoard);
                 unit.text = ui.lastErrorLine;
-                ProductionRun(c.Bench(), c.session, c.Report(), c.productionLogPath,
-                              ProductionRun::Board::Unreachable, c.productionOperator, c.productionLot)
+                ProductionRun(c.Bench(), c.Session(), c.Report(), productionLog,
+                              ProductionRun::Board::Unreachable, options.operatorName, options.lot)
                     .Finish(unit);
-                c.LastOutcome = CommandOutcome::Failed;  // the screen says why, as before
                 // The summary names the port's own reason, not what the
                 // record's writing repeated after it.
                 ui.lastErrorLine = unit.text;
@@ -161,32 +161,36 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
         AutoProgramRequest request;
         request.quiet = options.quiet;
         request.chipChecked = chipChecked;
-        SetFuseGuard(own, ui, c.SelectedDevice().name, request);
+        request.productionLogPath = productionLog;
+        request.productionOperator = options.operatorName;
+        request.productionLot = options.lot;
+        SetFuseGuard(own, ui, c.Bench().SelectedDevice().name, request);
         if (result.status == kExitOk && options.dryRun) {
             // Everything a run checks, nothing it writes: no erase, no
             // serial number, no production-log line.
-            const std::string refusal = c.DryRunAutoProgram(project, request);
+            const std::string refusal = c.AutoProgram().DryRun(project, request);
             if (refusal.empty()) {
-                c.autoProgramVerdict = Translate(msg::DryRunOk);
-                PrintStatus(ui.linePrefix + c.autoProgramVerdict);
+                verdict = Translate(msg::DryRunOk);
+                PrintStatus(ui.linePrefix + verdict);
             } else {
-                c.autoProgramVerdict = refusal;
+                verdict = refusal;
                 if (!gang && refusal != ui.lastError)  // the guard's refusal is printed already
                     PrintError(refusal);
                 result.status = kExitFailed;
             }
         } else if (result.status == kExitOk) {
             ui.talkingToBoard = true;
-            c.RunCommandLineAutoProgram(project, request);
-            result.status = c.LastOutcome == CommandOutcome::Done ? kExitOk : kExitFailed;
-            NoteRun(c, result.status == kExitOk);
+            const Result run = c.AutoProgram().RunProject(project, request, c.Settings().Notice());
+            verdict = run.text;
+            result.status = run.Done() ? kExitOk : kExitFailed;
+            NoteRun(c, run);
             // --quiet prints no verdict of success: log.txt was to hold it.
-            if (const std::string failure = c.messages.QuietLogFailure(c.AutoProgramVerdictLine());
+            if (const std::string failure = c.Messages().QuietLogFailure(AutoProgramCommands::VerdictLine(run));
                 options.quiet && !failure.empty())
                 PrintWarning(ui.linePrefix + failure);
         }
     }
-    result.outcome = c.autoProgramVerdict.empty() ? ui.lastStatus : c.autoProgramVerdict;
+    result.outcome = verdict.empty() ? ui.lastStatus : verdict;
     // The error as printed, with the port's own reason (a missing device, a
     // busy port) rather than the generic connection error.
     result.error = ui.lastErrorLine.empty() ? ui.lastError : ui.lastErrorLine;

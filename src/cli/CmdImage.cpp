@@ -11,14 +11,14 @@
 #include "cli/CliOptions.h"
 #include "cli/CommandRecord.h"
 #include "core/text/Messages.h"
-#include "core/app/Controller.h"
+#include "core/commands/Commands.h"
 #include "core/buffers/ImageFile.h"
 
 namespace zelko::cli {
 
-void ApplyImageOptions(const CliOptions& options, Controller& controller)
+void ApplyImageOptions(const CliOptions& options, Commands& commands)
 {
-    controller.Files().SetBrokenHex(options.raw ? FileCommands::BrokenHex::LoadRaw
+    commands.Files().SetBrokenHex(options.raw ? FileCommands::BrokenHex::LoadRaw
                                                 : FileCommands::BrokenHex::Refuse);
 }
 
@@ -43,20 +43,20 @@ namespace {
 int ImageInfo(CliOptions& options, const std::string& file)
 {
     CliUi ui(options);
-    Controller controller(ui);
-    ApplyImageOptions(options, controller);
-    MemoryBuffer& buffer = controller.Buffer(options.eeprom);
-    if (!CheckReadableFile(file) || controller.LoadImageFile(buffer, file) != Controller::LoadOutcome::Read)
+    Commands commands(ui);
+    ApplyImageOptions(options, commands);
+    MemoryBuffer& buffer = commands.Bench().Buffer(options.eeprom);
+    if (!CheckReadableFile(file) || commands.Files().LoadImageFile(buffer, file) != FileCommands::LoadOutcome::Read)
         return kExitFailed;
-    controller.ReportLength(buffer);
+    commands.Files().ReportLength(buffer);
     return kExitOk;
 }
 
 int ImageConvert(CliOptions& options, const std::string& in, const std::string& out)
 {
     CliUi ui(options);
-    Controller controller(ui);
-    ApplyImageOptions(options, controller);
+    Commands commands(ui);
+    ApplyImageOptions(options, commands);
     // A conversion copies the image exactly: the Flash buffer's word padding
     // would add a byte to odd-length images, so the bytes pass through a
     // buffer that never pads, wired to the project like the real ones.
@@ -64,15 +64,15 @@ int ImageConvert(CliOptions& options, const std::string& in, const std::string& 
     if (toStdout)
         SendStatusToStandardError(true);
     MemoryBuffer buffer(true);
-    buffer.Project = &controller.projectSettings;
-    buffer.Owner = controller.Buffer(options.eeprom).Owner;
-    if (!CheckReadableFile(in) || controller.LoadImageFile(buffer, in) != Controller::LoadOutcome::Read)
+    buffer.Project = &commands.Bench().Project();
+    buffer.Owner = commands.Bench().Buffer(options.eeprom).Owner;
+    if (!CheckReadableFile(in) || commands.Files().LoadImageFile(buffer, in) != FileCommands::LoadOutcome::Read)
         return kExitFailed;
     ui.saveTarget = out;
     if (toStdout ? !WriteImageToStandardOutput(buffer, options.hexFormat)
-                 : !controller.SaveFile(buffer, out, options.hexFormat))
+                 : !commands.Files().SaveFile(buffer, out, options.hexFormat))
         return kExitFailed;
-    controller.ShowStatus(Text(options.eeprom ? msg::EepromLength0xBytes : msg::FlashLength0xBytes, buffer.Length, buffer.Length,
+    commands.Messages().ShowStatus(Text(options.eeprom ? msg::EepromLength0xBytes : msg::FlashLength0xBytes, buffer.Length, buffer.Length,
                                  static_cast<unsigned>(buffer.Checksum())));
     return kExitOk;
 }

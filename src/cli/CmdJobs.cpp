@@ -18,7 +18,7 @@
 #include "cli/LockFuseSteps.h"
 #include "cli/MemoryJobArgs.h"
 #include "cli/MemorySteps.h"
-#include "core/app/Controller.h"
+#include "core/commands/Commands.h"
 #include "core/storage/FileWrite.h"
 #include "core/buffers/ImageFile.h"
 #include "core/text/MessageIdsCli.h"
@@ -90,9 +90,9 @@ bool JobBytes(CliSession& s, const MemoryJob& job, std::vector<uint8_t>& bytes)
     if (!CheckReadableFile(job.file))
         return false;
     MemoryBuffer buffer(true);  // never padded: the file's bytes as they are
-    buffer.Project = &s.c.projectSettings;
-    buffer.Owner = s.c.Buffer(false).Owner;
-    if (s.c.LoadImageFile(buffer, job.file) != Controller::LoadOutcome::Read) {
+    buffer.Project = &s.c.Bench().Project();
+    buffer.Owner = s.c.Bench().Buffer(false).Owner;
+    if (s.c.Files().LoadImageFile(buffer, job.file) != FileCommands::LoadOutcome::Read) {
         NoteFailure(FailureClass::File);
         return false;
     }
@@ -135,7 +135,7 @@ bool CheckFiles(CliSession& s, const std::vector<MemoryJob>& jobs)
 // Reads a whole memory of the chip into its buffer.
 bool ReadMemory(CliSession& s, bool eeprom)
 {
-    const DeviceRecord& d = s.c.SelectedDevice();
+    const DeviceRecord& d = s.c.Bench().SelectedDevice();
     if (eeprom && d.eepromSize <= 0) {
         PrintError(Text(msg::NoEeprom, d.name));
         return false;
@@ -159,7 +159,7 @@ bool ReadFuseByte(const CliOptions& options, CliSession& s, const MemoryJob& job
             value = v;
             return true;
         }
-    PrintError(Text(msg::NoSuchFuseByte, s.c.SelectedDevice().name, FuseWord(job.memory)));
+    PrintError(Text(msg::NoSuchFuseByte, s.c.Bench().SelectedDevice().name, FuseWord(job.memory)));
     return false;
 }
 
@@ -167,11 +167,11 @@ bool ReadFuseByte(const CliOptions& options, CliSession& s, const MemoryJob& job
 bool ReadIdentity(CliSession& s, const MemoryJob& job, std::vector<uint8_t>& bytes)
 {
     if (job.memory == JobMemory::Signature) {
-        for (const int b : s.c.session.lastSignature)
+        for (const int b : s.c.Session().lastSignature)
             bytes.push_back(static_cast<uint8_t>(b));
         return true;
     }
-    const DeviceRecord& d = s.c.SelectedDevice();
+    const DeviceRecord& d = s.c.Bench().SelectedDevice();
     if (d.calibrationCount <= 0) {
         PrintError(Text(msg::NoCalibrationBytes, d.name));
         return false;
@@ -212,7 +212,7 @@ bool SameBytes(const MemoryJob& job, const std::vector<uint8_t>& chip, const std
 
 bool RunJob(const CliOptions& options, CliSession& s, const MemoryJob& job, const ProgramRequest* request)
 {
-    Controller& c = s.c;
+    Commands& c = s.c;
     const bool eeprom = job.memory == JobMemory::Eeprom;
     if (IsImage(job.memory)) {
         switch (job.action) {
@@ -227,7 +227,7 @@ bool RunJob(const CliOptions& options, CliSession& s, const MemoryJob& job, cons
         case JobAction::Read: {
             if (!ReadMemory(s, eeprom))
                 return false;
-            const MemoryBuffer& b = c.Buffer(eeprom);
+            const MemoryBuffer& b = c.Bench().Buffer(eeprom);
             const size_t length = std::min(b.Data.size(), static_cast<size_t>(std::max(b.Length, 0)));
             return WriteOutput(job, std::vector<uint8_t>(b.Data.begin(),
                                                          b.Data.begin() + static_cast<std::ptrdiff_t>(length)));
@@ -266,17 +266,17 @@ bool RunJob(const CliOptions& options, CliSession& s, const MemoryJob& job, cons
 // Holds the board session for the whole job; the session ends with it.
 class HeldSession {
 public:
-    explicit HeldSession(Controller& c) : c_(c) { c_.session.HoldSession(c_.baudIndex); }
+    explicit HeldSession(Commands& c) : c_(c) { c_.Session().HoldSession(c_.Bench().Port().baudIndex); }
     ~HeldSession()
     {
-        if (!c_.session.ReleaseSession())
+        if (!c_.Session().ReleaseSession())
             PrintWarning(Translate(msg::WarningIncorrectDisconnection));
     }
     HeldSession(const HeldSession&) = delete;
     HeldSession& operator=(const HeldSession&) = delete;
 
 private:
-    Controller& c_;
+    Commands& c_;
 };
 
 }  // namespace
@@ -296,8 +296,8 @@ int RunMemoryJobs(const CliOptions& options)
         flashWrite = flashWrite || (job.memory == JobMemory::Flash && job.action == JobAction::Write);
     }
     CliSession s(options);
-    Controller& c = s.c;
-    if (const int status = PrepareController(options, c); status != kExitOk)
+    Commands& c = s.c;
+    if (const int status = PrepareCommands(options, c); status != kExitOk)
         return status;
     if (!CheckFiles(s, m.jobs))
         return kExitFailed;
@@ -315,7 +315,7 @@ int RunMemoryJobs(const CliOptions& options)
     } else if (const int status = CheckChipBeforeRead(c, s.ui); status != kExitOk) {
         return status;
     }
-    const auto& before = c.session.lastSignature;
+    const auto& before = c.Session().lastSignature;
     const bool lockedBefore = erase && !s.ui.chipIdentified && IsLockedSignature(before[0], before[1], before[2]);
     // The chip is known now: the steps do not ask it again.
     s.ui.chipIdentified = true;
@@ -335,7 +335,7 @@ int RunMemoryJobs(const CliOptions& options)
     }
 
     if (erase) {
-        const int selected = c.CurrentDeviceIndex();
+        const int selected = c.Bench().DeviceIndex();
         if (!Erase(c, s.ui))
             return kExitFailed;
         if (lockedBefore)

@@ -11,7 +11,7 @@
 #include "cli/CliOptions.h"
 #include "cli/CommandRecord.h"
 #include "core/text/Messages.h"
-#include "core/app/Controller.h"
+#include "core/commands/Commands.h"
 #include "core/storage/IniFile.h"
 #include "core/devices/DeviceNames.h"
 #include "core/devices/DeviceTable.h"
@@ -31,11 +31,11 @@ std::string DeviceList(const std::vector<int>& indices)
 }
 
 // Selects the device --device names; 0, or kExitUsage after a message.
-int ApplyDeviceName(const std::string& name, Controller& c)
+int ApplyDeviceName(const std::string& name, Commands& c)
 {
     const DeviceNameMatch m = FindDevice(name);
     if (m.index >= 0) {
-        c.projectSettings.DeviceIndex = m.index;
+        c.Bench().Project().DeviceIndex = m.index;
         return kExitOk;
     }
     if (const PartId* part = m.unsupportedPart)
@@ -62,9 +62,9 @@ bool IsLocked(const std::array<int, 3>& s)
 
 // The device the signature just read names; -1, after an error naming the
 // port, when none does (a locked chip, or an unknown one).
-int DeviceOfSignature(const Controller& c)
+int DeviceOfSignature(Commands& c)
 {
-    const auto& s = c.session.lastSignature;
+    const auto& s = c.Session().lastSignature;
     const int index = FindBySignature(s[0], s[1], s[2]);
     if (index >= 0)
         return index;
@@ -86,27 +86,27 @@ std::string WrongChipText(const std::string& port, const std::array<int, 3>& s, 
 
 // Reads the signature with the selected device's instruction, as the
 // Read Signature command does; false when the bytes did not come.
-bool ReadSignature(Controller& c, CliUi& ui)
+bool ReadSignature(Commands& c, CliUi& ui)
 {
     ui.talkingToBoard = true;
-    c.OnReadSignature();
+    const Result r = c.Identify().ReadSignature();
     ui.talkingToBoard = false;
     // A locked chip has told its (locked) signature too.
-    const bool read = c.LastOutcome == CommandOutcome::Done || c.LastOutcome == CommandOutcome::Locked;
+    const bool read = r.outcome == CommandOutcome::Done || r.outcome == CommandOutcome::Locked;
     if (read)
-        Record().signature = c.session.lastSignature;
+        Record().signature = c.Session().lastSignature;
     else if (!ui.silent)
-        NoteFailure(c.LastFailure != FailureClass::None ? c.LastFailure : FailureClass::Other);
+        NoteFailure(r.failure != FailureClass::None ? r.failure : FailureClass::Other);
     return read;
 }
 
 // Reads the signature for a check: the read selects the device it
 // recognises, but the command goes on with the one it was given.
-bool ReadSignatureForCheck(Controller& c, CliUi& ui)
+bool ReadSignatureForCheck(Commands& c, CliUi& ui)
 {
-    const int selected = c.CurrentDeviceIndex();
+    const int selected = c.Bench().DeviceIndex();
     const bool read = ReadSignature(c, ui);
-    c.projectSettings.DeviceIndex = selected;
+    c.Bench().Project().DeviceIndex = selected;
     return read;
 }
 
@@ -134,28 +134,28 @@ int GoOnOnlyIfForced(const CliOptions& options, const std::string& problem, bool
 // answers only its family's own instructions: when the first read names no
 // device, those are tried quietly, and one that names a device is read again
 // in the open so that the lines come as usual.
-bool ReadSignatureOfAnyChip(Controller& c, CliUi& ui)
+bool ReadSignatureOfAnyChip(Commands& c, CliUi& ui)
 {
     if (!ReadSignature(c, ui))
         return false;
-    const std::array<int, 3> first = c.session.lastSignature;
+    const std::array<int, 3> first = c.Session().lastSignature;
     if (FindBySignature(first[0], first[1], first[2]) >= 0 || IsLocked(first))
         return true;
-    const int selected = c.CurrentDeviceIndex();
+    const int selected = c.Bench().DeviceIndex();
     for (const char* family : {"AT89S51", "AT89S8253"}) {
         const int probe = FindByName(family);
         if (probe < 0 || DeviceAt(probe).interfaceKind == DeviceAt(selected).interfaceKind)
             continue;
-        c.projectSettings.DeviceIndex = probe;
+        c.Bench().Project().DeviceIndex = probe;
         ui.silent = true;
         const bool read = ReadSignature(c, ui);
         ui.silent = false;
-        const auto& s = c.session.lastSignature;
+        const auto& s = c.Session().lastSignature;
         if (read && FindBySignature(s[0], s[1], s[2]) >= 0)
             return ReadSignature(c, ui);
     }
-    c.projectSettings.DeviceIndex = selected;
-    c.session.lastSignature = first;
+    c.Bench().Project().DeviceIndex = selected;
+    c.Session().lastSignature = first;
     return true;
 }
 
@@ -166,12 +166,12 @@ bool SameText(const std::string& a, const char* b)
     return b && IniFile::NamesEqual(a, b);
 }
 
-std::string PortDescription(const Controller& controller)
+std::string PortDescription(const Commands& commands)
 {
-    const std::string device = PortDevice(controller.comPort);
-    if (controller.comPort >= kFirstCommandLinePort || device.empty())
-        return device.empty() ? Text(msg::PortNumber, controller.comPort) : device;
-    return Text(msg::PortNumberDevice, controller.comPort, device.c_str());
+    const std::string device = PortDevice(commands.Bench().Port().port);
+    if (commands.Bench().Port().port >= kFirstCommandLinePort || device.empty())
+        return device.empty() ? Text(msg::PortNumber, commands.Bench().Port().port) : device;
+    return Text(msg::PortNumberDevice, commands.Bench().Port().port, device.c_str());
 }
 
 bool DeviceFromChip(const CliOptions& options)
@@ -181,17 +181,17 @@ bool DeviceFromChip(const CliOptions& options)
     return !options.project;
 }
 
-int PrepareController(const CliOptions& options, Controller& c, int portSlot)
+int PrepareCommands(const CliOptions& options, Commands& c, int portSlot)
 {
     sim::RegisterBuiltInSimulator();
     ApplyImageOptions(options, c);
     // The settings' language was chosen before the options were read; --lang
     // may have changed it since.
     const bool russian = LanguageRussian;
-    c.LoadSettings();
+    c.Settings().Load();
     LanguageRussian = russian;
 
-    if (options.project && !c.LoadProject(*options.project)) {
+    if (options.project && !c.Project().LoadProject(*options.project)) {
         NoteFailure(FailureClass::File);
         return kExitFailed;
     }
@@ -206,13 +206,13 @@ int PrepareController(const CliOptions& options, Controller& c, int portSlot)
                 PrintError(Text(msg::PortNumberRange, p.c_str(), kFirstCommandLinePort - 1));
                 return kExitUsage;
             }
-            c.comPort = static_cast<int>(n);
+            c.Bench().Port().port = static_cast<int>(n);
         } else {
             SetPortOverride(kFirstCommandLinePort + portSlot, p);
-            c.comPort = kFirstCommandLinePort + portSlot;
+            c.Bench().Port().port = kFirstCommandLinePort + portSlot;
         }
     }
-    if (c.comPort == 0) {
+    if (c.Bench().Port().port == 0) {
         PrintError(Translate(msg::NoPort));
         return kExitNoBoard;
     }
@@ -221,36 +221,36 @@ int PrepareController(const CliOptions& options, Controller& c, int portSlot)
             return status;
     }
     if (options.speed)
-        c.baudIndex = *options.speed;
-    Record().chip = c.SelectedDevice().name;
+        c.Bench().Port().baudIndex = *options.speed;
+    Record().chip = c.Bench().SelectedDevice().name;
     Record().port = PortDescription(c);
     return kExitOk;
 }
 
-int SelectDeviceFromChip(Controller& c, CliUi& ui)
+int SelectDeviceFromChip(Commands& c, CliUi& ui)
 {
     if (!ReadSignatureOfAnyChip(c, ui))
         return kExitFailed;
     const int index = DeviceOfSignature(c);
     if (index < 0)
         return kExitFailed;
-    c.projectSettings.DeviceIndex = index;
+    c.Bench().Project().DeviceIndex = index;
     ui.chipIdentified = true;
     Record().chip = DeviceAt(index).name;
     PrintStep(Text(msg::DeviceFromSignature, DeviceAt(index).name,
-                     SignatureText(c.session.lastSignature).c_str()));
+                     SignatureText(c.Session().lastSignature).c_str()));
     return kExitOk;
 }
 
-int CheckChipBeforeWrite(const CliOptions& options, Controller& c, CliUi& ui, bool erasesFirst,
+int CheckChipBeforeWrite(const CliOptions& options, Commands& c, CliUi& ui, bool erasesFirst,
                          std::string* refusal, bool forceable)
 {
     if (ui.chipIdentified)
         return kExitOk;  // the device was taken from this very chip
-    const DeviceRecord& device = c.SelectedDevice();
+    const DeviceRecord& device = c.Bench().SelectedDevice();
     if (!ReadSignatureForCheck(c, ui))
         return kExitFailed;
-    const auto& s = c.session.lastSignature;
+    const auto& s = c.Session().lastSignature;
     // A locked chip may be written when the erase comes first: it unlocks
     // the chip and checks the signature again.
     const ChipDecision decision = DecideChipBeforeWrite(device, s, erasesFirst);
@@ -262,15 +262,15 @@ int CheckChipBeforeWrite(const CliOptions& options, Controller& c, CliUi& ui, bo
     if (GoOnOnlyIfForced(options, problem, forceable, decision.fit == ChipFit::Locked) == kExitOk)
         return kExitOk;
     if (refusal)
-        *refusal = decision.fit == ChipFit::Locked ? problem : c.ChipMismatchText(s);
+        *refusal = decision.fit == ChipFit::Locked ? problem : c.Memory().ChipMismatchText(s);
     return kExitFailed;
 }
 
-int CheckChipOpenedByErase(const CliOptions& options, Controller& c, int selected)
+int CheckChipOpenedByErase(const CliOptions& options, Commands& c, int selected)
 {
     const DeviceRecord& device = DeviceAt(selected);
-    c.projectSettings.DeviceIndex = selected;
-    const auto& s = c.session.lastSignature;
+    c.Bench().Project().DeviceIndex = selected;
+    const auto& s = c.Session().lastSignature;
     if (SignatureBelongsTo(device, s[0], s[1], s[2]))
         return kExitOk;
     return GoOnOnlyIfForced(options, WrongChipText(PortDescription(c), s, device));
@@ -280,13 +280,13 @@ bool LoadImageArgument(CliSession& s, const ImageArgument& image)
 {
     if (!CheckReadableFile(image.file))
         return false;
-    if (s.c.LoadImageFile(s.c.Buffer(image.eeprom), image.file) != Controller::LoadOutcome::Read) {
+    if (s.c.Files().LoadImageFile(s.c.Bench().Buffer(image.eeprom), image.file) != FileCommands::LoadOutcome::Read) {
         NoteFailure(FailureClass::File);
         return false;
     }
     // An empty file is refused before the board is asked anything: a program
     // would erase the chip and then have nothing to write.
-    if (!s.c.Buffer(image.eeprom).HasData()) {
+    if (!s.c.Bench().Buffer(image.eeprom).HasData()) {
         NoteFailure(FailureClass::File);
         PrintError(Text(msg::ImageEmpty, image.file.c_str()));
         return false;
@@ -296,7 +296,7 @@ bool LoadImageArgument(CliSession& s, const ImageArgument& image)
 
 int PrepareSession(const CliOptions& options, CliSession& s, const ImageArgument* image)
 {
-    if (const int status = PrepareController(options, s.c); status != kExitOk)
+    if (const int status = PrepareCommands(options, s.c); status != kExitOk)
         return status;
     if (image && !LoadImageArgument(s, *image))
         return kExitFailed;
@@ -305,14 +305,14 @@ int PrepareSession(const CliOptions& options, CliSession& s, const ImageArgument
     return kExitOk;
 }
 
-int CheckChipBeforeRead(Controller& c, CliUi& ui)
+int CheckChipBeforeRead(Commands& c, CliUi& ui)
 {
     if (ui.chipIdentified)
         return kExitOk;
-    const DeviceRecord& device = c.SelectedDevice();
+    const DeviceRecord& device = c.Bench().SelectedDevice();
     if (!ReadSignatureForCheck(c, ui))
         return kExitFailed;
-    const auto& s = c.session.lastSignature;
+    const auto& s = c.Session().lastSignature;
     const std::string port = PortDescription(c);
     if (IsLocked(s)) {
         NoteFailure(FailureClass::LockedChip);
@@ -341,14 +341,14 @@ int SignatureCommand(CliOptions& options, const std::vector<std::string>& args)
         return UsageError("signature", Text(msg::TakesNoArguments, "signature"));
     CliSession session(options);
     CliUi& ui = session.ui;
-    Controller& c = session.c;
-    if (const int status = PrepareController(options, c); status != kExitOk)
+    Commands& c = session.c;
+    if (const int status = PrepareCommands(options, c); status != kExitOk)
         return status;
     const bool given = options.device && !DeviceFromChip(options);
-    const int selected = c.CurrentDeviceIndex();
+    const int selected = c.Bench().DeviceIndex();
     if (!(given ? ReadSignature(c, ui) : ReadSignatureOfAnyChip(c, ui)) || DeviceOfSignature(c) < 0)
         return kExitFailed;
-    const auto& s = c.session.lastSignature;
+    const auto& s = c.Session().lastSignature;
     const DeviceRecord& device = DeviceAt(selected);
     if (given && !SignatureBelongsTo(device, s[0], s[1], s[2])) {
         NoteFailure(FailureClass::WrongChip);
@@ -367,10 +367,10 @@ int CalibrationCommand(CliOptions& options, const std::vector<std::string>& args
         return UsageError("calibration", Text(msg::TakesNoArguments, "calibration"));
     CliSession session(options);
     CliUi& ui = session.ui;
-    Controller& c = session.c;
+    Commands& c = session.c;
     if (const int status = PrepareSession(options, session); status != kExitOk)
         return status;
-    const DeviceRecord& d = c.SelectedDevice();
+    const DeviceRecord& d = c.Bench().SelectedDevice();
     if (d.calibrationCount <= 0) {
         PrintError(Text(msg::NoCalibrationBytes, d.name));
         return kExitFailed;
@@ -388,8 +388,8 @@ int InfoCommand(CliOptions& options, const std::vector<std::string>& args)
         return UsageError("info", Text(msg::TakesNoArguments, "info"));
     CliSession session(options);
     CliUi& ui = session.ui;
-    Controller& c = session.c;
-    if (const int status = PrepareController(options, c); status != kExitOk)
+    Commands& c = session.c;
+    if (const int status = PrepareCommands(options, c); status != kExitOk)
         return status;
     ui.boxesAreResults = true;
     ui.statusRepeatsResult = true;

@@ -14,7 +14,7 @@
 #include "cli/CommandRecord.h"
 #include "cli/LockFuseSteps.h"
 #include "core/text/Messages.h"
-#include "core/app/Controller.h"
+#include "core/commands/Commands.h"
 #include "core/devices/ClockSources.h"
 #include "core/devices/DeviceTable.h"
 #include "core/devices/LockFuseTable.h"
@@ -254,23 +254,23 @@ void PrintSettings(const DeviceRecord& device, const LockFuseSettings& s)
     }
 }
 
-// Whether the last read or verify of the bits went through; a chip whose
+// Whether a read, write or verify of the bits went through; a chip whose
 // bits cannot be read is reported with the device's name.
-bool BitsCommandDone(const Controller& c)
+bool BitsCommandDone(const Commands& c, const Result& r)
 {
-    if (c.LastOutcome == CommandOutcome::Unreadable)
-        PrintError(Text(msg::FusesNotReadable, c.SelectedDevice().name));
-    switch (c.LastOutcome) {
+    if (r.outcome == CommandOutcome::Unreadable)
+        PrintError(Text(msg::FusesNotReadable, c.Bench().SelectedDevice().name));
+    switch (r.outcome) {
     case CommandOutcome::Done: return true;
     case CommandOutcome::Differs: NoteFailure(FailureClass::Verify); break;
     case CommandOutcome::Cancelled:
         // No to the question about another chip is the wrong chip's failure.
-        NoteFailure(c.LastFailure == FailureClass::WrongChip ? FailureClass::WrongChip : FailureClass::Cancelled);
+        NoteFailure(r.failure == FailureClass::WrongChip ? FailureClass::WrongChip : FailureClass::Cancelled);
         break;
     case CommandOutcome::Locked: NoteFailure(FailureClass::LockedChip); break;
     case CommandOutcome::Unreadable: NoteFailure(FailureClass::Other); break;
     default:
-        NoteFailure(c.LastFailure != FailureClass::None ? c.LastFailure : FailureClass::Other);
+        NoteFailure(r.failure != FailureClass::None ? r.failure : FailureClass::Other);
         break;
     }
     return false;
@@ -286,16 +286,16 @@ void NoteBytes(const DeviceRecord& device, const LockFuseSettings& s)
 
 // Reads the chip's bits; false after a message when they cannot be read.
 // With --force the user has accepted another chip than the selected device.
-bool ReadChip(Controller& c, CliUi& ui, LockFuseSettings& s, bool lockedChipExpected = false,
+bool ReadChip(Commands& c, CliUi& ui, LockFuseSettings& s, bool lockedChipExpected = false,
               bool force = false)
 {
     ui.talkingToBoard = true;
-    c.LastFailure = FailureClass::None;
-    c.ReadLockFuse(s, lockedChipExpected, force ? OtherChip::Accept : OtherChip::Ask);
+    const Result read = c.LockFuse().Read(
+        s, {.lockedChipExpected = lockedChipExpected, .otherChip = force ? OtherChip::Accept : OtherChip::Ask});
     ui.talkingToBoard = false;
-    if (!BitsCommandDone(c))
+    if (!BitsCommandDone(c, read))
         return false;
-    NoteBytes(c.SelectedDevice(), s);
+    NoteBytes(c.Bench().SelectedDevice(), s);
     return true;
 }
 
@@ -342,10 +342,10 @@ int FusesCommand(CliOptions& options, const std::vector<std::string>& args)
 
     CliSession session(options);
     CliUi& ui = session.ui;
-    Controller& c = session.c;
+    Commands& c = session.c;
     if (const int status = PrepareSession(options, session); status != kExitOk)
         return status;
-    const DeviceRecord& device = c.SelectedDevice();
+    const DeviceRecord& device = c.Bench().SelectedDevice();
     if (device.lockFuseTableIndex < 0) {
         PrintError(Text(msg::NoFuses, device.name));
         return kExitFailed;
@@ -372,21 +372,21 @@ int FusesCommand(CliOptions& options, const std::vector<std::string>& args)
             LockFuseSettings named;
             ApplyChanges(device, changes, named);
             ui.talkingToBoard = true;
-            c.VerifyNamedLockFuse([&](LockFuseSettings& s) { ApplyChanges(device, changes, s); },
-                                  named.lockMode != 0);
-            return BitsCommandDone(c) ? kExitOk : kExitFailed;
+            const Result verify = c.LockFuse().VerifyNamed(
+                [&](LockFuseSettings& s) { ApplyChanges(device, changes, s); }, named.lockMode != 0);
+            return BitsCommandDone(c, verify) ? kExitOk : kExitFailed;
         }
         // The states to compare: the project's, or all unprogrammed with the
         // device's recommendations; then the command line's.
         LockFuseSettings s;
         if (options.project)
-            s = c.projectSettings.LockFuse;
+            s = c.Bench().Project().LockFuse;
         else
             ApplyRecommendedPresets(t, s);
         ApplyChanges(device, changes, s);
         ui.talkingToBoard = true;
-        c.VerifyLockFuse(s);
-        return BitsCommandDone(c) ? kExitOk : kExitFailed;
+        const Result verify = c.LockFuse().Verify(s);
+        return BitsCommandDone(c, verify) ? kExitOk : kExitFailed;
     }
 
     return ProgramChanges(options, session, changes);
@@ -396,7 +396,7 @@ int FusesCommand(CliOptions& options, const std::vector<std::string>& args)
 
 int ProgramLockFuseWords(const CliOptions& options, CliSession& session, const std::vector<std::string>& words)
 {
-    const DeviceRecord& device = session.c.SelectedDevice();
+    const DeviceRecord& device = session.c.Bench().SelectedDevice();
     if (device.lockFuseTableIndex < 0) {
         PrintError(Text(msg::NoFuses, device.name));
         return kExitFailed;
@@ -410,7 +410,7 @@ int ProgramLockFuseWords(const CliOptions& options, CliSession& session, const s
 bool ReadLockFuseBytes(const CliOptions& options, CliSession& session,
                        std::vector<std::pair<std::string, int>>& bytes)
 {
-    const DeviceRecord& device = session.c.SelectedDevice();
+    const DeviceRecord& device = session.c.Bench().SelectedDevice();
     if (device.lockFuseTableIndex < 0) {
         PrintError(Text(msg::NoFuses, device.name));
         return false;
@@ -447,8 +447,8 @@ namespace {
 int ProgramChanges(const CliOptions& options, CliSession& session, const std::vector<Change>& changes)
 {
     CliUi& ui = session.ui;
-    Controller& c = session.c;
-    const DeviceRecord& device = c.SelectedDevice();
+    Commands& c = session.c;
+    const DeviceRecord& device = c.Bench().SelectedDevice();
     const LockFuseTable& t = LockFuseTableAt(device.lockFuseTableIndex);
     if (const int status = CheckChipBeforeWrite(options, c, ui, false); status != kExitOk)
         return status;
@@ -462,7 +462,7 @@ int ProgramChanges(const CliOptions& options, CliSession& session, const std::ve
         PrintError(Text(msg::FusesNeedProject, device.name));
         return kExitFailed;
     }
-    LockFuseSettings s = fromProject ? c.projectSettings.LockFuse : chip;
+    LockFuseSettings s = fromProject ? c.Bench().Project().LockFuse : chip;
     ApplyChanges(device, changes, s);
     s.readable = chip.readable;
     if (chipRead && s == chip) {
@@ -472,15 +472,16 @@ int ProgramChanges(const CliOptions& options, CliSession& session, const std::ve
 
     // The guard judges the change against the chip as read just now.
     ui.talkingToBoard = true;
-    c.LastFailure = FailureClass::None;
     LockFuseProgramReport report;
-    c.ProgramLockFuse(
-        LockFuseProgramRequest{s, chipRead ? std::optional(chip) : std::nullopt, ConsentOf(options), false},
-        &report);
+    const Result written = c.LockFuse().Program({.settings = s,
+                                                 .current = chipRead ? std::optional(chip) : std::nullopt,
+                                                 .consent = ConsentOf(options),
+                                                 .quiet = false},
+                                                &report);
     ui.talkingToBoard = false;
     if (!PrintGuardFindings(options, report.findings, device.name, msg::UnsafeFusesToProgram))
         return kExitFailed;
-    if (!BitsCommandDone(c))
+    if (!BitsCommandDone(c, written))
         return kExitFailed;
     NoteBytes(device, s);
 

@@ -22,7 +22,7 @@
 #include "cli/CommandRecord.h"
 #include "cli/MemorySteps.h"
 #include "core/text/Messages.h"
-#include "core/app/Controller.h"
+#include "core/commands/Commands.h"
 #include "core/storage/FileWrite.h"
 #include "core/buffers/ImageFile.h"
 #include "core/link/PortMap.h"
@@ -74,7 +74,7 @@ bool OutputPathUsable(const std::string& path)
     return true;
 }
 
-void ReportMismatches(Controller& c, const Result& verify, bool eeprom, const std::string& file);
+void ReportMismatches(Commands& c, const Result& verify, bool eeprom, const std::string& file);
 
 }  // namespace
 
@@ -86,18 +86,18 @@ bool CheckOutputPath(const std::string& path)
     return false;
 }
 
-long long TransferBytes(Controller& c, bool eeprom, bool wholeChip)
+long long TransferBytes(Commands& c, bool eeprom, bool wholeChip)
 {
-    const DeviceRecord& d = c.SelectedDevice();
+    const DeviceRecord& d = c.Bench().SelectedDevice();
     const int size = MemorySize(d, eeprom);
     if (wholeChip)
         return size;
-    return std::min<long long>(std::max(c.Buffer(eeprom).Length, 0), size);
+    return std::min<long long>(std::max(c.Bench().Buffer(eeprom).Length, 0), size);
 }
 
 namespace {
 
-void ReportMismatches(Controller& c, const Result& verify, bool eeprom, const std::string& file)
+void ReportMismatches(Commands& c, const Result& verify, bool eeprom, const std::string& file)
 {
     const int total = verify.mismatchCount;
     if (total <= 0)
@@ -115,7 +115,7 @@ void ReportMismatches(Controller& c, const Result& verify, bool eeprom, const st
 
 }  // namespace
 
-bool VerifyBuffer(Controller& c, CliUi& ui, bool eeprom, const std::string& file)
+bool VerifyBuffer(Commands& c, CliUi& ui, bool eeprom, const std::string& file)
 {
     ui.stageBytes = TransferBytes(c, eeprom, false);
     ui.talkingToBoard = true;
@@ -127,7 +127,7 @@ bool VerifyBuffer(Controller& c, CliUi& ui, bool eeprom, const std::string& file
     return verify.Done();
 }
 
-bool Erase(Controller& c, CliUi& ui)
+bool Erase(Commands& c, CliUi& ui)
 {
     ui.talkingToBoard = true;
     const Result erase = c.Memory().Erase();
@@ -136,14 +136,14 @@ bool Erase(Controller& c, CliUi& ui)
     return erase.Done();
 }
 
-bool AskOversize(Controller& c, bool eeprom, ProgramRequest& request)
+bool AskOversize(Commands& c, bool eeprom, ProgramRequest& request)
 {
-    const int limit = MemorySize(c.SelectedDevice(), eeprom);
-    if (limit <= 0 || c.Buffer(eeprom).Length <= limit)
+    const int limit = MemorySize(c.Bench().SelectedDevice(), eeprom);
+    if (limit <= 0 || c.Bench().Buffer(eeprom).Length <= limit)
         return true;
-    if (!c.AskOkCancel(Text(msg::WarningOnlyFirstBytes, limit, eeprom ? "Eeprom" : "Flash"),
+    if (!c.Messages().AskOkCancel(Text(msg::WarningOnlyFirstBytes, limit, eeprom ? "Eeprom" : "Flash"),
                        Translate(msg::ProgrammerSeriesTitle))) {
-        c.ShowStatus(Translate(msg::ProgrammingCancelled));
+        c.Messages().ShowStatus(Translate(msg::ProgrammingCancelled));
         NoteFailure(FailureClass::Cancelled);
         return false;
     }
@@ -154,7 +154,7 @@ bool AskOversize(Controller& c, bool eeprom, ProgramRequest& request)
 bool SaveBuffer(CliSession& s, MemoryBuffer& buffer, const std::string& file, std::optional<bool> hexFormat)
 {
     s.ui.saveTarget = file;
-    const bool saved = s.c.SaveFile(buffer, file, hexFormat);
+    const bool saved = s.c.Files().SaveFile(buffer, file, hexFormat);
     s.ui.saveTarget.clear();
     if (!saved)
         NoteFailure(FailureClass::File);
@@ -199,7 +199,7 @@ int BlankCommand(CliOptions& options, const std::vector<std::string>& args)
     // A locked chip answers filler: blank or not, it would say nothing true.
     if (const int status = CheckChipBeforeRead(s.c, s.ui); status != kExitOk)
         return status;
-    const DeviceRecord& d = s.c.SelectedDevice();
+    const DeviceRecord& d = s.c.Bench().SelectedDevice();
     if (eeprom && d.eepromSize <= 0) {
         PrintError(Translate(msg::NoEepromOnChip));
         return kExitFailed;
@@ -218,7 +218,7 @@ int ProgramCommand(CliOptions& options, const std::vector<std::string>& args)
         return UsageError("program", Text(msg::BadArguments, "program"));
     const auto& [eeprom, file] = *image;
     CliSession s(options);
-    Controller& c = s.c;
+    Commands& c = s.c;
     if (const int status = PrepareSession(options, s, &*image); status != kExitOk)
         return status;
     const bool erase = !eeprom && !options.noErase;
@@ -235,10 +235,10 @@ int ProgramCommand(CliOptions& options, const std::vector<std::string>& args)
         return kExitFailed;
     // A locked chip could not be checked: the erase opens it, and then it
     // tells which device it is (the erase selects that one).
-    const auto& before = c.session.lastSignature;
+    const auto& before = c.Session().lastSignature;
     const bool lockedBefore =
         erase && !s.ui.chipIdentified && IsLockedSignature(before[0], before[1], before[2]);
-    const int selected = c.CurrentDeviceIndex();
+    const int selected = c.Bench().DeviceIndex();
     if (erase && !Erase(c, s.ui))
         return kExitFailed;
     if (lockedBefore)
@@ -260,10 +260,10 @@ int ReadCommand(CliOptions& options, const std::vector<std::string>& args)
     else if (!CheckOutputPath(file))
         return kExitFailed;
     CliSession s(options);
-    Controller& c = s.c;
+    Commands& c = s.c;
     if (const int status = PrepareSession(options, s); status != kExitOk)
         return status;
-    const DeviceRecord& d = c.SelectedDevice();
+    const DeviceRecord& d = c.Bench().SelectedDevice();
     if (eeprom && d.eepromSize == 0) {
         PrintError(Text(msg::NoEeprom, d.name));
         return kExitFailed;
@@ -277,7 +277,7 @@ int ReadCommand(CliOptions& options, const std::vector<std::string>& args)
     NoteResult(read);
     if (!read.Done())
         return kExitFailed;
-    MemoryBuffer& buffer = c.Buffer(eeprom);
+    MemoryBuffer& buffer = c.Bench().Buffer(eeprom);
     if (toStdout)
         return WriteImageToStandardOutput(buffer, options.hexFormat) ? kExitOk : kExitFailed;
     return SaveBuffer(s, buffer, file, options.hexFormat) ? kExitOk : kExitFailed;
@@ -290,7 +290,7 @@ int VerifyCommand(CliOptions& options, const std::vector<std::string>& args)
         return UsageError("verify", Text(msg::BadArguments, "verify"));
     const auto& [eeprom, file] = *image;
     CliSession s(options);
-    Controller& c = s.c;
+    Commands& c = s.c;
     if (const int status = PrepareSession(options, s, &*image); status != kExitOk)
         return status;
     if (const int status = CheckChipBeforeRead(c, s.ui); status != kExitOk)
@@ -298,9 +298,9 @@ int VerifyCommand(CliOptions& options, const std::vector<std::string>& args)
     if (!VerifyBuffer(c, s.ui, eeprom, file))
         return kExitFailed;
     // Only the bytes the chip has room for were compared.
-    const DeviceRecord& d = c.SelectedDevice();
+    const DeviceRecord& d = c.Bench().SelectedDevice();
     const int limit = MemorySize(d, eeprom);
-    if (const int length = c.Buffer(eeprom).Length; limit > 0 && length > limit) {
+    if (const int length = c.Bench().Buffer(eeprom).Length; limit > 0 && length > limit) {
         PrintError(Text(msg::ImageLongerThanChip, file.c_str(), length, limit, eeprom ? "EEPROM" : "Flash", d.name));
         return kExitFailed;
     }
@@ -314,9 +314,14 @@ bool BootloaderAnswers(CliSession& s)
 {
     s.ui.silent = true;
     std::string name;
-    const bool read = s.c.ReadBoardInfo(&name, nullptr, true);
-    if (s.c.session.serialPort.IsOpen())
-        s.c.session.serialPort.Close();
+    bool read = false;
+    {
+        WaitCursor cursor(s.c.Ui());
+        read = s.c.Messages().Tell(
+            s.c.Session().ReadBoardInfo(s.c.Bench().Port().port, &name, nullptr, true));
+    }
+    if (s.c.Session().serialPort.IsOpen())
+        s.c.Session().serialPort.Close();
     s.ui.silent = false;
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
@@ -359,19 +364,18 @@ int UpdateFirmwareCommand(CliOptions& options, const std::vector<std::string>& a
     if (args.size() > 1)
         return UsageError("update-firmware", Text(msg::BadArguments, "update-firmware"));
     CliSession s(options);
-    Controller& c = s.c;
-    if (const int status = PrepareController(options, c); status != kExitOk)
+    Commands& c = s.c;
+    if (const int status = PrepareCommands(options, c); status != kExitOk)
         return status;
-    if (!args.empty())
-        c.firmwareImagePath = args[0];
+    const std::string named = args.empty() ? std::string() : args[0];
     // The open board is loaded with its own bootloader: say how, before
     // asking for an image or waiting for a bootloader that never answers.
-    if (c.RefuseOpenBoardUpdate())
+    if (c.Memory().RefuseOpenBoardUpdate())
         return kExitFailed;
     // A whole image first: the wait is for nothing when the update would
     // refuse the file anyway (the update itself says why).
-    std::string path = c.firmwareImagePath;
-    if (path.empty() && IsSimPortName(PortDevice(c.comPort)))
+    std::string path = named;
+    if (path.empty() && IsSimPortName(PortDevice(c.Bench().Port().port)))
         path = SimulatorFirmwareImage();
     if (path.empty()) {
         // Nobody can pick a file here: the image must be named on the command line.
@@ -383,10 +387,10 @@ int UpdateFirmwareCommand(CliOptions& options, const std::vector<std::string>& a
         return kExitFailed;
     s.ui.stageBytes = kFirmwareImageSize;
     s.ui.talkingToBoard = true;
-    c.OnUpdateFirmware();
-    if (c.LastOutcome != CommandOutcome::Done)
-        NoteFailure(c.LastFailure);
-    return c.LastOutcome == CommandOutcome::Done ? kExitOk : kExitFailed;
+    const Result update = c.Memory().UpdateFirmware(named);
+    if (!update.Done())
+        NoteFailure(update.failure);
+    return update.Done() ? kExitOk : kExitFailed;
 }
 
 const CliCommandRegistrar kErase("erase", msg::SummaryErase, msg::HelpErase, EraseCommand);

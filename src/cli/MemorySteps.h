@@ -15,15 +15,15 @@ namespace zelko::cli {
 bool CheckOutputPath(const std::string& path);
 // The bytes a transfer of the buffer covers on the selected device
 // (`wholeChip`: all of the memory, as a read).
-long long TransferBytes(Controller& c, bool eeprom, bool wholeChip);
+long long TransferBytes(Commands& c, bool eeprom, bool wholeChip);
 // The verify after a write, or the verify command: true when the chip holds
 // the buffer; the differences are listed when not.
-bool VerifyBuffer(Controller& c, CliUi& ui, bool eeprom, const std::string& file);
+bool VerifyBuffer(Commands& c, CliUi& ui, bool eeprom, const std::string& file);
 // The chip erase (and its check of the signature).
-bool Erase(Controller& c, CliUi& ui);
+bool Erase(Commands& c, CliUi& ui);
 // An image longer than the chip: asked before anything is erased or written.
 // False when the answer is No (the command is cancelled).
-bool AskOversize(Controller& c, bool eeprom, ProgramRequest& request);
+bool AskOversize(Commands& c, bool eeprom, ProgramRequest& request);
 // Programs the buffer of `request`, then verifies it unless --no-verify.
 bool ProgramAndVerify(const CliOptions& options, CliSession& s, const ProgramRequest& request,
                       const std::string& file);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The station's boards on real ports (or simulated ones): the looks at the
-// socket over a controller of their own, the runs through the autoprogram
+// socket over commands of their own, the runs through the autoprogram
 // command, the stop signals, the summary.
 #include <pthread.h>
 #include <signal.h>
@@ -12,7 +12,7 @@
 #include "cli/CliOptions.h"
 #include "cli/CliOutput.h"
 #include "cli/StationLoop.h"
-#include "core/app/Controller.h"
+#include "core/commands/Commands.h"
 #include "core/storage/IniFile.h"
 #include "core/app/StopSignals.h"
 #include "core/buffers/ProjectFile.h"
@@ -22,7 +22,7 @@ namespace zelko::cli {
 namespace {
 
 // One board of the station: the job's runs through `runChip`, the looks at
-// the socket over a controller of its own that reads the signature with the
+// the socket over commands of its own that reads the signature with the
 // project's device and SPI clock at 19200 bit/s.
 class ProjectBoard : public StationBoard {
 public:
@@ -38,14 +38,14 @@ public:
     // exit status (after a message).
     int Prepare(const std::string& project)
     {
-        Controller& c = session_.c;
-        const int status = PrepareController(own_, c, slot_);
+        Commands& c = session_.c;
+        const int status = PrepareCommands(own_, c, slot_);
         if (status != kExitOk)
             return status;
         name_ = own_.ports.empty() ? PortDescription(c) : own_.ports.front();
         IniFile ini;
         if (ini.Load(project))
-            ReadProjectKeys(ini, c.projectSettings);
+            ReadProjectKeys(ini, c.Bench().Project());
         return kExitOk;
     }
 
@@ -53,10 +53,10 @@ public:
 
     SocketReading Look() override
     {
-        Controller& c = session_.c;
-        LinkSession& link = c.session;
+        Commands& c = session_.c;
+        LinkSession& link = c.Session();
         SocketReading reading;
-        const LinkStatus status = link.EnterProgrammingMode(c.comPort, 0, c.LinkSettings());
+        const LinkStatus status = link.EnterProgrammingMode(c.Bench().Port().port, 0, c.Bench().Session());
         if (!status) {
             reading.kind = SocketReading::Kind::NoBoard;
             reading.problem = Problem(status);
@@ -78,9 +78,9 @@ public:
     ChipOutcome Program(const Activity& activity) override { return runChip_(slot_, activity); }
 
 private:
-    std::string Problem(const LinkStatus& status) const
+    std::string Problem(const LinkStatus& status)
     {
-        const SerialPort& port = session_.c.session.serialPort;
+        const SerialPort& port = session_.c.Session().serialPort;
         if (!port.LastError().empty())
             return Text(msg::CannotOpen, port.DeviceName(), port.LastError());
         for (auto note = status.notes.rbegin(); note != status.notes.rend(); ++note)

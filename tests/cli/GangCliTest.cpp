@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/Controller.h"
+#include "core/commands/Commands.h"
 #include "core/text/Messages.h"
 #include "core/app/ProductionLog.h"
 #include "core/devices/DeviceTable.h"
@@ -45,20 +45,20 @@ std::vector<std::string> Fields(const std::string& line)
 std::string SaveJob(const TempDir& dir)
 {
     RecordingUi ui;
-    Controller c(ui);
-    c.projectSettings.DeviceIndex = FindByName("ATmega8/8A");
+    Commands c(ui);
+    c.Bench().Project().DeviceIndex = FindByName("ATmega8/8A");
     WriteFile(dir / "app.bin", std::string("\x0C\x94\x2A\x00\x0C\x94\x00\x00", 8));
     WriteFile(dir / "serial.bin", std::string("\x00\x00\x00\x01", 4));
-    EXPECT_TRUE(c.LoadFile(c.flashBuffer, (dir / "app.bin").string()));
-    EXPECT_TRUE(c.LoadFile(c.eepromBuffer, (dir / "serial.bin").string()));
-    ProjectSettings& p = c.projectSettings;
+    EXPECT_TRUE(c.Files().LoadFile(c.Bench().Flash(), (dir / "app.bin").string()));
+    EXPECT_TRUE(c.Files().LoadFile(c.Bench().Eeprom(), (dir / "serial.bin").string()));
+    ProjectSettings& p = c.Bench().Project();
     p.AutoErase = true;
     p.AutoFlashReload = p.AutoFlashProgram = p.AutoFlashVerify = true;
     p.AutoEepromReload = p.AutoEepromProgram = p.AutoEepromVerify = true;
     p.AutoIncrement = true;
     p.AutoIncAddress = 3;
     const std::string path = (dir / "job.zk2").string();
-    EXPECT_TRUE(c.SaveProject(path));
+    EXPECT_TRUE(c.Project().SaveProject(path));
     return path;
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "CliTestSupport.h"
-#include "core/app/Controller.h"
+#include "core/commands/Commands.h"
 #include "core/devices/DeviceTable.h"
 #include "support/TestSupport.h"
 
@@ -143,13 +143,13 @@ TEST(JsonCli, OneObjectPerBoardOfAGang)
     TempDir dir;
     {
         RecordingUi ui;
-        Controller c(ui);
-        c.projectSettings.DeviceIndex = FindByName("ATmega8/8A");
+        Commands c(ui);
+        c.Bench().Project().DeviceIndex = FindByName("ATmega8/8A");
         WriteFile(dir / "app.bin", std::string("\x0C\x94\x2A\x00\x0C\x94\x00\x00", 8));
-        ASSERT_TRUE(c.LoadFile(c.flashBuffer, (dir / "app.bin").string()));
-        ProjectSettings& p = c.projectSettings;
+        ASSERT_TRUE(c.Files().LoadFile(c.Bench().Flash(), (dir / "app.bin").string()));
+        ProjectSettings& p = c.Bench().Project();
         p.AutoErase = p.AutoFlashReload = p.AutoFlashProgram = p.AutoFlashVerify = true;
-        ASSERT_TRUE(c.SaveProject((dir / "job.zk2").string()));
+        ASSERT_TRUE(c.Project().SaveProject((dir / "job.zk2").string()));
     }
     const CliResult r = RunCli("--json --port 'sim:ATmega8/8A,id=1' --port 'sim:ATmega328/328P,id=2' autoprogram job.zk2",
                                dir.path());

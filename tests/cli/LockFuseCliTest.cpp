@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/Controller.h"
+#include "core/commands/Commands.h"
 #include "core/text/Messages.h"
 #include "core/devices/DeviceTable.h"
 #include "support/TestSupport.h"
@@ -191,17 +191,17 @@ TEST_F(LockFuseCli, VerifyExitStatus)
 std::string SaveProject(const TempDir& dir, bool fuses, bool flash)
 {
     RecordingUi ui;
-    Controller c(ui);
-    c.projectSettings.DeviceIndex = FindByName("ATmega8/8A");
+    Commands c(ui);
+    c.Bench().Project().DeviceIndex = FindByName("ATmega8/8A");
     WriteFile(dir / "app.bin", std::string("\x0C\x94\x2A\x00\x0C\x94", 6));
-    EXPECT_TRUE(c.LoadFile(c.flashBuffer, (dir / "app.bin").string()));
-    c.projectSettings.AutoFlashProgram = flash;
-    c.projectSettings.AutoFlashVerify = flash;
-    c.projectSettings.ProgramFuse = fuses;
-    c.projectSettings.ProgramFuseBeforeAll = true;
-    c.projectSettings.LockFuse.fuses[13] = 1;  // SPIEN
+    EXPECT_TRUE(c.Files().LoadFile(c.Bench().Flash(), (dir / "app.bin").string()));
+    c.Bench().Project().AutoFlashProgram = flash;
+    c.Bench().Project().AutoFlashVerify = flash;
+    c.Bench().Project().ProgramFuse = fuses;
+    c.Bench().Project().ProgramFuseBeforeAll = true;
+    c.Bench().Project().LockFuse.fuses[13] = 1;  // SPIEN
     const std::string path = (dir / "job.zelko").string();
-    c.SaveProject(path);
+    c.Project().SaveProject(path);
     return path;
 }
 
@@ -406,13 +406,13 @@ TEST_F(LockFuseCli, AutoProgramChecksTheFusesBeforeTheErase)
     if (!Zi1simProcess::Available())
         GTEST_SKIP() << "zi1sim is not built";
     RecordingUi recording;
-    Controller job(recording);
-    job.projectSettings.DeviceIndex = FindByName("ATmega8/8A");
-    job.projectSettings.AutoErase = true;
-    job.projectSettings.ProgramFuse = true;
-    job.projectSettings.LockFuse.fuses[13] = 1;  // SPIEN only: CKSEL 1111
+    Commands job(recording);
+    job.Bench().Project().DeviceIndex = FindByName("ATmega8/8A");
+    job.Bench().Project().AutoErase = true;
+    job.Bench().Project().ProgramFuse = true;
+    job.Bench().Project().LockFuse.fuses[13] = 1;  // SPIEN only: CKSEL 1111
     const std::string project = (dir / "fuses.zelko").string();
-    job.SaveProject(project);
+    job.Project().SaveProject(project);
     const std::filesystem::path trace = dir / "trace.txt";
     const std::string log = (dir / "line.csv").string();
     {
