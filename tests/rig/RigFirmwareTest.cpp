@@ -298,7 +298,7 @@ TEST_P(RigFirmware, EveryCommandOnOneChip)
         wrong.rbegin()->second ^= 0x01;
         const std::string wrongHex = (dir / "wrong.hex").string();
         zelko::test::WriteFile(wrongHex, Hex(wrong));
-        EXPECT_EQ(zelko::test::RunCli(base + "verify flash " + ShellQuote(wrongHex)).status, 1);
+        EXPECT_EQ(zelko::test::RunCli(base + "verify flash " + ShellQuote(wrongHex)).status, 5);  // verify failed
     }
 
     if (*s.fuses) {
