@@ -100,14 +100,30 @@ bool ReadSignature(Commands& c, CliUi& ui)
     return read;
 }
 
-// Reads the signature for a check: the read selects the device it
-// recognises, but the command goes on with the one it was given.
-bool ReadSignatureForCheck(Commands& c, CliUi& ui)
+// The chip check before a command: the signature is read (and recorded) and
+// judged against the selected device for `use`; the command goes on with
+// that device. Without a signature the failure has been reported.
+Result CheckChip(Commands& c, CliUi& ui, ChipUse use, OtherChip otherChip)
 {
-    const int selected = c.Bench().DeviceIndex();
-    const bool read = ReadSignature(c, ui);
-    c.Bench().Project().DeviceIndex = selected;
-    return read;
+    c.Messages().ShowStatus(Translate(msg::ReadingSignature));
+    ui.talkingToBoard = true;
+    const Result r = c.Memory().CheckChip({.use = use, .otherChip = otherChip});
+    ui.talkingToBoard = false;
+    if (!r.signature) {
+        NoteFailure(r.failure != FailureClass::None ? r.failure : FailureClass::Other);
+        return r;
+    }
+    // What the chip said, as the signature command shows it.
+    const std::array<int, 3> s = *r.signature;
+    Record().signature = s;
+    const DeviceRecord& device = c.Bench().SelectedDevice();
+    if (IsLocked(s))
+        c.Messages().ShowStatus(Translate(msg::DeviceLockedStatus));
+    else
+        c.Messages().ShowStatus(Text(msg::SignatureRead, s[0], s[1], s[2],
+                                     SignatureBelongsTo(device, s[0], s[1], s[2]) ? device.name
+                                                                                  : ChipFoundName(s).c_str()));
+    return r;
 }
 
 // A chip that is not the one named: --force goes on with a warning, else
@@ -248,21 +264,23 @@ int CheckChipBeforeWrite(const CliOptions& options, Commands& c, CliUi& ui, bool
     if (ui.chipIdentified)
         return kExitOk;  // the device was taken from this very chip
     const DeviceRecord& device = c.Bench().SelectedDevice();
-    if (!ReadSignatureForCheck(c, ui))
-        return kExitFailed;
-    const auto& s = c.Session().lastSignature;
     // A locked chip may be written when the erase comes first: it unlocks
-    // the chip and checks the signature again.
-    const ChipDecision decision = DecideChipBeforeWrite(device, s, erasesFirst);
-    if (decision.mayWrite)
+    // the chip and checks the signature again. Another chip is refused here
+    // and --force decides below, with the warning.
+    const Result check =
+        CheckChip(c, ui, erasesFirst ? ChipUse::EraseAndWrite : ChipUse::Write, OtherChip::Refuse);
+    if (check.Done())
         return kExitOk;
+    if (!check.signature)
+        return kExitFailed;
+    const bool locked = check.failure == FailureClass::LockedChip;
     const std::string port = PortDescription(c);
-    const std::string problem = decision.fit == ChipFit::Locked ? Text(msg::ChipLocked, port.c_str(), device.name)
-                                                                : WrongChipText(port, s, device);
-    if (GoOnOnlyIfForced(options, problem, forceable, decision.fit == ChipFit::Locked) == kExitOk)
+    const std::string problem =
+        locked ? Text(msg::ChipLocked, port.c_str(), device.name) : WrongChipText(port, *check.signature, device);
+    if (GoOnOnlyIfForced(options, problem, forceable, locked) == kExitOk)
         return kExitOk;
     if (refusal)
-        *refusal = decision.fit == ChipFit::Locked ? problem : c.Memory().ChipMismatchText(s);
+        *refusal = locked ? problem : check.text;
     return kExitFailed;
 }
 
@@ -270,10 +288,10 @@ int CheckChipOpenedByErase(const CliOptions& options, Commands& c, int selected)
 {
     const DeviceRecord& device = DeviceAt(selected);
     c.Bench().Project().DeviceIndex = selected;
-    const auto& s = c.Session().lastSignature;
-    if (SignatureBelongsTo(device, s[0], s[1], s[2]))
+    const Result check = c.Memory().CheckChipOpenedByErase(device, OtherChip::Refuse);
+    if (check.Done())
         return kExitOk;
-    return GoOnOnlyIfForced(options, WrongChipText(PortDescription(c), s, device));
+    return GoOnOnlyIfForced(options, WrongChipText(PortDescription(c), c.Session().lastSignature, device));
 }
 
 bool LoadImageArgument(CliSession& s, const ImageArgument& image)
@@ -310,11 +328,13 @@ int CheckChipBeforeRead(Commands& c, CliUi& ui)
     if (ui.chipIdentified)
         return kExitOk;
     const DeviceRecord& device = c.Bench().SelectedDevice();
-    if (!ReadSignatureForCheck(c, ui))
+    // Another device is read anyway, with a warning.
+    const Result check = CheckChip(c, ui, ChipUse::Read, OtherChip::Accept);
+    if (!check.signature)
         return kExitFailed;
-    const auto& s = c.Session().lastSignature;
+    const std::array<int, 3> s = *check.signature;
     const std::string port = PortDescription(c);
-    if (IsLocked(s)) {
+    if (check.failure == FailureClass::LockedChip) {
         NoteFailure(FailureClass::LockedChip);
         PrintError(Text(msg::ChipLockedNoRead, port.c_str()));
         return kExitFailed;
