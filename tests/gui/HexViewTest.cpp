@@ -301,12 +301,13 @@ void HexViewTest::closedOrBusyBufferIgnoresTyping()
 // button nor close it.
 void HexViewTest::keysStayInTheView()
 {
+    // The buffer outlives the view the dialog deletes.
+    MemoryBuffer buffer;
     QDialog dialog;
     auto* button = new QPushButton("OK", &dialog);
     button->setDefault(true);
     QSignalSpy clicked(button, &QPushButton::clicked);
     QSignalSpy finished(&dialog, &QDialog::finished);
-    MemoryBuffer buffer;
     buffer.SetContents(Ramp(32), zelko::Loaded);
     auto* view = new HexView(buffer, &dialog);
     view->setGeometry(0, 40, view->sizeHint().width(), 200);
