@@ -126,11 +126,12 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
             ReadProjectKeys(ini, c.Bench().Project());
             c.Bench().Project().ProductionLog =
                 ResolveProjectPath(project, ini.ReadString("Files", "ProductionLog", ""));
-            std::string refusal;
+            ChipCheckNotes checked;
             // --force cannot make a run program another chip (its steps
             // stop at one), only erase it first.
             result.status =
-                CheckChipBeforeWrite(own, c, ui, c.Bench().Project().AutoErase, &refusal, false);
+                CheckChipBeforeWrite(own, c, ui, c.Bench().Project().AutoErase, &checked, false);
+            const std::string& refusal = checked.refusal;
             // Checked here: the run does not ask the chip again.
             chipChecked = result.status == kExitOk;
             if (!refusal.empty()) {

@@ -309,16 +309,14 @@ int RunMemoryJobs(const CliOptions& options)
     }
     // avrdude erases before a Flash write unless -D; -e erases in any case.
     const bool erase = m.erase || (flashWrite && !options.noErase);
+    ChipCheckNotes checked;
     if (writes) {
-        if (const int status = CheckChipBeforeWrite(options, c, s.ui, erase); status != kExitOk)
+        if (const int status = CheckChipBeforeWrite(options, c, s.ui, erase, &checked); status != kExitOk)
             return status;
     } else if (const int status = CheckChipBeforeRead(c, s.ui); status != kExitOk) {
         return status;
     }
-    const auto& before = c.Session().lastSignature;
-    const bool lockedBefore = erase && !s.ui.chipIdentified && IsLockedSignature(before[0], before[1], before[2]);
-    // The chip is known now: the steps do not ask it again.
-    s.ui.chipIdentified = true;
+    const bool lockedBefore = erase && checked.locked;
 
     // The images longer than the chip are asked about before the erase: a No
     // must leave the chip as it was.

@@ -222,7 +222,8 @@ int ProgramCommand(CliOptions& options, const std::vector<std::string>& args)
     if (const int status = PrepareSession(options, s, &*image); status != kExitOk)
         return status;
     const bool erase = !eeprom && !options.noErase;
-    if (const int status = CheckChipBeforeWrite(options, c, s.ui, erase); status != kExitOk)
+    ChipCheckNotes checked;
+    if (const int status = CheckChipBeforeWrite(options, c, s.ui, erase, &checked); status != kExitOk)
         return status;
     // An image longer than the chip is asked about before the erase: a No
     // must leave the chip as it was, not erased and empty.
@@ -235,9 +236,7 @@ int ProgramCommand(CliOptions& options, const std::vector<std::string>& args)
         return kExitFailed;
     // A locked chip could not be checked: the erase opens it, and then it
     // tells which device it is (the erase selects that one).
-    const auto& before = c.Session().lastSignature;
-    const bool lockedBefore =
-        erase && !s.ui.chipIdentified && IsLockedSignature(before[0], before[1], before[2]);
+    const bool lockedBefore = erase && checked.locked;
     const int selected = c.Bench().DeviceIndex();
     if (erase && !Erase(c, s.ui))
         return kExitFailed;

@@ -124,7 +124,7 @@ std::string AutoProgramCommands::CheckImages()
 std::string AutoProgramCommands::CheckChip(FailureClass& failure)
 {
     const Result r = memory_.CheckChip(
-        {bench_.Project().AutoErase ? ChipUse::EraseAndWrite : ChipUse::Write, OtherChip::Refuse});
+        {.use = bench_.Project().AutoErase ? ChipUse::EraseAndWrite : ChipUse::Write, .otherChip = OtherChip::Refuse});
     failure = r.failure;
     return r.Done() ? std::string() : r.text;
 }
@@ -149,10 +149,8 @@ std::string AutoProgramCommands::CheckFuses(const AutoProgramRequest& request, F
             failure = read.failure == FailureClass::None ? FailureClass::Other : read.failure;
             return read.text.empty() ? Translate(msg::ConnectionError) : read.text;
         }
-        const bool ours = !read.signature || IsLockedSignature((*read.signature)[0], (*read.signature)[1],
-                                                               (*read.signature)[2]) ||
-                          SignatureBelongsTo(device, (*read.signature)[0], (*read.signature)[1],
-                                             (*read.signature)[2]);
+        const ChipFit fit = read.signature ? JudgeChip(device, *read.signature) : ChipFit::Matches;
+        const bool ours = fit == ChipFit::Matches || fit == ChipFit::Locked;
         if (ours) {
             if (p.AutoErase) {
                 // The erase opens the lock bits before the run writes its own.

@@ -144,8 +144,62 @@ std::string MemoryCommands::ChipMismatchText(const std::array<int, 3>& s) const
     return Text(msg::AutoprogramERRORWrongChip, s[0], s[1], s[2], ChipFoundName(s).c_str(), bench_.SelectedDevice().name);
 }
 
+Result MemoryCommands::DecideOnChip(const DeviceRecord& device, const std::array<int, 3>& s, ChipFit fit,
+                                    ChipUse use, OtherChip policy, bool* eraseNow)
+{
+    Result result = Result::Success();
+    result.signature = s;
+    result.chip = fit;
+    ChipStep step = DecideChip(fit, use, policy);
+    if (step == ChipStep::AskOther || step == ChipStep::AskErase) {
+        // Enter must not write another chip, nor erase one: No is the default.
+        const bool yes = step == ChipStep::AskErase
+                             ? reporter_.Ask(Translate(msg::DeviceLockedEraseNow), false)
+                             : reporter_.Ask(Text(msg::DeviceSignatureDoesNot, s[0], s[1], s[2],
+                                                  ChipFoundName(s).c_str(), device.name),
+                                             false);
+        if (!yes) {
+            result = Result::Cancel();
+            result.signature = s;
+            result.chip = fit;
+            result.text = Translate(msg::OperationCancelled);
+            return result;
+        }
+        if (step == ChipStep::AskOther)
+            step = ChipStep::GoOnOther;
+        else if (eraseNow)
+            *eraseNow = true;
+        else
+            step = ChipStep::RefuseLocked;
+    }
+    switch (step) {
+    case ChipStep::GoOnOther:
+        result.otherChipAccepted = true;
+        return result;
+    case ChipStep::RefuseOther:
+        result = Result::Failure(FailureClass::WrongChip);
+        result.messageId = static_cast<int>(msg::AutoprogramERRORWrongChip);
+        result.text = Text(msg::AutoprogramERRORWrongChip, s[0], s[1], s[2], ChipFoundName(s).c_str(), device.name);
+        break;
+    case ChipStep::RefuseLocked:
+        result = Result::Failure(FailureClass::LockedChip);
+        result.messageId = static_cast<int>(msg::AutoprogramERRORChipLocked);
+        result.text = Text(msg::AutoprogramERRORChipLocked, device.name);
+        break;
+    default:
+        return result;
+    }
+    result.signature = s;
+    result.chip = fit;
+    return result;
+}
+
 Result MemoryCommands::CheckChip(const ChipCheckRequest& request)
 {
+    const DeviceRecord& device = bench_.SelectedDevice();
+    if (request.signature)
+        return DecideOnChip(device, *request.signature, JudgeChip(device, *request.signature), request.use,
+                            request.otherChip);
     Result result = Result::Failure(FailureClass::NoBoard);
     reporter_.Status(Translate(msg::CheckingSignature));
     if (!reporter_.Messages().Tell(session_.EnterProgrammingMode(bench_.Port().port, 0, bench_.Session()))) {
@@ -164,68 +218,13 @@ Result MemoryCommands::CheckChip(const ChipCheckRequest& request)
         return result;
     }
     const std::array<int, 3> s = session_.lastSignature;
-    result.signature = s;
-    const DeviceRecord& device = bench_.SelectedDevice();
-    const ChipDecision decision = DecideChipBeforeWrite(device, s, request.use == ChipUse::EraseAndWrite);
-    auto goOn = [&] {
-        result.outcome = CommandOutcome::Done;
-        result.failure = FailureClass::None;
-        return result;
-    };
-    if (request.use == ChipUse::Read) {
-        // A locked chip answers filler, never its memory.
-        if (decision.fit == ChipFit::Locked) {
-            result.failure = FailureClass::LockedChip;
-            result.text = Text(msg::AutoprogramERRORChipLocked, device.name);
-            return result;
-        }
-        if (decision.fit == ChipFit::Other && request.otherChip == OtherChip::Refuse) {
-            result.failure = FailureClass::WrongChip;
-            result.text = ChipMismatchText(s);
-            return result;
-        }
-        return goOn();
-    }
-    if (decision.mayWrite || request.otherChip == OtherChip::Accept)
-        return goOn();
-    const bool locked = decision.fit == ChipFit::Locked;
-    if (request.otherChip == OtherChip::Ask) {
-        // Enter must not write another chip: No is the default.
-        const bool yes = locked ? reporter_.Ask(Translate(msg::DeviceLockedEraseNow), false)
-                                : reporter_.Ask(Text(msg::DeviceSignatureDoesNot, s[0], s[1], s[2],
-                                                     ChipFoundName(s).c_str(), device.name),
-                                                false);
-        if (yes && !locked)
-            return goOn();
-        if (!yes) {
-            result = Result::Cancel();
-            result.signature = s;
-            result.text = Translate(msg::OperationCancelled);
-            return result;
-        }
-        // A locked chip the user wants erased: the command that erases first
-        // is the one to run, not this write.
-    }
-    result.failure = locked ? FailureClass::LockedChip : FailureClass::WrongChip;
-    result.text = locked ? Text(msg::AutoprogramERRORChipLocked, device.name) : ChipMismatchText(s);
-    return result;
+    return DecideOnChip(device, s, JudgeChip(device, s), request.use, request.otherChip);
 }
 
 Result MemoryCommands::CheckChipOpenedByErase(const DeviceRecord& device, OtherChip otherChip)
 {
     const std::array<int, 3> s = session_.lastSignature;
-    Result result = Result::Success();
-    result.signature = s;
-    if (SignatureBelongsTo(device, s[0], s[1], s[2]) || otherChip == OtherChip::Accept)
-        return result;
-    if (otherChip == OtherChip::Ask &&
-        reporter_.Ask(Text(msg::DeviceSignatureDoesNot, s[0], s[1], s[2], ChipFoundName(s).c_str(), device.name),
-                      false))
-        return result;
-    result = Result::Failure(FailureClass::WrongChip);
-    result.signature = s;
-    result.text = Text(msg::AutoprogramERRORWrongChip, s[0], s[1], s[2], ChipFoundName(s).c_str(), device.name);
-    return result;
+    return DecideOnChip(device, s, JudgeChip(device, s), ChipUse::Write, otherChip);
 }
 
 std::string MemoryCommands::TakeCounterNumber(bool eeprom)
@@ -477,9 +476,10 @@ Result MemoryCommands::Program(const ProgramRequest& request)
     if (eeprom) {
         reporter_.Status(Translate(msg::ProgrammingEeprom));
     } else if (request.checkSignature) {
-        const int check = session_.CheckTargetSignature(d);
-        bool proceed = true;
-        if (check == -1) {
+        // The chip is judged inside this session, read with the AVR's
+        // instruction: an AT89S does not answer that one, so only its locked
+        // answer tells anything.
+        if (!session_.ReadSignatureBytes()) {
             result.failure = FailureClass::WrongChip;
             reporter_.Message(Translate(msg::ErrorReadingSignatureStatus));
             reporter_.Status(Translate(msg::ConnectionErrorWhileVerifying));
@@ -487,39 +487,37 @@ Result MemoryCommands::Program(const ProgramRequest& request)
             session_.LeaveProgrammingMode();
             return result;
         }
-        if (check >= 0)
-            result.signature = session_.lastSignature;
-        if (check == 1 && d.interfaceKind == kInterfaceAvr && request.otherChip != OtherChip::Accept) {
-            if (request.otherChip == OtherChip::Refuse) {
-                // Nobody programs a run's image into another chip.
-                result.failure = FailureClass::WrongChip;
-                reporter_.Say(result, Shown::Status, static_cast<int>(msg::AutoprogramERRORWrongChip), ChipMismatchText(session_.lastSignature));
-                session_.LeaveProgrammingMode();
-                return result;
-            }
-            // Enter must not program another chip: No is the default.
-            const std::array<int, 3> found = session_.lastSignature;
-            proceed = reporter_.Ask(
-                Text(msg::DeviceSignatureDoesNot, found[0], found[1], found[2], ChipFoundName(found).c_str(), d.name), false);
-        }
-        if (check == 2) {
-            proceed = reporter_.Ask(Translate(msg::DeviceLockedEraseNow), false);
-            if (proceed) {
-                if (!session_.EraseChip(d.interfaceKind == kInterfaceAvr)) {
-                    session_.LeaveProgrammingMode();
-                    reporter_.Message(Translate(msg::ConnectionError));
-                    cursor.Restore();
-                    reporter_.Say(result, Shown::Status, msg::ConnectionError);
-                    return result;
-                }
-                SleepMs(15);
-            }
-        }
-        if (!proceed) {
-            result = Result::Cancel();
+        const std::array<int, 3> s = session_.lastSignature;
+        ChipFit fit = JudgeChip(d, s);
+        if (d.interfaceKind != kInterfaceAvr && fit != ChipFit::Locked)
+            fit = ChipFit::Matches;
+        bool eraseNow = false;
+        const Result check = DecideOnChip(d, s, fit, ChipUse::Write, request.otherChip, &eraseNow);
+        result.signature = s;
+        result.chip = fit;
+        if (check.outcome == CommandOutcome::Cancelled) {
+            result = check;
             session_.LeaveProgrammingMode();
             reporter_.Say(result, Shown::Status, msg::ProgrammingCancelled);
             return result;
+        }
+        if (!check.Done()) {
+            // Refused (nobody is there to ask): the verdict in the status line.
+            result.failure = check.failure;
+            reporter_.Say(result, Shown::Status, check.messageId, check.text);
+            session_.LeaveProgrammingMode();
+            return result;
+        }
+        result.otherChipAccepted = check.otherChipAccepted;
+        if (eraseNow) {
+            if (!session_.EraseChip(d.interfaceKind == kInterfaceAvr)) {
+                session_.LeaveProgrammingMode();
+                reporter_.Message(Translate(msg::ConnectionError));
+                cursor.Restore();
+                reporter_.Say(result, Shown::Status, msg::ConnectionError);
+                return result;
+            }
+            SleepMs(15);
         }
     }
     ProgramBuffer(eeprom, request.oversize == Oversize::Ask, cursor, result);

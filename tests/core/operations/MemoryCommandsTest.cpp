@@ -339,46 +339,132 @@ TEST(MemoryCommandsTest, ChipCheckDecidesByUseAndPolicy)
         CommandOutcome outcome;
         FailureClass failure;
         int questions;
+        bool otherChipAccepted;
     };
     using U = ChipUse;
     using P = OtherChip;
     using O = CommandOutcome;
     using F = FailureClass;
     const Case cases[] = {
-        {"the device, written", "", U::Write, P::Refuse, {}, O::Done, F::None, 0},
-        {"another chip, refused", "signature=1E950F", U::EraseAndWrite, P::Refuse, {}, O::Failed, F::WrongChip, 0},
-        {"another chip, accepted beforehand", "signature=1E950F", U::Write, P::Accept, {}, O::Done, F::None, 0},
-        {"another chip, asked: No", "signature=1E950F", U::Write, P::Ask, {false}, O::Cancelled, F::Cancelled, 1},
-        {"another chip, asked: Yes", "signature=1E950F", U::Write, P::Ask, {true}, O::Done, F::None, 1},
-        {"another chip, read anyway", "signature=1E950F", U::Read, P::Ask, {}, O::Done, F::None, 0},
-        {"another chip, read refused", "signature=1E950F", U::Read, P::Refuse, {}, O::Failed, F::WrongChip, 0},
-        {"locked, erased first", "locked=1", U::EraseAndWrite, P::Refuse, {}, O::Done, F::None, 0},
-        {"locked, not erased first", "locked=1", U::Write, P::Refuse, {}, O::Failed, F::LockedChip, 0},
-        {"locked, forced", "locked=1", U::Write, P::Accept, {}, O::Done, F::None, 0},
-        {"locked, read even when accepted", "locked=1", U::Read, P::Accept, {}, O::Failed, F::LockedChip, 0},
-        {"no signature", "noreply=5:1", U::Read, P::Accept, {}, O::Failed, F::NoBoard, 0},
+        {"the device, written", "", U::Write, P::Refuse, {}, O::Done, F::None, 0, false},
+        {"another chip, refused", "signature=1E950F", U::EraseAndWrite, P::Refuse, {}, O::Failed, F::WrongChip, 0, false},
+        {"another chip, accepted beforehand", "signature=1E950F", U::Write, P::Accept, {}, O::Done, F::None, 0, true},
+        {"another chip, asked: No", "signature=1E950F", U::Write, P::Ask, {false}, O::Cancelled, F::Cancelled, 1, false},
+        {"another chip, asked: Yes", "signature=1E950F", U::Write, P::Ask, {true}, O::Done, F::None, 1, true},
+        {"another chip, read anyway", "signature=1E950F", U::Read, P::Ask, {}, O::Done, F::None, 0, true},
+        {"another chip, read refused", "signature=1E950F", U::Read, P::Refuse, {}, O::Failed, F::WrongChip, 0, false},
+        {"locked, erased first", "locked=1", U::EraseAndWrite, P::Refuse, {}, O::Done, F::None, 0, false},
+        {"locked, not erased first", "locked=1", U::Write, P::Refuse, {}, O::Failed, F::LockedChip, 0, false},
+        {"locked, forced", "locked=1", U::Write, P::Accept, {}, O::Done, F::None, 0, true},
+        {"locked, asked: No", "locked=1", U::Write, P::Ask, {false}, O::Cancelled, F::Cancelled, 1, false},
+        // The erase the user wants is not this command's to make.
+        {"locked, asked: Yes", "locked=1", U::Write, P::Ask, {true}, O::Failed, F::LockedChip, 1, false},
+        {"locked, read even when accepted", "locked=1", U::Read, P::Accept, {}, O::Failed, F::LockedChip, 0, false},
+        // All ones or all zeros: no chip answers, and a read would give the
+        // lines' level. A write treats it as another chip.
+        {"empty socket, read even when accepted", "signature=FFFFFF", U::Read, P::Accept, {}, O::Failed, F::WrongChip, 0, false},
+        {"chip held low, read even when accepted", "signature=000000", U::Read, P::Accept, {}, O::Failed, F::WrongChip, 0, false},
+        {"empty socket, written when accepted", "signature=FFFFFF", U::Write, P::Accept, {}, O::Done, F::None, 0, true},
+        {"empty socket, write refused", "signature=FFFFFF", U::EraseAndWrite, P::Refuse, {}, O::Failed, F::WrongChip, 0, false},
+        {"no signature", "noreply=5:1", U::Read, P::Accept, {}, O::Failed, F::NoBoard, 0, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         SimBench<> b(k.options);
         b.ui.answers = k.answers;
-        const Result r = b.c.Memory().CheckChip({k.use, k.policy});
+        const Result r = b.c.Memory().CheckChip({.use = k.use, .otherChip = k.policy});
         EXPECT_EQ(r.outcome, k.outcome) << r.text;
         EXPECT_EQ(r.failure, k.failure);
+        EXPECT_EQ(r.otherChipAccepted, k.otherChipAccepted);
         EXPECT_EQ(b.ui.Count(UiEvent::YesNo), k.questions);
         EXPECT_FALSE(b.c.Session().serialPort.IsOpen());
         if (k.failure == F::WrongChip) {
-            EXPECT_EQ(r.text, Text(msg::AutoprogramERRORWrongChip, 0x1E, 0x95, 0x0F, "ATmega328/328P", "ATmega8/8A"));
+            ASSERT_TRUE(r.signature);
+            EXPECT_EQ(r.text, b.c.Memory().ChipMismatchText(*r.signature));
         }
         if (k.failure == F::LockedChip) {
             EXPECT_EQ(r.text, Text(msg::AutoprogramERRORChipLocked, "ATmega8/8A"));
         }
         if (k.failure != F::NoBoard) {
             ASSERT_TRUE(r.signature);
+            ASSERT_TRUE(r.chip);
         }
         std::lock_guard lock(b.board->Mutex());
         EXPECT_EQ(b.board->Chip().ChipErases(), 0);
         EXPECT_EQ(b.board->Chip().PageWrites(), 0);
+    }
+    // The signature the command chose its device from is judged without a
+    // second session; the same rule holds for it.
+    SimBench<> b("signature=1E950F");
+    const Result known = b.c.Memory().CheckChip({ChipUse::Read, OtherChip::Accept, std::array<int, 3>{0xFF, 0xFF, 0xFF}});
+    EXPECT_EQ(known.failure, FailureClass::WrongChip);
+    EXPECT_EQ(known.chip, ChipFit::NoChip);
+    EXPECT_EQ(b.ui.LastStatus(), "");
+    EXPECT_TRUE(b.c.Memory().CheckChip({ChipUse::Write, OtherChip::Refuse, std::array<int, 3>{0x1E, 0x93, 0x07}}).Done());
+}
+
+// Program's check inside its own session and the check before a command
+// decide alike for the same chip and policy: the same questions, going on or
+// stopping for the same reason. Only a Yes to erasing a locked chip differs:
+// Program erases it in its session, the check alone has no erase to make.
+TEST(MemoryCommandsTest, ProgramJudgesTheChipAsTheChipCheckDoes)
+{
+    struct Case {
+        const char* what;
+        std::string options;
+        OtherChip policy;
+        std::deque<bool> answers;
+    };
+    using P = OtherChip;
+    const Case cases[] = {
+        {"the device", "", P::Refuse, {}},
+        {"another chip, refused", "signature=1E950F", P::Refuse, {}},
+        {"another chip, accepted", "signature=1E950F", P::Accept, {}},
+        {"another chip, asked: No", "signature=1E950F", P::Ask, {false}},
+        {"another chip, asked: Yes", "signature=1E950F", P::Ask, {true}},
+        {"empty socket, refused", "signature=FFFFFF", P::Refuse, {}},
+        {"empty socket, asked: No", "signature=FFFFFF", P::Ask, {false}},
+        {"locked, refused", "locked=1", P::Refuse, {}},
+        {"locked, asked: No", "locked=1", P::Ask, {false}},
+        {"locked, asked: Yes", "locked=1", P::Ask, {true}},
+    };
+    const auto stoppedBy = [](const Result& r) {
+        return r.outcome == CommandOutcome::Cancelled || r.failure == FailureClass::WrongChip ||
+                       r.failure == FailureClass::LockedChip
+                   ? r.failure
+                   : FailureClass::None;
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        SimBench<> checked(k.options);
+        checked.ui.answers = k.answers;
+        const Result check = checked.c.Memory().CheckChip({.use = ChipUse::Write, .otherChip = k.policy});
+
+        SimBench<> programmed(k.options);
+        programmed.ui.answers = k.answers;
+        programmed.c.Bench().Flash().SetContents(Pattern(64, 3), Loaded);
+        const Result program =
+            programmed.c.Memory().Program({.eeprom = false, .checkSignature = true, .otherChip = k.policy});
+
+        EXPECT_EQ(programmed.ui.Texts(UiEvent::YesNo), checked.ui.Texts(UiEvent::YesNo));
+        std::lock_guard lock(programmed.board->Mutex());
+        if (std::string(k.what) == "locked, asked: Yes") {
+            EXPECT_EQ(check.failure, FailureClass::LockedChip);
+            EXPECT_TRUE(program.Done()) << program.text;
+            EXPECT_EQ(programmed.board->Chip().ChipErases(), 1);
+            continue;
+        }
+        EXPECT_EQ(stoppedBy(program), stoppedBy(check)) << program.text;
+        EXPECT_EQ(programmed.board->Chip().PageWrites() > 0, stoppedBy(check) == FailureClass::None);
+        if (!check.Done()) {
+            EXPECT_EQ(program.chip, check.chip);
+            EXPECT_EQ(program.signature, check.signature);
+        }
+        if (check.failure == FailureClass::WrongChip || check.failure == FailureClass::LockedChip) {
+            // The run's verdict, in the status line.
+            EXPECT_EQ(program.text, check.text);
+            EXPECT_EQ(programmed.ui.LastStatus(), check.text);
+        }
     }
 }
 
