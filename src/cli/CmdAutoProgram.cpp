@@ -53,10 +53,10 @@ std::string SerialGiven(Commands& c)
         const int32_t address = eeprom ? p.AutoIncAddress : p.AutoIncAddressFlash;
         const MemoryBuffer& b = c.Bench().Buffer(eeprom);
         const size_t n = SerialFieldWidth(format, address);
-        const int32_t length = std::min<int32_t>(b.Length, static_cast<int32_t>(b.Data.size()));
+        const int32_t length = b.Length();
         if (!stepped || address < 0 || address >= length || static_cast<int32_t>(n) > address + 1)
             continue;
-        return SerialFieldText(b.Data.data() + (address + 1 - static_cast<int32_t>(n)), n, format);
+        return SerialFieldText(b.Bytes().data() + (address + 1 - static_cast<int32_t>(n)), n, format);
     }
     return {};
 }
@@ -110,7 +110,7 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
     ui.readsFilesToo = true;
     if (gang) {
         ui.linePrefix = "[" + own.ports.front() + "] ";
-        c.Messages().logPrefix = ui.linePrefix;  // the boards share log.txt
+        c.Messages().SetLogPrefix(ui.linePrefix);  // the boards share log.txt
     }
     if (station)
         station(ui);

@@ -92,7 +92,7 @@ long long TransferBytes(Commands& c, bool eeprom, bool wholeChip)
     const int size = MemorySize(d, eeprom);
     if (wholeChip)
         return size;
-    return std::min<long long>(std::max(c.Bench().Buffer(eeprom).Length, 0), size);
+    return std::min<long long>(std::max(c.Bench().Buffer(eeprom).Length(), 0), size);
 }
 
 namespace {
@@ -139,7 +139,7 @@ bool Erase(Commands& c, CliUi& ui)
 bool AskOversize(Commands& c, bool eeprom, ProgramRequest& request)
 {
     const int limit = MemorySize(c.Bench().SelectedDevice(), eeprom);
-    if (limit <= 0 || c.Bench().Buffer(eeprom).Length <= limit)
+    if (limit <= 0 || c.Bench().Buffer(eeprom).Length() <= limit)
         return true;
     if (!c.Messages().AskOkCancel(Text(msg::WarningOnlyFirstBytes, limit, eeprom ? "Eeprom" : "Flash"),
                        Translate(msg::ProgrammerSeriesTitle))) {
@@ -299,7 +299,7 @@ int VerifyCommand(CliOptions& options, const std::vector<std::string>& args)
     // Only the bytes the chip has room for were compared.
     const DeviceRecord& d = c.Bench().SelectedDevice();
     const int limit = MemorySize(d, eeprom);
-    if (const int length = c.Bench().Buffer(eeprom).Length; limit > 0 && length > limit) {
+    if (const int length = c.Bench().Buffer(eeprom).Length(); limit > 0 && length > limit) {
         PrintError(Text(msg::ImageLongerThanChip, file.c_str(), length, limit, eeprom ? "EEPROM" : "Flash", d.name));
         return kExitFailed;
     }

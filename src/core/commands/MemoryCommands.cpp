@@ -27,44 +27,12 @@ namespace {
 // the worker noted is shown once it has ended.
 int RunOnBuffer(Reporter& reporter, MemoryBuffer& b, OperationRunner& op)
 {
-    b.Busy = true;
-    b.NotifyChanged();
+    b.SetBusy(true);
     const int r = op.DoModal();
-    b.Busy = false;
-    b.NotifyChanged();
+    b.SetBusy(false);
     reporter.Messages().Tell(op.Notes());
     return r;
 }
-
-// A buffer's contents and names, put back when a read does not finish.
-class SavedBuffer {
-public:
-    SavedBuffer(MemoryBuffer& b, bool projectModified)
-        : data_(std::move(b.Data)), states_(std::move(b.States)), length_(b.Length),
-          fileName_(b.FileName), lastLoadAttempt_(b.LastLoadAttempt), caption_(b.Caption),
-          modified_(b.Modified), projectModified_(projectModified)
-    {
-    }
-    void Restore(MemoryBuffer& b, bool& projectModified)
-    {
-        b.Data = std::move(data_);
-        b.States = std::move(states_);
-        b.Length = length_;
-        b.FileName = fileName_;
-        b.LastLoadAttempt = lastLoadAttempt_;
-        b.Caption = caption_;
-        b.Modified = modified_;
-        projectModified = projectModified_;
-        b.RewriteLabel();
-        b.UpdateOwner();
-    }
-
-private:
-    std::vector<uint8_t> data_, states_;
-    int32_t length_;
-    std::string fileName_, lastLoadAttempt_, caption_;
-    bool modified_, projectModified_;
-};
 
 struct MemoryTexts {
     MessageId<0> cancelled, errorBox, errorStatus;
@@ -243,7 +211,7 @@ std::string MemoryCommands::TakeCounterNumber(bool eeprom)
     // it in their log as well.
     for (const std::string& notice : t.notices) {
         reporter_.Status(notice);
-        if (reporter_.Messages().quietRun)
+        if (reporter_.Messages().Quiet())
             reporter_.Messages().WriteQuietLog(notice + "\n");
     }
     if (!t.ok)
@@ -266,7 +234,7 @@ void MemoryCommands::ProgramBuffer(bool eeprom, bool askOversize, WaitCursor& cu
 
     const ProjectSettings& p = bench_.Project();
     const bool increment = eeprom ? p.AutoIncrement : p.AutoIncrementFlash;
-    const bool counted = increment && b.FileName != kUnspecified && !b.Data.empty() && !b.States.empty();
+    const bool counted = increment && b.FileName() != kUnspecified && b.HasData();
     if (counted) {
         // The chip gets its number only once the number is recorded.
         const std::string error = TakeCounterNumber(eeprom);
@@ -283,8 +251,7 @@ void MemoryCommands::ProgramBuffer(bool eeprom, bool askOversize, WaitCursor& cu
     // An image larger than the memory is written as far as it fits, and
     // only when the user agrees (or agreed before the command); nothing goes
     // to the chip before the answer.
-    const int length = static_cast<int>(std::min(
-        {static_cast<size_t>(std::max(b.Length, 0)), b.Data.size(), b.States.size()}));
+    const int length = b.Length();
     bool cancelled = false;
     int r = kOpCancelled;
     if (length > limit && askOversize &&
@@ -292,7 +259,7 @@ void MemoryCommands::ProgramBuffer(bool eeprom, bool askOversize, WaitCursor& cu
                                           Translate(msg::ProgrammerSeriesTitle))) {
         // Nothing was sent: a cancel, not a success of 0 bytes; nothing of
         // the image is on the chip.
-        std::fill(b.States.begin(), b.States.end(), static_cast<uint8_t>(Failed));
+        b.SetStates(0, b.States().size(), Failed);
         cancelled = true;
     } else {
         ZI1ProgramData op(WorkerContextFor(&p));
@@ -309,15 +276,15 @@ void MemoryCommands::ProgramBuffer(bool eeprom, bool askOversize, WaitCursor& cu
         reporter_.Say(result, Shown::Status, t.cancelled);
         // What the chip holds now: the start of the image, up to the last
         // byte written.
-        const int end = std::min({b.Length, limit, static_cast<int>(b.States.size())});
+        const int end = std::min(b.Length(), limit);
         int last = end - 1;
-        while (last >= 0 && b.States[static_cast<size_t>(last)] != Programmed)
+        while (last >= 0 && b.States()[static_cast<size_t>(last)] != Programmed)
             --last;
         if (last >= 0) {
             const std::string holds = Text(msg::ProgrammedUpTo, eeprom ? "EEPROM" : "Flash", last, end - 1);
             reporter_.Say(result, Shown::Status, static_cast<int>(msg::ProgrammedUpTo), holds);
             result.bytesWritten = last + 1;
-            if (reporter_.Messages().quietRun)
+            if (reporter_.Messages().Quiet())
                 reporter_.Messages().WriteQuietLog(holds + "\n");  // an unattended run's only record
         }
     } else if (r == kOpBoardCondition) {
@@ -328,7 +295,7 @@ void MemoryCommands::ProgramBuffer(bool eeprom, bool askOversize, WaitCursor& cu
         reporter_.Message(Translate(t.errorBox));
         reporter_.Say(result, Shown::Status, t.errorStatus);
     } else {
-        const int written = std::min(b.Length, limit);
+        const int written = std::min(b.Length(), limit);
         result = Result::Success();
         result.bytesWritten = written;
         reporter_.Say(result, Shown::Status, t.done, written);
@@ -336,7 +303,7 @@ void MemoryCommands::ProgramBuffer(bool eeprom, bool askOversize, WaitCursor& cu
     Epilogue(b);
 
     // The next chip gets the next number, whatever became of this one.
-    if (counted && !b.Data.empty() && !b.States.empty())
+    if (counted && b.HasData())
         b.IncrementCounter(eeprom ? p.AutoIncAddress : p.AutoIncAddressFlash,
                            SerialFormatFromKey(p.SerialNumberFormat));
 }
@@ -358,7 +325,8 @@ Result MemoryCommands::Read(bool eeprom)
     // The chip's contents replace the buffer only when the whole read got
     // through: a cancelled or failed read gives the loaded image back as it was.
     ProjectSettings& project = bench_.Project();
-    SavedBuffer saved(b, project.Modified);
+    const MemoryBuffer saved = b;
+    const bool projectModified = project.Modified;
     b.CreateBuffer(MemorySize(d, eeprom));
 
     ZI1ReadData op(WorkerContextFor(&bench_.Project()));
@@ -370,10 +338,10 @@ Result MemoryCommands::Read(bool eeprom)
         // No file holds what was read: the buffer is named for the chip and
         // the time, so Save asks where to write it and never overwrites the
         // image that was loaded before (which Reload still loads again).
-        b.Caption = Text(msg::ChipReadName, d.name, LocalTimeText("%Y-%m-%d %H:%M").c_str());
-        b.RewriteLabel();
+        b.SetCaption(Text(msg::ChipReadName, d.name, LocalTimeText("%Y-%m-%d %H:%M").c_str()));
     } else {
-        saved.Restore(b, project.Modified);
+        project.Modified = projectModified;
+        b.Restore(saved);
     }
     if (r != 0 && op.UserCancelled()) {
         result = Result::Cancel();
@@ -396,7 +364,7 @@ Result MemoryCommands::Verify(bool eeprom)
     MemoryBuffer& b = bench_.Buffer(eeprom);
     const DeviceRecord& d = bench_.SelectedDevice();
     reporter_.Status(Translate(eeprom ? msg::VerifyingEeprom : msg::VerifyingFlash));
-    if (b.Length <= 0 || b.Data.empty()) {
+    if (!b.HasData()) {
         reporter_.Say(result, Shown::Status, eeprom ? msg::NoEepromFileSelected : msg::NoFlashFileSelected);
         return result;
     }
@@ -429,7 +397,7 @@ Result MemoryCommands::Verify(bool eeprom)
         reporter_.Message(Translate(id));
         reporter_.Say(result, Shown::Status, id);
     } else if (op.matches) {
-        const int verified = std::min(b.Length, limit);
+        const int verified = std::min(b.Length(), limit);
         result.outcome = CommandOutcome::Done;
         result.failure = FailureClass::None;
         result.bytesVerified = verified;

@@ -8,6 +8,7 @@
 #include "core/text/Messages.h"
 #include "core/operations/SimBench.h"
 #include "core/operations/ZI1Operations.h"
+#include "support/BufferContents.h"
 
 namespace zelko {
 namespace {
@@ -81,9 +82,9 @@ TEST(MemoryCommandsTest, ProgramVerifyReadRoundTrip)
 
         c.Bench().Flash().SetContents({}, Loaded);
         c.Memory().Read(false);
-        ASSERT_EQ(c.Bench().Flash().Length, d.flashSize);
-        EXPECT_TRUE(std::equal(flash.begin(), flash.end(), c.Bench().Flash().Data.begin()));
-        EXPECT_TRUE(std::all_of(c.Bench().Flash().Data.begin() + flash.size(), c.Bench().Flash().Data.end(),
+        ASSERT_EQ(c.Bench().Flash().Length(), d.flashSize);
+        EXPECT_TRUE(std::equal(flash.begin(), flash.end(), c.Bench().Flash().Bytes().begin()));
+        EXPECT_TRUE(std::all_of(c.Bench().Flash().Bytes().begin() + flash.size(), c.Bench().Flash().Bytes().end(),
                                 [](uint8_t v) { return v == 0xFF; }));
         EXPECT_TRUE(Has(b.ui.Texts(UiEvent::Status), "Flash read: OK"));
 
@@ -110,8 +111,8 @@ TEST(MemoryCommandsTest, ProgramVerifyReadRoundTrip)
         last = c.Memory().Verify(true);
         EXPECT_TRUE(last.Done());
         c.Memory().Read(true);
-        ASSERT_EQ(c.Bench().Eeprom().Length, d.eepromSize);
-        EXPECT_TRUE(std::equal(eeprom.begin(), eeprom.end(), c.Bench().Eeprom().Data.begin()));
+        ASSERT_EQ(c.Bench().Eeprom().Length(), d.eepromSize);
+        EXPECT_TRUE(std::equal(eeprom.begin(), eeprom.end(), c.Bench().Eeprom().Bytes().begin()));
         EXPECT_TRUE(Has(b.ui.Texts(UiEvent::Status), "Read Eeprom: OK"));
     }
 }
@@ -239,11 +240,11 @@ TEST(MemoryCommandsTest, LengthQuestion)
             EXPECT_EQ(b.ui.Count(UiEvent::Box), 0);
             EXPECT_EQ(b.board->CommandCount('>'), 0);
             EXPECT_EQ(b.board->CommandCount('W'), 0);
-            const auto& states = b.c.Bench().Eeprom().States;
+            const auto& states = StatesOf(b.c.Bench().Eeprom());
             EXPECT_EQ(std::count(states.begin(), states.end(), Failed), 600);
         }
         EXPECT_FALSE(b.c.Session().serialPort.IsOpen());
-        EXPECT_FALSE(b.c.Bench().Eeprom().Busy);
+        EXPECT_FALSE(b.c.Bench().Eeprom().Busy());
     }
 }
 
@@ -569,18 +570,18 @@ TEST(MemoryCommandsTest, SerialNumberStepsAfterEveryRunOfTheOperation)
         b.c.Bench().Project().AutoIncrementFlash = true;
         b.c.Bench().Project().AutoIncAddressFlash = 3;
         b.c.Bench().Flash().SetContents({0x11, 0x22, 0x00, 0x09}, Loaded);
-        b.c.Bench().Flash().FileName = "/tmp/x.hex";
+        b.c.Bench().Flash().SetFileName("/tmp/x.hex");
         b.c.Memory().Program({.eeprom = false, .checkSignature = b.c.Bench().Project().CheckSign});
-        EXPECT_EQ(b.c.Bench().Flash().Data[3], 0x0A);
+        EXPECT_EQ(b.c.Bench().Flash().Bytes()[3], 0x0A);
     }
     // ... but not when the command stopped before it ran.
     SimBench<> b;
     b.c.Bench().Port().port = 0;
     b.c.Bench().Project().AutoIncrementFlash = true;
     b.c.Bench().Flash().SetContents({0x09}, Loaded);
-    b.c.Bench().Flash().FileName = "/tmp/x.hex";
+    b.c.Bench().Flash().SetFileName("/tmp/x.hex");
     b.c.Memory().Program({.eeprom = false, .checkSignature = b.c.Bench().Project().CheckSign});
-    EXPECT_EQ(b.c.Bench().Flash().Data[0], 0x09);
+    EXPECT_EQ(b.c.Bench().Flash().Bytes()[0], 0x09);
 }
 
 TEST(MemoryCommandsTest, PollingFailureIsReportedAsSuch)
@@ -592,7 +593,7 @@ TEST(MemoryCommandsTest, PollingFailureIsReportedAsSuch)
     EXPECT_FALSE(last.Done());
     EXPECT_EQ(b.ui.Texts(UiEvent::Box), std::vector<std::string>{Translate(msg::ErrorDuringPolling)});
     EXPECT_EQ(b.ui.LastStatus(), Translate(msg::ErrorDuringPolling));
-    const auto& states = b.c.Bench().Eeprom().States;
+    const auto& states = StatesOf(b.c.Bench().Eeprom());
     EXPECT_EQ(std::count(states.begin(), states.end(), Programmed), 64);
 }
 
@@ -659,14 +660,14 @@ TEST(MemoryCommandsTest, ReadOnAFailingLinkStillReportsTheLength)
 {
     SimBench<> b("device=ATmega328PB,noreply=}:1");
     b.c.Bench().Flash().SetContents({1, 2, 3, 4}, Loaded);
-    b.c.Bench().Flash().FileName = "app.bin";
+    b.c.Bench().Flash().SetFileName("app.bin");
     b.c.Memory().Read(false);
     const auto status = b.ui.Texts(UiEvent::Status);
     ASSERT_GE(status.size(), 2u);
     EXPECT_EQ(status[status.size() - 2], "Flash read: ERROR");
     EXPECT_EQ(status.back(), "Flash length: 4 (0x4) bytes, Checksum = 0x000A");
-    EXPECT_EQ(b.c.Bench().Flash().Data, (std::vector<uint8_t>{1, 2, 3, 4}));
-    EXPECT_EQ(b.c.Bench().Flash().FileName, "app.bin");
+    EXPECT_EQ(ContentsOf(b.c.Bench().Flash()), (std::vector<uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(b.c.Bench().Flash().FileName(), "app.bin");
     EXPECT_EQ(b.ui.Texts(UiEvent::Box),
               (std::vector<std::string>{"Connection error", Translate(msg::ErrorReadingFlash)}));
 }
