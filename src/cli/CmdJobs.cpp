@@ -167,7 +167,7 @@ bool ReadFuseByte(const CliOptions& options, CliSession& s, const MemoryJob& job
 bool ReadIdentity(CliSession& s, const MemoryJob& job, std::vector<uint8_t>& bytes)
 {
     if (job.memory == JobMemory::Signature) {
-        for (const int b : s.c.Session().lastSignature)
+        for (const int b : s.c.Session().State().lastSignature)
             bytes.push_back(static_cast<uint8_t>(b));
         return true;
     }
@@ -315,7 +315,7 @@ int RunMemoryJobs(const CliOptions& options)
     } else if (const int status = CheckChipBeforeRead(c, s.ui); status != kExitOk) {
         return status;
     }
-    const auto& before = c.Session().lastSignature;
+    const auto& before = c.Session().State().lastSignature;
     const bool lockedBefore = erase && !s.ui.chipIdentified && IsLockedSignature(before[0], before[1], before[2]);
     // The chip is known now: the steps do not ask it again.
     s.ui.chipIdentified = true;

@@ -64,7 +64,7 @@ bool IsLocked(const std::array<int, 3>& s)
 // port, when none does (a locked chip, or an unknown one).
 int DeviceOfSignature(Commands& c)
 {
-    const auto& s = c.Session().lastSignature;
+    const auto& s = c.Session().State().lastSignature;
     const int index = FindBySignature(s[0], s[1], s[2]);
     if (index >= 0)
         return index;
@@ -94,7 +94,7 @@ bool ReadSignature(Commands& c, CliUi& ui)
     // A locked chip has told its (locked) signature too.
     const bool read = r.outcome == CommandOutcome::Done || r.outcome == CommandOutcome::Locked;
     if (read)
-        Record().signature = c.Session().lastSignature;
+        Record().signature = c.Session().State().lastSignature;
     else if (!ui.silent)
         NoteFailure(r.failure != FailureClass::None ? r.failure : FailureClass::Other);
     return read;
@@ -154,7 +154,7 @@ bool ReadSignatureOfAnyChip(Commands& c, CliUi& ui)
 {
     if (!ReadSignature(c, ui))
         return false;
-    const std::array<int, 3> first = c.Session().lastSignature;
+    const std::array<int, 3> first = c.Session().State().lastSignature;
     if (FindBySignature(first[0], first[1], first[2]) >= 0 || IsLocked(first))
         return true;
     const int selected = c.Bench().DeviceIndex();
@@ -166,12 +166,12 @@ bool ReadSignatureOfAnyChip(Commands& c, CliUi& ui)
         ui.silent = true;
         const bool read = ReadSignature(c, ui);
         ui.silent = false;
-        const auto& s = c.Session().lastSignature;
+        const auto& s = c.Session().State().lastSignature;
         if (read && FindBySignature(s[0], s[1], s[2]) >= 0)
             return ReadSignature(c, ui);
     }
     c.Bench().Project().DeviceIndex = selected;
-    c.Session().lastSignature = first;
+    c.Session().RestoreSignature(first);
     return true;
 }
 
@@ -254,7 +254,7 @@ int SelectDeviceFromChip(Commands& c, CliUi& ui)
     ui.chipIdentified = true;
     Record().chip = DeviceAt(index).name;
     PrintStep(Text(msg::DeviceFromSignature, DeviceAt(index).name,
-                     SignatureText(c.Session().lastSignature).c_str()));
+                     SignatureText(c.Session().State().lastSignature).c_str()));
     return kExitOk;
 }
 
@@ -291,7 +291,7 @@ int CheckChipOpenedByErase(const CliOptions& options, Commands& c, int selected)
     const Result check = c.Memory().CheckChipOpenedByErase(device, OtherChip::Refuse);
     if (check.Done())
         return kExitOk;
-    return GoOnOnlyIfForced(options, WrongChipText(PortDescription(c), c.Session().lastSignature, device));
+    return GoOnOnlyIfForced(options, WrongChipText(PortDescription(c), c.Session().State().lastSignature, device));
 }
 
 bool LoadImageArgument(CliSession& s, const ImageArgument& image)
@@ -368,7 +368,7 @@ int SignatureCommand(CliOptions& options, const std::vector<std::string>& args)
     const int selected = c.Bench().DeviceIndex();
     if (!(given ? ReadSignature(c, ui) : ReadSignatureOfAnyChip(c, ui)) || DeviceOfSignature(c) < 0)
         return kExitFailed;
-    const auto& s = c.Session().lastSignature;
+    const auto& s = c.Session().State().lastSignature;
     const DeviceRecord& device = DeviceAt(selected);
     if (given && !SignatureBelongsTo(device, s[0], s[1], s[2])) {
         NoteFailure(FailureClass::WrongChip);

@@ -235,7 +235,7 @@ int ProgramCommand(CliOptions& options, const std::vector<std::string>& args)
         return kExitFailed;
     // A locked chip could not be checked: the erase opens it, and then it
     // tells which device it is (the erase selects that one).
-    const auto& before = c.Session().lastSignature;
+    const auto& before = c.Session().State().lastSignature;
     const bool lockedBefore =
         erase && !s.ui.chipIdentified && IsLockedSignature(before[0], before[1], before[2]);
     const int selected = c.Bench().DeviceIndex();
@@ -320,8 +320,8 @@ bool BootloaderAnswers(CliSession& s)
         read = s.c.Messages().Tell(
             s.c.Session().ReadBoardInfo(s.c.Bench().Port().port, &name, nullptr, true));
     }
-    if (s.c.Session().serialPort.IsOpen())
-        s.c.Session().serialPort.Close();
+    if (s.c.Session().Port().IsOpen())
+        s.c.Session().Port().Close();
     s.ui.silent = false;
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });

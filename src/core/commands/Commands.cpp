@@ -10,7 +10,7 @@ Commands::Commands(UserInterface& ui) : ui_(ui)
 {
     // Port N opens what the port map names for it; a plain "sim" simulates
     // the chip selected at the time it opens.
-    session_.serialPort.SetTransportFactory([this](int portNumber, std::string& deviceName) {
+    session_.Port().SetTransportFactory([this](int portNumber, std::string& deviceName) {
         return MakeMappedTransport(portNumber, bench_.DeviceIndex(), deviceName);
     });
 }

@@ -105,7 +105,7 @@ bool MemoryCommands::OpenSession(int speedIndex)
     if (reporter_.Messages().Tell(
             session_.EnterProgrammingMode(bench_.Port().port, speedIndex, bench_.Session())))
         return true;
-    if (session_.serialPort.IsOpen())
+    if (session_.Port().IsOpen())
         session_.LeaveProgrammingMode();
     return false;
 }
@@ -126,6 +126,8 @@ void MemoryCommands::Epilogue(MemoryBuffer& b)
 WorkerContext MemoryCommands::WorkerContextFor(const ProjectSettings* project)
 {
     TransferSettings settings;
+    // Without a project, the device the session was opened for.
+    settings.device = session_.State().device;
     if (project) {
         settings.device = &DeviceAt(project->DeviceIndex);
         if (project->DelayByte)
@@ -136,7 +138,7 @@ WorkerContext MemoryCommands::WorkerContextFor(const ProjectSettings* project)
             settings.flashPageDelayMs = project->DelayPageValue;
         settings.writeErasedPages = project->NoSynchronization;
     }
-    return WorkerContext{session_, reporter_.Ui(), settings, bench_.Port().boardDelays};
+    return WorkerContext{session_.Channel(), reporter_.Ui(), settings, bench_.Port().boardDelays};
 }
 
 std::string MemoryCommands::ChipMismatchText(const std::array<int, 3>& s) const
@@ -150,7 +152,7 @@ Result MemoryCommands::CheckChip(const ChipCheckRequest& request)
     reporter_.Status(Translate(msg::CheckingSignature));
     if (!reporter_.Messages().Tell(session_.EnterProgrammingMode(bench_.Port().port, 0, bench_.Session()))) {
         // The session has said why.
-        if (session_.serialPort.IsOpen())
+        if (session_.Port().IsOpen())
             session_.LeaveProgrammingMode();
         result.text = Translate(msg::ConnectionErrorWhileVerifying);
         return result;
@@ -163,7 +165,7 @@ Result MemoryCommands::CheckChip(const ChipCheckRequest& request)
         result.text = Translate(msg::ConnectionErrorWhileVerifying);
         return result;
     }
-    const std::array<int, 3> s = session_.lastSignature;
+    const std::array<int, 3> s = session_.State().lastSignature;
     result.signature = s;
     const DeviceRecord& device = bench_.SelectedDevice();
     const ChipDecision decision = DecideChipBeforeWrite(device, s, request.use == ChipUse::EraseAndWrite);
@@ -213,7 +215,7 @@ Result MemoryCommands::CheckChip(const ChipCheckRequest& request)
 
 Result MemoryCommands::CheckChipOpenedByErase(const DeviceRecord& device, OtherChip otherChip)
 {
-    const std::array<int, 3> s = session_.lastSignature;
+    const std::array<int, 3> s = session_.State().lastSignature;
     Result result = Result::Success();
     result.signature = s;
     if (SignatureBelongsTo(device, s[0], s[1], s[2]) || otherChip == OtherChip::Accept)
@@ -236,7 +238,7 @@ std::string MemoryCommands::TakeCounterNumber(bool eeprom)
     const char* name = eeprom ? "EEPROM" : "Flash";
     const int32_t address = eeprom ? p.AutoIncAddress : p.AutoIncAddressFlash;
     // A simulated board keeps its numbers apart from the real ones.
-    const bool simulated = IsSimPortName(session_.serialPort.DeviceFor(bench_.Port().port - 1));
+    const bool simulated = IsSimPortName(session_.Port().DeviceFor(bench_.Port().port - 1));
     const std::string base = simulated ? SimulatedCounterBase(p.ProjectFile) : p.ProjectFile;
     const TakenNumber t = TakeSerialNumber(base, name, bench_.Buffer(eeprom), address, 10000,
                                            SerialFormatFromKey(p.SerialNumberFormat));
@@ -488,24 +490,24 @@ Result MemoryCommands::Program(const ProgramRequest& request)
             return result;
         }
         if (check >= 0)
-            result.signature = session_.lastSignature;
+            result.signature = session_.State().lastSignature;
         if (check == 1 && d.interfaceKind == kInterfaceAvr && request.otherChip != OtherChip::Accept) {
             if (request.otherChip == OtherChip::Refuse) {
                 // Nobody programs a run's image into another chip.
                 result.failure = FailureClass::WrongChip;
-                reporter_.Say(result, Shown::Status, static_cast<int>(msg::AutoprogramERRORWrongChip), ChipMismatchText(session_.lastSignature));
+                reporter_.Say(result, Shown::Status, static_cast<int>(msg::AutoprogramERRORWrongChip), ChipMismatchText(session_.State().lastSignature));
                 session_.LeaveProgrammingMode();
                 return result;
             }
             // Enter must not program another chip: No is the default.
-            const std::array<int, 3> found = session_.lastSignature;
+            const std::array<int, 3> found = session_.State().lastSignature;
             proceed = reporter_.Ask(
                 Text(msg::DeviceSignatureDoesNot, found[0], found[1], found[2], ChipFoundName(found).c_str(), d.name), false);
         }
         if (check == 2) {
             proceed = reporter_.Ask(Translate(msg::DeviceLockedEraseNow), false);
             if (proceed) {
-                if (!session_.EraseChip(d.interfaceKind == kInterfaceAvr)) {
+                if (!session_.Channel().EraseChip(d.interfaceKind == kInterfaceAvr)) {
                     session_.LeaveProgrammingMode();
                     reporter_.Message(Translate(msg::ConnectionError));
                     cursor.Restore();
@@ -543,14 +545,14 @@ Result MemoryCommands::Erase(const EraseRequest& request)
     bool ok = true;
     if (std::string_view(d.name) == "ATtiny26") {
         // This chip erases only after its first Flash byte has been written.
-        ok = session_.Instruction(board::kChipErase) == board::kAck;
+        ok = session_.Channel().Instruction(board::kChipErase) == board::kAck;
         if (ok)
             SleepMs(7);
-        ok = ok && session_.Instruction({board::kLoadProgramMemoryLow, 0x00, 0x00, 0xFF}) ==
+        ok = ok && session_.Channel().Instruction({board::kLoadProgramMemoryLow, 0x00, 0x00, 0xFF}) ==
                        board::kAck;
     }
     // Every chip kind takes the AVR's erase instruction here.
-    ok = ok && session_.EraseChip(true);
+    ok = ok && session_.Channel().EraseChip(true);
     if (!ok) {
         session_.LeaveProgrammingMode();
         reporter_.Message(Translate(msg::ConnectionError));
@@ -580,7 +582,7 @@ Result MemoryCommands::Erase(const EraseRequest& request)
         reporter_.Warning(Translate(msg::ErrorReadingSignature));
     } else {
         CloseSession();
-        const std::array<int, 3> s = session_.lastSignature;
+        const std::array<int, 3> s = session_.State().lastSignature;
         result.signature = s;
         std::string name;
         const int index = FindBySignature(s[0], s[1], s[2]);
@@ -625,7 +627,7 @@ Result MemoryCommands::Erase(const EraseRequest& request)
         const MessageId<0> id = signatureRead ? msg::DeviceErased : msg::ErasedSignatureNotChecked;
         reporter_.Say(result, Shown::Status, id);
     }
-    if (session_.serialPort.IsOpen())
+    if (session_.Port().IsOpen())
         CloseSession();
     return result;
 }
@@ -733,9 +735,9 @@ Result MemoryCommands::UpdateFirmware(const std::string& imagePath)
     // the "unknown version" text the read left behind.
     std::string current;
     if (!ReadBoardInfo(&current)) {
-        if (session_.bootloaderDetected)
+        if (session_.State().bootloaderDetected)
             current = Translate(msg::NotProgrammed);
-        else if (!session_.versionConflict)
+        else if (!session_.State().versionConflict)
             current.clear();
     }
     reporter_.Message(Translate(msg::DetachThenAttachPower));
@@ -748,14 +750,14 @@ Result MemoryCommands::UpdateFirmware(const std::string& imagePath)
 
     WaitCursor cursor(ui);
     if (!reporter_.Messages().Tell(session_.ConnectAndIdentify(port, true, false))) {
-        session_.serialPort.Close();
+        session_.Port().Close();
         result.failure = FailureClass::NoBoard;
         return result;
     }
     ZI1SelfProgram op(WorkerContextFor(nullptr));
     op.image = &image->bytes;
     const int r = RunOperation(reporter_, op);
-    session_.CloseWithEscape();
+    session_.Channel().CloseWithEscape();
     if (r == 0) {
         reporter_.Status(Translate(msg::VersionSuccessfullyUpdated));
         if (!ReadBoardInfo(nullptr)) {

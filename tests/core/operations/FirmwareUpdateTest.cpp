@@ -136,7 +136,7 @@ TEST(FirmwareUpdateTest, BoardOutcomes)
         b.ui.answers = k.answers;
         last = b.c.Memory().UpdateFirmware(kSimImage);
         EXPECT_FALSE(last.Done());
-        EXPECT_FALSE(b.c.Session().serialPort.IsOpen());
+        EXPECT_FALSE(b.c.Session().Port().IsOpen());
         std::lock_guard lock(b.board->Mutex());
         if (k.answers.front()) {
             EXPECT_EQ(b.ui.LastStatus(), Translate(msg::ErrorWhileVersionUpdating));

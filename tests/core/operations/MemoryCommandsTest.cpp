@@ -242,7 +242,7 @@ TEST(MemoryCommandsTest, LengthQuestion)
             const auto& states = b.c.Bench().Eeprom().States;
             EXPECT_EQ(std::count(states.begin(), states.end(), Failed), 600);
         }
-        EXPECT_FALSE(b.c.Session().serialPort.IsOpen());
+        EXPECT_FALSE(b.c.Session().Port().IsOpen());
         EXPECT_FALSE(b.c.Bench().Eeprom().Busy);
     }
 }
@@ -299,7 +299,7 @@ TEST(MemoryCommandsTest, ChipErase)
             EXPECT_NE(std::string(expectedDevice), "ATmega8/8A");
         }
         EXPECT_STREQ(b.c.Bench().SelectedDevice().name, expectedDevice);
-        EXPECT_FALSE(b.c.Session().serialPort.IsOpen());
+        EXPECT_FALSE(b.c.Session().Port().IsOpen());
         EXPECT_EQ(b.ui.waitCursorDepth, 0);
     }
 }
@@ -366,7 +366,7 @@ TEST(MemoryCommandsTest, ChipCheckDecidesByUseAndPolicy)
         EXPECT_EQ(r.outcome, k.outcome) << r.text;
         EXPECT_EQ(r.failure, k.failure);
         EXPECT_EQ(b.ui.Count(UiEvent::YesNo), k.questions);
-        EXPECT_FALSE(b.c.Session().serialPort.IsOpen());
+        EXPECT_FALSE(b.c.Session().Port().IsOpen());
         if (k.failure == F::WrongChip) {
             EXPECT_EQ(r.text, Text(msg::AutoprogramERRORWrongChip, 0x1E, 0x95, 0x0F, "ATmega328/328P", "ATmega8/8A"));
         }
@@ -450,7 +450,7 @@ TEST(MemoryCommandsTest, ProgramFlashChecksTheSignature)
         if (!k.programmed && !k.answers.empty()) {
             EXPECT_EQ(b.ui.LastStatus(), Translate(msg::ProgrammingCancelled));
         }
-        EXPECT_FALSE(b.c.Session().serialPort.IsOpen());
+        EXPECT_FALSE(b.c.Session().Port().IsOpen());
     }
 }
 
@@ -522,7 +522,7 @@ TEST(MemoryCommandsTest, BlankCheckOnAFailingLink)
     EXPECT_EQ(b.ui.Texts(UiEvent::Box),
               (std::vector<std::string>{Translate(msg::ConnectionError), Translate(msg::ErrorCheckingFlash)}));
     EXPECT_EQ(b.ui.LastStatus(), Translate(msg::BlankCheckError));
-    EXPECT_FALSE(b.c.Session().serialPort.IsOpen());
+    EXPECT_FALSE(b.c.Session().Port().IsOpen());
 }
 
 // Presses Cancel as soon as the progress view shows.
@@ -563,7 +563,7 @@ TEST(MemoryCommandsTest, CancelledCommandsSaySo)
         EXPECT_EQ(last.outcome, CommandOutcome::Cancelled);
         EXPECT_FALSE(last.Done());
         EXPECT_EQ(b.ui.Count(UiEvent::Box), 0);
-        EXPECT_FALSE(b.c.Session().serialPort.IsOpen());
+        EXPECT_FALSE(b.c.Session().Port().IsOpen());
     }
 }
 
@@ -629,7 +629,7 @@ TEST(MemoryCommandsTest, RequestsAnswerTheirOwnQuestions)
             const auto& chip = b.board->Chip().Flash();
             EXPECT_FALSE(std::equal(image.begin(), image.end(), chip.begin()));
         }
-        EXPECT_FALSE(b.c.Session().serialPort.IsOpen());
+        EXPECT_FALSE(b.c.Session().Port().IsOpen());
     }
 }
 

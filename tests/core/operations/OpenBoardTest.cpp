@@ -117,7 +117,7 @@ TEST(OpenBoardTest, ARefusalWithoutTheOpenBoardsNameEndsTheSession)
         SimBench<> b(options);
         EXPECT_FALSE(b.c.Messages().Tell(b.c.Session().EnterProgrammingMode(b.c.Bench().Port().port, 2, b.c.Bench().Session())));
         EXPECT_EQ(b.ui.LastStatus(), Translate(msg::ConnectionError));
-        EXPECT_FALSE(b.c.Session().serialPort.IsOpen());
+        EXPECT_FALSE(b.c.Session().Port().IsOpen());
         std::lock_guard lock(b.board->Mutex());
         EXPECT_EQ(b.board->CommandCount('#'), 2);  // the refused one, then leaving
         EXPECT_EQ(b.board->CommandCount('Q'), 0);
@@ -145,7 +145,7 @@ TEST(OpenBoardTest, FirmwareUpdateExplainsTheBootloader)
     EXPECT_EQ(b.ui.Texts(UiEvent::Box), std::vector<std::string>{explanation});
     EXPECT_NE(explanation.find("avrdude -c arduino -p m328p -P /dev/ttyUSB3"), std::string::npos);
     EXPECT_EQ(b.HostBytes(), (std::vector<uint8_t>{'?', 0x1B}));
-    EXPECT_FALSE(b.c.Session().serialPort.IsOpen());
+    EXPECT_FALSE(b.c.Session().Port().IsOpen());
 }
 
 }  // namespace
