@@ -375,7 +375,7 @@ int UpdateFirmwareCommand(CliOptions& options, const std::vector<std::string>& a
     // A whole image first: the wait is for nothing when the update would
     // refuse the file anyway (the update itself says why).
     std::string path = named;
-    if (path.empty() && IsSimPortName(PortDevice(c.Bench().Port().port)))
+    if (path.empty() && IsSimPortName(c.Bench().Ports().Device(c.Bench().Port().port)))
         path = SimulatorFirmwareImage();
     if (path.empty()) {
         // Nobody can pick a file here: the image must be named on the command line.

@@ -687,7 +687,7 @@ bool MemoryCommands::RefuseOpenBoardUpdate()
     const std::optional<std::string> name = session_.ProbeBoardName(port);
     if (!name || !IsOpenBoardName(*name))
         return false;
-    reporter_.Message(Text(msg::OpenBoardNoFirmwareUpdate, name->c_str(), PortDevice(port).c_str()));
+    reporter_.Message(Text(msg::OpenBoardNoFirmwareUpdate, name->c_str(), bench_.Ports().Device(port).c_str()));
     return true;
 }
 
@@ -703,7 +703,7 @@ Result MemoryCommands::UpdateFirmware(const std::string& imagePath)
     // This program carries no firmware for a real board: the user names the
     // image supplied with it. Only a simulated board has an image of its own.
     std::string path = imagePath;
-    if (path.empty() && IsSimPortName(PortDevice(port)))
+    if (path.empty() && IsSimPortName(bench_.Ports().Device(port)))
         path = SimulatorFirmwareImage();
     if (path.empty()) {
         const std::optional<std::string> chosen = ui.AskFileName(FileRequest::FirmwareImage, false, "");

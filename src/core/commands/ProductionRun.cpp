@@ -29,7 +29,7 @@ ProductionRun::ProductionRun(Workbench& bench, LinkSession& session, Reporter& r
     if (path_.empty())
         return;
     record_.time = IsoTimeNow();
-    record_.port = PortDevice(bench.Port().port);
+    record_.port = bench.Ports().Device(bench.Port().port);
     record_.device = bench.SelectedDevice().name;
     reporter.Messages().ClearLastReport();
     if (bench.Port().port != 0 && board == Board::Ask)

@@ -131,10 +131,9 @@ TEST(OpenBoardTest, FirmwareUpdateExplainsTheBootloader)
 {
     Result last;
     SimBench<> b("open=1");
-    SetPortOverride(b.c.Bench().Port().port, "/dev/ttyUSB3");
+    b.c.Bench().Ports().Override(b.c.Bench().Port().port, "/dev/ttyUSB3");
     b.ui.answers = {true};
     last = b.c.Memory().UpdateFirmware({});
-    SetPortOverride(b.c.Bench().Port().port, "");
 
     EXPECT_EQ(last.outcome, CommandOutcome::Failed);
     EXPECT_FALSE(last.Done());
