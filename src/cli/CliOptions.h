@@ -5,6 +5,7 @@
 // otherwise with the safe answer), a progress bar while a transfer runs.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -81,15 +82,24 @@ bool DeviceFromChip(const CliOptions& options);
 // answer).
 int SelectDeviceFromChip(Commands& commands, CliUi& ui);
 
+// What the check before a write found, for the command's next steps.
+struct ChipCheckNotes {
+    // Why the chip was refused, for a production log (empty when it was not,
+    // or when it did not answer).
+    std::string refusal;
+    // The chip answered locked: the erase opens it, and then it must be
+    // checked again (CheckChipOpenedByErase).
+    bool locked = false;
+};
+
 // The check before anything is written or erased: the chip must be the
-// selected device. A locked chip (00 01 02) passes only when the command
-// erases it first. --force turns a refusal into a warning. 0 to go on, else
-// the exit status (after a message). `refusal`, when given, gets why the chip
-// was refused, for a production log (empty when the chip did not answer).
-// Without `forceable` (autoprogram, whose steps never write another chip)
-// --force changes nothing.
+// selected device (MemoryCommands::CheckChip decides; --force is its
+// OtherChip::Accept and prints a warning). 0 to go on, else the exit status
+// (after a message). `notes`, when given, get what the check found. Without
+// `forceable` (autoprogram, whose steps never write another chip) --force
+// changes nothing.
 int CheckChipBeforeWrite(const CliOptions& options, Commands& commands, CliUi& ui,
-                         bool erasesFirst, std::string* refusal = nullptr, bool forceable = true);
+                         bool erasesFirst, ChipCheckNotes* notes = nullptr, bool forceable = true);
 
 // The auto-program's consent for the project's lock and fuse bits: the run's
 // pre-flight reads the chip's bits and judges the project's against them;
@@ -154,8 +164,9 @@ public:
     // The file the command saves: a failed save names it, with the reason.
     std::string saveTarget;
 
-    // The chip's signature has been read and named the selected device.
-    bool chipIdentified = false;
+    // The signature the device was chosen from in this command: the chip
+    // checks judge it rather than ask the chip again.
+    std::optional<std::array<int, 3>> chipSignature;
 
     // The last status line and the last error shown, for a gang run's
     // result lines (what the user reads, never what decides the exit status).

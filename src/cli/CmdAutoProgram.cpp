@@ -53,10 +53,10 @@ std::string SerialGiven(Commands& c)
         const int32_t address = eeprom ? p.AutoIncAddress : p.AutoIncAddressFlash;
         const MemoryBuffer& b = c.Bench().Buffer(eeprom);
         const size_t n = SerialFieldWidth(format, address);
-        const int32_t length = std::min<int32_t>(b.Length, static_cast<int32_t>(b.Data.size()));
+        const int32_t length = b.Length();
         if (!stepped || address < 0 || address >= length || static_cast<int32_t>(n) > address + 1)
             continue;
-        return SerialFieldText(b.Data.data() + (address + 1 - static_cast<int32_t>(n)), n, format);
+        return SerialFieldText(b.Bytes().data() + (address + 1 - static_cast<int32_t>(n)), n, format);
     }
     return {};
 }
@@ -110,7 +110,7 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
     ui.readsFilesToo = true;
     if (gang) {
         ui.linePrefix = "[" + own.ports.front() + "] ";
-        c.Messages().logPrefix = ui.linePrefix;  // the boards share log.txt
+        c.Messages().SetLogPrefix(ui.linePrefix);  // the boards share log.txt
     }
     if (station)
         station(ui);
@@ -126,11 +126,12 @@ BoardResult RunOneBoard(const CliOptions& options, const std::string& project, i
             ReadProjectKeys(ini, c.Bench().Project());
             c.Bench().Project().ProductionLog =
                 ResolveProjectPath(project, ini.ReadString("Files", "ProductionLog", ""));
-            std::string refusal;
+            ChipCheckNotes checked;
             // --force cannot make a run program another chip (its steps
             // stop at one), only erase it first.
             result.status =
-                CheckChipBeforeWrite(own, c, ui, c.Bench().Project().AutoErase, &refusal, false);
+                CheckChipBeforeWrite(own, c, ui, c.Bench().Project().AutoErase, &checked, false);
+            const std::string& refusal = checked.refusal;
             // Checked here: the run does not ask the chip again.
             chipChecked = result.status == kExitOk;
             if (!refusal.empty()) {

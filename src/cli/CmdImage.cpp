@@ -24,12 +24,12 @@ void ApplyImageOptions(const CliOptions& options, Commands& commands)
 
 bool WriteImageToStandardOutput(const MemoryBuffer& buffer, std::optional<bool> hexFormat)
 {
-    const size_t length = std::min(buffer.Data.size(), static_cast<size_t>(std::max(buffer.Length, 0)));
+    const size_t length = buffer.Bytes().size();
     std::string text;
     if (hexFormat.value_or(true))
-        WriteIntelHex(buffer.Data.data(), length, text);
+        WriteIntelHex(buffer.Bytes().data(), length, text);
     else
-        text.assign(reinterpret_cast<const char*>(buffer.Data.data()), length);
+        text.assign(reinterpret_cast<const char*>(buffer.Bytes().data()), length);
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
         NoteFailure(FailureClass::File);
         PrintError(Translate(msg::CannotWriteOutput));
@@ -63,16 +63,14 @@ int ImageConvert(CliOptions& options, const std::string& in, const std::string& 
     const bool toStdout = out == "-";
     if (toStdout)
         SendStatusToStandardError(true);
-    MemoryBuffer buffer(true);
-    buffer.Project = &commands.Bench().Project();
-    buffer.Owner = commands.Bench().Buffer(options.eeprom).Owner;
+    MemoryBuffer buffer = commands.Bench().LooseBuffer();
     if (!CheckReadableFile(in) || commands.Files().LoadImageFile(buffer, in) != FileCommands::LoadOutcome::Read)
         return kExitFailed;
     ui.saveTarget = out;
     if (toStdout ? !WriteImageToStandardOutput(buffer, options.hexFormat)
                  : !commands.Files().SaveFile(buffer, out, options.hexFormat))
         return kExitFailed;
-    commands.Messages().ShowStatus(Text(options.eeprom ? msg::EepromLength0xBytes : msg::FlashLength0xBytes, buffer.Length, buffer.Length,
+    commands.Messages().ShowStatus(Text(options.eeprom ? msg::EepromLength0xBytes : msg::FlashLength0xBytes, buffer.Length(), buffer.Length(),
                                  static_cast<unsigned>(buffer.Checksum())));
     return kExitOk;
 }

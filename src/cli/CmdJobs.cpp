@@ -89,15 +89,12 @@ bool JobBytes(CliSession& s, const MemoryJob& job, std::vector<uint8_t>& bytes)
     }
     if (!CheckReadableFile(job.file))
         return false;
-    MemoryBuffer buffer(true);  // never padded: the file's bytes as they are
-    buffer.Project = &s.c.Bench().Project();
-    buffer.Owner = s.c.Bench().Buffer(false).Owner;
+    MemoryBuffer buffer = s.c.Bench().LooseBuffer();  // never padded: the file's bytes as they are
     if (s.c.Files().LoadImageFile(buffer, job.file) != FileCommands::LoadOutcome::Read) {
         NoteFailure(FailureClass::File);
         return false;
     }
-    const size_t length = std::min(buffer.Data.size(), static_cast<size_t>(std::max(buffer.Length, 0)));
-    bytes.assign(buffer.Data.begin(), buffer.Data.begin() + static_cast<std::ptrdiff_t>(length));
+    bytes.assign(buffer.Bytes().begin(), buffer.Bytes().end());
     if (IsSingleByte(job.memory) && bytes.size() != 1) {
         NoteFailure(FailureClass::File);
         PrintError(Text(msg::JobOneByte, Named(job).c_str(), std::string(JobMemoryName(job.memory)).c_str(),
@@ -228,9 +225,7 @@ bool RunJob(const CliOptions& options, CliSession& s, const MemoryJob& job, cons
             if (!ReadMemory(s, eeprom))
                 return false;
             const MemoryBuffer& b = c.Bench().Buffer(eeprom);
-            const size_t length = std::min(b.Data.size(), static_cast<size_t>(std::max(b.Length, 0)));
-            return WriteOutput(job, std::vector<uint8_t>(b.Data.begin(),
-                                                         b.Data.begin() + static_cast<std::ptrdiff_t>(length)));
+            return WriteOutput(job, std::vector<uint8_t>(b.Bytes().begin(), b.Bytes().end()));
         }
         }
         return false;
@@ -309,16 +304,14 @@ int RunMemoryJobs(const CliOptions& options)
     }
     // avrdude erases before a Flash write unless -D; -e erases in any case.
     const bool erase = m.erase || (flashWrite && !options.noErase);
+    ChipCheckNotes checked;
     if (writes) {
-        if (const int status = CheckChipBeforeWrite(options, c, s.ui, erase); status != kExitOk)
+        if (const int status = CheckChipBeforeWrite(options, c, s.ui, erase, &checked); status != kExitOk)
             return status;
     } else if (const int status = CheckChipBeforeRead(c, s.ui); status != kExitOk) {
         return status;
     }
-    const auto& before = c.Session().State().lastSignature;
-    const bool lockedBefore = erase && !s.ui.chipIdentified && IsLockedSignature(before[0], before[1], before[2]);
-    // The chip is known now: the steps do not ask it again.
-    s.ui.chipIdentified = true;
+    const bool lockedBefore = erase && checked.locked;
 
     // The images longer than the chip are asked about before the erase: a No
     // must leave the chip as it was.

@@ -55,22 +55,18 @@ std::string SignatureText(const std::array<int, 3>& s)
     return FormatText("%02X %02X %02X", s[0] & 0xFF, s[1] & 0xFF, s[2] & 0xFF);
 }
 
-bool IsLocked(const std::array<int, 3>& s)
-{
-    return s[0] == 0x00 && s[1] == 0x01 && s[2] == 0x02;
-}
-
-// The device the signature just read names; -1, after an error naming the
+// The device the signature `read` gave names; -1, after an error naming the
 // port, when none does (a locked chip, or an unknown one).
-int DeviceOfSignature(Commands& c)
+int DeviceOfSignature(Commands& c, const Result& read)
 {
-    const auto& s = c.Session().State().lastSignature;
+    const std::array<int, 3> s = *read.signature;
     const int index = FindBySignature(s[0], s[1], s[2]);
     if (index >= 0)
         return index;
-    NoteFailure(IsLocked(s) ? FailureClass::LockedChip : FailureClass::WrongChip);
+    const bool locked = read.outcome == CommandOutcome::Locked;
+    NoteFailure(locked ? FailureClass::LockedChip : FailureClass::WrongChip);
     const std::string port = PortDescription(c);
-    if (IsLocked(s))
+    if (locked)
         PrintError(Text(msg::LockedChipUnknown, port.c_str()));
     else
         PrintError(Text(msg::UnknownSignature, port.c_str(), SignatureText(s).c_str()));
@@ -85,29 +81,34 @@ std::string WrongChipText(const std::string& port, const std::array<int, 3>& s, 
 }
 
 // Reads the signature with the selected device's instruction, as the
-// Read Signature command does; false when the bytes did not come.
-bool ReadSignature(Commands& c, CliUi& ui)
+// Read Signature command does; false when the bytes did not come. `read`
+// gets the command's result.
+bool ReadSignature(Commands& c, CliUi& ui, Result& read)
 {
     ui.talkingToBoard = true;
-    const Result r = c.Identify().ReadSignature();
+    read = c.Identify().ReadSignature();
     ui.talkingToBoard = false;
     // A locked chip has told its (locked) signature too.
-    const bool read = r.outcome == CommandOutcome::Done || r.outcome == CommandOutcome::Locked;
-    if (read)
-        Record().signature = c.Session().State().lastSignature;
+    const bool done = read.outcome == CommandOutcome::Done || read.outcome == CommandOutcome::Locked;
+    if (done && read.signature)
+        Record().signature = *read.signature;
     else if (!ui.silent)
-        NoteFailure(r.failure != FailureClass::None ? r.failure : FailureClass::Other);
-    return read;
+        NoteFailure(read.failure != FailureClass::None ? read.failure : FailureClass::Other);
+    return done && read.signature;
 }
 
-// The chip check before a command: the signature is read (and recorded) and
-// judged against the selected device for `use`; the command goes on with
-// that device. Without a signature the failure has been reported.
+// The chip check before a command: the signature is read (and recorded),
+// or the one the device was chosen from is taken, and judged against the
+// selected device for `use`. Without a signature the failure has been
+// reported.
 Result CheckChip(Commands& c, CliUi& ui, ChipUse use, OtherChip otherChip)
 {
+    const ChipCheckRequest request{.use = use, .otherChip = otherChip, .signature = ui.chipSignature};
+    if (request.signature)
+        return c.Memory().CheckChip(request);  // its lines were shown when it was read
     c.Messages().ShowStatus(Translate(msg::ReadingSignature));
     ui.talkingToBoard = true;
-    const Result r = c.Memory().CheckChip({.use = use, .otherChip = otherChip});
+    const Result r = c.Memory().CheckChip(request);
     ui.talkingToBoard = false;
     if (!r.signature) {
         NoteFailure(r.failure != FailureClass::None ? r.failure : FailureClass::Other);
@@ -116,47 +117,43 @@ Result CheckChip(Commands& c, CliUi& ui, ChipUse use, OtherChip otherChip)
     // What the chip said, as the signature command shows it.
     const std::array<int, 3> s = *r.signature;
     Record().signature = s;
-    const DeviceRecord& device = c.Bench().SelectedDevice();
-    if (IsLocked(s))
+    if (r.chip == ChipFit::Locked)
         c.Messages().ShowStatus(Translate(msg::DeviceLockedStatus));
     else
         c.Messages().ShowStatus(Text(msg::SignatureRead, s[0], s[1], s[2],
-                                     SignatureBelongsTo(device, s[0], s[1], s[2]) ? device.name
-                                                                                  : ChipFoundName(s).c_str()));
+                                     r.chip == ChipFit::Matches ? c.Bench().SelectedDevice().name
+                                                                : ChipFoundName(s).c_str()));
     return r;
 }
 
-// A chip that is not the one named: --force goes on with a warning, else
-// the command stops with the problem. A command that cannot be `forceable`
-// stops in any case. 0 to go on, else the exit status.
-int GoOnOnlyIfForced(const CliOptions& options, const std::string& problem, bool forceable = true,
-                     bool locked = false)
+// Prints what a chip check before a write or after an erase decided, as
+// `problem` followed by what became of the command: a warning when --force
+// went on past it, else the refusal. 0 to go on, else the exit status.
+int ReportChipCheck(const Result& check, const std::string& problem, bool forceable)
 {
-    if (!forceable) {
-        NoteFailure(locked ? FailureClass::LockedChip : FailureClass::WrongChip);
-        PrintError(problem + " " + Translate(msg::AutoProgramNeverForced));
-        return kExitFailed;
-    }
-    if (options.force) {
-        PrintWarning(problem + " " + Translate(msg::GoingOnForced));
+    if (check.Done()) {
+        if (check.otherChipAccepted)
+            PrintWarning(problem + " " + Translate(msg::GoingOnForced));
         return kExitOk;
     }
-    NoteFailure(locked ? FailureClass::LockedChip : FailureClass::WrongChip);
-    PrintError(problem + " " + Translate(msg::ForceToOverride));
+    NoteFailure(check.failure);
+    PrintError(problem + " " + Translate(forceable ? msg::ForceToOverride : msg::AutoProgramNeverForced));
     return kExitFailed;
 }
 
 // Reads the signature to find out which chip is on the board. An AT89S chip
 // answers only its family's own instructions: when the first read names no
 // device, those are tried quietly, and one that names a device is read again
-// in the open so that the lines come as usual.
-bool ReadSignatureOfAnyChip(Commands& c, CliUi& ui)
+// in the open so that the lines come as usual. `read` gets the read that
+// counts.
+bool ReadSignatureOfAnyChip(Commands& c, CliUi& ui, Result& read)
 {
-    if (!ReadSignature(c, ui))
+    if (!ReadSignature(c, ui, read))
         return false;
-    const std::array<int, 3> first = c.Session().State().lastSignature;
-    if (FindBySignature(first[0], first[1], first[2]) >= 0 || IsLocked(first))
+    const std::array<int, 3> first = *read.signature;
+    if (FindBySignature(first[0], first[1], first[2]) >= 0 || read.outcome == CommandOutcome::Locked)
         return true;
+    const Result firstRead = read;
     const int selected = c.Bench().DeviceIndex();
     for (const char* family : {"AT89S51", "AT89S8253"}) {
         const int probe = FindByName(family);
@@ -164,14 +161,15 @@ bool ReadSignatureOfAnyChip(Commands& c, CliUi& ui)
             continue;
         c.Bench().Project().DeviceIndex = probe;
         ui.silent = true;
-        const bool read = ReadSignature(c, ui);
+        Result quiet;
+        const bool probed = ReadSignature(c, ui, quiet);
         ui.silent = false;
-        const auto& s = c.Session().State().lastSignature;
-        if (read && FindBySignature(s[0], s[1], s[2]) >= 0)
-            return ReadSignature(c, ui);
+        if (probed && FindBySignature((*quiet.signature)[0], (*quiet.signature)[1], (*quiet.signature)[2]) >= 0)
+            return ReadSignature(c, ui, read);
     }
     c.Bench().Project().DeviceIndex = selected;
     c.Session().RestoreSignature(first);
+    read = firstRead;
     return true;
 }
 
@@ -245,53 +243,52 @@ int PrepareCommands(const CliOptions& options, Commands& c, int portSlot)
 
 int SelectDeviceFromChip(Commands& c, CliUi& ui)
 {
-    if (!ReadSignatureOfAnyChip(c, ui))
+    Result read;
+    if (!ReadSignatureOfAnyChip(c, ui, read))
         return kExitFailed;
-    const int index = DeviceOfSignature(c);
+    const int index = DeviceOfSignature(c, read);
     if (index < 0)
         return kExitFailed;
     c.Bench().Project().DeviceIndex = index;
-    ui.chipIdentified = true;
+    ui.chipSignature = read.signature;
     Record().chip = DeviceAt(index).name;
-    PrintStep(Text(msg::DeviceFromSignature, DeviceAt(index).name,
-                     SignatureText(c.Session().State().lastSignature).c_str()));
+    PrintStep(Text(msg::DeviceFromSignature, DeviceAt(index).name, SignatureText(*read.signature).c_str()));
     return kExitOk;
 }
 
 int CheckChipBeforeWrite(const CliOptions& options, Commands& c, CliUi& ui, bool erasesFirst,
-                         std::string* refusal, bool forceable)
+                         ChipCheckNotes* notes, bool forceable)
 {
-    if (ui.chipIdentified)
-        return kExitOk;  // the device was taken from this very chip
     const DeviceRecord& device = c.Bench().SelectedDevice();
-    // A locked chip may be written when the erase comes first: it unlocks
-    // the chip and checks the signature again. Another chip is refused here
-    // and --force decides below, with the warning.
-    const Result check =
-        CheckChip(c, ui, erasesFirst ? ChipUse::EraseAndWrite : ChipUse::Write, OtherChip::Refuse);
-    if (check.Done())
-        return kExitOk;
+    // A locked chip may be written when the erase comes first: it opens the
+    // chip and checks the signature again.
+    const Result check = CheckChip(c, ui, erasesFirst ? ChipUse::EraseAndWrite : ChipUse::Write,
+                                   options.force && forceable ? OtherChip::Accept : OtherChip::Refuse);
     if (!check.signature)
         return kExitFailed;
-    const bool locked = check.failure == FailureClass::LockedChip;
+    const bool locked = check.chip == ChipFit::Locked;
+    if (notes)
+        notes->locked = locked;
+    if (check.Done() && !check.otherChipAccepted)
+        return kExitOk;
     const std::string port = PortDescription(c);
     const std::string problem =
         locked ? Text(msg::ChipLocked, port.c_str(), device.name) : WrongChipText(port, *check.signature, device);
-    if (GoOnOnlyIfForced(options, problem, forceable, locked) == kExitOk)
-        return kExitOk;
-    if (refusal)
-        *refusal = locked ? problem : check.text;
-    return kExitFailed;
+    const int status = ReportChipCheck(check, problem, forceable);
+    if (status != kExitOk && notes)
+        notes->refusal = locked ? problem : check.text;
+    return status;
 }
 
 int CheckChipOpenedByErase(const CliOptions& options, Commands& c, int selected)
 {
     const DeviceRecord& device = DeviceAt(selected);
     c.Bench().Project().DeviceIndex = selected;
-    const Result check = c.Memory().CheckChipOpenedByErase(device, OtherChip::Refuse);
-    if (check.Done())
+    const Result check =
+        c.Memory().CheckChipOpenedByErase(device, options.force ? OtherChip::Accept : OtherChip::Refuse);
+    if (check.Done() && !check.otherChipAccepted)
         return kExitOk;
-    return GoOnOnlyIfForced(options, WrongChipText(PortDescription(c), c.Session().State().lastSignature, device));
+    return ReportChipCheck(check, WrongChipText(PortDescription(c), *check.signature, device), true);
 }
 
 bool LoadImageArgument(CliSession& s, const ImageArgument& image)
@@ -325,32 +322,24 @@ int PrepareSession(const CliOptions& options, CliSession& s, const ImageArgument
 
 int CheckChipBeforeRead(Commands& c, CliUi& ui)
 {
-    if (ui.chipIdentified)
-        return kExitOk;
-    const DeviceRecord& device = c.Bench().SelectedDevice();
-    // Another device is read anyway, with a warning.
+    // Another device is read anyway, with a warning; a locked chip and an
+    // empty socket are refused whatever is accepted.
     const Result check = CheckChip(c, ui, ChipUse::Read, OtherChip::Accept);
     if (!check.signature)
         return kExitFailed;
     const std::array<int, 3> s = *check.signature;
     const std::string port = PortDescription(c);
-    if (check.failure == FailureClass::LockedChip) {
-        NoteFailure(FailureClass::LockedChip);
+    if (check.Done()) {
+        if (check.otherChipAccepted)
+            PrintWarning(WrongChipText(port, s, c.Bench().SelectedDevice()));
+        return kExitOk;
+    }
+    NoteFailure(check.failure);
+    if (check.chip == ChipFit::Locked)
         PrintError(Text(msg::ChipLockedNoRead, port.c_str()));
-        return kExitFailed;
-    }
-    // All ones or all zeros: no chip answers (an empty socket, a loose
-    // contact); what a read would give is the line's level, not a memory.
-    const bool allOnes = (s[0] & 0xFF) == 0xFF && (s[1] & 0xFF) == 0xFF && (s[2] & 0xFF) == 0xFF;
-    const bool allZeros = s[0] == 0 && s[1] == 0 && s[2] == 0;
-    if (allOnes || allZeros) {
-        NoteFailure(FailureClass::WrongChip);
+    else
         PrintError(Text(msg::UnknownSignature, port.c_str(), SignatureText(s).c_str()));
-        return kExitFailed;
-    }
-    if (!SignatureBelongsTo(device, s[0], s[1], s[2]))
-        PrintWarning(WrongChipText(port, s, device));
-    return kExitOk;
+    return kExitFailed;
 }
 
 namespace {
@@ -366,13 +355,13 @@ int SignatureCommand(CliOptions& options, const std::vector<std::string>& args)
         return status;
     const bool given = options.device && !DeviceFromChip(options);
     const int selected = c.Bench().DeviceIndex();
-    if (!(given ? ReadSignature(c, ui) : ReadSignatureOfAnyChip(c, ui)) || DeviceOfSignature(c) < 0)
+    Result read;
+    if (!(given ? ReadSignature(c, ui, read) : ReadSignatureOfAnyChip(c, ui, read)) ||
+        DeviceOfSignature(c, read) < 0)
         return kExitFailed;
-    const auto& s = c.Session().State().lastSignature;
-    const DeviceRecord& device = DeviceAt(selected);
-    if (given && !SignatureBelongsTo(device, s[0], s[1], s[2])) {
+    if (given && read.chip != ChipFit::Matches) {
         NoteFailure(FailureClass::WrongChip);
-        PrintError(WrongChipText(PortDescription(c), s, device));
+        PrintError(WrongChipText(PortDescription(c), *read.signature, DeviceAt(selected)));
         return kExitFailed;
     }
     // The signature is the command's result, not chatter: --quiet prints it.

@@ -92,7 +92,7 @@ long long TransferBytes(Commands& c, bool eeprom, bool wholeChip)
     const int size = MemorySize(d, eeprom);
     if (wholeChip)
         return size;
-    return std::min<long long>(std::max(c.Bench().Buffer(eeprom).Length, 0), size);
+    return std::min<long long>(std::max(c.Bench().Buffer(eeprom).Length(), 0), size);
 }
 
 namespace {
@@ -139,7 +139,7 @@ bool Erase(Commands& c, CliUi& ui)
 bool AskOversize(Commands& c, bool eeprom, ProgramRequest& request)
 {
     const int limit = MemorySize(c.Bench().SelectedDevice(), eeprom);
-    if (limit <= 0 || c.Bench().Buffer(eeprom).Length <= limit)
+    if (limit <= 0 || c.Bench().Buffer(eeprom).Length() <= limit)
         return true;
     if (!c.Messages().AskOkCancel(Text(msg::WarningOnlyFirstBytes, limit, eeprom ? "Eeprom" : "Flash"),
                        Translate(msg::ProgrammerSeriesTitle))) {
@@ -222,7 +222,8 @@ int ProgramCommand(CliOptions& options, const std::vector<std::string>& args)
     if (const int status = PrepareSession(options, s, &*image); status != kExitOk)
         return status;
     const bool erase = !eeprom && !options.noErase;
-    if (const int status = CheckChipBeforeWrite(options, c, s.ui, erase); status != kExitOk)
+    ChipCheckNotes checked;
+    if (const int status = CheckChipBeforeWrite(options, c, s.ui, erase, &checked); status != kExitOk)
         return status;
     // An image longer than the chip is asked about before the erase: a No
     // must leave the chip as it was, not erased and empty.
@@ -235,9 +236,7 @@ int ProgramCommand(CliOptions& options, const std::vector<std::string>& args)
         return kExitFailed;
     // A locked chip could not be checked: the erase opens it, and then it
     // tells which device it is (the erase selects that one).
-    const auto& before = c.Session().State().lastSignature;
-    const bool lockedBefore =
-        erase && !s.ui.chipIdentified && IsLockedSignature(before[0], before[1], before[2]);
+    const bool lockedBefore = erase && checked.locked;
     const int selected = c.Bench().DeviceIndex();
     if (erase && !Erase(c, s.ui))
         return kExitFailed;
@@ -300,7 +299,7 @@ int VerifyCommand(CliOptions& options, const std::vector<std::string>& args)
     // Only the bytes the chip has room for were compared.
     const DeviceRecord& d = c.Bench().SelectedDevice();
     const int limit = MemorySize(d, eeprom);
-    if (const int length = c.Bench().Buffer(eeprom).Length; limit > 0 && length > limit) {
+    if (const int length = c.Bench().Buffer(eeprom).Length(); limit > 0 && length > limit) {
         PrintError(Text(msg::ImageLongerThanChip, file.c_str(), length, limit, eeprom ? "EEPROM" : "Flash", d.name));
         return kExitFailed;
     }

@@ -13,11 +13,6 @@
 
 namespace zelko::cli {
 
-bool IsEmptySocketSignature(const std::array<int, 3>& s)
-{
-    return (s[0] == 0xFF && s[1] == 0xFF && s[2] == 0xFF) || (s[0] == 0 && s[1] == 0 && s[2] == 0);
-}
-
 bool SocketWatch::Ready(const SocketReading& reading)
 {
     if (reading.kind == SocketReading::Kind::NoBoard) {

@@ -27,10 +27,6 @@ struct SocketReading {
     std::string problem;  // NoBoard: why the board could not be asked
 };
 
-// A socket without a chip: the data line floats high (FF FF FF) or is held
-// low (00 00 00).
-bool IsEmptySocketSignature(const std::array<int, 3>& signature);
-
 // Decides, look by look, when a board has a chip to program. A chip counts
 // once the same signature was read twice in a row (a chip half pushed into
 // the socket answers anything); after a run the socket has to be seen empty

@@ -16,6 +16,7 @@
 #include "core/storage/IniFile.h"
 #include "core/app/StopSignals.h"
 #include "core/buffers/ProjectFile.h"
+#include "core/lockfuse/ChipCheck.h"
 #include "core/text/Messages.h"
 
 namespace zelko::cli {
@@ -69,8 +70,8 @@ public:
             reading.kind = SocketReading::Kind::NoBoard;
             reading.problem = Translate(msg::ErrorReadingSignature);
         } else {
-            reading.kind = IsEmptySocketSignature(reading.signature) ? SocketReading::Kind::Empty
-                                                                     : SocketReading::Kind::Chip;
+            // A socket without a chip: the data line floats high or is held low.
+            reading.kind = NoChipAnswers(reading.signature) ? SocketReading::Kind::Empty : SocketReading::Kind::Chip;
         }
         return reading;
     }

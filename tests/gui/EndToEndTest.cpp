@@ -76,7 +76,7 @@ void EndToEndTest::programAndVerifyTheSample()
     QCOMPARE(qobject_cast<QLabel*>(FindControl(&w, kIdFlashLabel))->text(),
              QString("samples/blink/blink.hex"));
     Commands& c = w.Core();
-    const int length = c.Bench().Flash().Length;
+    const int length = c.Bench().Flash().Length();
     QVERIFY(length > 83);
     HexView& view = *w.FlashPreview();
     QTRY_COMPARE(InkOfByte(view, 0), int(Loaded));
@@ -104,7 +104,7 @@ void EndToEndTest::programAndVerifyTheSample()
     {
         std::lock_guard lock(board->Mutex());
         const std::vector<uint8_t>& chip = board->Chip().Flash();
-        QVERIFY(std::equal(c.Bench().Flash().Data.begin(), c.Bench().Flash().Data.end(), chip.begin()));
+        QVERIFY(std::equal(c.Bench().Flash().Bytes().begin(), c.Bench().Flash().Bytes().end(), chip.begin()));
     }
 
     // A byte changed in the view, then Verify: the difference shows red.
@@ -112,10 +112,10 @@ void EndToEndTest::programAndVerifyTheSample()
     QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier,
                       view.Layout().HexCell(0, 0).center());
     QCOMPARE(view.EditMode(), 1);
-    const uint8_t old = c.Bench().Flash().Data[0];
+    const uint8_t old = c.Bench().Flash().Bytes()[0];
     const char* digits = old == 0x00 ? "11" : "00";
     QTest::keyClicks(&view, digits);
-    QVERIFY(c.Bench().Flash().Data[0] != old);
+    QVERIFY(c.Bench().Flash().Bytes()[0] != old);
     QTRY_COMPARE(InkOfByte(view, 0), int(Changed));
     QVERIFY(w.windowTitle().contains('*'));
     QTest::mouseClick(view.viewport(), Qt::RightButton);  // ends editing

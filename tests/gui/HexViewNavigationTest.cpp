@@ -41,7 +41,7 @@ struct View {
     explicit View(std::vector<uint8_t> data, int height = 200, bool eeprom = false) : buffer(eeprom)
     {
         buffer.SetContents(std::move(data), zelko::Loaded);
-        buffer.FileName = "/tmp/blink.hex";
+        buffer.SetFileName("/tmp/blink.hex");
         view = std::make_unique<HexView>(buffer, nullptr);
         view->resize(view->sizeHint().width(), height);
         view->show();
@@ -146,7 +146,7 @@ void HexViewNavigationTest::pageKeysMoveByTheRowsInSight()
     QCOMPARE(v.view->FirstRow(), 8);
     // The keys never edit.
     QCOMPARE(v.view->EditMode(), 0);
-    QVERIFY(!v.buffer.Modified);
+    QVERIFY(!v.buffer.Modified());
 
     // A bigger window, a bigger page.
     v.view->resize(v.view->width(), v.view->height() + 4 * layout.LineHeight());
@@ -191,17 +191,17 @@ void HexViewNavigationTest::keysMoveTheEditingCursorToo()
     QCOMPARE(v.view->EditMode(), 1);
     QCOMPARE(v.view->Cursor(), 1);
     QTest::keyClicks(v.view.get(), "a");
-    QCOMPARE(v.buffer.Data[1], 0xA1);
+    QCOMPARE(v.buffer.Bytes()[1], 0xA1);
     v.Key(Qt::Key_Down);
     QCOMPARE(v.view->Cursor(), 17);
     QCOMPARE(v.view->EditMode(), 1);
     QTest::keyClicks(v.view.get(), "5c");
-    QCOMPARE(v.buffer.Data[17], 0x5C);
+    QCOMPARE(v.buffer.Bytes()[17], 0x5C);
     QCOMPARE(v.view->Cursor(), 18);
     v.Key(Qt::Key_Escape);
     QCOMPARE(v.view->EditMode(), 0);
     QTest::keyClicks(v.view.get(), "ff");
-    QCOMPARE(v.buffer.Data[18], 18);
+    QCOMPARE(v.buffer.Bytes()[18], 18);
 }
 
 void HexViewNavigationTest::goToAddress()
@@ -338,10 +338,10 @@ void HexViewNavigationTest::characterColumnFollowsTheChosenSet()
                       v.view->Layout().CharCell(0, 4).center());
     QCOMPARE(v.view->EditMode(), 3);
     v.view->EditCharacter(QChar(0x0416));  // Ж
-    QCOMPARE(v.buffer.Data[4], 0xC6);
+    QCOMPARE(v.buffer.Bytes()[4], 0xC6);
     v.view->SetCharacterSet(CharacterSet::Ascii);
     v.view->EditCharacter(QChar(0x0416));
-    QCOMPARE(v.buffer.Data[5], 0x7F);  // no byte for it in ASCII: unchanged
+    QCOMPARE(v.buffer.Bytes()[5], 0x7F);  // no byte for it in ASCII: unchanged
     // The painted cells differ between the sets for 0xFF.
     const QRect cell = v.view->Layout().CharCell(0, 2).adjusted(1, 1, -1, -1);
     const QImage ascii = v.Grab().copy(cell);
@@ -404,7 +404,7 @@ void HexViewNavigationTest::screenReaderFindsAndReadsTheView()
     QVERIFY(a->text(QAccessible::Description).contains(QStringLiteral("blink.hex")));
     QCOMPARE(QAccessible::queryAccessibleInterface(eeprom.view.get())->text(QAccessible::Name),
              QStringLiteral("EEPROM memory"));
-    flash.buffer.States[0x12] = zelko::Verified;
+    flash.buffer.SetStates(0x12, 1, zelko::Verified);
     flash.view->GoTo(0x12);
     QCOMPARE(a->text(QAccessible::Value), QStringLiteral("Address 00012, value 12, verified"));
     QAccessibleTextInterface* t = a->textInterface();

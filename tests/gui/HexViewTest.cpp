@@ -164,8 +164,7 @@ void HexViewTest::followsItsBufferWithoutBeingTold()
     image = v.Grab();
     QCOMPARE(InkColourIndex(image, Inner(l.HexCell(0, 0)), v.Background(), Inks()), int{zelko::Verified});
 
-    v.buffer.FileName = "flash-image.hex";
-    v.buffer.RewriteLabel();
+    v.buffer.SetFileName("flash-image.hex");
     QVERIFY2(view.accessibleDescription().contains(QStringLiteral("flash-image.hex")),
              qPrintable(view.accessibleDescription()));
 
@@ -182,24 +181,24 @@ void HexViewTest::hexDigitsOverwriteByteAndMoveOn()
     v.Click(v.HexAt(5));
     QCOMPARE(v.view->EditMode(), 1);
     QCOMPARE(v.view->Cursor(), 5);
-    QVERIFY(!v.buffer.Modified);
+    QVERIFY(!v.buffer.Modified());
 
     v.Type("g");  // not a hex digit: nothing changes, the mode stays
     QCOMPARE(v.view->EditMode(), 1);
-    QCOMPARE(v.buffer.Data[5], 0x05);
+    QCOMPARE(v.buffer.Bytes()[5], 0x05);
 
     v.Type("a");
-    QCOMPARE(v.buffer.Data[5], 0xA5);  // high half set, low half kept
+    QCOMPARE(v.buffer.Bytes()[5], 0xA5);  // high half set, low half kept
     QCOMPARE(v.view->EditMode(), 2);
-    QVERIFY(v.buffer.Modified);
+    QVERIFY(v.buffer.Modified());
     v.Type("z");
     QCOMPARE(v.view->EditMode(), 2);
     v.Type("B");
-    QCOMPARE(v.buffer.Data[5], 0xAB);
-    QCOMPARE(v.buffer.States[5], zelko::Changed);
+    QCOMPARE(v.buffer.Bytes()[5], 0xAB);
+    QCOMPARE(v.buffer.States()[5], zelko::Changed);
     QCOMPARE(v.view->Cursor(), 6);
     QCOMPARE(v.view->EditMode(), 1);
-    QCOMPARE(v.buffer.States[6], zelko::Loaded);
+    QCOMPARE(v.buffer.States()[6], zelko::Loaded);
 
     // The edited byte shows magenta, the next one (the cursor) teal.
     const QImage image = v.Grab();
@@ -215,8 +214,8 @@ void HexViewTest::charactersOverwriteBytes()
     QCOMPARE(v.view->EditMode(), 3);
     QCOMPARE(v.view->Cursor(), 17);
     v.Type("Z");
-    QCOMPARE(v.buffer.Data[17], 'Z');
-    QCOMPARE(v.buffer.States[17], zelko::Changed);
+    QCOMPARE(v.buffer.Bytes()[17], 'Z');
+    QCOMPARE(v.buffer.States()[17], zelko::Changed);
     // With the code page chosen Cyrillic goes in through it; Enter is a
     // character here too.
     v.view->SetCharacterSet(zelko::gui::CharacterSet::Cp1251);
@@ -224,9 +223,9 @@ void HexViewTest::charactersOverwriteBytes()
     QCOMPARE(v.view->Cursor(), 18);
     QKeyEvent cyrillic(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(QChar(0x0416)));
     QApplication::sendEvent(v.view.get(), &cyrillic);
-    QCOMPARE(v.buffer.Data[18], 0xC6);
+    QCOMPARE(v.buffer.Bytes()[18], 0xC6);
     QTest::keyClick(v.view.get(), Qt::Key_Return);
-    QCOMPARE(v.buffer.Data[19], 0x0D);
+    QCOMPARE(v.buffer.Bytes()[19], 0x0D);
     QCOMPARE(v.view->Cursor(), 20);
     QCOMPARE(v.view->EditMode(), 3);
 }
@@ -239,12 +238,12 @@ void HexViewTest::swappedViewEditsThePartnerByte()
     v.Click(v.HexAt(16));  // first cell of the second row
     QCOMPARE(v.view->Cursor(), 16);
     v.Type("c3");
-    QCOMPARE(v.buffer.Data[17], 0xC3);
-    QCOMPARE(v.buffer.Data[16], 16);
-    QCOMPARE(v.buffer.States[17], zelko::Changed);
+    QCOMPARE(v.buffer.Bytes()[17], 0xC3);
+    QCOMPARE(v.buffer.Bytes()[16], 16);
+    QCOMPARE(v.buffer.States()[17], zelko::Changed);
     QCOMPARE(v.view->Cursor(), 17);
     v.Type("d4");
-    QCOMPARE(v.buffer.Data[16], 0xD4);
+    QCOMPARE(v.buffer.Bytes()[16], 0xD4);
 }
 
 void HexViewTest::lastByteEndsEditing()
@@ -254,11 +253,11 @@ void HexViewTest::lastByteEndsEditing()
         v.Click(mode == 1 ? v.HexAt(16) : v.CharAt(16));
         QCOMPARE(v.view->EditMode(), mode);
         v.Type(mode == 1 ? "7e" : "~");
-        QCOMPARE(v.buffer.Data[16], 0x7E);
+        QCOMPARE(v.buffer.Bytes()[16], 0x7E);
         QCOMPARE(v.view->EditMode(), 0);
         v.Type("11");  // not editing any more
-        QCOMPARE(v.buffer.Data[16], 0x7E);
-        QCOMPARE(v.buffer.Data[15], 15);
+        QCOMPARE(v.buffer.Bytes()[16], 0x7E);
+        QCOMPARE(v.buffer.Bytes()[15], 15);
     }
 }
 
@@ -273,7 +272,7 @@ void HexViewTest::rightClickEndsEditingAndOtherClicksKeepIt()
     v.Click(v.HexAt(40), Qt::RightButton);
     QCOMPARE(v.view->EditMode(), 0);
     v.Type("ff");
-    QCOMPARE(v.buffer.Data[3], 3);
+    QCOMPARE(v.buffer.Bytes()[3], 3);
 }
 
 void HexViewTest::closedOrBusyBufferIgnoresTyping()
@@ -281,20 +280,20 @@ void HexViewTest::closedOrBusyBufferIgnoresTyping()
     View v(Ramp(64));
     v.Click(v.HexAt(3));
     v.buffer.CloseBuffer();
-    v.buffer.Modified = false;
+    v.buffer.ClearModified();
     v.Type("ab");
-    QVERIFY(!v.buffer.Modified);
-    QVERIFY(v.buffer.Data.empty());
+    QVERIFY(!v.buffer.Modified());
+    QVERIFY(v.buffer.Bytes().empty());
     v.Click(v.HexAt(0));  // nothing to click in an empty buffer
     QCOMPARE(v.view->Cursor(), 3);
 
     // While an operation runs the worker owns the bytes.
     View busy(Ramp(64));
     busy.Click(busy.HexAt(3));
-    busy.buffer.Busy = true;
+    busy.buffer.SetBusy(true);
     busy.Type("ab");
-    QCOMPARE(busy.buffer.Data[3], 3);
-    QVERIFY(!busy.buffer.Modified);
+    QCOMPARE(busy.buffer.Bytes()[3], 3);
+    QVERIFY(!busy.buffer.Modified());
 }
 
 // Enter and Escape typed into the view neither press the dialog's default
@@ -338,7 +337,7 @@ void HexViewTest::keysStayInTheView()
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     QTest::keyClick(view, 'a');
     QCOMPARE(triggered.count(), 0);
-    QCOMPARE(buffer.Data[0], 0xA0);
+    QCOMPARE(buffer.Bytes()[0], 0xA0);
     QTest::mouseClick(view->viewport(), Qt::RightButton, Qt::NoModifier,
                       Centre(view->Layout().HexCell(0, 0)));
     QTest::keyClick(view, 'a');
@@ -363,7 +362,7 @@ void HexViewTest::coloursFollowByteStates()
 {
     View v(std::vector<uint8_t>(16, 0x88));
     for (int s = 0; s <= zelko::Changed; ++s)
-        v.buffer.States[s] = static_cast<uint8_t>(s);
+        v.buffer.SetStates(static_cast<size_t>(s), 1, static_cast<zelko::ByteState>(s));
     v.Click(v.HexAt(7));
     const QImage image = v.Grab();
     const HexLayout l = v.view->Layout();
@@ -384,9 +383,9 @@ void HexViewTest::busyBufferShowsEveryByteBlack()
 {
     View v(std::vector<uint8_t>(32, 0x88));
     for (int i = 0; i < 32; ++i)
-        v.buffer.States[i] = static_cast<uint8_t>(1 + i % 6);  // no Loaded among them
+        v.buffer.SetStates(static_cast<size_t>(i), 1, static_cast<zelko::ByteState>(1 + i % 6));  // no Loaded among them
     v.Click(v.HexAt(2));
-    v.buffer.Busy = true;
+    v.buffer.SetBusy(true);
     v.buffer.NotifyChanged();
     const QImage image = v.Grab();
     const HexLayout l = v.view->Layout();
@@ -455,7 +454,7 @@ void HexViewTest::scrollsToTheEndOfAnImageBeyond512KiB()
     v.Click(v.HexAt(size - 1));
     QCOMPARE(v.view->Cursor(), size - 1);
     v.Type("12");
-    QCOMPARE(v.buffer.Data[size - 1], 0x12);
+    QCOMPARE(v.buffer.Bytes()[size - 1], 0x12);
     QCOMPARE(v.view->EditMode(), 0);
     // Six-digit addresses get a wider column instead of running into the bytes.
     QVERIFY(v.view->Layout().AddressWidth() >
@@ -496,7 +495,7 @@ void HexViewTest::narrowViewScrollsSidewaysToEveryColumn()
     QCOMPARE(view.Cursor(), 15);
     QCOMPARE(view.EditMode(), int(zelko::gui::CharacterEdit));
     v.Type("Z");
-    QCOMPARE(v.buffer.Data[15], uint8_t('Z'));
+    QCOMPARE(v.buffer.Bytes()[15], uint8_t('Z'));
     QTest::keyClick(&view, Qt::Key_Escape);
 
     // Back at the left, a click on a hex cell and Home/End keep the cursor's
@@ -556,19 +555,16 @@ void HexViewTest::refreshFromAnotherThreadReachesTheView()
 {
     View v(std::vector<uint8_t>(4096, 0xFF), 200);
     MemoryBuffer& b = v.buffer;
-    b.Busy = true;
+    b.SetBusy(true);
     b.NotifyChanged();
     std::atomic<bool> started{false};
     std::atomic<bool> done{false};
     std::thread worker([&] {
         while (!started)
             std::this_thread::yield();
-        for (size_t i = 0; i < b.Data.size(); ++i) {
-            {
-                std::lock_guard lock(b.ContentMutex());
-                b.Data[i] = static_cast<uint8_t>(i);
-                b.States[i] = zelko::ReadBack;
-            }
+        for (size_t i = 0; i < b.Bytes().size(); ++i) {
+            const uint8_t value = static_cast<uint8_t>(i);
+            b.WriteBlock(i, {&value, 1}, zelko::ReadBack);
             if (i % 64 == 0)
                 b.NotifyChanged();
         }
@@ -583,13 +579,13 @@ void HexViewTest::refreshFromAnotherThreadReachesTheView()
     } while (!done);
     worker.join();
     QVERIFY(paints > 1);
-    b.Busy = false;
+    b.SetBusy(false);
 
-    // The length changes on the UI thread (as after a load); only the
-    // refresh comes from elsewhere.
-    b.Data.resize(16384, 0xFF);
-    b.States.resize(16384, zelko::Loaded);
-    b.Length = 16384;
+    // The length changes on the UI thread (as after a load) while the view
+    // is not watching; only the refresh comes from elsewhere.
+    b.StopWatching(v.view.get());
+    b.SetContents(std::vector<uint8_t>(16384, 0xFF), zelko::Loaded);
+    b.Watch(v.view.get());
     std::thread refresher([&] { b.NotifyChanged(); });
     refresher.join();
     const int visible = v.view->Layout().VisibleLines(v.view->viewport()->height());

@@ -150,7 +150,7 @@ private slots:
 
         QTest::mouseClick(Button(&w, kIdAutoProgram), Qt::LeftButton);
         QCOMPARE(w.LastResult().outcome, CommandOutcome::Done);
-        QCOMPARE(w.StatusText(), QString::fromStdString(Text(msg::AutoprogramDONEFlashBytes, c.Bench().Flash().Length)));
+        QCOMPARE(w.StatusText(), QString::fromStdString(Text(msg::AutoprogramDONEFlashBytes, c.Bench().Flash().Length())));
         // The verdict across the window: PASS and the chip.
         QVERIFY(w.Banner()->isVisible());
         QVERIFY(w.Banner()->property("pass").toBool());
@@ -159,7 +159,7 @@ private slots:
         QVERIFY(board);
         std::lock_guard lock(board->Mutex());
         const std::vector<uint8_t>& chip = board->Chip().Flash();
-        QVERIFY(std::equal(c.Bench().Flash().Data.begin(), c.Bench().Flash().Data.end(), chip.begin()));
+        QVERIFY(std::equal(c.Bench().Flash().Bytes().begin(), c.Bench().Flash().Bytes().end(), chip.begin()));
         // The mode packet carried the SCK period chosen in the dialog (4 us).
         QCOMPARE(board->ModePacket()[1], uint8_t{0x01});
     }

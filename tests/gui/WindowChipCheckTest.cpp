@@ -55,7 +55,7 @@ void WindowChipCheckTest::enterDoesNotProgramAnotherChip()
     c.Bench().Project().DeviceIndex = FindByName("ATmega8/8A");
     c.Bench().Project().CheckSign = true;
     c.Bench().Flash().SetContents(std::vector<uint8_t>(64, 0x5A), Loaded);
-    c.Bench().Flash().FileName = "app.bin";
+    c.Bench().Flash().SetFileName("app.bin");
     w.UpdateControls();
 
     bool noIsDefault = false;

@@ -18,6 +18,7 @@
 #include "gui/preview/MismatchList.h"
 #include "sim/SimTransport.h"
 #include "support/WindowFixture.h"
+#include "support/BufferContents.h"
 
 using namespace zelko;
 using namespace zelko::gui;
@@ -43,7 +44,7 @@ void LoadRamp(MainWindow& w, int n)
         data[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 7);
     MemoryBuffer& b = w.Core().Bench().Flash();
     b.SetContents(std::move(data), Loaded);
-    b.FileName = "ramp.bin";
+    b.SetFileName("ramp.bin");
     w.UpdateControls();
 }
 
@@ -74,7 +75,7 @@ void WindowHexViewTest::failedVerifyListsTheDifferences()
     QCOMPARE(t.w.LastResult().outcome, CommandOutcome::Done);
     MemoryBuffer& b = c.Bench().Flash();
     for (int a : {0x20, 0x7FF, 0xFF0})
-        b.Data[static_cast<size_t>(a)] ^= 0xFF;
+        FlipByte(b, static_cast<size_t>(a));
     QVERIFY(!t.w.VerifyDifferences());
     Button(&t.w, kIdFlashVerify)->click();
     MismatchList* list = t.w.VerifyDifferences();
@@ -101,7 +102,7 @@ void WindowHexViewTest::failedVerifyListsTheDifferences()
             row < t.w.FlashPreview()->FirstRow() + t.w.FlashPreview()->VisibleRows());
 
     for (int a : {0x20, 0x7FF, 0xFF0})
-        b.Data[static_cast<size_t>(a)] ^= 0xFF;
+        FlipByte(b, static_cast<size_t>(a));
     Button(&t.w, kIdFlashVerify)->click();
     QCOMPARE(t.w.LastResult().outcome, CommandOutcome::Done);
     QVERIFY(!list->window()->isVisible());
@@ -109,7 +110,7 @@ void WindowHexViewTest::failedVerifyListsTheDifferences()
     // Many differences: the window opens big enough for every row kept in
     // detail and for the summary, without scrolling.
     for (int a = 0x100; a < 0x100 + 40; ++a)
-        b.Data[static_cast<size_t>(a)] ^= 0xFF;
+        FlipByte(b, static_cast<size_t>(a));
     Button(&t.w, kIdFlashVerify)->click();
     QVERIFY(list->window()->isVisible());
     QTest::qWait(20);

@@ -313,13 +313,13 @@ void WindowLayoutTest::dropTargets()
     QVERIFY(c.Bench().Eeprom().HasData());
     QVERIFY(!c.Bench().Flash().HasData());
     const MemoryBuffer& e = c.Bench().Eeprom();
-    QCOMPARE(t.w.StatusText(), QString::fromStdString(Text(msg::EepromLength0xBytes, e.Length, e.Length,
+    QCOMPARE(t.w.StatusText(), QString::fromStdString(Text(msg::EepromLength0xBytes, e.Length(), e.Length(),
                                                              static_cast<unsigned>(e.Checksum()))));
 
     // On the Flash view: the Flash buffer and message 1041.
     t.Drop({eep}, onFlash);
     QVERIFY(c.Bench().Flash().HasData());
-    QCOMPARE(QString::fromStdString(c.Bench().Flash().FileName), eep);
+    QCOMPARE(QString::fromStdString(c.Bench().Flash().FileName()), eep);
     QVERIFY(t.w.StatusText().startsWith("Flash length"));
 
     // Elsewhere an image only beeps; several files and a name that is all
@@ -330,8 +330,8 @@ void WindowLayoutTest::dropTargets()
     TempDir dir;
     WriteFile(dir / ".hex", ":00000001FF\n");
     t.Drop({QString::fromStdString((dir / ".hex").string())}, onEeprom);
-    QCOMPARE(QString::fromStdString(c.Bench().Eeprom().FileName), hex);
-    QCOMPARE(QString::fromStdString(c.Bench().Flash().FileName), eep);
+    QCOMPARE(QString::fromStdString(c.Bench().Eeprom().FileName()), hex);
+    QCOMPARE(QString::fromStdString(c.Bench().Flash().FileName()), eep);
     QCOMPARE(t.w.StatusText(), status);
     QVERIFY(t.boxes.boxes.isEmpty());
 }

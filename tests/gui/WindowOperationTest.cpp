@@ -115,7 +115,7 @@ void LoadRamp(MainWindow& w, int n, const char* name)
         data[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 7);
     MemoryBuffer& b = w.Core().Bench().Flash();
     b.SetContents(std::move(data), Loaded);
-    b.FileName = name;
+    b.SetFileName(name);
     w.UpdateControls();
 }
 

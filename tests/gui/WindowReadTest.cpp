@@ -22,6 +22,7 @@
 #include "gui/preview/MismatchList.h"
 #include "sim/SimTransport.h"
 #include "support/WindowFixture.h"
+#include "support/BufferContents.h"
 
 using namespace zelko;
 using namespace zelko::gui;
@@ -91,13 +92,13 @@ void WindowReadTest::readNeverTakesTheFilesName()
     Watchdog watchdog(60, "readNeverTakesTheFilesName");
     const std::filesystem::path image = t.LoadBlink();
     const std::string original = ReadFile(image);
-    const std::vector<uint8_t> loaded = t.Core().Bench().Flash().Data;
+    const std::vector<uint8_t> loaded = ContentsOf(t.Core().Bench().Flash());
     QCOMPARE(t.FlashLabel(), QString::fromStdString(image.string()));
 
     Button(&t.w, kIdFlashRead)->click();
     QCOMPARE(t.w.LastResult().outcome, CommandOutcome::Done);
     const MemoryBuffer& b = t.Core().Bench().Flash();
-    QCOMPARE(b.Length, DeviceAt(t.Core().Bench().Project().DeviceIndex).flashSize);
+    QCOMPARE(b.Length(), DeviceAt(t.Core().Bench().Project().DeviceIndex).flashSize);
     const QString chip = QString::fromUtf8(DeviceAt(t.Core().Bench().Project().DeviceIndex).name);
     const QRegularExpression named(QRegularExpression::escape(chip) +
                                    QStringLiteral(" \\(read \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d\\)\\*"));
@@ -108,7 +109,7 @@ void WindowReadTest::readNeverTakesTheFilesName()
     QVERIFY(t.w.ExecuteCommand(kIdFlashSave));
     QCOMPARE(t.asked, QList<FileRequest>{FileRequest::SaveImage});
     QCOMPARE(ReadFile(image), original);
-    QVERIFY(b.Modified);
+    QVERIFY(b.Modified());
 
     // Saving a project asks for the read's file too; cancelled, the project
     // still names the image, and the image keeps its contents.
@@ -125,7 +126,7 @@ void WindowReadTest::readNeverTakesTheFilesName()
     t.boxes.answers = {QMessageBox::Discard};
     QVERIFY(t.w.ExecuteCommand(kIdFlashReload));
     QCOMPARE(t.FlashLabel(), QString::fromStdString(image.string()));
-    QVERIFY(b.Data == loaded);
+    QVERIFY(ContentsOf(b) == loaded);
 
     // Read again and saved under a name: the read goes there and the buffer
     // takes that name; the image is untouched.
@@ -135,9 +136,9 @@ void WindowReadTest::readNeverTakesTheFilesName()
     t.answer = dump.string();
     QVERIFY(t.w.ExecuteCommand(kIdFlashSave));
     QCOMPARE(ReadFile(image), original);
-    QCOMPARE(ReadFile(dump).size(), static_cast<size_t>(b.Length));
+    QCOMPARE(ReadFile(dump).size(), static_cast<size_t>(b.Length()));
     QCOMPARE(t.FlashLabel(), QString::fromStdString(dump.string()));
-    QVERIFY(!b.Modified);
+    QVERIFY(!b.Modified());
 
     // The EEPROM's read is named the same way.
     Button(&t.w, kIdEepromRead)->click();
@@ -168,10 +169,10 @@ void WindowReadTest::unfinishedReadKeepsTheImage()
     Watchdog watchdog(120, "unfinishedReadKeepsTheImage");
     const std::filesystem::path image = t.LoadBlink();
     const MemoryBuffer& b = t.Core().Bench().Flash();
-    const std::vector<uint8_t> data = b.Data;
-    const std::vector<uint8_t> states = b.States;
+    const std::vector<uint8_t> data = ContentsOf(b);
+    const std::vector<uint8_t> states = StatesOf(b);
     const QString label = t.FlashLabel();
-    QVERIFY(!b.Modified);
+    QVERIFY(!b.Modified());
     QVERIFY(!t.Core().Bench().Project().Modified);
     const QString title = t.w.windowTitle();
 
@@ -182,11 +183,11 @@ void WindowReadTest::unfinishedReadKeepsTheImage()
     }
     Button(&t.w, kIdFlashRead)->click();
     QCOMPARE(int(t.w.LastResult().outcome), outcome);
-    QCOMPARE(b.Length, static_cast<int32_t>(data.size()));
-    QVERIFY(b.Data == data);
-    QVERIFY(b.States == states);
-    QCOMPARE(QString::fromStdString(b.FileName), QString::fromStdString(image.string()));
-    QVERIFY(!b.Modified);
+    QCOMPARE(b.Length(), static_cast<int32_t>(data.size()));
+    QVERIFY(ContentsOf(b) == data);
+    QVERIFY(StatesOf(b) == states);
+    QCOMPARE(QString::fromStdString(b.FileName()), QString::fromStdString(image.string()));
+    QVERIFY(!b.Modified());
     QVERIFY(!t.Core().Bench().Project().Modified);
     QCOMPARE(t.FlashLabel(), label);
     QCOMPARE(t.w.windowTitle(), title);
@@ -203,7 +204,7 @@ void WindowReadTest::autoProgramListsItsVerifyDifferences()
     for (size_t i = 0; i < ramp.size(); ++i)
         ramp[i] = static_cast<uint8_t>(i * 7);
     c.Bench().Flash().SetContents(ramp, Loaded);
-    c.Bench().Flash().FileName = "ramp.bin";
+    c.Bench().Flash().SetFileName("ramp.bin");
     t.w.UpdateControls();
     Button(&t.w, kIdFlashProgram)->click();
     QCOMPARE(t.w.LastResult().outcome, CommandOutcome::Done);
@@ -211,7 +212,7 @@ void WindowReadTest::autoProgramListsItsVerifyDifferences()
     ProjectSettings& p = c.Bench().Project();
     p.AutoFlashVerify = true;
     for (int a : {0x10, 0x400})
-        c.Bench().Flash().Data[static_cast<size_t>(a)] ^= 0xFF;
+        FlipByte(c.Bench().Flash(), static_cast<size_t>(a));
     QVERIFY(t.w.ExecuteCommand(kIdAutoProgram));
     QVERIFY(!t.w.Banner()->property("pass").toBool());
     MismatchList* list = t.w.VerifyDifferences();
@@ -222,7 +223,7 @@ void WindowReadTest::autoProgramListsItsVerifyDifferences()
     QCOMPARE(list->RowTexts(1).value(0), QStringLiteral("00400"));
 
     for (int a : {0x10, 0x400})
-        c.Bench().Flash().Data[static_cast<size_t>(a)] ^= 0xFF;
+        FlipByte(c.Bench().Flash(), static_cast<size_t>(a));
     QVERIFY(t.w.ExecuteCommand(kIdAutoProgram));
     QVERIFY(t.w.Banner()->property("pass").toBool());
     QVERIFY(!list->window()->isVisible());

@@ -179,7 +179,7 @@ void WindowStartupTest::autoprogramShowsItsBoxesAndEnds()
     QCOMPARE(boxes.boxes.last().icon, QMessageBox::NoIcon);
     QVERIFY(!std::filesystem::exists(dir / "log.txt"));
     QVERIFY(w.Core().Bench().Flash().HasData());
-    QCOMPARE(w.Core().Bench().Flash().States[0], uint8_t(Verified));
+    QCOMPARE(w.Core().Bench().Flash().States()[0], uint8_t(Verified));
 }
 
 void WindowStartupTest::unattendedRunWritesLogTxt()

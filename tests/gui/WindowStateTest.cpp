@@ -25,6 +25,7 @@
 #include "sim/SimBoard.h"
 #include "sim/SimTransport.h"
 #include "support/WindowFixture.h"
+#include "support/BufferContents.h"
 
 using namespace zelko;
 using namespace zelko::gui;
@@ -205,7 +206,7 @@ void WindowStateTest::invertAndIncrement()
     QVERIFY(QTest::qWaitForWindowExposed(&t.w));
     t.names = {kFixtures + "/blink.hex"};
     QVERIFY(t.w.ExecuteCommand(kIdFlashLoad));
-    const std::vector<uint8_t> before = t.Core().Bench().Flash().Data;
+    const std::vector<uint8_t> before = ContentsOf(t.Core().Bench().Flash());
     QVERIFY(!t.w.windowTitle().contains('*'));
 
     QTest::mouseClick(FindControl(&t.w, kIdInvert), Qt::LeftButton);
@@ -213,7 +214,7 @@ void WindowStateTest::invertAndIncrement()
     QVERIFY(t.w.FlashPreview()->SwapBytes());
     QVERIFY(!t.w.EepromPreview()->SwapBytes());
     QVERIFY(t.w.windowTitle().contains("*"));
-    QVERIFY(t.Core().Bench().Flash().Data == before);  // only the view swaps
+    QVERIFY(ContentsOf(t.Core().Bench().Flash()) == before);  // only the view swaps
 
     QVERIFY(t.w.ExecuteCommand(kIdProjectNew));  // clears the mark and Inv
     QVERIFY(!t.w.FlashPreview()->SwapBytes());
@@ -238,7 +239,7 @@ void WindowStateTest::unsavedWorkIsNotDroppedWithoutAQuestion()
     const std::string original = ReadFile(image);
     auto editFlash = [&] {
         QVERIFY(c.Files().LoadFile(c.Bench().Flash(), image.string()));
-        c.Bench().Flash().Data[0] ^= 0xFF;
+        FlipByte(c.Bench().Flash(), 0);
         c.Bench().Flash().MarkModified();
         t.w.UpdateControls();
     };
@@ -252,7 +253,7 @@ void WindowStateTest::unsavedWorkIsNotDroppedWithoutAQuestion()
         [&] { t.w.close(); },
     };
     editFlash();
-    const std::vector<uint8_t> edited = c.Bench().Flash().Data;
+    const std::vector<uint8_t> edited = ContentsOf(c.Bench().Flash());
     for (const auto& command : discarding) {
         t.boxes.boxes.clear();
         t.boxes.answers = {QMessageBox::Cancel};
@@ -261,8 +262,8 @@ void WindowStateTest::unsavedWorkIsNotDroppedWithoutAQuestion()
         QCOMPARE(t.boxes.boxes.size(), 1);
         QVERIFY(t.boxes.boxes[0].text.contains("Flash"));
         QVERIFY(t.boxes.boxes[0].text.contains(QString::fromStdString(image.string())));
-        QVERIFY(c.Bench().Flash().Data == edited);
-        QVERIFY(c.Bench().Flash().Modified);
+        QVERIFY(ContentsOf(c.Bench().Flash()) == edited);
+        QVERIFY(c.Bench().Flash().Modified());
         QVERIFY(t.w.isVisible());
     }
     // Discard: Close empties the buffer; the file is as it was.
@@ -447,7 +448,7 @@ void WindowStateTest::fileCommandsAndTheirStatusLines()
     t.names = {kFixtures + "/blink.eep"};
     QVERIFY(t.w.ExecuteCommand(kIdEepromLoad));
     const MemoryBuffer& e = t.Core().Bench().Eeprom();
-    QCOMPARE(t.w.StatusText(), QString::fromStdString(Text(msg::EepromLength0xBytes, e.Length, e.Length,
+    QCOMPARE(t.w.StatusText(), QString::fromStdString(Text(msg::EepromLength0xBytes, e.Length(), e.Length(),
                                                              static_cast<unsigned>(e.Checksum()))));
     QCOMPARE(qobject_cast<QLabel*>(FindControl(&t.w, kIdEepromLabel))->text(),
              QString::fromStdString(kFixtures + "/blink.eep"));
@@ -468,7 +469,7 @@ void WindowStateTest::fileCommandsAndTheirStatusLines()
     QVERIFY(!t.Core().Bench().Flash().HasData());
 
     // Load At: the dialog proposes the current length; OK appends there.
-    const int before = e.Length;
+    const int before = e.Length();
     t.names = {kFixtures + "/blink.eep"};
     const auto answer3 = WhenModalOpens([before](QWidget* dialog) {
         QCOMPARE(dialog->windowTitle(), QString("Load Address"));
@@ -477,7 +478,7 @@ void WindowStateTest::fileCommandsAndTheirStatusLines()
         Button(dialog, 1)->click();
     });
     QVERIFY(t.w.ExecuteCommand(kIdEepromLoadAt));
-    QCOMPARE(e.Length, 2 * before);
+    QCOMPARE(e.Length(), 2 * before);
 
     // Close empties the buffer and the label.
     QVERIFY(t.w.ExecuteCommand(kIdEepromClose));

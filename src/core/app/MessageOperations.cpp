@@ -74,7 +74,7 @@ void MessageOperations::AppendLog(const std::string& text)
     if (!f)
         return;  // the log fails silently
     p.OverwriteLog = false;
-    std::fprintf(f, "%s\n", Prefixed(logPrefix, text).c_str());
+    std::fprintf(f, "%s\n", Prefixed(logPrefix_, text).c_str());
     std::fclose(f);
 }
 
@@ -110,7 +110,7 @@ void MessageOperations::ErrorBox(const std::string& text)
 
 void MessageOperations::ShowBox(const std::string& text, const std::string& title, BoxIcon icon)
 {
-    if (!quietRun) {
+    if (!quiet_) {
         ui_.ShowBox(text, title, icon);
         return;
     }
@@ -120,14 +120,14 @@ void MessageOperations::ShowBox(const std::string& text, const std::string& titl
 
 bool MessageOperations::Ask(const std::string& text, bool defaultYes)
 {
-    if (!quietRun)
+    if (!quiet_)
         return ui_.AskYesNo(text, Translate(msg::ProgramTitle), BoxIcon::Question, defaultYes);
     return QuietAnswer(text, msg::QuietRunAnsweredNo);
 }
 
 bool MessageOperations::AskOkCancel(const std::string& text, const std::string& title)
 {
-    if (!quietRun)
+    if (!quiet_)
         return ui_.AskOkCancel(text, title);
     return QuietAnswer(text, msg::QuietRunAnsweredCancel);
 }
@@ -171,7 +171,7 @@ void MessageOperations::WriteQuietLog(const std::string& text)
     if (!quietLog_)
         return;
     lastQuietLine_ = text;
-    if ((std::fputs(Prefixed(logPrefix, text).c_str(), quietLog_) < 0 || std::fflush(quietLog_) != 0) &&
+    if ((std::fputs(Prefixed(logPrefix_, text).c_str(), quietLog_) < 0 || std::fflush(quietLog_) != 0) &&
         quietLogProblem_.empty())
         quietLogProblem_ = SystemErrorText(errno);  // a full disk, an I/O error
 }

@@ -49,11 +49,28 @@ public:
     // An OK/Cancel question titled `title`; not logged.
     bool AskOkCancel(const std::string& text, const std::string& title);
 
-    // A quiet unattended run has nobody to answer a box: while `quietRun` is
-    // set, a box's text goes to log.txt and the status line instead, and a
-    // question gets the safe answer (No, Cancel) without being shown; the
-    // question and the answer are written to log.txt.
-    bool quietRun = false;
+    // A quiet unattended run has nobody to answer a box: while one runs, a
+    // box's text goes to log.txt and the status line instead, and a question
+    // gets the safe answer (No, Cancel) without being shown; the question and
+    // the answer are written to log.txt.
+    bool Quiet() const { return quiet_; }
+    // A quiet run for the scope's lifetime when `quiet` is true; a run inside
+    // a quiet one stays quiet. The mark before it comes back at the end.
+    class QuietScope {
+    public:
+        QuietScope(MessageOperations& messages, bool quiet)
+            : messages_(messages), saved_(messages.quiet_)
+        {
+            messages_.quiet_ = saved_ || quiet;
+        }
+        ~QuietScope() { messages_.quiet_ = saved_; }
+        QuietScope(const QuietScope&) = delete;
+        QuietScope& operator=(const QuietScope&) = delete;
+
+    private:
+        MessageOperations& messages_;
+        bool saved_;
+    };
 
     // The quiet auto-program's log ("log.txt"), open for appending until
     // CloseQuietLog or destruction; it fails silently too.
@@ -64,7 +81,7 @@ public:
     void WriteQuietLog(const std::string& text);
     // Put before every line of the logs (the port of one board of several
     // sharing one log.txt); empty for none.
-    std::string logPrefix;
+    void SetLogPrefix(const std::string& prefix) { logPrefix_ = prefix; }
     // Why the quiet log could not be opened or written (empty while all is
     // well): its verdict is then nowhere but here.
     const std::string& QuietLogProblem() const { return quietLogProblem_; }
@@ -88,6 +105,8 @@ private:
 
     UserInterface& ui_;
     ProjectSettings& project_;
+    bool quiet_ = false;
+    std::string logPrefix_;
     std::FILE* quietLog_ = nullptr;
     std::string lastQuietLine_;
     std::string quietLogPath_;

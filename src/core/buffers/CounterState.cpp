@@ -393,8 +393,7 @@ TakenNumber TakeSerialNumber(const std::string& projectFile, const char* memoryN
                              SerialFormat format)
 {
     TakenNumber out;
-    if (!buffer.HasData() || address < 0 || address >= buffer.Length ||
-        static_cast<size_t>(address) >= buffer.Data.size()) {
+    if (!buffer.HasData() || address < 0 || address >= buffer.Length()) {
         // No counter in the image; stepping it reports that.
         out.ok = true;
         out.inImage = false;
@@ -458,7 +457,7 @@ TakenNumber TakeSerialNumber(const std::string& projectFile, const char* memoryN
 
     // The counter's field, ending at its address, as the buffer steps it.
     const size_t n = SerialFieldWidth(format, address);
-    const auto first = buffer.Data.begin() + (address + 1 - static_cast<int32_t>(n));
+    const auto first = buffer.Bytes().begin() + (address + 1 - static_cast<int32_t>(n));
     std::vector<uint8_t> number(first, first + static_cast<long>(n));
     uint64_t value = 0;
     if (!ReadSerialField(number.data(), n, format, value)) {
@@ -514,14 +513,9 @@ TakenNumber TakeSerialNumber(const std::string& projectFile, const char* memoryN
     }
 
     if (!std::equal(number.begin(), number.end(), first)) {
-        std::copy(number.begin(), number.end(), first);
-        const size_t start = static_cast<size_t>(address + 1) - n;
-        if (buffer.States.size() >= start + n)
-            std::fill_n(buffer.States.begin() + static_cast<long>(start), n,
-                        static_cast<uint8_t>(Changed));
+        buffer.WriteBlock(static_cast<size_t>(address + 1) - n, number, Changed);
         buffer.MarkModified();
         buffer.NotifyChanged();
-        buffer.RewriteLabel();
     }
     out.ok = true;
     out.number = format == SerialFormat::Binary ? ToHex(number)

@@ -27,63 +27,103 @@ void MemoryBuffer::NotifyChanged()
 
 void MemoryBuffer::RewriteLabel()
 {
-    if (FileLabel)
-        FileLabel->SetText(LabelText());
+    if (fileLabel_)
+        fileLabel_->SetText(LabelText());
     NotifyChanged();
 }
 
 void MemoryBuffer::UpdateOwner()
 {
-    if (Owner)
-        Owner->UpdateControls();
+    if (owner_)
+        owner_->UpdateControls();
 }
 
 void MemoryBuffer::CloseBuffer()
 {
-    Busy = false;
+    busy_ = false;
     // Release the memory, not just the size: a closed 8 MiB image should not linger.
-    std::vector<uint8_t>().swap(Data);
-    std::vector<uint8_t>().swap(States);
-    Length = 0;
-    FileName = kUnspecified;
-    LastLoadAttempt.clear();
-    Caption.clear();
+    std::vector<uint8_t>().swap(data_);
+    std::vector<uint8_t>().swap(states_);
+    fileName_ = kUnspecified;
+    lastLoadAttempt_.clear();
+    caption_.clear();
     RewriteLabel();
 }
 
 void MemoryBuffer::CreateBuffer(int32_t n)
 {
-    Busy = false;
+    busy_ = false;
     if (n < 0)
         n = 0;
-    Data.assign(static_cast<size_t>(n), 0xFF);
-    States.assign(static_cast<size_t>(n), Failed);
-    Length = n;
+    data_.assign(static_cast<size_t>(n), 0xFF);
+    states_.assign(static_cast<size_t>(n), Failed);
     MarkModified();
     RewriteLabel();
     UpdateOwner();
 }
 
+void MemoryBuffer::Restore(const MemoryBuffer& saved)
+{
+    data_ = saved.data_;
+    states_ = saved.states_;
+    fileName_ = saved.fileName_;
+    lastLoadAttempt_ = saved.lastLoadAttempt_;
+    caption_ = saved.caption_;
+    modified_ = saved.modified_;
+    RewriteLabel();
+    UpdateOwner();
+}
+
+void MemoryBuffer::SetFileName(const std::string& fileName)
+{
+    fileName_ = fileName;
+    RewriteLabel();
+}
+
+void MemoryBuffer::SetCaption(const std::string& caption)
+{
+    caption_ = caption;
+    RewriteLabel();
+}
+
+void MemoryBuffer::NoteLoadAttempt(const std::string& path)
+{
+    lastLoadAttempt_ = path;
+}
+
+void MemoryBuffer::SetBusy(bool busy)
+{
+    busy_ = busy;
+    NotifyChanged();
+}
+
 void MemoryBuffer::MarkModified()
 {
-    if (!Modified) {
-        Modified = true;
+    if (!modified_) {
+        modified_ = true;
         RewriteLabel();
     }
-    if (Project && !Project->Modified) {
-        Project->Modified = true;
+    if (project_ && !project_->Modified) {
+        project_->Modified = true;
         UpdateOwner();
     }
 }
 
+void MemoryBuffer::ClearModified()
+{
+    modified_ = false;
+    SettleProjectMark();
+    RewriteLabel();
+}
+
 void MemoryBuffer::SettleProjectMark()
 {
-    if (!Project)
+    if (!project_)
         return;
-    const MemoryBuffer* a = Project->FlashBuffer ? Project->FlashBuffer : this;
-    const MemoryBuffer* b = Project->EepromBuffer ? Project->EepromBuffer : this;
-    if (!a->Modified && !b->Modified && !Modified) {
-        Project->Modified = false;
+    const MemoryBuffer* a = project_->FlashBuffer ? project_->FlashBuffer : this;
+    const MemoryBuffer* b = project_->EepromBuffer ? project_->EepromBuffer : this;
+    if (!a->modified_ && !b->modified_ && !modified_) {
+        project_->Modified = false;
         UpdateOwner();
     }
 }
@@ -91,63 +131,57 @@ void MemoryBuffer::SettleProjectMark()
 uint16_t MemoryBuffer::Checksum() const
 {
     uint32_t sum = 0;
-    if (HasData()) {
-        const size_t n = std::min(Data.size(), static_cast<size_t>(Length));
-        for (size_t i = 0; i < n; ++i)
-            sum += Data[i];
-    }
+    for (const uint8_t v : data_)
+        sum += v;
     return static_cast<uint16_t>(sum);
 }
 
 std::string MemoryBuffer::DisplayName() const
 {
-    if (!Caption.empty())
-        return Caption;
-    return FileName.empty() ? std::string(kUnspecified) : FileName;
+    if (!caption_.empty())
+        return caption_;
+    return fileName_.empty() ? std::string(kUnspecified) : fileName_;
 }
 
 bool MemoryBuffer::SavesToItsFile() const
 {
-    return Caption.empty() && !FileName.empty() && FileName != kUnspecified;
+    return caption_.empty() && !fileName_.empty() && fileName_ != kUnspecified;
 }
 
 std::string MemoryBuffer::LabelText() const
 {
     std::string text = DisplayName();
-    if (Modified && Length > 0)
+    if (modified_ && HasData())
         text += '*';
     return text;
 }
 
 void MemoryBuffer::PadToWord()
 {
-    if (Length <= 0 || Length % 2 == 0)
+    if (data_.size() % 2 == 0)
         return;
-    Data.resize(static_cast<size_t>(Length), 0xFF);
-    States.resize(static_cast<size_t>(Length), Loaded);
-    Data.push_back(0xFF);
-    States.push_back(Loaded);
-    ++Length;
+    data_.push_back(0xFF);
+    states_.push_back(Loaded);
     NotifyChanged();
 }
 
 bool MemoryBuffer::IncrementCounter(int32_t address, SerialFormat format)
 {
-    if (!HasData() || States.size() < Data.size())
+    if (!HasData())
         return false;
     // Stepping some other byte instead would change the program or its data.
-    if (address < 0 || address >= Length) {
-        if (Owner)
-            Owner->CounterOutsideImage(*this, address);
+    if (address < 0 || address >= Length()) {
+        if (owner_)
+            owner_->CounterOutsideImage(*this, address);
         return false;
     }
     if (format != SerialFormat::Binary) {
         const size_t n = SerialFieldWidth(format, address);
-        uint8_t* field = Data.data() + (address + 1 - static_cast<int32_t>(n));
+        uint8_t* field = data_.data() + (address + 1 - static_cast<int32_t>(n));
         uint64_t value = 0;
         if (!ReadSerialField(field, n, format, value) || !WriteSerialField(value + 1, format, field, n))
             return false;
-        std::fill_n(States.begin() + (address + 1 - static_cast<int32_t>(n)), n,
+        std::fill_n(states_.begin() + (address + 1 - static_cast<int32_t>(n)), n,
                     static_cast<uint8_t>(Changed));
         MarkModified();
         RewriteLabel();
@@ -156,9 +190,9 @@ bool MemoryBuffer::IncrementCounter(int32_t address, SerialFormat format)
     int32_t k = address;
     for (int step = 0; step < 4 && k >= 0; ++step, --k) {
         const size_t i = static_cast<size_t>(k);
-        Data[i] = static_cast<uint8_t>(Data[i] + 1);
-        States[i] = Changed;
-        if (Data[i] != 0)
+        data_[i] = static_cast<uint8_t>(data_[i] + 1);
+        states_[i] = Changed;
+        if (data_[i] != 0)
             break;
     }
     MarkModified();
@@ -168,16 +202,52 @@ bool MemoryBuffer::IncrementCounter(int32_t address, SerialFormat format)
 
 void MemoryBuffer::SetContents(std::vector<uint8_t> data, ByteState state)
 {
-    Data = std::move(data);
-    Length = static_cast<int32_t>(Data.size());
-    States.assign(Data.size(), state);
+    data_ = std::move(data);
+    states_.assign(data_.size(), state);
     NotifyChanged();
 }
 
 void MemoryBuffer::SetAllStates(ByteState state)
 {
-    States.assign(Data.size(), state);
+    states_.assign(data_.size(), state);
     NotifyChanged();
+}
+
+void MemoryBuffer::WriteBlock(size_t offset, std::span<const uint8_t> bytes, ByteState state)
+{
+    std::lock_guard lock(contentMutex_.mutex);
+    if (offset >= data_.size())
+        return;
+    const size_t n = std::min(bytes.size(), data_.size() - offset);
+    std::copy_n(bytes.begin(), n, data_.begin() + static_cast<std::ptrdiff_t>(offset));
+    std::fill_n(states_.begin() + static_cast<std::ptrdiff_t>(offset), n, static_cast<uint8_t>(state));
+}
+
+void MemoryBuffer::SetStates(size_t offset, size_t count, ByteState state)
+{
+    std::lock_guard lock(contentMutex_.mutex);
+    if (offset >= states_.size())
+        return;
+    const size_t n = std::min(count, states_.size() - offset);
+    std::fill_n(states_.begin() + static_cast<std::ptrdiff_t>(offset), n, static_cast<uint8_t>(state));
+}
+
+void MemoryBuffer::CompareBlock(size_t offset, std::span<const uint8_t> chip,
+                                const std::function<void(const VerifyMismatch&)>& differs)
+{
+    std::lock_guard lock(contentMutex_.mutex);
+    if (offset >= data_.size())
+        return;
+    const size_t n = std::min(chip.size(), data_.size() - offset);
+    for (size_t j = 0; j < n; ++j) {
+        const size_t a = offset + j;
+        if (chip[j] == data_[a]) {
+            states_[a] = Verified;
+        } else {
+            states_[a] = Failed;
+            differs({static_cast<int>(a), data_[a], chip[j]});
+        }
+    }
 }
 
 }  // namespace zelko

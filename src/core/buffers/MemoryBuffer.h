@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -59,59 +61,62 @@ public:
 
 class MemoryBuffer {
 public:
-    explicit MemoryBuffer(bool isEeprom = false) : IsEeprom(isEeprom) {}
+    // `project` is the project whose unsaved-change mark follows this
+    // buffer's; `owner` is the window told when that mark or the buffer's
+    // contents change in a way it shows. Both outlive the buffer.
+    explicit MemoryBuffer(bool isEeprom = false, ProjectSettings* project = nullptr,
+                          BufferOwner* owner = nullptr)
+        : isEeprom_(isEeprom), project_(project), owner_(owner)
+    {
+    }
 
-    // While an operation runs on the buffer (Busy is true), its worker thread
-    // writes Data and States block by block, holding this lock for each
-    // block's copy; a view that paints a busy buffer takes the same lock
-    // around its reads. The vectors are never resized while Busy is true.
-    // Outside an operation the buffer belongs to the UI thread alone and no
-    // lock is needed. Each buffer has its own: the boards of a gang run,
-    // each on its own buffers, never wait for one another.
-    std::mutex& ContentMutex() const { return contentMutex_.mutex; }
-
-    bool Busy = false;
-    bool IsEeprom = false;
-    BufferLabel* FileLabel = nullptr;
-    ProjectSettings* Project = nullptr;
-    bool Modified = false;
-    int32_t Length = 0;
-    std::string FileName = kUnspecified;
+    // --- What the buffer holds. The bytes and their states are always of
+    // the same length; an empty buffer holds no data.
+    bool IsEeprom() const { return isEeprom_; }
+    int32_t Length() const { return static_cast<int32_t>(data_.size()); }
+    bool HasData() const { return !data_.empty(); }
+    std::span<const uint8_t> Bytes() const { return data_; }
+    std::span<const uint8_t> States() const { return states_; }
+    // An operation's worker is writing the bytes (see ContentMutex).
+    bool Busy() const { return busy_; }
+    bool Modified() const { return modified_; }
+    // The image file the contents came from or go to; "[Unspecified]" for none.
+    const std::string& FileName() const { return fileName_; }
     // The file the latest load into this buffer tried, kept until the buffer is
     // closed: it names the file an empty buffer is missing.
-    std::string LastLoadAttempt;
-    // What the label calls contents that no file holds (a chip read). While
-    // it is set, FileName still names the image the contents replaced (the
-    // one Reload loads again and the project keeps), but Save asks where to
-    // write: the image file must not get the chip's contents unasked.
-    std::string Caption;
-    BufferOwner* Owner = nullptr;
-    std::vector<uint8_t> Data;    // empty vector stands for "no data"
-    std::vector<uint8_t> States;  // parallel to Data
-
-    bool HasData() const { return Length > 0 && !Data.empty(); }
-
-    // Frees the contents and forgets the file; the modified mark stays (an
-    // empty buffer shows none anyway).
-    void CloseBuffer();
-    // Makes room for a chip read of n bytes: all 0xFF, all Failed, marked
-    // modified. The file name stays, so the label shows it with "*".
-    void CreateBuffer(int32_t n);
-    // Raises the buffer's and the project's unsaved-change marks.
-    void MarkModified();
-    // After a load or save has cleared this buffer's mark: when neither buffer
-    // of the project is modified, the project is clean too.
-    void SettleProjectMark();
-    // Sum of all bytes modulo 65536.
-    uint16_t Checksum() const;
+    const std::string& LastLoadAttempt() const { return lastLoadAttempt_; }
     // The caption, else the file's name, else "[Unspecified]".
     std::string DisplayName() const;
     // Save may write to FileName without asking.
     bool SavesToItsFile() const;
     // DisplayName() and "*" when modified and not empty.
     std::string LabelText() const;
+    // Sum of all bytes modulo 65536.
+    uint16_t Checksum() const;
+
+    // While an operation runs on the buffer (Busy() is true), its worker
+    // thread writes the bytes and states block by block through WriteBlock,
+    // SetStates and CompareBlock, which hold this lock for each block's copy,
+    // never byte by byte; a view that paints a busy buffer takes the same
+    // lock around its reads. The length never changes while the buffer is
+    // busy. Outside an operation the buffer belongs to the UI thread alone
+    // and no lock is needed. Each buffer has its own: the boards of a gang
+    // run, each on its own buffers, never wait for one another.
+    std::mutex& ContentMutex() const { return contentMutex_.mutex; }
+
+    // --- Changes of the UI thread; each tells the observers.
+    // Replaces the contents; every byte gets `state`.
+    void SetContents(std::vector<uint8_t> data, ByteState state);
+    // Makes room for a chip read of n bytes: all 0xFF, all Failed, marked
+    // modified. The file name stays, so the label shows it with "*".
+    void CreateBuffer(int32_t n);
+    // Frees the contents and forgets the file; the modified mark stays (an
+    // empty buffer shows none anyway).
+    void CloseBuffer();
     // Flash images hold whole 16-bit words: an odd length gets one 0xFF byte.
     void PadToWord();
+    // Sets every byte's state.
+    void SetAllStates(ByteState state);
     // Steps the serial number whose last byte is at `address`: big-endian
     // binary of 1 to 4 bytes (wrapping), or the text or BCD forms of
     // SerialFormat.h (a field that holds no number of its form, or is at its
@@ -119,24 +124,73 @@ public:
     // nothing and is reported to the owner; false then, and when the buffer
     // is empty.
     bool IncrementCounter(int32_t address, SerialFormat format = SerialFormat::Binary);
+    // Puts back the contents, names and modified mark of `saved`, a copy of
+    // this buffer taken earlier (a read that did not finish gives the image
+    // back); the owner is told.
+    void Restore(const MemoryBuffer& saved);
 
-    // Replaces the contents; every byte gets `state`.
-    void SetContents(std::vector<uint8_t> data, ByteState state);
-    // Sets every byte's state.
-    void SetAllStates(ByteState state);
+    // --- Names and marks; the label follows them.
+    void SetFileName(const std::string& fileName);
+    // What the label calls contents that no file holds (a chip read); empty
+    // for none. While it is set, FileName still names the image the contents
+    // replaced (the one Reload loads again and the project keeps), but Save
+    // asks where to write: the image file must not get the chip's contents
+    // unasked.
+    void SetCaption(const std::string& caption);
+    void NoteLoadAttempt(const std::string& path);
+    // Raises the buffer's and the project's unsaved-change marks.
+    void MarkModified();
+    // The contents match their file (it was just loaded or saved): clears the
+    // buffer's mark, and the project's when neither of its buffers is modified.
+    void ClearModified();
+    // Marks the buffer as written by an operation's worker, or no longer.
+    void SetBusy(bool busy);
+
+    // --- An operation's block writes. Each takes the content lock for the
+    // block and tells nobody: the views show a busy buffer as they paint it,
+    // and clearing the busy mark tells them. Code on the UI thread calls
+    // NotifyChanged when it is done. Blocks are cut to the buffer's length.
+    // The bytes from `offset` become `bytes`, each with `state`.
+    void WriteBlock(size_t offset, std::span<const uint8_t> bytes, ByteState state);
+    // `count` states from `offset` become `state`.
+    void SetStates(size_t offset, size_t count, ByteState state);
+    // Compares the chip's bytes from `offset` with the buffer's: each byte
+    // becomes Verified or Failed, and `differs` hears of every difference
+    // (under the lock).
+    void CompareBlock(size_t offset, std::span<const uint8_t> chip,
+                      const std::function<void(const VerifyMismatch&)>& differs);
+
+    // --- Who hears of changes.
+    // The static text that shows the buffer's name; null for none.
+    void SetLabel(BufferLabel* label) { fileLabel_ = label; }
     // `observer` is told of every change from now on, until it stops
     // watching (before it is destroyed). A copy of the buffer has no observers.
     void Watch(BufferObserver* observer);
     void StopWatching(BufferObserver* observer);
-    // Tells the observers that the buffer changed. The buffer's own changes do
-    // this themselves; code that writes Data, States, Length or Busy directly
-    // calls it when done (a worker after each block).
+    // Tells the observers that the buffer changed.
     void NotifyChanged();
+
+private:
     // Rewrites the file label, and tells the observers (the names changed).
     void RewriteLabel();
-    // The front-end hook; does nothing while the link is null.
+    // The front-end hook; does nothing without an owner.
     void UpdateOwner();
-private:
+    // After this buffer's mark was cleared: when neither buffer of the
+    // project is modified, the project is clean too.
+    void SettleProjectMark();
+
+    bool isEeprom_ = false;
+    ProjectSettings* project_ = nullptr;
+    BufferOwner* owner_ = nullptr;
+    BufferLabel* fileLabel_ = nullptr;
+    bool busy_ = false;
+    bool modified_ = false;
+    std::string fileName_ = kUnspecified;
+    std::string lastLoadAttempt_;
+    std::string caption_;
+    std::vector<uint8_t> data_;    // empty stands for "no data"
+    std::vector<uint8_t> states_;  // one per byte of data_
+
     // The observers, with a lock of their own: a worker notifies while the
     // window's thread may add or remove a view. Copies start with none.
     struct Observers {

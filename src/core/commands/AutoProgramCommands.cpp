@@ -43,20 +43,6 @@ private:
     bool flash_;
 };
 
-// Sets a flag for the life of the object and puts its previous value back
-// however the run ends.
-class FlagScope {
-public:
-    FlagScope(bool& flag, bool value) : flag_(flag), saved_(flag) { flag = value; }
-    ~FlagScope() { flag_ = saved_; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-    bool saved_;
-};
-
 const char* MemoryName(bool eeprom)
 {
     return eeprom ? "EEPROM" : "Flash";
@@ -65,18 +51,18 @@ const char* MemoryName(bool eeprom)
 // The file a buffer was loaded from, for messages.
 std::string ImageName(const MemoryBuffer& b)
 {
-    if (!b.FileName.empty() && b.FileName != kUnspecified)
-        return b.FileName;
-    return b.LastLoadAttempt;
+    if (!b.FileName().empty() && b.FileName() != kUnspecified)
+        return b.FileName();
+    return b.LastLoadAttempt();
 }
 
 // Why an enabled Program or Verify step has nothing to work on.
 std::string EmptyBufferText(const MemoryBuffer& b)
 {
-    const char* name = MemoryName(b.IsEeprom);
+    const char* name = MemoryName(b.IsEeprom());
     // A file that could not be read leaves only the attempt behind; an empty
     // file that was read keeps its name.
-    const std::string& file = b.LastLoadAttempt.empty() ? b.FileName : b.LastLoadAttempt;
+    const std::string& file = b.LastLoadAttempt().empty() ? b.FileName() : b.LastLoadAttempt();
     if (file.empty() || file == kUnspecified)
         return Text(msg::AutoprogramERRORBufferEmptyNo, name);
     return Text(msg::AutoprogramERRORBufferEmpty, name, file.c_str());
@@ -109,8 +95,8 @@ std::string AutoProgramCommands::CheckImages()
             continue;  // nothing of this memory is written
         const int size = MemorySize(d, m.eeprom);
         const char* name = MemoryName(m.eeprom);
-        if (b.Length > size)
-            return Text(msg::AutoprogramERRORImageBytes, name, ImageName(b).c_str(), static_cast<int>(b.Length),
+        if (b.Length() > size)
+            return Text(msg::AutoprogramERRORImageBytes, name, ImageName(b).c_str(), static_cast<int>(b.Length()),
                         name, d.name, size);
         if (m.increment && m.counterAddress >= size)
             return Text(msg::AutoprogramERRORSerialNumber, name, static_cast<unsigned>(m.counterAddress), name,
@@ -124,7 +110,7 @@ std::string AutoProgramCommands::CheckImages()
 std::string AutoProgramCommands::CheckChip(FailureClass& failure)
 {
     const Result r = memory_.CheckChip(
-        {bench_.Project().AutoErase ? ChipUse::EraseAndWrite : ChipUse::Write, OtherChip::Refuse});
+        {.use = bench_.Project().AutoErase ? ChipUse::EraseAndWrite : ChipUse::Write, .otherChip = OtherChip::Refuse});
     failure = r.failure;
     return r.Done() ? std::string() : r.text;
 }
@@ -149,10 +135,8 @@ std::string AutoProgramCommands::CheckFuses(const AutoProgramRequest& request, F
             failure = read.failure == FailureClass::None ? FailureClass::Other : read.failure;
             return read.text.empty() ? Translate(msg::ConnectionError) : read.text;
         }
-        const bool ours = !read.signature || IsLockedSignature((*read.signature)[0], (*read.signature)[1],
-                                                               (*read.signature)[2]) ||
-                          SignatureBelongsTo(device, (*read.signature)[0], (*read.signature)[1],
-                                             (*read.signature)[2]);
+        const ChipFit fit = read.signature ? JudgeChip(device, *read.signature) : ChipFit::Matches;
+        const bool ours = fit == ChipFit::Matches || fit == ChipFit::Locked;
         if (ours) {
             if (p.AutoErase) {
                 // The erase opens the lock bits before the run writes its own.
@@ -168,7 +152,7 @@ std::string AutoProgramCommands::CheckFuses(const AutoProgramRequest& request, F
     if (!NeedsConsent(findings))
         return {};
     GuardConsent consent = request.fuseConsent;
-    if (consent == GuardConsent::Ask && (request.quiet || reporter_.Messages().quietRun))
+    if (consent == GuardConsent::Ask && (request.quiet || reporter_.Messages().Quiet()))
         consent = GuardConsent::Refuse;  // nobody is there to answer
     if (consent == GuardConsent::Given)
         return {};
@@ -210,7 +194,7 @@ std::string AutoProgramCommands::Preflight(const AutoProgramRequest& request, Fa
 Result AutoProgramCommands::Run(const AutoProgramRequest& request)
 {
     MessageOperations& messages = reporter_.Messages();
-    FlagScope quietScope(messages.quietRun, messages.quietRun || request.quiet);
+    MessageOperations::QuietScope quietScope(messages, request.quiet);
     reporter_.Log("Autoprogram " + bench_.Project().ProjectFile + " at " + LocalTimeText("%Y/%m/%d %H:%M:%S"));
     // The board and the chip are recorded before the run touches the chip;
     // the line is written once the run's outcome is settled.
@@ -425,7 +409,7 @@ Result AutoProgramCommands::Sequence(const AutoProgramRequest& request, Producti
         if (m.program) {
             anyAction = true;
             // The chip takes no more than its size; that is what gets programmed.
-            m.count = std::min(m.buffer.Length, MemorySize(bench_.SelectedDevice(), m.eeprom));
+            m.count = std::min(m.buffer.Length(), MemorySize(bench_.SelectedDevice(), m.eeprom));
             pause();
             if (stepCounter && !StopRequested()) {
                 const std::string error = memory_.TakeCounterNumber(m.eeprom);
@@ -503,7 +487,7 @@ Result AutoProgramCommands::RunProject(const std::string& project, const AutoPro
         if (!startupNotice.empty())
             messages.WriteQuietLog(startupNotice + "\n");
     }
-    FlagScope quietScope(messages.quietRun, messages.quietRun || request.quiet);
+    MessageOperations::QuietScope quietScope(messages, request.quiet);
     FileCommands::UnattendedScope unattended(files_);
     Result run = Result::Failure(FailureClass::File);
     const int refusedBefore = files_.RefusedLoads();

@@ -24,8 +24,8 @@ void Commands::BufferOwnerLink::UpdateControls()
 
 void Commands::BufferOwnerLink::CounterOutsideImage(const MemoryBuffer& buffer, int32_t address)
 {
-    commands_.Messages().ShowStatus(Text(msg::CounterAddressOutsideImage, buffer.IsEeprom ? "EEPROM" : "Flash",
-                                         static_cast<unsigned>(address), static_cast<int>(buffer.Length)));
+    commands_.Messages().ShowStatus(Text(msg::CounterAddressOutsideImage, buffer.IsEeprom() ? "EEPROM" : "Flash",
+                                         static_cast<unsigned>(address), static_cast<int>(buffer.Length())));
 }
 
 }  // namespace zelko

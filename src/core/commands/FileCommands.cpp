@@ -167,7 +167,7 @@ FileCommands::LoadOutcome FileCommands::LoadImageFile(MemoryBuffer& buffer, cons
         buffer.CloseBuffer();
         return LoadOutcome::Read;
     }
-    buffer.LastLoadAttempt = path;
+    buffer.NoteLoadAttempt(path);
     DecodedImage decoded;
     switch (ReadImageFile(path, policy.value_or(brokenHex_), decoded)) {
     case ImageRead::Ok:
@@ -185,12 +185,10 @@ FileCommands::LoadOutcome FileCommands::LoadImageFile(MemoryBuffer& buffer, cons
 
     buffer.CloseBuffer();
     buffer.SetContents(std::move(decoded.image), Loaded);
-    if (!buffer.IsEeprom)
+    if (!buffer.IsEeprom())
         buffer.PadToWord();
-    buffer.FileName = path;
-    buffer.Modified = false;
-    buffer.SettleProjectMark();
-    buffer.RewriteLabel();
+    buffer.SetFileName(path);
+    buffer.ClearModified();
     buffer.SetAllStates(Loaded);
     ui_.UpdateControls();
     return LoadOutcome::Read;
@@ -224,7 +222,7 @@ bool FileCommands::LoadFileAt(MemoryBuffer& buffer, const std::string& path)
         return false;
     }
 
-    const std::optional<long long> start = ui_.AskLoadAddress(buffer.Length);
+    const std::optional<long long> start = ui_.AskLoadAddress(buffer.Length());
     const long long fileLength = static_cast<long long>(decoded.image.size());
     // A negative start would write before the image; a start that pushes the end
     // past what a length can count cannot be held either.
@@ -232,17 +230,17 @@ bool FileCommands::LoadFileAt(MemoryBuffer& buffer, const std::string& path)
         reporter_.Error(Translate(msg::CannotLoadFile));
         return false;
     }
-    if (*start < buffer.Length && !reporter_.Ask(Translate(msg::WarningFileOverlap))) {
+    if (*start < buffer.Length() && !reporter_.Ask(Translate(msg::WarningFileOverlap))) {
         reporter_.Error(Translate(msg::CannotLoadFile));
         return false;
     }
 
     const size_t newLength =
-        static_cast<size_t>(std::max<long long>(buffer.Length, *start + fileLength));
+        static_cast<size_t>(std::max<long long>(buffer.Length(), *start + fileLength));
     std::vector<uint8_t> merged;
     try {
         merged.reserve(newLength + 1);  // room for the pad byte
-        merged.assign(buffer.Data.begin(), buffer.Data.begin() + buffer.Length);
+        merged.assign(buffer.Bytes().begin(), buffer.Bytes().end());
         merged.resize(newLength, 0xFF);
     } catch (const std::bad_alloc&) {
         reporter_.Error(Translate(msg::NotEnoughMemory));
@@ -252,14 +250,13 @@ bool FileCommands::LoadFileAt(MemoryBuffer& buffer, const std::string& path)
               merged.begin() + static_cast<std::ptrdiff_t>(*start));
 
     buffer.SetContents(std::move(merged), Loaded);
-    if (!buffer.IsEeprom)
+    if (!buffer.IsEeprom())
         buffer.PadToWord();
     // No file holds the merged image: it stays marked, so a later Save does not
     // silently overwrite the merged file with the combination.
-    buffer.FileName = path;
-    buffer.Caption.clear();
+    buffer.SetFileName(path);
+    buffer.SetCaption({});
     buffer.MarkModified();
-    buffer.RewriteLabel();
     buffer.SetAllStates(Loaded);
     return true;
 }
@@ -287,17 +284,15 @@ bool FileCommands::SaveFile(MemoryBuffer& buffer, const std::string& path,
         break;
     }
 
-    const size_t length = buffer.HasData()
-                              ? std::min(buffer.Data.size(), static_cast<size_t>(buffer.Length))
-                              : 0;
+    const size_t length = buffer.Bytes().size();
     bool ok = true;
     try {
         if (hex) {
             std::string text;
-            WriteIntelHex(buffer.Data.data(), length, text);
+            WriteIntelHex(buffer.Bytes().data(), length, text);
             ok = file.Write(text);
         } else {
-            ok = file.Write(buffer.Data.data(), length);
+            ok = file.Write(buffer.Bytes().data(), length);
         }
     } catch (const std::bad_alloc&) {
         ok = false;
@@ -307,10 +302,8 @@ bool FileCommands::SaveFile(MemoryBuffer& buffer, const std::string& path,
         return false;
     }
 
-    buffer.Modified = false;
-    buffer.SettleProjectMark();
+    buffer.ClearModified();
     buffer.SetAllStates(Saved);
-    buffer.RewriteLabel();
     return true;
 }
 
@@ -320,31 +313,29 @@ bool FileCommands::SaveFileAs(MemoryBuffer& buffer)
     if (!buffer.HasData())
         return false;
     const std::optional<std::string> name =
-        ui_.AskFileName(FileRequest::SaveImage, buffer.IsEeprom, "Untitled");
+        ui_.AskFileName(FileRequest::SaveImage, buffer.IsEeprom(), "Untitled");
     if (!name)
         return false;
     // The new name is kept only when the file was written: a buffer must not be
     // named after a file that does not hold it (a Reload would lose the data).
-    const std::string oldName = buffer.FileName;
-    buffer.FileName = *name;
+    const std::string oldName = buffer.FileName();
+    buffer.SetFileName(*name);
     if (!SaveFile(buffer, *name)) {
-        buffer.FileName = oldName;
-        buffer.RewriteLabel();
+        buffer.SetFileName(oldName);
         return false;
     }
     // The contents are that file's now.
-    buffer.Caption.clear();
-    buffer.RewriteLabel();
+    buffer.SetCaption({});
     return true;
 }
 
 bool FileCommands::ReloadBuffer(MemoryBuffer& buffer)
 {
-    if (IsUnspecified(buffer.FileName)) {
+    if (IsUnspecified(buffer.FileName())) {
         buffer.CloseBuffer();
         return true;
     }
-    const std::string name = buffer.FileName;
+    const std::string name = buffer.FileName();
     buffer.CloseBuffer();
     return LoadImageFile(buffer, name) == LoadOutcome::Read;
 }
@@ -361,8 +352,8 @@ void FileCommands::ReportLength(MemoryBuffer& buffer)
 
 void ReportBufferLength(Reporter& reporter, const MemoryBuffer& buffer)
 {
-    const int length = buffer.HasData() ? buffer.Length : 0;
-    reporter.Status(Text(buffer.IsEeprom ? msg::EepromLength0xBytes : msg::FlashLength0xBytes, length, length,
+    const int length = buffer.HasData() ? buffer.Length() : 0;
+    reporter.Status(Text(buffer.IsEeprom() ? msg::EepromLength0xBytes : msg::FlashLength0xBytes, length, length,
                       static_cast<unsigned>(buffer.Checksum())));
 }
 
@@ -409,7 +400,7 @@ Result FileCommands::Save(bool eeprom)
         if (!buffer.SavesToItsFile())
             saved = SaveFileAs(buffer);
         else
-            saved = SaveFile(buffer, buffer.FileName);
+            saved = SaveFile(buffer, buffer.FileName());
     }
     ReportLength(buffer);
     return saved ? Result::Success() : Result::Failure(FailureClass::File);

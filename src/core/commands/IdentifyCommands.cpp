@@ -40,6 +40,7 @@ Result IdentifyCommands::ReadSignature()
         return result;
     }
     result.signature = s;
+    result.chip = JudgeChip(device, s);
     if (!session_.LeaveProgrammingMode())
         reporter_.Message(Translate(msg::WarningIncorrectDisconnection));
 

@@ -22,7 +22,8 @@ public:
     IdentifyCommands& operator=(const IdentifyCommands&) = delete;
 
     // Reads the chip's signature; another known device's selects that device.
-    // Locked for a locked chip.
+    // Locked for a locked chip. `chip` tells what the chip was to the device
+    // selected before (ChipCheck.h).
     Result ReadSignature();
     // The selected device's calibration bytes in `bytes`, 1 MHz first.
     Result ReadCalibration();

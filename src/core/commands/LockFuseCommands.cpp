@@ -54,9 +54,10 @@ Result LockFuseCommands::Read(LockFuseSettings& bits, const LockFuseReadRequest&
         const auto& sig = session_.State().lastSignature;
         result.signature = sig;
         // A chip locked on purpose answers 00 01 02: that is the chip asked for.
-        if (request.lockedChipExpected && IsLockedSignature(sig[0], sig[1], sig[2]))
+        const ChipFit fit = JudgeChip(dev, sig);
+        if (fit == ChipFit::Matches || (request.lockedChipExpected && fit == ChipFit::Locked))
             return true;
-        if (SignatureBelongsTo(dev, sig[0], sig[1], sig[2]) || request.otherChip == OtherChip::Accept)
+        if (request.otherChip == OtherChip::Accept)
             return true;
         if (request.otherChip == OtherChip::Ask && reporter_.Ask(Translate(msg::DeviceSignatureDoesNotMatch)))
             return true;

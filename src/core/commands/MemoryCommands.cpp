@@ -27,44 +27,12 @@ namespace {
 // the worker noted is shown once it has ended.
 int RunOnBuffer(Reporter& reporter, MemoryBuffer& b, OperationRunner& op)
 {
-    b.Busy = true;
-    b.NotifyChanged();
+    b.SetBusy(true);
     const int r = op.DoModal();
-    b.Busy = false;
-    b.NotifyChanged();
+    b.SetBusy(false);
     reporter.Messages().Tell(op.Notes());
     return r;
 }
-
-// A buffer's contents and names, put back when a read does not finish.
-class SavedBuffer {
-public:
-    SavedBuffer(MemoryBuffer& b, bool projectModified)
-        : data_(std::move(b.Data)), states_(std::move(b.States)), length_(b.Length),
-          fileName_(b.FileName), lastLoadAttempt_(b.LastLoadAttempt), caption_(b.Caption),
-          modified_(b.Modified), projectModified_(projectModified)
-    {
-    }
-    void Restore(MemoryBuffer& b, bool& projectModified)
-    {
-        b.Data = std::move(data_);
-        b.States = std::move(states_);
-        b.Length = length_;
-        b.FileName = fileName_;
-        b.LastLoadAttempt = lastLoadAttempt_;
-        b.Caption = caption_;
-        b.Modified = modified_;
-        projectModified = projectModified_;
-        b.RewriteLabel();
-        b.UpdateOwner();
-    }
-
-private:
-    std::vector<uint8_t> data_, states_;
-    int32_t length_;
-    std::string fileName_, lastLoadAttempt_, caption_;
-    bool modified_, projectModified_;
-};
 
 struct MemoryTexts {
     MessageId<0> cancelled, errorBox, errorStatus;
@@ -146,8 +114,62 @@ std::string MemoryCommands::ChipMismatchText(const std::array<int, 3>& s) const
     return Text(msg::AutoprogramERRORWrongChip, s[0], s[1], s[2], ChipFoundName(s).c_str(), bench_.SelectedDevice().name);
 }
 
+Result MemoryCommands::DecideOnChip(const DeviceRecord& device, const std::array<int, 3>& s, ChipFit fit,
+                                    ChipUse use, OtherChip policy, bool* eraseNow)
+{
+    Result result = Result::Success();
+    result.signature = s;
+    result.chip = fit;
+    ChipStep step = DecideChip(fit, use, policy);
+    if (step == ChipStep::AskOther || step == ChipStep::AskErase) {
+        // Enter must not write another chip, nor erase one: No is the default.
+        const bool yes = step == ChipStep::AskErase
+                             ? reporter_.Ask(Translate(msg::DeviceLockedEraseNow), false)
+                             : reporter_.Ask(Text(msg::DeviceSignatureDoesNot, s[0], s[1], s[2],
+                                                  ChipFoundName(s).c_str(), device.name),
+                                             false);
+        if (!yes) {
+            result = Result::Cancel();
+            result.signature = s;
+            result.chip = fit;
+            result.text = Translate(msg::OperationCancelled);
+            return result;
+        }
+        if (step == ChipStep::AskOther)
+            step = ChipStep::GoOnOther;
+        else if (eraseNow)
+            *eraseNow = true;
+        else
+            step = ChipStep::RefuseLocked;
+    }
+    switch (step) {
+    case ChipStep::GoOnOther:
+        result.otherChipAccepted = true;
+        return result;
+    case ChipStep::RefuseOther:
+        result = Result::Failure(FailureClass::WrongChip);
+        result.messageId = static_cast<int>(msg::AutoprogramERRORWrongChip);
+        result.text = Text(msg::AutoprogramERRORWrongChip, s[0], s[1], s[2], ChipFoundName(s).c_str(), device.name);
+        break;
+    case ChipStep::RefuseLocked:
+        result = Result::Failure(FailureClass::LockedChip);
+        result.messageId = static_cast<int>(msg::AutoprogramERRORChipLocked);
+        result.text = Text(msg::AutoprogramERRORChipLocked, device.name);
+        break;
+    default:
+        return result;
+    }
+    result.signature = s;
+    result.chip = fit;
+    return result;
+}
+
 Result MemoryCommands::CheckChip(const ChipCheckRequest& request)
 {
+    const DeviceRecord& device = bench_.SelectedDevice();
+    if (request.signature)
+        return DecideOnChip(device, *request.signature, JudgeChip(device, *request.signature), request.use,
+                            request.otherChip);
     Result result = Result::Failure(FailureClass::NoBoard);
     reporter_.Status(Translate(msg::CheckingSignature));
     if (!reporter_.Messages().Tell(session_.EnterProgrammingMode(bench_.Port().port, 0, bench_.Session()))) {
@@ -166,68 +188,13 @@ Result MemoryCommands::CheckChip(const ChipCheckRequest& request)
         return result;
     }
     const std::array<int, 3> s = session_.State().lastSignature;
-    result.signature = s;
-    const DeviceRecord& device = bench_.SelectedDevice();
-    const ChipDecision decision = DecideChipBeforeWrite(device, s, request.use == ChipUse::EraseAndWrite);
-    auto goOn = [&] {
-        result.outcome = CommandOutcome::Done;
-        result.failure = FailureClass::None;
-        return result;
-    };
-    if (request.use == ChipUse::Read) {
-        // A locked chip answers filler, never its memory.
-        if (decision.fit == ChipFit::Locked) {
-            result.failure = FailureClass::LockedChip;
-            result.text = Text(msg::AutoprogramERRORChipLocked, device.name);
-            return result;
-        }
-        if (decision.fit == ChipFit::Other && request.otherChip == OtherChip::Refuse) {
-            result.failure = FailureClass::WrongChip;
-            result.text = ChipMismatchText(s);
-            return result;
-        }
-        return goOn();
-    }
-    if (decision.mayWrite || request.otherChip == OtherChip::Accept)
-        return goOn();
-    const bool locked = decision.fit == ChipFit::Locked;
-    if (request.otherChip == OtherChip::Ask) {
-        // Enter must not write another chip: No is the default.
-        const bool yes = locked ? reporter_.Ask(Translate(msg::DeviceLockedEraseNow), false)
-                                : reporter_.Ask(Text(msg::DeviceSignatureDoesNot, s[0], s[1], s[2],
-                                                     ChipFoundName(s).c_str(), device.name),
-                                                false);
-        if (yes && !locked)
-            return goOn();
-        if (!yes) {
-            result = Result::Cancel();
-            result.signature = s;
-            result.text = Translate(msg::OperationCancelled);
-            return result;
-        }
-        // A locked chip the user wants erased: the command that erases first
-        // is the one to run, not this write.
-    }
-    result.failure = locked ? FailureClass::LockedChip : FailureClass::WrongChip;
-    result.text = locked ? Text(msg::AutoprogramERRORChipLocked, device.name) : ChipMismatchText(s);
-    return result;
+    return DecideOnChip(device, s, JudgeChip(device, s), request.use, request.otherChip);
 }
 
 Result MemoryCommands::CheckChipOpenedByErase(const DeviceRecord& device, OtherChip otherChip)
 {
     const std::array<int, 3> s = session_.State().lastSignature;
-    Result result = Result::Success();
-    result.signature = s;
-    if (SignatureBelongsTo(device, s[0], s[1], s[2]) || otherChip == OtherChip::Accept)
-        return result;
-    if (otherChip == OtherChip::Ask &&
-        reporter_.Ask(Text(msg::DeviceSignatureDoesNot, s[0], s[1], s[2], ChipFoundName(s).c_str(), device.name),
-                      false))
-        return result;
-    result = Result::Failure(FailureClass::WrongChip);
-    result.signature = s;
-    result.text = Text(msg::AutoprogramERRORWrongChip, s[0], s[1], s[2], ChipFoundName(s).c_str(), device.name);
-    return result;
+    return DecideOnChip(device, s, JudgeChip(device, s), ChipUse::Write, otherChip);
 }
 
 std::string MemoryCommands::TakeCounterNumber(bool eeprom)
@@ -246,7 +213,7 @@ std::string MemoryCommands::TakeCounterNumber(bool eeprom)
     // it in their log as well.
     for (const std::string& notice : t.notices) {
         reporter_.Status(notice);
-        if (reporter_.Messages().quietRun)
+        if (reporter_.Messages().Quiet())
             reporter_.Messages().WriteQuietLog(notice + "\n");
     }
     if (!t.ok)
@@ -269,7 +236,7 @@ void MemoryCommands::ProgramBuffer(bool eeprom, bool askOversize, WaitCursor& cu
 
     const ProjectSettings& p = bench_.Project();
     const bool increment = eeprom ? p.AutoIncrement : p.AutoIncrementFlash;
-    const bool counted = increment && b.FileName != kUnspecified && !b.Data.empty() && !b.States.empty();
+    const bool counted = increment && b.FileName() != kUnspecified && b.HasData();
     if (counted) {
         // The chip gets its number only once the number is recorded.
         const std::string error = TakeCounterNumber(eeprom);
@@ -286,8 +253,7 @@ void MemoryCommands::ProgramBuffer(bool eeprom, bool askOversize, WaitCursor& cu
     // An image larger than the memory is written as far as it fits, and
     // only when the user agrees (or agreed before the command); nothing goes
     // to the chip before the answer.
-    const int length = static_cast<int>(std::min(
-        {static_cast<size_t>(std::max(b.Length, 0)), b.Data.size(), b.States.size()}));
+    const int length = b.Length();
     bool cancelled = false;
     int r = kOpCancelled;
     if (length > limit && askOversize &&
@@ -295,7 +261,7 @@ void MemoryCommands::ProgramBuffer(bool eeprom, bool askOversize, WaitCursor& cu
                                           Translate(msg::ProgrammerSeriesTitle))) {
         // Nothing was sent: a cancel, not a success of 0 bytes; nothing of
         // the image is on the chip.
-        std::fill(b.States.begin(), b.States.end(), static_cast<uint8_t>(Failed));
+        b.SetStates(0, b.States().size(), Failed);
         cancelled = true;
     } else {
         ZI1ProgramData op(WorkerContextFor(&p));
@@ -312,15 +278,15 @@ void MemoryCommands::ProgramBuffer(bool eeprom, bool askOversize, WaitCursor& cu
         reporter_.Say(result, Shown::Status, t.cancelled);
         // What the chip holds now: the start of the image, up to the last
         // byte written.
-        const int end = std::min({b.Length, limit, static_cast<int>(b.States.size())});
+        const int end = std::min(b.Length(), limit);
         int last = end - 1;
-        while (last >= 0 && b.States[static_cast<size_t>(last)] != Programmed)
+        while (last >= 0 && b.States()[static_cast<size_t>(last)] != Programmed)
             --last;
         if (last >= 0) {
             const std::string holds = Text(msg::ProgrammedUpTo, eeprom ? "EEPROM" : "Flash", last, end - 1);
             reporter_.Say(result, Shown::Status, static_cast<int>(msg::ProgrammedUpTo), holds);
             result.bytesWritten = last + 1;
-            if (reporter_.Messages().quietRun)
+            if (reporter_.Messages().Quiet())
                 reporter_.Messages().WriteQuietLog(holds + "\n");  // an unattended run's only record
         }
     } else if (r == kOpBoardCondition) {
@@ -331,7 +297,7 @@ void MemoryCommands::ProgramBuffer(bool eeprom, bool askOversize, WaitCursor& cu
         reporter_.Message(Translate(t.errorBox));
         reporter_.Say(result, Shown::Status, t.errorStatus);
     } else {
-        const int written = std::min(b.Length, limit);
+        const int written = std::min(b.Length(), limit);
         result = Result::Success();
         result.bytesWritten = written;
         reporter_.Say(result, Shown::Status, t.done, written);
@@ -339,7 +305,7 @@ void MemoryCommands::ProgramBuffer(bool eeprom, bool askOversize, WaitCursor& cu
     Epilogue(b);
 
     // The next chip gets the next number, whatever became of this one.
-    if (counted && !b.Data.empty() && !b.States.empty())
+    if (counted && b.HasData())
         b.IncrementCounter(eeprom ? p.AutoIncAddress : p.AutoIncAddressFlash,
                            SerialFormatFromKey(p.SerialNumberFormat));
 }
@@ -361,7 +327,8 @@ Result MemoryCommands::Read(bool eeprom)
     // The chip's contents replace the buffer only when the whole read got
     // through: a cancelled or failed read gives the loaded image back as it was.
     ProjectSettings& project = bench_.Project();
-    SavedBuffer saved(b, project.Modified);
+    const MemoryBuffer saved = b;
+    const bool projectModified = project.Modified;
     b.CreateBuffer(MemorySize(d, eeprom));
 
     ZI1ReadData op(WorkerContextFor(&bench_.Project()));
@@ -373,10 +340,10 @@ Result MemoryCommands::Read(bool eeprom)
         // No file holds what was read: the buffer is named for the chip and
         // the time, so Save asks where to write it and never overwrites the
         // image that was loaded before (which Reload still loads again).
-        b.Caption = Text(msg::ChipReadName, d.name, LocalTimeText("%Y-%m-%d %H:%M").c_str());
-        b.RewriteLabel();
+        b.SetCaption(Text(msg::ChipReadName, d.name, LocalTimeText("%Y-%m-%d %H:%M").c_str()));
     } else {
-        saved.Restore(b, project.Modified);
+        project.Modified = projectModified;
+        b.Restore(saved);
     }
     if (r != 0 && op.UserCancelled()) {
         result = Result::Cancel();
@@ -399,7 +366,7 @@ Result MemoryCommands::Verify(bool eeprom)
     MemoryBuffer& b = bench_.Buffer(eeprom);
     const DeviceRecord& d = bench_.SelectedDevice();
     reporter_.Status(Translate(eeprom ? msg::VerifyingEeprom : msg::VerifyingFlash));
-    if (b.Length <= 0 || b.Data.empty()) {
+    if (!b.HasData()) {
         reporter_.Say(result, Shown::Status, eeprom ? msg::NoEepromFileSelected : msg::NoFlashFileSelected);
         return result;
     }
@@ -432,7 +399,7 @@ Result MemoryCommands::Verify(bool eeprom)
         reporter_.Message(Translate(id));
         reporter_.Say(result, Shown::Status, id);
     } else if (op.matches) {
-        const int verified = std::min(b.Length, limit);
+        const int verified = std::min(b.Length(), limit);
         result.outcome = CommandOutcome::Done;
         result.failure = FailureClass::None;
         result.bytesVerified = verified;
@@ -479,9 +446,10 @@ Result MemoryCommands::Program(const ProgramRequest& request)
     if (eeprom) {
         reporter_.Status(Translate(msg::ProgrammingEeprom));
     } else if (request.checkSignature) {
-        const int check = session_.CheckTargetSignature(d);
-        bool proceed = true;
-        if (check == -1) {
+        // The chip is judged inside this session, read with the AVR's
+        // instruction: an AT89S does not answer that one, so only its locked
+        // answer tells anything.
+        if (!session_.ReadSignatureBytes()) {
             result.failure = FailureClass::WrongChip;
             reporter_.Message(Translate(msg::ErrorReadingSignatureStatus));
             reporter_.Status(Translate(msg::ConnectionErrorWhileVerifying));
@@ -489,39 +457,37 @@ Result MemoryCommands::Program(const ProgramRequest& request)
             session_.LeaveProgrammingMode();
             return result;
         }
-        if (check >= 0)
-            result.signature = session_.State().lastSignature;
-        if (check == 1 && d.interfaceKind == kInterfaceAvr && request.otherChip != OtherChip::Accept) {
-            if (request.otherChip == OtherChip::Refuse) {
-                // Nobody programs a run's image into another chip.
-                result.failure = FailureClass::WrongChip;
-                reporter_.Say(result, Shown::Status, static_cast<int>(msg::AutoprogramERRORWrongChip), ChipMismatchText(session_.State().lastSignature));
-                session_.LeaveProgrammingMode();
-                return result;
-            }
-            // Enter must not program another chip: No is the default.
-            const std::array<int, 3> found = session_.State().lastSignature;
-            proceed = reporter_.Ask(
-                Text(msg::DeviceSignatureDoesNot, found[0], found[1], found[2], ChipFoundName(found).c_str(), d.name), false);
-        }
-        if (check == 2) {
-            proceed = reporter_.Ask(Translate(msg::DeviceLockedEraseNow), false);
-            if (proceed) {
-                if (!session_.Channel().EraseChip(d.interfaceKind == kInterfaceAvr)) {
-                    session_.LeaveProgrammingMode();
-                    reporter_.Message(Translate(msg::ConnectionError));
-                    cursor.Restore();
-                    reporter_.Say(result, Shown::Status, msg::ConnectionError);
-                    return result;
-                }
-                SleepMs(15);
-            }
-        }
-        if (!proceed) {
-            result = Result::Cancel();
+        const std::array<int, 3> s = session_.State().lastSignature;
+        ChipFit fit = JudgeChip(d, s);
+        if (d.interfaceKind != kInterfaceAvr && fit != ChipFit::Locked)
+            fit = ChipFit::Matches;
+        bool eraseNow = false;
+        const Result check = DecideOnChip(d, s, fit, ChipUse::Write, request.otherChip, &eraseNow);
+        result.signature = s;
+        result.chip = fit;
+        if (check.outcome == CommandOutcome::Cancelled) {
+            result = check;
             session_.LeaveProgrammingMode();
             reporter_.Say(result, Shown::Status, msg::ProgrammingCancelled);
             return result;
+        }
+        if (!check.Done()) {
+            // Refused (nobody is there to ask): the verdict in the status line.
+            result.failure = check.failure;
+            reporter_.Say(result, Shown::Status, check.messageId, check.text);
+            session_.LeaveProgrammingMode();
+            return result;
+        }
+        result.otherChipAccepted = check.otherChipAccepted;
+        if (eraseNow) {
+            if (!session_.Channel().EraseChip(d.interfaceKind == kInterfaceAvr)) {
+                session_.LeaveProgrammingMode();
+                reporter_.Message(Translate(msg::ConnectionError));
+                cursor.Restore();
+                reporter_.Say(result, Shown::Status, msg::ConnectionError);
+                return result;
+            }
+            SleepMs(15);
         }
     }
     ProgramBuffer(eeprom, request.oversize == Oversize::Ask, cursor, result);

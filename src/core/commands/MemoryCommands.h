@@ -5,6 +5,8 @@
 // on every path.
 #pragma once
 
+#include <array>
+#include <optional>
 #include <string>
 
 #include "core/commands/ProjectCommands.h"
@@ -12,18 +14,10 @@
 #include "core/commands/Result.h"
 #include "core/commands/Workbench.h"
 #include "core/link/LinkSession.h"
+#include "core/lockfuse/ChipCheck.h"
 #include "core/operations/OperationRunner.h"
 
 namespace zelko {
-
-// What a command does when the chip on the board is another device than the
-// selected one.
-enum class OtherChip {
-    Ask,     // someone is there: a question (No is the default), or the erase
-             // selects the chip's device
-    Refuse,  // nobody programs an image into another chip (an auto-program run)
-    Accept,  // the user accepted another chip beforehand (zelko-cli --force)
-};
 
 // What Program does with an image longer than the chip.
 enum class Oversize {
@@ -43,21 +37,16 @@ struct EraseRequest {
     OtherChip otherChip = OtherChip::Ask;
 };
 
-// What a command is about to do with the chip, for the check of the chip on
-// the board before it.
-enum class ChipUse {
-    Write,          // writes without erasing first: a locked chip cannot take it
-    EraseAndWrite,  // erases first: a locked chip may go on, the erase opens it
-    Read,           // reads or verifies: a locked chip answers filler
-};
-
 struct ChipCheckRequest {
     ChipUse use = ChipUse::Write;
     // Another device, or a locked chip that is not erased first: Ask puts the
     // question (No the default), Refuse stops, Accept goes on (zelko-cli
     // --force, whose warning the front end prints). A read of another
-    // device goes on unless refused.
+    // device goes on unless refused (ChipCheck.h).
     OtherChip otherChip = OtherChip::Ask;
+    // The signature this command has read from the chip already (it chose
+    // the device from it): judged as it is, without asking the chip again.
+    std::optional<std::array<int, 3>> signature = std::nullopt;
 };
 
 // Runs an operation that works on no buffer and shows what its worker noted;
@@ -98,9 +87,10 @@ public:
     // Reads the chip's signature in a session of its own, at the base speed
     // and with its family's instruction, and decides whether a command may
     // use it as the selected device. Done to go on (`signature` holds what the
-    // chip said; it may be another chip that was accepted); else Failed with
-    // NoBoard (nothing came), WrongChip or LockedChip and the reason, or
-    // Cancelled when the user answered No.
+    // chip said, `chip` what it is to the device, `otherChipAccepted` whether
+    // it is another chip that was accepted); else Failed with NoBoard
+    // (nothing came), WrongChip or LockedChip and the reason, or Cancelled
+    // when the user answered No.
     Result CheckChip(const ChipCheckRequest& request);
     // After an erase opened a chip that answered locked: the chip must be
     // `device` after all. Decided on the signature the erase read.
@@ -114,6 +104,14 @@ public:
     WorkerContext WorkerContextFor(const ProjectSettings* project);
 
 private:
+    // The decision on the chip that gave `s`, which is `fit` to `device`, for
+    // `use` under `policy`, with the question put when the policy asks: the
+    // result as CheckChip describes it. When the user asks for a locked chip
+    // to be erased now, `eraseNow` (the caller holds a session to erase it in)
+    // is set and the result is Done; without it that Yes is a refusal, since
+    // the command that erases first is the one to run.
+    Result DecideOnChip(const DeviceRecord& device, const std::array<int, 3>& s, ChipFit fit, ChipUse use,
+                        OtherChip policy, bool* eraseNow = nullptr);
     bool HavePort(Result& result);
     // A port chosen and the programming session open; otherwise `result`
     // says why (no board configured, or no board answering).

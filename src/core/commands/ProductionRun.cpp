@@ -75,9 +75,9 @@ void ProductionRun::NoteProgrammed(const MemoryBuffer& buffer, bool eeprom, int3
         return;
     (eeprom ? record_.eepromChecksum : record_.flashChecksum) =
         FormatText("0x%04X", static_cast<unsigned>(buffer.Checksum()));
-    const int32_t length = std::min<int32_t>(buffer.Length, static_cast<int32_t>(buffer.Data.size()));
+    const int32_t length = buffer.Length();
     (eeprom ? record_.eepromSha256 : record_.flashSha256) =
-        Sha256Hex(buffer.Data.data(), static_cast<size_t>(std::max<int32_t>(length, 0)));
+        Sha256Hex(buffer.Bytes().data(), static_cast<size_t>(std::max<int32_t>(length, 0)));
     if (counterAddress < 0 || counterAddress >= length)
         return;
     // The counter's field ends at its address, in the project's form; the
@@ -85,7 +85,7 @@ void ProductionRun::NoteProgrammed(const MemoryBuffer& buffer, bool eeprom, int3
     const SerialFormat format = SerialFormatFromKey(bench_.Project().SerialNumberFormat);
     const size_t n = SerialFieldWidth(format, counterAddress);
     record_.serialNumber = SerialFieldText(
-        buffer.Data.data() + (counterAddress + 1 - static_cast<int32_t>(n)), n, format);
+        buffer.Bytes().data() + (counterAddress + 1 - static_cast<int32_t>(n)), n, format);
 }
 
 void ProductionRun::NoteLockFuseWritten(const LockFuseProgramOutcome& written)

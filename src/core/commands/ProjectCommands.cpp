@@ -26,9 +26,9 @@ bool IsRealPath(const std::string& path)
 // opened before its image was built must not lose the name when saved).
 std::string ProjectImageName(const MemoryBuffer& b)
 {
-    if (!b.HasData() && !IsRealPath(b.FileName) && !b.LastLoadAttempt.empty())
-        return b.LastLoadAttempt;
-    return b.FileName;
+    if (!b.HasData() && !IsRealPath(b.FileName()) && !b.LastLoadAttempt().empty())
+        return b.LastLoadAttempt();
+    return b.FileName();
 }
 
 }  // namespace
@@ -98,7 +98,7 @@ bool ProjectCommands::SaveProject(const std::string& path)
         if (!buffer->HasData())
             continue;
         if (buffer->SavesToItsFile())
-            files_.SaveFile(*buffer, buffer->FileName);
+            files_.SaveFile(*buffer, buffer->FileName());
         else
             files_.SaveFileAs(*buffer);
     }

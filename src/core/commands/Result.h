@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/buffers/MemoryBuffer.h"
+#include "core/lockfuse/ChipCheck.h"
 
 namespace zelko {
 
@@ -81,6 +82,11 @@ struct Result {
     int mismatchCount = 0;
     // The signature read from the chip, when the command read one.
     std::optional<std::array<int, 3>> signature;
+    // What the chip check made of it, when the command checked the chip.
+    std::optional<ChipFit> chip;
+    // The command goes on with a chip that is not the selected device: one
+    // accepted beforehand or answered Yes to, or another device read anyway.
+    bool otherChipAccepted = false;
     // Bytes the command wrote to or verified on the chip.
     long long bytesWritten = 0;
     long long bytesVerified = 0;

@@ -4,13 +4,15 @@
 namespace zelko {
 
 Workbench::Workbench(BufferOwner* owner)
+    : flash_(false, &project_, owner), eeprom_(true, &project_, owner), owner_(owner)
 {
     project_.FlashBuffer = &flash_;
     project_.EepromBuffer = &eeprom_;
-    flash_.Project = &project_;
-    eeprom_.Project = &project_;
-    flash_.Owner = owner;
-    eeprom_.Owner = owner;
+}
+
+MemoryBuffer Workbench::LooseBuffer()
+{
+    return MemoryBuffer(true, &project_, owner_);
 }
 
 }  // namespace zelko

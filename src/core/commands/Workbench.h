@@ -35,6 +35,10 @@ public:
     MemoryBuffer& Buffer(bool eeprom) { return eeprom ? eeprom_ : flash_; }
     const MemoryBuffer& Flash() const { return flash_; }
     const MemoryBuffer& Eeprom() const { return eeprom_; }
+    // A buffer for a file that is not one of the project's images (a
+    // conversion, a job's byte): wired to the project and the owner like the
+    // real ones, and never padded to whole words.
+    MemoryBuffer LooseBuffer();
 
     ProjectSettings& Project() { return project_; }
     const ProjectSettings& Project() const { return project_; }
@@ -56,8 +60,9 @@ public:
     const PortMap& Ports() const { return ports_; }
 
 private:
-    MemoryBuffer flash_{false};
-    MemoryBuffer eeprom_{true};
+    MemoryBuffer flash_;
+    MemoryBuffer eeprom_;
+    BufferOwner* owner_;
     ProjectSettings project_;
     PortChoice port_;
     PortMap ports_;

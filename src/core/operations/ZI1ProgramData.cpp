@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <mutex>
 
 #include "core/text/Messages.h"
 #include "core/buffers/MemoryBuffer.h"
@@ -12,22 +11,12 @@
 #include "core/operations/ZI1Operations.h"
 
 namespace zelko {
-namespace {
-
-void SetStates(MemoryBuffer& b, int offset, int n, ByteState state)
-{
-    std::lock_guard lock(b.ContentMutex());
-    std::fill_n(b.States.begin() + offset, n, static_cast<uint8_t>(state));
-}
-
-}  // namespace
 
 int ZI1ProgramData::Run()
 {
     MemoryBuffer& b = *buffer;
-    const int length = static_cast<int>(std::min({static_cast<size_t>(std::max(b.Length, 0)),
-                                                  b.Data.size(), b.States.size()}));
-    SetStates(b, 0, static_cast<int>(b.States.size()), Failed);
+    const int length = b.Length();
+    b.SetStates(0, b.States().size(), Failed);
 
     // An image larger than the memory was agreed to by the command: the
     // memory's size of it is written.
@@ -68,7 +57,7 @@ int ZI1ProgramData::RunPages(int count)
     for (int j = 0; j < pages; ++j) {
         const int o = j * pageBytes;
         const int n = std::min(pageBytes, count - o);
-        std::memcpy(page.data(), b.Data.data() + o, n);
+        std::memcpy(page.data(), b.Bytes().data() + o, n);
         std::fill(page.begin() + n, page.begin() + pageBytes, 0xFF);
         const bool erased =
             std::all_of(page.begin(), page.begin() + pageBytes, [](uint8_t v) { return v == 0xFF; });
@@ -94,7 +83,7 @@ int ZI1ProgramData::RunPages(int count)
             if (reply != board::kAck)
                 return LinkError();
         }
-        SetStates(b, o, n, Programmed);
+        b.SetStates(o, n, Programmed);
         if (CancelRequested())
             return kOpCancelled;
         SleepMs(boardDelays_[2]);
@@ -111,12 +100,12 @@ int ZI1ProgramData::RunBlocks(int count)
     for (int i = 0; i < blocks; ++i) {
         const int o = 64 * i;
         const int n = std::min(64, count - o);
-        const auto reply = link_.WriteBlock(writeCommand, b.Data.data() + o, static_cast<size_t>(n));
+        const auto reply = link_.WriteBlock(writeCommand, b.Bytes().data() + o, static_cast<size_t>(n));
         if (reply == BoardChannel::BlockReply::PollingFailed)
             return kOpBoardCondition;  // the command reports the polling failure
         if (reply != BoardChannel::BlockReply::Acknowledged)
             return LinkError();
-        SetStates(b, o, n, Programmed);
+        b.SetStates(o, n, Programmed);
         if (CancelRequested())
             return kOpCancelled;
         SleepMs(boardDelays_[2]);
@@ -133,9 +122,9 @@ int ZI1ProgramData::RunAt89sBytes(int count)
     const uint8_t instruction = isFlash ? board::kAt89sWriteFlash : board::kAt89sWriteEeprom;
     for (int a = 0; a < count; ++a) {
         if (link_.Instruction({instruction, static_cast<uint8_t>((a >> 8) & 0xFF),
-                               static_cast<uint8_t>(a & 0xFF), b.Data[a]}) < 0)
+                               static_cast<uint8_t>(a & 0xFF), b.Bytes()[a]}) < 0)
             return LinkError();
-        SetStates(b, a, 1, Programmed);
+        b.SetStates(a, 1, Programmed);
         if (CancelRequested())
             return kOpCancelled;
         SleepMs(pause);

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <mutex>
 
 #include "core/text/Messages.h"
 #include "core/buffers/MemoryBuffer.h"
@@ -18,8 +17,7 @@ namespace zelko {
 int ZI1ReadData::Run()
 {
     MemoryBuffer& b = *buffer;
-    const int length = static_cast<int>(std::min({static_cast<size_t>(std::max(b.Length, 0)),
-                                                  b.Data.size(), b.States.size()}));
+    const int length = b.Length();
     BeginStage(length / 64, Translate(msg::ReadCaption), Translate(isFlash ? msg::ReadingFlash : msg::ReadingEeprom), {length, 64});
     const DeviceRecord& d = Device();
 
@@ -31,11 +29,8 @@ int ZI1ReadData::Run()
                                           static_cast<uint8_t>(a & 0xFF));
             if (v < 0)
                 return LinkError();
-            {
-                std::lock_guard lock(b.ContentMutex());
-                b.Data[a] = static_cast<uint8_t>(v);
-                b.States[a] = ReadBack;
-            }
+            const uint8_t got = static_cast<uint8_t>(v);
+            b.WriteBlock(a, {&got, 1}, ReadBack);
             if (CancelRequested())
                 return kOpCancelled;
             ReportProgress(a / 64);
@@ -45,9 +40,7 @@ int ZI1ReadData::Run()
     }
 
     return ReadBlocks(isFlash, readCommand, length, [&b](const uint8_t* got, int o, int n) {
-        std::lock_guard lock(b.ContentMutex());
-        std::memcpy(b.Data.data() + o, got, n);
-        std::fill_n(b.States.begin() + o, n, static_cast<uint8_t>(ReadBack));
+        b.WriteBlock(o, {got, static_cast<size_t>(n)}, ReadBack);
     });
 }
 
@@ -91,32 +84,21 @@ int ZI1Transfer::ReadBlocks(bool isFlash, uint8_t readCommand, int count,
 
 void ZI1VerifyData::Compare(const uint8_t* got, int offset, int n)
 {
-    MemoryBuffer& b = *buffer;
-    std::lock_guard lock(b.ContentMutex());
-    for (int j = 0; j < n; ++j) {
-        if (got[j] == b.Data[offset + j]) {
-            b.States[offset + j] = Verified;
-        } else {
-            matches = false;
-            if (firstMismatch == -1)
-                firstMismatch = offset + j;
-            b.States[offset + j] = Failed;
-            if (mismatches.size() < kVerifyMismatchesKept)
-                mismatches.push_back({offset + j, b.Data[offset + j], got[j]});
-            ++mismatchCount;
-        }
-    }
+    buffer->CompareBlock(offset, {got, static_cast<size_t>(n)}, [this](const VerifyMismatch& m) {
+        matches = false;
+        if (firstMismatch == -1)
+            firstMismatch = m.address;
+        if (mismatches.size() < kVerifyMismatchesKept)
+            mismatches.push_back(m);
+        ++mismatchCount;
+    });
 }
 
 int ZI1VerifyData::Run()
 {
     MemoryBuffer& b = *buffer;
-    const int length = static_cast<int>(std::min({static_cast<size_t>(std::max(b.Length, 0)),
-                                                  b.Data.size(), b.States.size()}));
-    {
-        std::lock_guard lock(b.ContentMutex());
-        std::fill(b.States.begin(), b.States.end(), static_cast<uint8_t>(Failed));
-    }
+    const int length = b.Length();
+    b.SetStates(0, b.States().size(), Failed);
     const int count = std::min(limit, length);
     BeginStage(count / 64, Translate(msg::VerifyCaption), Translate(isFlash ? msg::VerifyingFlash : msg::VerifyingEepromStatus), {count, 64});
     const DeviceRecord& d = Device();

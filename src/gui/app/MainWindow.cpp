@@ -134,8 +134,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), calls_(new CallRe
     Commands& c = *commands_;
     flashLabelLink_ = std::make_unique<LabelLink>(flashLabel_, *calls_);
     eepromLabelLink_ = std::make_unique<LabelLink>(eepromLabel_, *calls_);
-    c.Bench().Flash().FileLabel = flashLabelLink_.get();
-    c.Bench().Eeprom().FileLabel = eepromLabelLink_.get();
+    c.Bench().Flash().SetLabel(flashLabelLink_.get());
+    c.Bench().Eeprom().SetLabel(eepromLabelLink_.get());
     CreatePreviews();
     RebuildMenu();
     SizeDevicePicker();
@@ -159,8 +159,8 @@ MainWindow::~MainWindow()
     delete flashPreview_;
     delete eepromPreview_;
     flashPreview_ = eepromPreview_ = nullptr;
-    c.Bench().Flash().FileLabel = nullptr;
-    c.Bench().Eeprom().FileLabel = nullptr;
+    c.Bench().Flash().SetLabel(nullptr);
+    c.Bench().Eeprom().SetLabel(nullptr);
     c.Bench().Flash().CloseBuffer();
     c.Bench().Eeprom().CloseBuffer();
     while (waitCursors_ > 0) {
@@ -638,7 +638,7 @@ bool MainWindow::MayDiscard(bool flash, bool eeprom, bool project)
     std::vector<bool> buffers;
     for (bool isEeprom : {false, true}) {
         const MemoryBuffer& b = c.Bench().Buffer(isEeprom);
-        if ((isEeprom ? eeprom : flash) && b.Modified && b.HasData()) {
+        if ((isEeprom ? eeprom : flash) && b.Modified() && b.HasData()) {
             what << FromCore(Text(msg::BufferModified, isEeprom ? "EEPROM" : "Flash", b.DisplayName().c_str()));
             buffers.push_back(isEeprom);
         }
@@ -664,7 +664,7 @@ bool MainWindow::MayDiscard(bool flash, bool eeprom, bool project)
     // the work.
     for (bool isEeprom : buffers) {
         c.Files().Save(isEeprom);
-        if (c.Bench().Buffer(isEeprom).Modified)
+        if (c.Bench().Buffer(isEeprom).Modified())
             return false;
     }
     if (projectToSave && c.Bench().Project().Modified) {

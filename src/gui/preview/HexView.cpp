@@ -121,9 +121,9 @@ HexView::HexView(MemoryBuffer& buffer, QWidget* parent)
 {
     InstallHexViewAccessibility();
     // Both views carry 1022; their object names tell them apart.
-    setObjectName(buffer.IsEeprom ? QStringLiteral("previewEeprom") : QStringLiteral("previewFlash"));
+    setObjectName(buffer.IsEeprom() ? QStringLiteral("previewEeprom") : QStringLiteral("previewFlash"));
     SetControlId(this, kControlId);
-    setWindowTitle(buffer.IsEeprom ? QStringLiteral("Preview Eeprom") : QStringLiteral("Preview Flash"));
+    setWindowTitle(buffer.IsEeprom() ? QStringLiteral("Preview Eeprom") : QStringLiteral("Preview Flash"));
     setFrameShape(QFrame::NoFrame);  // the view draws its own frame, thicker with the focus
     setFocusPolicy(Qt::StrongFocus);
     // A view narrower than its rows (a large font, a high scale factor)
@@ -202,9 +202,9 @@ void HexView::RefreshNow()
 {
     UpdateScrollRange();
     // A shorter buffer keeps the cursor on a byte it has.
-    if (cursor_ >= buffer_.Length && buffer_.Length > 0 && editMode_ == NotEditing)
-        cursor_ = buffer_.Length - 1;
-    if (markEnd_ > buffer_.Length)
+    if (cursor_ >= buffer_.Length() && buffer_.Length() > 0 && editMode_ == NotEditing)
+        cursor_ = buffer_.Length() - 1;
+    if (markEnd_ > buffer_.Length())
         markBegin_ = markEnd_ = 0;
     setAccessibleDescription(AccessibleDescription());
     viewport()->update();
@@ -239,7 +239,7 @@ int HexView::VisibleRows() const
 
 HexLayout HexView::Layout() const
 {
-    const int addressWidth = AddressDigits(buffer_.Length) * digitWidth_ + 3;
+    const int addressWidth = AddressDigits(buffer_.Length()) * digitWidth_ + 3;
     return HexLayout(charWidth_, lineHeight_, addressWidth, swapBytes_);
 }
 
@@ -270,7 +270,7 @@ void HexView::UpdateScrollRange()
 {
     const int height = viewport()->height();
     const HexLayout layout = Layout();
-    verticalScrollBar()->setRange(0, layout.ScrollMaximum(buffer_.Length, height));
+    verticalScrollBar()->setRange(0, layout.ScrollMaximum(buffer_.Length(), height));
     // A page is what is in sight, for the keys and the scroll bar's trough.
     verticalScrollBar()->setPageStep(layout.PageRows(height));
     // Sideways in pixels: the rows with the focus frame after the last grid line.
@@ -316,16 +316,16 @@ void HexView::EnsureCursorVisible()
 
 int64_t HexView::AddressAt(int64_t cell) const
 {
-    return Layout().DisplayIndex(cell, buffer_.Length);
+    return Layout().DisplayIndex(cell, buffer_.Length());
 }
 
 void HexView::MoveCursor(CursorMove move)
 {
-    if (buffer_.Length <= 0)
+    if (buffer_.Length() <= 0)
         return;
     const int page = VisibleRows();
     const int64_t from = cursor_;
-    cursor_ = HexLayout::MoveCursor(cursor_, move, buffer_.Length, page);
+    cursor_ = HexLayout::MoveCursor(cursor_, move, buffer_.Length(), page);
     // A page key turns the page: the cursor keeps its place in the view.
     if (move == CursorMove::PageDown || move == CursorMove::PageUp) {
         QScrollBar* bar = verticalScrollBar();
@@ -351,16 +351,16 @@ void HexView::CursorMoved()
 
 bool HexView::GoTo(int64_t address, int64_t length)
 {
-    if (address < 0 || address >= buffer_.Length)
+    if (address < 0 || address >= buffer_.Length())
         return false;
     markBegin_ = address;
-    markEnd_ = std::min<int64_t>(address + std::max<int64_t>(length, 1), buffer_.Length);
+    markEnd_ = std::min<int64_t>(address + std::max<int64_t>(length, 1), buffer_.Length());
     // The cell showing `address` (swapping is its own inverse).
-    cursor_ = Layout().DisplayIndex(address, buffer_.Length);
+    cursor_ = Layout().DisplayIndex(address, buffer_.Length());
     if (editMode_ == HexLowHalf)
         editMode_ = HexHighHalf;
     // The match's last row in sight too, then its first.
-    const int64_t lastCell = Layout().DisplayIndex(markEnd_ - 1, buffer_.Length);
+    const int64_t lastCell = Layout().DisplayIndex(markEnd_ - 1, buffer_.Length());
     QScrollBar* bar = verticalScrollBar();
     int64_t first = HexLayout::FirstRowShowing(lastCell, bar->value(), VisibleRows());
     first = HexLayout::FirstRowShowing(cursor_, first, VisibleRows());
@@ -376,7 +376,7 @@ QString HexView::GoToAddressText(const QString& typed)
     const auto address = ParseAddress(typed);
     if (!address || !GoTo(*address)) {
         return FromCore(Text(text::NoByteAtAddress, typed.trimmed().toUtf8().constData(),
-                               static_cast<long long>(std::max(buffer_.Length, 0))));
+                               static_cast<long long>(std::max(buffer_.Length(), 0))));
     }
     return {};
 }
@@ -400,13 +400,12 @@ void HexView::AskGoToAddress()
 bool HexView::Find(const QByteArray& pattern, bool forward)
 {
     lastPattern_ = pattern;
-    if (pattern.isEmpty() || buffer_.Length <= 0)
+    if (pattern.isEmpty() || buffer_.Length() <= 0)
         return false;
     std::unique_lock<std::mutex> lock;
-    if (buffer_.Busy)  // a worker is writing the bytes
+    if (buffer_.Busy())  // a worker is writing the bytes
         lock = std::unique_lock(buffer_.ContentMutex());
-    const size_t n = std::min<size_t>(static_cast<size_t>(buffer_.Length), buffer_.Data.size());
-    const std::span<const uint8_t> data(buffer_.Data.data(), n);
+    const std::span<const uint8_t> data = buffer_.Bytes();
     const std::span<const uint8_t> wanted(reinterpret_cast<const uint8_t*>(pattern.constData()),
                                           static_cast<size_t>(pattern.size()));
     // From the match shown last, or else from the cursor's byte.
@@ -457,27 +456,27 @@ void HexView::FindPrevious()
 
 QString HexView::AccessibleName() const
 {
-    return Tr(buffer_.IsEeprom ? text::EepromMemory : text::FlashMemory);
+    return Tr(buffer_.IsEeprom() ? text::EepromMemory : text::FlashMemory);
 }
 
 QString HexView::AccessibleDescription() const
 {
     const std::string file = buffer_.DisplayName();
-    return FromCore(Text(text::ViewDescription, static_cast<long long>(std::max(buffer_.Length, 0)),
+    return FromCore(Text(text::ViewDescription, static_cast<long long>(std::max(buffer_.Length(), 0)),
                            file.c_str()));
 }
 
 QString HexView::CursorDescription() const
 {
     const MemoryBuffer& b = buffer_;
-    if (b.Length <= 0 || !b.HasData())
+    if (b.Length() <= 0 || !b.HasData())
         return {};
-    const int64_t d = AddressAt(std::clamp<int64_t>(cursor_, 0, b.Length - 1));
-    if (d >= static_cast<int64_t>(b.Data.size()) || d >= static_cast<int64_t>(b.States.size()))
+    const int64_t d = AddressAt(std::clamp<int64_t>(cursor_, 0, b.Length() - 1));
+    if (d >= b.Length())
         return {};
     const QString address = AddressText(d);
-    const QString value = HexText(b.Data[static_cast<size_t>(d)]);
-    const QString state = StateName(b.States[static_cast<size_t>(d)]);
+    const QString value = HexText(b.Bytes()[static_cast<size_t>(d)]);
+    const QString state = StateName(b.States()[static_cast<size_t>(d)]);
     return FromCore(Text(text::ByteAtCursor, address.toUtf8().constData(),
                            value.toUtf8().constData(), state.toUtf8().constData()));
 }
@@ -489,18 +488,17 @@ QString HexView::VisibleText() const
     const int64_t first = FirstRow();
     const int rows = VisibleRows();
     const HexLayout layout = Layout();
-    const int digits = AddressDigits(b.Length);
-    const int64_t readable =
-        std::min<int64_t>(b.Length, static_cast<int64_t>(std::min(b.Data.size(), b.States.size())));
+    const int digits = AddressDigits(b.Length());
+    const int64_t readable = b.Length();
     for (int r = 0; r < rows; ++r) {
         const int64_t start = (first + r) * HexLayout::kBytesPerRow;
-        if (start >= b.Length)
+        if (start >= b.Length())
             break;
         QString hex;
         QString chars;
-        for (int c = 0; c < HexLayout::kBytesPerRow && start + c < b.Length; ++c) {
-            const int64_t d = layout.DisplayIndex(start + c, b.Length);
-            const uint8_t v = d < readable ? b.Data[static_cast<size_t>(d)] : 0xFF;
+        for (int c = 0; c < HexLayout::kBytesPerRow && start + c < b.Length(); ++c) {
+            const int64_t d = layout.DisplayIndex(start + c, b.Length());
+            const uint8_t v = d < readable ? b.Bytes()[static_cast<size_t>(d)] : 0xFF;
             hex += QLatin1Char(' ') + HexText(v);
             chars += CharText(v, charset_);
         }
@@ -595,11 +593,11 @@ void HexView::mousePressEvent(QMouseEvent* e)
     if (e->button() == Qt::LeftButton) {
         setFocus(Qt::MouseFocusReason);
         const QPoint p = e->position().toPoint();
-        if (buffer_.Length > 0) {
+        if (buffer_.Length() > 0) {
             // The address column does not scroll sideways; the bytes do.
             const HexLayout layout = Layout();
             const int x = p.x() > layout.HexGridX() ? p.x() + LeftEdge() : p.x();
-            if (auto hit = layout.HitTest(x, p.y(), FirstRow(), buffer_.Length)) {
+            if (auto hit = layout.HitTest(x, p.y(), FirstRow(), buffer_.Length())) {
                 editMode_ = hit->mode;
                 cursor_ = hit->index;
                 markBegin_ = markEnd_ = 0;
@@ -668,9 +666,9 @@ void HexView::keyPressEvent(QKeyEvent* e)
     } else if (editMode_ == NotEditing) {
         // Enter starts overwriting the byte at the cursor in hex, as a click
         // on it does; nothing else is typed into a view that is not editing.
-        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && buffer_.Length > 0 &&
-            !buffer_.Busy) {
-            cursor_ = std::clamp<int64_t>(cursor_, 0, buffer_.Length - 1);
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && buffer_.Length() > 0 &&
+            !buffer_.Busy()) {
+            cursor_ = std::clamp<int64_t>(cursor_, 0, buffer_.Length() - 1);
             editMode_ = HexHighHalf;
             EnsureCursorVisible();
             viewport()->update();
@@ -691,13 +689,13 @@ void HexView::EditCharacter(QChar c)
 {
     MemoryBuffer& b = buffer_;
     // An operation owns a busy buffer's bytes; a closed buffer has none.
-    if (editMode_ == NotEditing || b.Busy || !b.HasData() || cursor_ < 0 || cursor_ >= b.Length)
+    if (editMode_ == NotEditing || b.Busy() || !b.HasData() || cursor_ < 0 || cursor_ >= b.Length())
         return;
-    const int64_t d = Layout().DisplayIndex(cursor_, b.Length);
-    if (d >= static_cast<int64_t>(b.Data.size()) || d >= static_cast<int64_t>(b.States.size()))
+    const int64_t d = Layout().DisplayIndex(cursor_, b.Length());
+    if (d >= b.Length())
         return;
-    uint8_t& byte = b.Data[static_cast<size_t>(d)];
-    const bool last = cursor_ + 1 == b.Length;
+    uint8_t byte = b.Bytes()[static_cast<size_t>(d)];
+    const bool last = cursor_ + 1 == b.Length();
 
     if (editMode_ == HexHighHalf || editMode_ == HexLowHalf) {
         const auto digit = HexDigitValue(c);
@@ -727,7 +725,7 @@ void HexView::EditCharacter(QChar c)
             ++cursor_;
         b.MarkModified();
     }
-    b.States[static_cast<size_t>(d)] = Changed;
+    b.WriteBlock(static_cast<size_t>(d), {&byte, 1}, Changed);
     markBegin_ = markEnd_ = 0;
     EnsureCursorVisible();
     CursorMoved();
@@ -776,7 +774,7 @@ void HexView::paintEvent(QPaintEvent*)
         drawRight(layout.CharCell(-1, c), head, digitWidth_);
     }
 
-    const int64_t length = buffer_.Length;
+    const int64_t length = buffer_.Length();
     const int64_t first = FirstRow();
     const int rows = layout.PaintedRows(height);
     const int64_t begin = first * HexLayout::kBytesPerRow;
@@ -784,7 +782,7 @@ void HexView::paintEvent(QPaintEvent*)
 
     // Bytes: copy the shown ones out first. While an operation runs the worker
     // writes the buffer block by block under the content lock.
-    const bool busy = buffer_.Busy;
+    const bool busy = buffer_.Busy();
     const size_t count = end > begin ? static_cast<size_t>(end - begin) : 0;
     rowBytes_.assign(count, 0xFF);
     rowStates_.assign(count, Loaded);
@@ -792,13 +790,13 @@ void HexView::paintEvent(QPaintEvent*)
         std::unique_lock<std::mutex> lock;
         if (busy)
             lock = std::unique_lock(buffer_.ContentMutex());
-        const int64_t readable = std::min<int64_t>(
-            length, static_cast<int64_t>(std::min(buffer_.Data.size(), buffer_.States.size())));
+        const std::span<const uint8_t> bytes = buffer_.Bytes();
+        const std::span<const uint8_t> states = buffer_.States();
         for (size_t k = 0; k < count; ++k) {
             const int64_t d = layout.DisplayIndex(begin + static_cast<int64_t>(k), length);
-            if (d < readable) {
-                rowBytes_[k] = buffer_.Data[static_cast<size_t>(d)];
-                rowStates_[k] = buffer_.States[static_cast<size_t>(d)];
+            if (d < length) {
+                rowBytes_[k] = bytes[static_cast<size_t>(d)];
+                rowStates_[k] = states[static_cast<size_t>(d)];
             }
         }
     }

@@ -12,6 +12,7 @@
 #include "core/text/Messages.h"
 #include "core/buffers/ImageFile.h"
 #include "support/TestSupport.h"
+#include "support/BufferContents.h"
 
 namespace zelko {
 namespace {
@@ -60,12 +61,12 @@ TEST_F(Files, LoadingPadsFlashToWholeWordsButNotEeprom)
     c.Bench().Project().Modified = true;
     ASSERT_TRUE(c.Files().LoadFile(c.Bench().Flash(), p));
     ASSERT_TRUE(c.Files().LoadFile(c.Bench().Eeprom(), p));
-    EXPECT_EQ(c.Bench().Flash().Data, (std::vector<uint8_t>{1, 2, 3, 0xFF}));
-    EXPECT_EQ(c.Bench().Eeprom().Data, (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(ContentsOf(c.Bench().Flash()), (std::vector<uint8_t>{1, 2, 3, 0xFF}));
+    EXPECT_EQ(ContentsOf(c.Bench().Eeprom()), (std::vector<uint8_t>{1, 2, 3}));
     for (MemoryBuffer* b : {&c.Bench().Flash(), &c.Bench().Eeprom()}) {
-        EXPECT_EQ(b->FileName, p);
-        EXPECT_FALSE(b->Modified);
-        EXPECT_EQ(b->States, std::vector<uint8_t>(b->Data.size(), Loaded));
+        EXPECT_EQ(b->FileName(), p);
+        EXPECT_FALSE(b->Modified());
+        EXPECT_EQ(StatesOf(*b), std::vector<uint8_t>(b->Bytes().size(), Loaded));
     }
     EXPECT_FALSE(c.Bench().Project().Modified);  // both buffers clean: the project is too
     EXPECT_TRUE(Boxes().empty());
@@ -85,8 +86,8 @@ TEST_F(Files, OnlyAnEndRecordGivesAnEmptyNamedBuffer)
     EXPECT_EQ(ui.Count(UiEvent::Status), 0);
     ui.fileNames.push_back(p);
     c.Files().Load(true);
-    EXPECT_EQ(c.Bench().Eeprom().Length, 0);
-    EXPECT_EQ(c.Bench().Eeprom().FileName, p);
+    EXPECT_EQ(c.Bench().Eeprom().Length(), 0);
+    EXPECT_EQ(c.Bench().Eeprom().FileName(), p);
     EXPECT_EQ(ui.LastStatus(), Text(msg::EepromLength0xBytes, 0, 0, 0u));
 }
 
@@ -115,8 +116,8 @@ TEST_F(Files, BrokenHexFilesFallBackToRawWithANotice)
         ui.Clear();
         const std::string p = Path(t.name, t.content);
         ASSERT_TRUE(c.Files().LoadFile(c.Bench().Eeprom(), p));
-        EXPECT_EQ(c.Bench().Eeprom().Data, Bytes(t.content)) << t.name;
-        EXPECT_EQ(c.Bench().Eeprom().FileName, p);
+        EXPECT_EQ(ContentsOf(c.Bench().Eeprom()), Bytes(t.content)) << t.name;
+        EXPECT_EQ(c.Bench().Eeprom().FileName(), p);
         const auto boxes = Boxes();
         size_t k = 0;
         if (t.hexError) {
@@ -185,8 +186,8 @@ TEST_F(Files, UnattendedLoadsRefuseBrokenHexFiles)
         }
         EXPECT_EQ(outcome, FileCommands::LoadOutcome::NotRead) << t.name;
         EXPECT_TRUE(c.Files().LoadFile(c.Bench().Eeprom(), p));  // LoadFile's "done"
-        EXPECT_EQ(c.Bench().Eeprom().Data, Bytes("AB")) << t.name;
-        EXPECT_EQ(c.Bench().Eeprom().FileName, (dir / "before.bin").string());
+        EXPECT_EQ(ContentsOf(c.Bench().Eeprom()), Bytes("AB")) << t.name;
+        EXPECT_EQ(c.Bench().Eeprom().FileName(), (dir / "before.bin").string());
         const std::string message = Text(msg::NotValidIntelHEXFile, p.c_str(), t.line, Translate(t.reason));
         EXPECT_EQ(Boxes(), (std::vector<std::string>{message, message})) << t.name;
         EXPECT_NE(Log().find(message), std::string::npos) << t.name;
@@ -216,7 +217,7 @@ TEST_F(Files, RawReadingAskedForStaysRaw)
     }
     EXPECT_EQ(ui.Count(UiEvent::YesNo), 1);  // answered No: raw, with the notice
     EXPECT_EQ(Boxes().back(), Text(msg::NotValidIntelHEX, p.c_str(), static_cast<int>(text.size())));
-    EXPECT_EQ(c.Bench().Flash().Data, Bytes(text));
+    EXPECT_EQ(ContentsOf(c.Bench().Flash()), Bytes(text));
     c.Files().SetBrokenHex(FileCommands::BrokenHex::AskThenRaw);
     {
         FileCommands::UnattendedScope unattended(c.Files());
@@ -230,7 +231,7 @@ TEST_F(Files, ChecksumQuestionYesLoadsAsHex)
     const std::string p = Path("sum.hex", ":0100000001FF\n:0100010002FF\n:00000001FF\n");
     ui.answers = {true};
     ASSERT_TRUE(c.Files().LoadFile(c.Bench().Eeprom(), p));
-    EXPECT_EQ(c.Bench().Eeprom().Data, (std::vector<uint8_t>{1, 2}));
+    EXPECT_EQ(ContentsOf(c.Bench().Eeprom()), (std::vector<uint8_t>{1, 2}));
     const auto q = ui.Texts(UiEvent::YesNo);
     ASSERT_EQ(q.size(), 1u);
     EXPECT_EQ(q[0], Translate(msg::HexChecksumLoadAnyway));
@@ -244,8 +245,8 @@ TEST_F(Files, AnUnreadableFileLeavesTheBufferAsItWas)
     const std::string missing = (dir / "missing.hex").string();
     EXPECT_TRUE(c.Files().LoadFile(c.Bench().Flash(), missing));  // counts as done
     EXPECT_EQ(c.Files().LoadImageFile(c.Bench().Flash(), dir.path().string()), FileCommands::LoadOutcome::NotRead);
-    EXPECT_EQ(c.Bench().Flash().Data, Bytes("AB"));
-    EXPECT_EQ(c.Bench().Flash().FileName, p);
+    EXPECT_EQ(ContentsOf(c.Bench().Flash()), Bytes("AB"));
+    EXPECT_EQ(c.Bench().Flash().FileName(), p);
     const auto boxes = Boxes();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0], Text(msg::CannotReadFileStatus, missing.c_str()));
@@ -256,7 +257,7 @@ TEST_F(Files, LargeFiles)
     // A raw file is read up to the 8 MiB bound.
     std::string big(kImageLimit + 3, 'x');
     ASSERT_TRUE(c.Files().LoadFile(c.Bench().Eeprom(), Path("big.bin", big)));
-    EXPECT_EQ(c.Bench().Eeprom().Length, static_cast<int32_t>(kImageLimit));
+    EXPECT_EQ(c.Bench().Eeprom().Length(), static_cast<int32_t>(kImageLimit));
 
     // HEX text is about three times its image: a 4 MiB image is read whole
     // even though its text is larger than the bound.
@@ -266,7 +267,7 @@ TEST_F(Files, LargeFiles)
     const std::string text = Hex(image);
     ASSERT_GT(text.size(), kImageLimit);
     ASSERT_TRUE(c.Files().LoadFile(c.Bench().Flash(), Path("big.hex", text)));
-    EXPECT_EQ(c.Bench().Flash().Data, image);
+    EXPECT_EQ(ContentsOf(c.Bench().Flash()), image);
     EXPECT_TRUE(Boxes().empty());
 }
 
@@ -280,32 +281,32 @@ TEST_F(Files, LoadAtMergesAtTheGivenStart)
     // it stays marked modified.
     ui.loadAddresses = {6};
     ASSERT_TRUE(c.Files().LoadFileAt(c.Bench().Eeprom(), part));
-    EXPECT_EQ(c.Bench().Eeprom().Data, Bytes("ABCDEFxyz"));
+    EXPECT_EQ(ContentsOf(c.Bench().Eeprom()), Bytes("ABCDEFxyz"));
     EXPECT_EQ(ui.Texts(UiEvent::LoadAddress), std::vector<std::string>{"6"});
     EXPECT_EQ(ui.Count(UiEvent::YesNo), 0);
-    EXPECT_TRUE(c.Bench().Eeprom().Modified);
+    EXPECT_TRUE(c.Bench().Eeprom().Modified());
     EXPECT_TRUE(c.Bench().Project().Modified);
-    EXPECT_EQ(c.Bench().Eeprom().FileName, part);
+    EXPECT_EQ(c.Bench().Eeprom().FileName(), part);
     EXPECT_EQ(c.Bench().Eeprom().LabelText(), part + "*");
-    EXPECT_EQ(c.Bench().Eeprom().States, std::vector<uint8_t>(9, Loaded));
+    EXPECT_EQ(StatesOf(c.Bench().Eeprom()), std::vector<uint8_t>(9, Loaded));
 
     // Beyond the end: a gap of 0xFF.
     ui.loadAddresses = {11};
     ASSERT_TRUE(c.Files().LoadFileAt(c.Bench().Eeprom(), part));
-    EXPECT_EQ(c.Bench().Eeprom().Data, Bytes("ABCDEFxyz\xFF\xFFxyz"));
+    EXPECT_EQ(ContentsOf(c.Bench().Eeprom()), Bytes("ABCDEFxyz\xFF\xFFxyz"));
 
     // Overlap: asked; Yes overwrites.
     ui.loadAddresses = {1};
     ui.answers = {true};
     ASSERT_TRUE(c.Files().LoadFileAt(c.Bench().Eeprom(), part));
-    EXPECT_EQ(c.Bench().Eeprom().Data, Bytes("AxyzEFxyz\xFF\xFFxyz"));
+    EXPECT_EQ(ContentsOf(c.Bench().Eeprom()), Bytes("AxyzEFxyz\xFF\xFFxyz"));
     EXPECT_EQ(ui.Texts(UiEvent::YesNo), std::vector<std::string>{Translate(msg::WarningFileOverlap)});
 
     // Flash is padded after the merge.
     ASSERT_TRUE(c.Files().LoadFile(c.Bench().Flash(), base));
     ui.loadAddresses = {6};
     ASSERT_TRUE(c.Files().LoadFileAt(c.Bench().Flash(), part));
-    EXPECT_EQ(c.Bench().Flash().Data, Bytes("ABCDEFxyz\xFF"));
+    EXPECT_EQ(ContentsOf(c.Bench().Flash()), Bytes("ABCDEFxyz\xFF"));
 }
 
 TEST_F(Files, LoadAtRefusalsLeaveTheBufferUnchanged)
@@ -333,9 +334,9 @@ TEST_F(Files, LoadAtRefusalsLeaveTheBufferUnchanged)
         ui.answers = t.answers;
         EXPECT_FALSE(c.Files().LoadFileAt(c.Bench().Eeprom(), part));
         EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(msg::CannotLoadFile)});
-        EXPECT_EQ(c.Bench().Eeprom().Data, Bytes("ABCD"));
-        EXPECT_EQ(c.Bench().Eeprom().FileName, base);
-        EXPECT_FALSE(c.Bench().Eeprom().Modified);
+        EXPECT_EQ(ContentsOf(c.Bench().Eeprom()), Bytes("ABCD"));
+        EXPECT_EQ(c.Bench().Eeprom().FileName(), base);
+        EXPECT_FALSE(c.Bench().Eeprom().Modified());
     }
 }
 
@@ -348,8 +349,8 @@ TEST_F(Files, CounterOutsideTheImageIsAWarning)
     const std::string warning = Text(msg::CounterAddressOutsideImage, "EEPROM", 3u, 3);
     EXPECT_EQ(ui.LastStatus(), warning);
     EXPECT_NE(Log().find(warning), std::string::npos);
-    EXPECT_EQ(c.Bench().Eeprom().Data, Bytes("ABC"));
-    EXPECT_FALSE(c.Bench().Eeprom().Modified);
+    EXPECT_EQ(ContentsOf(c.Bench().Eeprom()), Bytes("ABC"));
+    EXPECT_FALSE(c.Bench().Eeprom().Modified());
 }
 
 TEST_F(Files, ReloadCountsOnlyAFileActuallyRead)
@@ -360,15 +361,15 @@ TEST_F(Files, ReloadCountsOnlyAFileActuallyRead)
     c.Bench().Flash().IncrementCounter(3);
     last = c.Files().Reload(false);
     EXPECT_EQ(last.outcome, CommandOutcome::Done);
-    EXPECT_EQ(c.Bench().Flash().Data, Bytes("1234"));
-    EXPECT_FALSE(c.Bench().Flash().Modified);
+    EXPECT_EQ(ContentsOf(c.Bench().Flash()), Bytes("1234"));
+    EXPECT_FALSE(c.Bench().Flash().Modified());
 
     std::filesystem::remove(p);
     last = c.Files().Reload(false);
     EXPECT_FALSE(last.Done());
     EXPECT_EQ(Boxes(), std::vector<std::string>{Text(msg::CannotReadFileStatus, p.c_str())});
-    EXPECT_EQ(c.Bench().Flash().Length, 0);
-    EXPECT_EQ(c.Bench().Flash().FileName, kUnspecified);
+    EXPECT_EQ(c.Bench().Flash().Length(), 0);
+    EXPECT_EQ(c.Bench().Flash().FileName(), kUnspecified);
 }
 
 TEST_F(Files, SaveChoosesTheKindByExtension)
@@ -394,7 +395,7 @@ TEST_F(Files, SaveChoosesTheKindByExtension)
             EXPECT_EQ(ui.Texts(UiEvent::YesNo)[0], Text(msg::SaveInIntelHEX, p.c_str()));
         }
     }
-    EXPECT_EQ(c.Bench().Eeprom().States, std::vector<uint8_t>(3, Saved));
+    EXPECT_EQ(StatesOf(c.Bench().Eeprom()), std::vector<uint8_t>(3, Saved));
     // No stray temporary files beside the targets.
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
         EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
@@ -407,9 +408,9 @@ TEST_F(Files, SaveMarksBothBufferAndProjectClean)
     ASSERT_TRUE(c.Bench().Project().Modified);
     ui.fileNames = {(dir / "out.hex").string()};
     c.Files().SaveAs(false);
-    EXPECT_FALSE(c.Bench().Flash().Modified);
+    EXPECT_FALSE(c.Bench().Flash().Modified());
     EXPECT_FALSE(c.Bench().Project().Modified);
-    EXPECT_EQ(c.Bench().Flash().FileName, (dir / "out.hex").string());
+    EXPECT_EQ(c.Bench().Flash().FileName(), (dir / "out.hex").string());
     EXPECT_EQ(ui.LastStatus(), Text(msg::FlashLength0xBytes, 4, 4, static_cast<unsigned>(c.Bench().Flash().Checksum())));
 }
 
@@ -419,16 +420,16 @@ TEST_F(Files, FailedSavesKeepTheOldFileAndTheBuffer)
     ASSERT_TRUE(c.Files().LoadFile(c.Bench().Eeprom(), Path("in.bin", std::string(4000, 'A'))));
     c.Bench().Eeprom().IncrementCounter(0);
     const std::string old = Path("old.hex", "precious");
-    const auto before = c.Bench().Eeprom().Data;
-    const auto states = c.Bench().Eeprom().States;
-    const std::string name = c.Bench().Eeprom().FileName;
+    const auto before = ContentsOf(c.Bench().Eeprom());
+    const auto states = StatesOf(c.Bench().Eeprom());
+    const std::string name = c.Bench().Eeprom().FileName();
 
     auto expectUnchanged = [&](const char* what) {
         EXPECT_EQ(Boxes(), std::vector<std::string>{Translate(msg::CannotSaveFile)}) << what;
-        EXPECT_EQ(c.Bench().Eeprom().Data, before) << what;
-        EXPECT_EQ(c.Bench().Eeprom().States, states) << what;
-        EXPECT_EQ(c.Bench().Eeprom().FileName, name) << what;
-        EXPECT_TRUE(c.Bench().Eeprom().Modified) << what;
+        EXPECT_EQ(ContentsOf(c.Bench().Eeprom()), before) << what;
+        EXPECT_EQ(StatesOf(c.Bench().Eeprom()), states) << what;
+        EXPECT_EQ(c.Bench().Eeprom().FileName(), name) << what;
+        EXPECT_TRUE(c.Bench().Eeprom().Modified()) << what;
         EXPECT_EQ(ReadFile(old), "precious") << what;
         ui.Clear();
     };
@@ -464,7 +465,7 @@ TEST_F(Files, SaveOfAnUnnamedBufferAsksForAName)
     c.Bench().Eeprom().CreateBuffer(4);
     c.Files().Save(true);  // dialog cancelled
     EXPECT_EQ(ui.Count(UiEvent::FileName), 1);
-    EXPECT_EQ(c.Bench().Eeprom().FileName, kUnspecified);
+    EXPECT_EQ(c.Bench().Eeprom().FileName(), kUnspecified);
     ui.fileNames = {(dir / "e.eep").string()};
     c.Files().Save(true);
     EXPECT_EQ(ReadFile(dir / "e.eep"), ":04000000FFFFFFFF00\r\n:00000001FF\r\n");

@@ -22,6 +22,7 @@
 #include "core/text/Messages.h"
 #include "core/buffers/MemoryBuffer.h"
 #include "support/TestSupport.h"
+#include "support/BufferContents.h"
 
 namespace zelko::test {
 namespace {
@@ -76,10 +77,10 @@ TEST_F(CounterStateTest, EachRunGetsTheNextNumber)
             const size_t width = std::min<size_t>(k.address + 1, 4);
             std::string inBuffer;
             for (size_t i = k.address + 1 - width; i <= static_cast<size_t>(k.address); ++i)
-                inBuffer += FormatText("%02X", b.Data[i]);
+                inBuffer += FormatText("%02X", b.Bytes()[i]);
             EXPECT_EQ(inBuffer, expected);
-            EXPECT_EQ(b.Data.back(), k.image.back());
-            EXPECT_EQ(b.Length, static_cast<int32_t>(k.image.size()));
+            EXPECT_EQ(b.Bytes().back(), k.image.back());
+            EXPECT_EQ(b.Length(), static_cast<int32_t>(k.image.size()));
         }
         EXPECT_EQ(Recorded("Flash", k.key), k.next);
     }
@@ -100,7 +101,7 @@ TEST_F(CounterStateTest, TheLargerNumberWins)
     EXPECT_EQ(TakeSerialNumber(project, "Flash", ahead, 1).number, "5000");
     MemoryBuffer behind = Image({0x00, 0x10});
     EXPECT_EQ(TakeSerialNumber(project, "Flash", behind, 1).number, "5001");
-    EXPECT_EQ(behind.States[0], Changed);
+    EXPECT_EQ(behind.States()[0], Changed);
     EXPECT_EQ(Recorded("Flash", "0x0001"), "5002");
 }
 
@@ -137,8 +138,8 @@ TEST_F(CounterStateTest, NoNumberWithoutARecord)
         const TakenNumber t = TakeSerialNumber(k.project, "Flash", b, 1);
         EXPECT_FALSE(t.ok);
         EXPECT_EQ(t.error, k.error);
-        EXPECT_EQ(b.Data, k.image);
-        EXPECT_FALSE(b.Modified);
+        EXPECT_EQ(ContentsOf(b), k.image);
+        EXPECT_FALSE(b.Modified());
         if (!k.fileBefore.empty()) {
             EXPECT_EQ(ReadFile(state), k.fileBefore);
         }
@@ -232,7 +233,7 @@ TEST_F(CounterStateTest, DamageNeverRestartsTheNumbering)
                 EXPECT_GE(t.number, "0003") << "a number was given twice";
             } else {
                 // No number: the image and the damaged file stay as they were.
-                EXPECT_EQ(b.Data, image);
+                EXPECT_EQ(ContentsOf(b), image);
                 EXPECT_EQ(ReadFile(state), *d.text);
                 EXPECT_NE(t.error.find(state), std::string::npos) << t.error;
             }

@@ -116,9 +116,9 @@ TEST(ProjectFileTest, EmptyImageKeyMeansNoFile)
         MemoryBuffer& empty = emptyFlash ? f.c.Bench().Flash() : f.c.Bench().Eeprom();
         MemoryBuffer& loaded = emptyFlash ? f.c.Bench().Eeprom() : f.c.Bench().Flash();
         EXPECT_FALSE(empty.HasData());
-        EXPECT_EQ(empty.FileName, kUnspecified);
+        EXPECT_EQ(empty.FileName(), kUnspecified);
         ASSERT_TRUE(loaded.HasData());
-        EXPECT_EQ(loaded.Data[0], 0x55);
+        EXPECT_EQ(loaded.Bytes()[0], 0x55);
 
         f.c.Project().SaveProject(path);
         EXPECT_NE(ReadFile(path).find(emptyFlash ? "Flash=[Unspecified]\n" : "Eeprom=[Unspecified]\n"),
@@ -376,9 +376,9 @@ TEST(ProjectFileTest, LongImagePathIsReadWhole)
     ASSERT_FALSE(f.c.Bench().Flash().HasData());
 
     ASSERT_TRUE(f.c.Project().LoadProject(f.Path("long.zk2")));
-    EXPECT_EQ(f.c.Bench().Flash().FileName, image);
+    EXPECT_EQ(f.c.Bench().Flash().FileName(), image);
     ASSERT_TRUE(f.c.Bench().Flash().HasData());
-    EXPECT_EQ(f.c.Bench().Flash().Data[0], 0x55);
+    EXPECT_EQ(f.c.Bench().Flash().Bytes()[0], 0x55);
     EXPECT_EQ(f.ui.Count(UiEvent::Box), 0);
 }
 
@@ -414,7 +414,7 @@ TEST(ProjectFileTest, FileWithoutFlashKeyIsRefusedWithNothingChanged)
         EXPECT_EQ(f.c.Bench().Project().ProjectFile, "/keep/me.zk2");
         EXPECT_EQ(f.c.Bench().Project().SPIPeriod, 1);
         EXPECT_TRUE(f.c.Bench().Project().Modified);
-        EXPECT_EQ(f.c.Bench().Flash().FileName, f.Path("image.hex"));
+        EXPECT_EQ(f.c.Bench().Flash().FileName(), f.Path("image.hex"));
         EXPECT_TRUE(f.c.Bench().Flash().HasData());
     }
 }
@@ -436,7 +436,7 @@ TEST(ProjectFileTest, FailedProjectSaveIsReportedAndKeepsTheOldFile)
 
     // A file name that would break the file apart is not written either.
     f.c.Bench().Flash().SetContents({1, 2}, Loaded);
-    f.c.Bench().Flash().FileName = f.Path("a\nb.hex");
+    f.c.Bench().Flash().SetFileName(f.Path("a\nb.hex"));
     WriteFile(f.dir / "old.zk2", "[Files]\nFlash=[Unspecified]\n");
     f.c.Project().SaveProject(f.Path("old.zk2"));
     EXPECT_EQ(ReadFile(f.dir / "old.zk2"), "[Files]\nFlash=[Unspecified]\n");
@@ -448,7 +448,7 @@ TEST(ProjectFileTest, SaveWritesNonEmptyBuffersFirst)
 {
     Fixture f;
     f.c.Bench().Flash().SetContents({0x11, 0x22}, Loaded);
-    f.c.Bench().Flash().FileName = f.Path("flash.bin");
+    f.c.Bench().Flash().SetFileName(f.Path("flash.bin"));
     f.c.Bench().Eeprom().SetContents({0x33}, Loaded);  // unnamed: asked for a name
     f.ui.fileNames.push_back(f.Path("ee.bin"));
     f.c.Project().SaveProject(f.Path("p.zk2"));
@@ -487,7 +487,7 @@ TEST(ProjectCommandsTest, FailedReloadAndSaveAsKeepTheProject)
     EXPECT_TRUE(p.AutoErase && p.AutoFlashProgram);
     EXPECT_EQ(p.LockFuse.fuses[3], 1);
     EXPECT_TRUE(p.Modified);
-    EXPECT_EQ(f.c.Bench().Flash().FileName, f.Path("image.hex"));
+    EXPECT_EQ(f.c.Bench().Flash().FileName(), f.Path("image.hex"));
     EXPECT_TRUE(f.c.Bench().Flash().HasData());
 
     f.c.Project().Save();
@@ -632,8 +632,8 @@ TEST(ProjectPathsTest, RelativeNamesAreTakenFromTheProjectsFolder)
     RecordingUi ui;
     Commands c(ui);
     ASSERT_TRUE(c.Project().LoadProject(project));
-    EXPECT_EQ(c.Bench().Flash().Length, 2);
-    EXPECT_EQ(c.Bench().Eeprom().Length, 1);
+    EXPECT_EQ(c.Bench().Flash().Length(), 2);
+    EXPECT_EQ(c.Bench().Eeprom().Length(), 1);
     EXPECT_EQ(c.Bench().Project().Log, (dir / "job" / "job.log").string());
     EXPECT_EQ(c.Bench().Project().ProductionLog, (dir / "job" / "line.csv").string());
 }
@@ -674,10 +674,10 @@ TEST(ProjectPathsTest, SavedNamesWorkFromAnyDirectory)
             RecordingUi ui;
             Commands c(ui);
             ASSERT_TRUE(c.Files().LoadFile(c.Bench().Flash(), k.image)) << k.project;
-            ASSERT_EQ(c.Bench().Flash().Length, 2) << k.project;
+            ASSERT_EQ(c.Bench().Flash().Length(), 2) << k.project;
             ASSERT_TRUE(c.Project().SaveProject(k.project)) << k.project;
             c.Bench().Project().ProjectFile = k.project;
-            EXPECT_EQ(c.Bench().Flash().FileName, k.image) << "the buffer keeps its name";
+            EXPECT_EQ(c.Bench().Flash().FileName(), k.image) << "the buffer keeps its name";
             IniFile ini;
             ASSERT_TRUE(ini.Load(std::filesystem::path(k.project)));
             EXPECT_EQ(ini.ReadString("Files", "Flash", ""), k.written) << k.project;
@@ -689,7 +689,7 @@ TEST(ProjectPathsTest, SavedNamesWorkFromAnyDirectory)
         RecordingUi ui;
         Commands c(ui);
         ASSERT_TRUE(c.Project().LoadProject(project.string()));
-        EXPECT_EQ(c.Bench().Flash().Length, 2) << k.project;
+        EXPECT_EQ(c.Bench().Flash().Length(), 2) << k.project;
     }
 }
 
@@ -726,7 +726,7 @@ TEST(ProjectPathsTest, SaveKeepsTheNameOfAnImageThatWasMissing)
     RecordingUi ui;
     Commands c(ui);
     ASSERT_TRUE(c.Project().LoadProject(project));
-    EXPECT_EQ(c.Bench().Flash().Length, 2);
+    EXPECT_EQ(c.Bench().Flash().Length(), 2);
 
     // Flash > Close, then Save: no Flash image any more.
     std::filesystem::remove(dir / "app.hex");

@@ -13,6 +13,7 @@
 #include "core/buffers/MemoryBuffer.h"
 #include "core/buffers/ProjectFile.h"
 #include "support/TestSupport.h"
+#include "support/BufferContents.h"
 
 namespace zelko::test {
 namespace {
@@ -81,7 +82,7 @@ TEST(SerialFormat, SteppingCarriesInTheFieldsForm)
         MemoryBuffer b;
         b.SetContents(c.before, Loaded);
         EXPECT_EQ(b.IncrementCounter(static_cast<int32_t>(c.before.size()) - 1, c.format), c.stepped);
-        EXPECT_EQ(b.Data, c.after);
+        EXPECT_EQ(ContentsOf(b), c.after);
     }
 }
 
@@ -96,7 +97,7 @@ TEST(SerialFormat, NumbersTakenAcrossRunsKeepTheForm)
         const TakenNumber t = TakeSerialNumber(project, "EEPROM", b, 10, 1000, SerialFormat::DecimalAscii);
         ASSERT_TRUE(t.ok) << t.error;
         taken.push_back(t.number);
-        EXPECT_EQ(std::string(b.Data.begin() + 3, b.Data.begin() + 11), t.number);
+        EXPECT_EQ(std::string(b.Bytes().begin() + 3, b.Bytes().begin() + 11), t.number);
     }
     EXPECT_EQ(taken, (std::vector<std::string>{"00000098", "00000099", "00000100"}));
     IniFile state;

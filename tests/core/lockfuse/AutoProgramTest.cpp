@@ -30,6 +30,7 @@
 #include "core/app/StopSignals.h"
 #include "sim/SimTransport.h"
 #include "support/TestSupport.h"
+#include "support/BufferContents.h"
 
 namespace zelko::test {
 namespace {
@@ -109,7 +110,7 @@ protected:
     {
         WriteFile(dir / name, std::string(bytes.begin(), bytes.end()));
         ASSERT_TRUE(c.Files().LoadFile(c.Bench().Buffer(eeprom), (dir / name).string()));
-        ASSERT_EQ(c.Bench().Buffer(eeprom).Length, static_cast<int>(bytes.size()));
+        ASSERT_EQ(c.Bench().Buffer(eeprom).Length(), static_cast<int>(bytes.size()));
     }
 
     std::vector<std::string> Statuses() const { return ui.Texts(UiEvent::Status); }
@@ -338,11 +339,11 @@ TEST_F(SimFixture, EepromCounterStepsOnlyAfterItsStepsSucceeded)
     // The chip got the number before the step; the buffer holds the next one.
     EXPECT_EQ(std::vector<uint8_t>(b.Chip().Eeprom().begin(), b.Chip().Eeprom().begin() + 4),
               (std::vector<uint8_t>{0xAA, 0x12, 0xFF, 0x55}));
-    EXPECT_EQ(c.Bench().Eeprom().Data, (std::vector<uint8_t>{0xAA, 0x13, 0x00, 0x55}));
+    EXPECT_EQ(ContentsOf(c.Bench().Eeprom()), (std::vector<uint8_t>{0xAA, 0x13, 0x00, 0x55}));
     EXPECT_TRUE(p.AutoIncrement);
     // Stepped once, by the sequence only (Program EEPROM was kept from it).
-    EXPECT_EQ(c.Bench().Eeprom().States[1], Changed);
-    EXPECT_EQ(c.Bench().Eeprom().States[3], Verified);
+    EXPECT_EQ(c.Bench().Eeprom().States()[1], Changed);
+    EXPECT_EQ(c.Bench().Eeprom().States()[3], Verified);
 }
 
 // Project lock/fuse bits that would lock a serial programmer out are judged
@@ -418,7 +419,7 @@ TEST_F(SimFixture, RiskyProjectFusesNeedConsentBeforeTheRunTouchesTheChip)
         EXPECT_EQ(b.Chip().FuseByteValue(FuseByte::High), 0xDF);
         EXPECT_EQ(b.CommandCount('4'), 1);  // the pre-flight's programming enable, no more
         // The serial number was not used up.
-        EXPECT_EQ(c.Bench().Eeprom().Data, (std::vector<uint8_t>{0xAA, 0x12, 0x34, 0x55}));
+        EXPECT_EQ(ContentsOf(c.Bench().Eeprom()), (std::vector<uint8_t>{0xAA, 0x12, 0x34, 0x55}));
         EXPECT_EQ(CountStatus(Translate(msg::LockBitsEllipsis)), 0);
     }
 }
@@ -656,7 +657,7 @@ TEST_F(SimFixture, CounterIsNotSteppedWhenVerifyFails)
     last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
     EXPECT_FALSE(last.Done());
     EXPECT_EQ(Statuses().back(), Translate(msg::AutoprogramERRORVerifyingEeprom));
-    EXPECT_EQ(c.Bench().Eeprom().Data, (std::vector<uint8_t>{0xAA, 0x12, 0xFF, 0x55}));
+    EXPECT_EQ(ContentsOf(c.Bench().Eeprom()), (std::vector<uint8_t>{0xAA, 0x12, 0xFF, 0x55}));
     EXPECT_TRUE(p.AutoIncrement);
     EXPECT_EQ(board->Chip().PageWrites(), 0);  // Flash never started
 }
@@ -1217,7 +1218,7 @@ TEST_F(QuietRunTest, ABrokenImageFileStopsTheRunBeforeTheChip)
     const std::string good = (dir / "app.hex").string();
     const std::string broken = ":020000000C9400\n:00000001FF\n";  // checksum should be 5E
     WriteFile(good, broken);
-    c.Bench().Flash().FileName = good;  // the project names it; saving it leaves it alone
+    c.Bench().Flash().SetFileName(good);  // the project names it; saving it leaves it alone
     const std::string message = Text(msg::NotValidIntelHEXFile, good.c_str(), 1, Translate(msg::ChecksumError));
 
     for (const bool quiet : {true, false}) {

@@ -10,6 +10,7 @@
 
 #include "core/text/Messages.h"
 #include "core/operations/SimBench.h"
+#include "support/BufferContents.h"
 
 namespace zelko {
 namespace {
@@ -61,7 +62,7 @@ TEST(FailingLinkTest, EachLostReplyOfAProgramFlash)
             ++runs;
 
             EXPECT_FALSE(b.c.Session().Port().IsOpen());
-            EXPECT_FALSE(b.c.Bench().Flash().Busy);
+            EXPECT_FALSE(b.c.Bench().Flash().Busy());
             EXPECT_EQ(b.ui.waitCursorDepth, 0);
             const auto boxes = b.ui.Texts(UiEvent::Box);
             if (!last.Done()) {
@@ -83,7 +84,7 @@ TEST(FailingLinkTest, EachLostReplyOfAProgramFlash)
             // Every byte marked Programmed is in the chip.
             std::lock_guard lock(b.board->Mutex());
             const auto& chip = b.board->Chip().Flash();
-            const auto& states = b.c.Bench().Flash().States;
+            const auto& states = StatesOf(b.c.Bench().Flash());
             for (size_t i = 0; i < image.size(); ++i) {
                 if (states[i] == Programmed) {
                     ASSERT_EQ(chip[i], image[i]) << "byte " << i;

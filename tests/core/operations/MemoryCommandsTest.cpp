@@ -8,6 +8,7 @@
 #include "core/text/Messages.h"
 #include "core/operations/SimBench.h"
 #include "core/operations/ZI1Operations.h"
+#include "support/BufferContents.h"
 
 namespace zelko {
 namespace {
@@ -81,9 +82,9 @@ TEST(MemoryCommandsTest, ProgramVerifyReadRoundTrip)
 
         c.Bench().Flash().SetContents({}, Loaded);
         c.Memory().Read(false);
-        ASSERT_EQ(c.Bench().Flash().Length, d.flashSize);
-        EXPECT_TRUE(std::equal(flash.begin(), flash.end(), c.Bench().Flash().Data.begin()));
-        EXPECT_TRUE(std::all_of(c.Bench().Flash().Data.begin() + flash.size(), c.Bench().Flash().Data.end(),
+        ASSERT_EQ(c.Bench().Flash().Length(), d.flashSize);
+        EXPECT_TRUE(std::equal(flash.begin(), flash.end(), c.Bench().Flash().Bytes().begin()));
+        EXPECT_TRUE(std::all_of(c.Bench().Flash().Bytes().begin() + flash.size(), c.Bench().Flash().Bytes().end(),
                                 [](uint8_t v) { return v == 0xFF; }));
         EXPECT_TRUE(Has(b.ui.Texts(UiEvent::Status), "Flash read: OK"));
 
@@ -110,8 +111,8 @@ TEST(MemoryCommandsTest, ProgramVerifyReadRoundTrip)
         last = c.Memory().Verify(true);
         EXPECT_TRUE(last.Done());
         c.Memory().Read(true);
-        ASSERT_EQ(c.Bench().Eeprom().Length, d.eepromSize);
-        EXPECT_TRUE(std::equal(eeprom.begin(), eeprom.end(), c.Bench().Eeprom().Data.begin()));
+        ASSERT_EQ(c.Bench().Eeprom().Length(), d.eepromSize);
+        EXPECT_TRUE(std::equal(eeprom.begin(), eeprom.end(), c.Bench().Eeprom().Bytes().begin()));
         EXPECT_TRUE(Has(b.ui.Texts(UiEvent::Status), "Read Eeprom: OK"));
     }
 }
@@ -239,11 +240,11 @@ TEST(MemoryCommandsTest, LengthQuestion)
             EXPECT_EQ(b.ui.Count(UiEvent::Box), 0);
             EXPECT_EQ(b.board->CommandCount('>'), 0);
             EXPECT_EQ(b.board->CommandCount('W'), 0);
-            const auto& states = b.c.Bench().Eeprom().States;
+            const auto& states = StatesOf(b.c.Bench().Eeprom());
             EXPECT_EQ(std::count(states.begin(), states.end(), Failed), 600);
         }
         EXPECT_FALSE(b.c.Session().Port().IsOpen());
-        EXPECT_FALSE(b.c.Bench().Eeprom().Busy);
+        EXPECT_FALSE(b.c.Bench().Eeprom().Busy());
     }
 }
 
@@ -339,46 +340,132 @@ TEST(MemoryCommandsTest, ChipCheckDecidesByUseAndPolicy)
         CommandOutcome outcome;
         FailureClass failure;
         int questions;
+        bool otherChipAccepted;
     };
     using U = ChipUse;
     using P = OtherChip;
     using O = CommandOutcome;
     using F = FailureClass;
     const Case cases[] = {
-        {"the device, written", "", U::Write, P::Refuse, {}, O::Done, F::None, 0},
-        {"another chip, refused", "signature=1E950F", U::EraseAndWrite, P::Refuse, {}, O::Failed, F::WrongChip, 0},
-        {"another chip, accepted beforehand", "signature=1E950F", U::Write, P::Accept, {}, O::Done, F::None, 0},
-        {"another chip, asked: No", "signature=1E950F", U::Write, P::Ask, {false}, O::Cancelled, F::Cancelled, 1},
-        {"another chip, asked: Yes", "signature=1E950F", U::Write, P::Ask, {true}, O::Done, F::None, 1},
-        {"another chip, read anyway", "signature=1E950F", U::Read, P::Ask, {}, O::Done, F::None, 0},
-        {"another chip, read refused", "signature=1E950F", U::Read, P::Refuse, {}, O::Failed, F::WrongChip, 0},
-        {"locked, erased first", "locked=1", U::EraseAndWrite, P::Refuse, {}, O::Done, F::None, 0},
-        {"locked, not erased first", "locked=1", U::Write, P::Refuse, {}, O::Failed, F::LockedChip, 0},
-        {"locked, forced", "locked=1", U::Write, P::Accept, {}, O::Done, F::None, 0},
-        {"locked, read even when accepted", "locked=1", U::Read, P::Accept, {}, O::Failed, F::LockedChip, 0},
-        {"no signature", "noreply=5:1", U::Read, P::Accept, {}, O::Failed, F::NoBoard, 0},
+        {"the device, written", "", U::Write, P::Refuse, {}, O::Done, F::None, 0, false},
+        {"another chip, refused", "signature=1E950F", U::EraseAndWrite, P::Refuse, {}, O::Failed, F::WrongChip, 0, false},
+        {"another chip, accepted beforehand", "signature=1E950F", U::Write, P::Accept, {}, O::Done, F::None, 0, true},
+        {"another chip, asked: No", "signature=1E950F", U::Write, P::Ask, {false}, O::Cancelled, F::Cancelled, 1, false},
+        {"another chip, asked: Yes", "signature=1E950F", U::Write, P::Ask, {true}, O::Done, F::None, 1, true},
+        {"another chip, read anyway", "signature=1E950F", U::Read, P::Ask, {}, O::Done, F::None, 0, true},
+        {"another chip, read refused", "signature=1E950F", U::Read, P::Refuse, {}, O::Failed, F::WrongChip, 0, false},
+        {"locked, erased first", "locked=1", U::EraseAndWrite, P::Refuse, {}, O::Done, F::None, 0, false},
+        {"locked, not erased first", "locked=1", U::Write, P::Refuse, {}, O::Failed, F::LockedChip, 0, false},
+        {"locked, forced", "locked=1", U::Write, P::Accept, {}, O::Done, F::None, 0, true},
+        {"locked, asked: No", "locked=1", U::Write, P::Ask, {false}, O::Cancelled, F::Cancelled, 1, false},
+        // The erase the user wants is not this command's to make.
+        {"locked, asked: Yes", "locked=1", U::Write, P::Ask, {true}, O::Failed, F::LockedChip, 1, false},
+        {"locked, read even when accepted", "locked=1", U::Read, P::Accept, {}, O::Failed, F::LockedChip, 0, false},
+        // All ones or all zeros: no chip answers, and a read would give the
+        // lines' level. A write treats it as another chip.
+        {"empty socket, read even when accepted", "signature=FFFFFF", U::Read, P::Accept, {}, O::Failed, F::WrongChip, 0, false},
+        {"chip held low, read even when accepted", "signature=000000", U::Read, P::Accept, {}, O::Failed, F::WrongChip, 0, false},
+        {"empty socket, written when accepted", "signature=FFFFFF", U::Write, P::Accept, {}, O::Done, F::None, 0, true},
+        {"empty socket, write refused", "signature=FFFFFF", U::EraseAndWrite, P::Refuse, {}, O::Failed, F::WrongChip, 0, false},
+        {"no signature", "noreply=5:1", U::Read, P::Accept, {}, O::Failed, F::NoBoard, 0, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         SimBench<> b(k.options);
         b.ui.answers = k.answers;
-        const Result r = b.c.Memory().CheckChip({k.use, k.policy});
+        const Result r = b.c.Memory().CheckChip({.use = k.use, .otherChip = k.policy});
         EXPECT_EQ(r.outcome, k.outcome) << r.text;
         EXPECT_EQ(r.failure, k.failure);
+        EXPECT_EQ(r.otherChipAccepted, k.otherChipAccepted);
         EXPECT_EQ(b.ui.Count(UiEvent::YesNo), k.questions);
         EXPECT_FALSE(b.c.Session().Port().IsOpen());
         if (k.failure == F::WrongChip) {
-            EXPECT_EQ(r.text, Text(msg::AutoprogramERRORWrongChip, 0x1E, 0x95, 0x0F, "ATmega328/328P", "ATmega8/8A"));
+            ASSERT_TRUE(r.signature);
+            EXPECT_EQ(r.text, b.c.Memory().ChipMismatchText(*r.signature));
         }
         if (k.failure == F::LockedChip) {
             EXPECT_EQ(r.text, Text(msg::AutoprogramERRORChipLocked, "ATmega8/8A"));
         }
         if (k.failure != F::NoBoard) {
             ASSERT_TRUE(r.signature);
+            ASSERT_TRUE(r.chip);
         }
         std::lock_guard lock(b.board->Mutex());
         EXPECT_EQ(b.board->Chip().ChipErases(), 0);
         EXPECT_EQ(b.board->Chip().PageWrites(), 0);
+    }
+    // The signature the command chose its device from is judged without a
+    // second session; the same rule holds for it.
+    SimBench<> b("signature=1E950F");
+    const Result known = b.c.Memory().CheckChip({ChipUse::Read, OtherChip::Accept, std::array<int, 3>{0xFF, 0xFF, 0xFF}});
+    EXPECT_EQ(known.failure, FailureClass::WrongChip);
+    EXPECT_EQ(known.chip, ChipFit::NoChip);
+    EXPECT_EQ(b.ui.LastStatus(), "");
+    EXPECT_TRUE(b.c.Memory().CheckChip({ChipUse::Write, OtherChip::Refuse, std::array<int, 3>{0x1E, 0x93, 0x07}}).Done());
+}
+
+// Program's check inside its own session and the check before a command
+// decide alike for the same chip and policy: the same questions, going on or
+// stopping for the same reason. Only a Yes to erasing a locked chip differs:
+// Program erases it in its session, the check alone has no erase to make.
+TEST(MemoryCommandsTest, ProgramJudgesTheChipAsTheChipCheckDoes)
+{
+    struct Case {
+        const char* what;
+        std::string options;
+        OtherChip policy;
+        std::deque<bool> answers;
+    };
+    using P = OtherChip;
+    const Case cases[] = {
+        {"the device", "", P::Refuse, {}},
+        {"another chip, refused", "signature=1E950F", P::Refuse, {}},
+        {"another chip, accepted", "signature=1E950F", P::Accept, {}},
+        {"another chip, asked: No", "signature=1E950F", P::Ask, {false}},
+        {"another chip, asked: Yes", "signature=1E950F", P::Ask, {true}},
+        {"empty socket, refused", "signature=FFFFFF", P::Refuse, {}},
+        {"empty socket, asked: No", "signature=FFFFFF", P::Ask, {false}},
+        {"locked, refused", "locked=1", P::Refuse, {}},
+        {"locked, asked: No", "locked=1", P::Ask, {false}},
+        {"locked, asked: Yes", "locked=1", P::Ask, {true}},
+    };
+    const auto stoppedBy = [](const Result& r) {
+        return r.outcome == CommandOutcome::Cancelled || r.failure == FailureClass::WrongChip ||
+                       r.failure == FailureClass::LockedChip
+                   ? r.failure
+                   : FailureClass::None;
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        SimBench<> checked(k.options);
+        checked.ui.answers = k.answers;
+        const Result check = checked.c.Memory().CheckChip({.use = ChipUse::Write, .otherChip = k.policy});
+
+        SimBench<> programmed(k.options);
+        programmed.ui.answers = k.answers;
+        programmed.c.Bench().Flash().SetContents(Pattern(64, 3), Loaded);
+        const Result program =
+            programmed.c.Memory().Program({.eeprom = false, .checkSignature = true, .otherChip = k.policy});
+
+        EXPECT_EQ(programmed.ui.Texts(UiEvent::YesNo), checked.ui.Texts(UiEvent::YesNo));
+        std::lock_guard lock(programmed.board->Mutex());
+        if (std::string(k.what) == "locked, asked: Yes") {
+            EXPECT_EQ(check.failure, FailureClass::LockedChip);
+            EXPECT_TRUE(program.Done()) << program.text;
+            EXPECT_EQ(programmed.board->Chip().ChipErases(), 1);
+            continue;
+        }
+        EXPECT_EQ(stoppedBy(program), stoppedBy(check)) << program.text;
+        EXPECT_EQ(programmed.board->Chip().PageWrites() > 0, stoppedBy(check) == FailureClass::None);
+        if (!check.Done()) {
+            EXPECT_EQ(program.chip, check.chip);
+            EXPECT_EQ(program.signature, check.signature);
+        }
+        if (check.failure == FailureClass::WrongChip || check.failure == FailureClass::LockedChip) {
+            // The run's verdict, in the status line.
+            EXPECT_EQ(program.text, check.text);
+            EXPECT_EQ(programmed.ui.LastStatus(), check.text);
+        }
     }
 }
 
@@ -483,18 +570,18 @@ TEST(MemoryCommandsTest, SerialNumberStepsAfterEveryRunOfTheOperation)
         b.c.Bench().Project().AutoIncrementFlash = true;
         b.c.Bench().Project().AutoIncAddressFlash = 3;
         b.c.Bench().Flash().SetContents({0x11, 0x22, 0x00, 0x09}, Loaded);
-        b.c.Bench().Flash().FileName = "/tmp/x.hex";
+        b.c.Bench().Flash().SetFileName("/tmp/x.hex");
         b.c.Memory().Program({.eeprom = false, .checkSignature = b.c.Bench().Project().CheckSign});
-        EXPECT_EQ(b.c.Bench().Flash().Data[3], 0x0A);
+        EXPECT_EQ(b.c.Bench().Flash().Bytes()[3], 0x0A);
     }
     // ... but not when the command stopped before it ran.
     SimBench<> b;
     b.c.Bench().Port().port = 0;
     b.c.Bench().Project().AutoIncrementFlash = true;
     b.c.Bench().Flash().SetContents({0x09}, Loaded);
-    b.c.Bench().Flash().FileName = "/tmp/x.hex";
+    b.c.Bench().Flash().SetFileName("/tmp/x.hex");
     b.c.Memory().Program({.eeprom = false, .checkSignature = b.c.Bench().Project().CheckSign});
-    EXPECT_EQ(b.c.Bench().Flash().Data[0], 0x09);
+    EXPECT_EQ(b.c.Bench().Flash().Bytes()[0], 0x09);
 }
 
 TEST(MemoryCommandsTest, PollingFailureIsReportedAsSuch)
@@ -506,7 +593,7 @@ TEST(MemoryCommandsTest, PollingFailureIsReportedAsSuch)
     EXPECT_FALSE(last.Done());
     EXPECT_EQ(b.ui.Texts(UiEvent::Box), std::vector<std::string>{Translate(msg::ErrorDuringPolling)});
     EXPECT_EQ(b.ui.LastStatus(), Translate(msg::ErrorDuringPolling));
-    const auto& states = b.c.Bench().Eeprom().States;
+    const auto& states = StatesOf(b.c.Bench().Eeprom());
     EXPECT_EQ(std::count(states.begin(), states.end(), Programmed), 64);
 }
 
@@ -573,14 +660,14 @@ TEST(MemoryCommandsTest, ReadOnAFailingLinkStillReportsTheLength)
 {
     SimBench<> b("device=ATmega328PB,noreply=}:1");
     b.c.Bench().Flash().SetContents({1, 2, 3, 4}, Loaded);
-    b.c.Bench().Flash().FileName = "app.bin";
+    b.c.Bench().Flash().SetFileName("app.bin");
     b.c.Memory().Read(false);
     const auto status = b.ui.Texts(UiEvent::Status);
     ASSERT_GE(status.size(), 2u);
     EXPECT_EQ(status[status.size() - 2], "Flash read: ERROR");
     EXPECT_EQ(status.back(), "Flash length: 4 (0x4) bytes, Checksum = 0x000A");
-    EXPECT_EQ(b.c.Bench().Flash().Data, (std::vector<uint8_t>{1, 2, 3, 4}));
-    EXPECT_EQ(b.c.Bench().Flash().FileName, "app.bin");
+    EXPECT_EQ(ContentsOf(b.c.Bench().Flash()), (std::vector<uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(b.c.Bench().Flash().FileName(), "app.bin");
     EXPECT_EQ(b.ui.Texts(UiEvent::Box),
               (std::vector<std::string>{"Connection error", Translate(msg::ErrorReadingFlash)}));
 }

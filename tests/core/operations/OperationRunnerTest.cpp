@@ -15,6 +15,7 @@
 #include "core/operations/ZI1Operations.h"
 #include "support/FakeBoard.h"
 #include "support/TestSupport.h"
+#include "support/BufferContents.h"
 
 namespace zelko {
 namespace {
@@ -143,7 +144,7 @@ TEST(OperationRunnerTest, CancelIsHonouredAfterTheBlockInTransfer)
     };
     EXPECT_EQ(RunOperation(b.c.Report(), op), kOpCancelled);
     EXPECT_TRUE(op.UserCancelled());
-    const auto& states = b.c.Bench().Eeprom().States;
+    const auto& states = StatesOf(b.c.Bench().Eeprom());
     EXPECT_EQ(std::count(states.begin(), states.end(), Programmed), 3 * 64);
 }
 
@@ -243,8 +244,8 @@ public:
     {
         do {
             std::lock_guard lock(buffer->ContentMutex());
-            for (size_t i = 0; i < buffer->Data.size(); ++i)
-                checksum += buffer->Data[i] + buffer->States[i];
+            for (size_t i = 0; i < buffer->Bytes().size(); ++i)
+                checksum += buffer->Bytes()[i] + buffer->States()[i];
             ++paints;
         } while (!op.WaitFinished(0));
     }
@@ -264,7 +265,7 @@ TEST(OperationRunnerTest, BufferCanBePaintedWhileTheWorkerFillsIt)
         op.buffer = &b.c.Bench().Flash();
         ASSERT_EQ(RunOperation(b.c.Report(), op), kOpDone);
     }
-    EXPECT_EQ(b.c.Bench().Flash().Data, std::vector<uint8_t>(8192, 0x42));
+    EXPECT_EQ(ContentsOf(b.c.Bench().Flash()), std::vector<uint8_t>(8192, 0x42));
     // The verify reads on from the board's pointer (all 0xFF there): it writes
     // Failed states while the view paints.
     ZI1VerifyData op(b.c.Memory().WorkerContextFor(&b.c.Bench().Project()));

@@ -12,6 +12,7 @@
 #include "core/operations/ZI1Operations.h"
 #include "support/FakeBoard.h"
 #include "support/TestSupport.h"
+#include "support/BufferContents.h"
 
 namespace zelko {
 namespace {
@@ -57,7 +58,7 @@ protected:
 
     int CountState(const MemoryBuffer& b, ByteState s)
     {
-        return static_cast<int>(std::count(b.States.begin(), b.States.end(), s));
+        return static_cast<int>(std::count(b.States().begin(), b.States().end(), s));
     }
 
     RecordingUi ui;
@@ -297,7 +298,7 @@ TEST_F(TransferTest, ReadFollowsThePointerWithTheExtendedAddressOnce)
     EXPECT_EQ(Board().Log(), (std::vector<std::string>{"57 DC", "34 4D 00 00 00", "7D 40", "sleep 3",
                                                        "7D 24", "sleep 3"}));
     for (int i = 0; i < 100; ++i)
-        ASSERT_EQ(c.Bench().Flash().Data[i], static_cast<uint8_t>(i * 7)) << i;
+        ASSERT_EQ(c.Bench().Flash().Bytes()[i], static_cast<uint8_t>(i * 7)) << i;
     EXPECT_EQ(CountState(c.Bench().Flash(), ReadBack), 100);
     // 100 bytes: a stage of 1, so the second block shows 100 %.
     EXPECT_EQ(ui.percents, std::vector<int>{100});
@@ -382,7 +383,7 @@ TEST_F(TransferTest, At89sReadAndVerifyGoByteByByte)
     }
     EXPECT_EQ(Board().Log(), (std::vector<std::string>{"35 20 00 00", "sleep 5", "35 20 00 01",
                                                        "sleep 5", "35 20 00 02", "sleep 5"}));
-    EXPECT_EQ(c.Bench().Flash().Data, (std::vector<uint8_t>{0x10, 0x20, 0x30}));
+    EXPECT_EQ(ContentsOf(c.Bench().Flash()), (std::vector<uint8_t>{0x10, 0x20, 0x30}));
 
     c.Bench().Flash().SetContents({0x10, 0x21, 0x30, 0x99}, Loaded);
     ZI1VerifyData v(c.Memory().WorkerContextFor(&c.Bench().Project()));
@@ -391,7 +392,7 @@ TEST_F(TransferTest, At89sReadAndVerifyGoByteByByte)
     ASSERT_EQ(RunOperation(c.Report(), v), kOpDone);
     EXPECT_FALSE(v.matches);
     EXPECT_EQ(v.firstMismatch, 1);
-    EXPECT_EQ(c.Bench().Flash().States, (std::vector<uint8_t>{Verified, Failed, Verified, Failed}));
+    EXPECT_EQ(StatesOf(c.Bench().Flash()), (std::vector<uint8_t>{Verified, Failed, Verified, Failed}));
 }
 
 // Two differences at 10 and 700, a buffer longer than the chip's memory, and a
@@ -413,7 +414,7 @@ TEST_F(TransferTest, VerifyComparesTheWholeRangeAndKeepsTheFirstDifference)
     EXPECT_EQ(op.firstMismatch, 10);
     EXPECT_EQ(CountState(c.Bench().Flash(), Verified), 997);
     for (int i : {10, 700, 999, 1000, 1099})
-        EXPECT_EQ(c.Bench().Flash().States[i], Failed) << i;
+        EXPECT_EQ(c.Bench().Flash().States()[i], Failed) << i;
     EXPECT_EQ(Board().Commands().back(), (std::vector<uint8_t>{'}', 1000 % 64}));
 }
 
