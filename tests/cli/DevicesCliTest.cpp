@@ -126,4 +126,29 @@ TEST(DevicesCli, DeviceTakenFromTheChip)
     EXPECT_FALSE(std::filesystem::exists(file + "3"));
 }
 
+// The chip is asked who it is once per command: the device taken from its
+// signature is the chip check's answer too, and a device given is checked
+// once; either way one "Signature:" line.
+TEST(DevicesCli, OneSignatureLinePerCommand)
+{
+    TempDir dir;
+    const std::string blink = ShellQuote(std::string(ZELKO_FIXTURES) + "/blink.hex");
+    const std::string out = ShellQuote((dir / "chip.hex").string());
+    const auto count = [](const std::string& text, const std::string& part) {
+        int n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
+        return n;
+    };
+    for (const char* device : {"", "--device auto ", "--device ATmega328/328P "}) {
+        for (const std::string& command : std::vector<std::string>{"read flash " + out, "verify flash " + blink, "program flash " + blink, "erase", "blank",
+              "-U flash:w:" + blink, "-U flash:r:" + out + ":i", "fuses program SPIEN=1"}) {
+            SCOPED_TRACE(device + command);
+            const CliResult r = RunCli("-v --port sim:ATmega328/328P " + std::string(device) + command);
+            EXPECT_NE(r.status, 2) << r.err;
+            EXPECT_EQ(count(r.out + r.err, "Signature: 1E 95 14"), 1) << r.out << r.err;
+        }
+    }
+}
+
 }  // namespace
