@@ -210,7 +210,7 @@ struct TransferRun {
 inline TransferRun ProgramAndVerifyFullImage(zelko::Commands& c, const std::string& path)
 {
     TransferRun run;
-    c.Session().serialPort.SetTransportFactory([&run, path](int, std::string& name) {
+    c.Session().Port().SetTransportFactory([&run, path](int, std::string& name) {
         name = path;
         std::string error;
         auto inner = zelko::MakePortTransport(path, 0, error);

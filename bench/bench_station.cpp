@@ -63,7 +63,7 @@ void Measure(const char* what, const std::string& simBin, const char* device, in
     bench::LineCount line;
     long sessions = 0;
     const std::string path = sim.path;
-    c.Session().serialPort.SetTransportFactory([&line, &sessions, path](int, std::string& name) {
+    c.Session().Port().SetTransportFactory([&line, &sessions, path](int, std::string& name) {
         name = path;
         std::string error;
         auto inner = zelko::MakePortTransport(path, 0, error);

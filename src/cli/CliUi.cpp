@@ -184,7 +184,7 @@ void CliUi::ShowBox(const std::string& text, const std::string& /*title*/, BoxIc
     if (talkingToBoard && commands) {
         // In an auto-program run only what happens on the line names the
         // port: a file that cannot be read between two sessions names itself.
-        const SerialPort& port = commands->Session().serialPort;
+        const SerialPort& port = commands->Session().Port();
         if (!port.IsOpen() && !port.LastError().empty())
             line = Text(msg::CannotOpen, port.DeviceName().c_str(), port.LastError().c_str());
         else if ((port.IsOpen() || !readsFilesToo) && !gangBoard)  // a gang run's lines begin with the port

@@ -225,7 +225,7 @@ std::string BoardIdentity(const std::string& port, std::string& shown)
     char* end = nullptr;
     const long n = std::strtol(port.c_str(), &end, 10);
     if (!port.empty() && *end == '\0' && n > 0 && n < kFirstCommandLinePort)
-        device = PortDevice(static_cast<int>(n));
+        device = SettingsPortDevice(static_cast<int>(n));
     shown = device.empty() ? port : device;
     if (device.empty() || IsSimPortName(device))
         return shown;

@@ -164,7 +164,7 @@ bool ReadFuseByte(const CliOptions& options, CliSession& s, const MemoryJob& job
 bool ReadIdentity(CliSession& s, const MemoryJob& job, std::vector<uint8_t>& bytes)
 {
     if (job.memory == JobMemory::Signature) {
-        for (const int b : s.c.Session().lastSignature)
+        for (const int b : s.c.Session().State().lastSignature)
             bytes.push_back(static_cast<uint8_t>(b));
         return true;
     }

@@ -168,7 +168,7 @@ bool ReadSignatureOfAnyChip(Commands& c, CliUi& ui, Result& read)
             return ReadSignature(c, ui, read);
     }
     c.Bench().Project().DeviceIndex = selected;
-    c.Session().lastSignature = first;
+    c.Session().RestoreSignature(first);
     read = firstRead;
     return true;
 }
@@ -182,7 +182,7 @@ bool SameText(const std::string& a, const char* b)
 
 std::string PortDescription(const Commands& commands)
 {
-    const std::string device = PortDevice(commands.Bench().Port().port);
+    const std::string device = commands.Bench().Ports().Device(commands.Bench().Port().port);
     if (commands.Bench().Port().port >= kFirstCommandLinePort || device.empty())
         return device.empty() ? Text(msg::PortNumber, commands.Bench().Port().port) : device;
     return Text(msg::PortNumberDevice, commands.Bench().Port().port, device.c_str());
@@ -222,7 +222,7 @@ int PrepareCommands(const CliOptions& options, Commands& c, int portSlot)
             }
             c.Bench().Port().port = static_cast<int>(n);
         } else {
-            SetPortOverride(kFirstCommandLinePort + portSlot, p);
+            c.Bench().Ports().Override(kFirstCommandLinePort + portSlot, p);
             c.Bench().Port().port = kFirstCommandLinePort + portSlot;
         }
     }

@@ -319,8 +319,8 @@ bool BootloaderAnswers(CliSession& s)
         read = s.c.Messages().Tell(
             s.c.Session().ReadBoardInfo(s.c.Bench().Port().port, &name, nullptr, true));
     }
-    if (s.c.Session().serialPort.IsOpen())
-        s.c.Session().serialPort.Close();
+    if (s.c.Session().Port().IsOpen())
+        s.c.Session().Port().Close();
     s.ui.silent = false;
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
@@ -374,7 +374,7 @@ int UpdateFirmwareCommand(CliOptions& options, const std::vector<std::string>& a
     // A whole image first: the wait is for nothing when the update would
     // refuse the file anyway (the update itself says why).
     std::string path = named;
-    if (path.empty() && IsSimPortName(PortDevice(c.Bench().Port().port)))
+    if (path.empty() && IsSimPortName(c.Bench().Ports().Device(c.Bench().Port().port)))
         path = SimulatorFirmwareImage();
     if (path.empty()) {
         // Nobody can pick a file here: the image must be named on the command line.

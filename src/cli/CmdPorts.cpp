@@ -91,7 +91,7 @@ int ListPorts(CliOptions&, const std::vector<std::string>& args)
     }
     PrintData(Translate(msg::PortsHeader));
     for (int n = 1; n <= last; ++n) {
-        const std::string device = PortDevice(n);
+        const std::string device = SettingsPortDevice(n);
         if (device.empty())
             continue;
         const std::string key = "COM" + std::to_string(n);

@@ -64,7 +64,7 @@ public:
             return reading;
         }
         const bool read = link.ReadChipSignature();
-        reading.signature = link.lastSignature;
+        reading.signature = link.State().lastSignature;
         link.LeaveProgrammingMode();  // the chip leaves reset until the next look
         if (!read) {
             reading.kind = SocketReading::Kind::NoBoard;
@@ -81,7 +81,7 @@ public:
 private:
     std::string Problem(const LinkStatus& status)
     {
-        const SerialPort& port = session_.c.Session().serialPort;
+        const SerialPort& port = session_.c.Session().Port();
         if (!port.LastError().empty())
             return Text(msg::CannotOpen, port.DeviceName(), port.LastError());
         for (auto note = status.notes.rbegin(); note != status.notes.rend(); ++note)

@@ -33,11 +33,10 @@ struct Bench {
         c.Bench().Port().port = 1;
         sim::ResetSimBoards();
         port = std::string("sim:") + device + options;
-        SetPortOverride(1, port);
+        c.Bench().Ports().Override(1, port);
         std::string error;
         board = sim::SimBoardFor(port, index, error);
     }
-    ~Bench() { SetPortOverride(1, ""); }
     const LockFuseTable& Table() const { return LockFuseTableAt(DeviceAt(index).lockFuseTableIndex); }
     int Fuse(const char* name) const
     {

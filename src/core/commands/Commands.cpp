@@ -10,8 +10,8 @@ Commands::Commands(UserInterface& ui) : ui_(ui)
 {
     // Port N opens what the port map names for it; a plain "sim" simulates
     // the chip selected at the time it opens.
-    session_.serialPort.SetTransportFactory([this](int portNumber, std::string& deviceName) {
-        return MakeMappedTransport(portNumber, bench_.DeviceIndex(), deviceName);
+    session_.Port().SetTransportFactory([this](int portNumber, std::string& deviceName) {
+        return bench_.Ports().MakeTransport(portNumber, bench_.DeviceIndex(), deviceName);
     });
 }
 

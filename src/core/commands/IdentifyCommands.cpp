@@ -29,7 +29,7 @@ Result IdentifyCommands::ReadSignature()
 
     const DeviceRecord& device = bench_.SelectedDevice();
     const bool complete = session_.ReadChipSignature();
-    const std::array<int, 3> s = session_.lastSignature;
+    const std::array<int, 3> s = session_.State().lastSignature;
     if (!complete) {
         // The exchange broke off: the board stopped answering (a chip that
         // is not there still gives bytes, FF FF FF).
@@ -78,7 +78,7 @@ Result IdentifyCommands::ReadCalibration()
 
     std::vector<uint8_t> bytes;
     if (const int failed = session_.ReadCalibrationBytes(bytes); failed != 0) {
-        if (failed == LinkSession::kNotSent)
+        if (failed == BoardChannel::kNotSent)
             reporter_.Status(Translate(msg::ErrorReadingCalibrationBytes));
         session_.LeaveProgrammingMode();
         reporter_.Status(Translate(msg::ErrorReadingCalibrationBytes));

@@ -28,7 +28,7 @@ bool LockFuseCommands::OpenSession()
 {
     if (reporter_.Messages().Tell(session_.EnterProgrammingMode(bench_.Port().port, 0, bench_.Session())))
         return true;
-    session_.serialPort.Close();
+    session_.Port().Close();
     return false;
 }
 
@@ -51,7 +51,7 @@ Result LockFuseCommands::Read(LockFuseSettings& bits, const LockFuseReadRequest&
             reporter_.Message(Translate(readFailure));
             return false;
         }
-        const auto& sig = session_.lastSignature;
+        const auto& sig = session_.State().lastSignature;
         result.signature = sig;
         // A chip locked on purpose answers 00 01 02: that is the chip asked for.
         const ChipFit fit = JudgeChip(dev, sig);
@@ -109,7 +109,7 @@ Result LockFuseCommands::Read(LockFuseSettings& bits, const LockFuseReadRequest&
     };
     // Sends a read instruction; negative when it could not be sent or no byte came.
     auto readByte = [&](const auto& instruction) {
-        return session_.ChipQuery(instruction[0], instruction[1], instruction[2]);
+        return session_.Channel().ChipQuery(instruction[0], instruction[1], instruction[2]);
     };
 
     if (avr) {
@@ -223,8 +223,8 @@ Result LockFuseCommands::Write(const LockFuseSettings& settings, bool quiet, Loc
     // Sends a write instruction and takes its one-byte reply, after `waitMs`.
     // 0 acknowledged, 1 not sent, 2 no or a wrong reply.
     auto write = [&](const std::array<uint8_t, 4>& instr, int waitMs) {
-        const int reply = session_.Instruction(instr, waitMs);
-        if (reply == LinkSession::kNotSent)
+        const int reply = session_.Channel().Instruction(instr, waitMs);
+        if (reply == BoardChannel::kNotSent)
             return 1;
         return reply == board::kAck ? 0 : 2;
     };
@@ -310,8 +310,8 @@ Result LockFuseCommands::Write(const LockFuseSettings& settings, bool quiet, Loc
             for (int level = 1; level <= ClampLockMode(settings.lockMode); ++level) {
                 const std::array<uint8_t, 4> instr = {base[0], static_cast<uint8_t>(base[1] | level), base[2],
                                                       0xFF};
-                const int reply = session_.Instruction(instr);
-                if (reply == LinkSession::kNotSent) {
+                const int reply = session_.Channel().Instruction(instr);
+                if (reply == BoardChannel::kNotSent) {
                     error(msg::ConnectionError);
                     failed = true;
                 } else if (reply != board::kAck) {

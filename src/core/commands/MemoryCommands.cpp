@@ -73,7 +73,7 @@ bool MemoryCommands::OpenSession(int speedIndex)
     if (reporter_.Messages().Tell(
             session_.EnterProgrammingMode(bench_.Port().port, speedIndex, bench_.Session())))
         return true;
-    if (session_.serialPort.IsOpen())
+    if (session_.Port().IsOpen())
         session_.LeaveProgrammingMode();
     return false;
 }
@@ -94,6 +94,8 @@ void MemoryCommands::Epilogue(MemoryBuffer& b)
 WorkerContext MemoryCommands::WorkerContextFor(const ProjectSettings* project)
 {
     TransferSettings settings;
+    // Without a project, the device the session was opened for.
+    settings.device = session_.State().device;
     if (project) {
         settings.device = &DeviceAt(project->DeviceIndex);
         if (project->DelayByte)
@@ -104,7 +106,7 @@ WorkerContext MemoryCommands::WorkerContextFor(const ProjectSettings* project)
             settings.flashPageDelayMs = project->DelayPageValue;
         settings.writeErasedPages = project->NoSynchronization;
     }
-    return WorkerContext{session_, reporter_.Ui(), settings, bench_.Port().boardDelays};
+    return WorkerContext{session_.Channel(), reporter_.Ui(), settings, bench_.Port().boardDelays};
 }
 
 std::string MemoryCommands::ChipMismatchText(const std::array<int, 3>& s) const
@@ -172,7 +174,7 @@ Result MemoryCommands::CheckChip(const ChipCheckRequest& request)
     reporter_.Status(Translate(msg::CheckingSignature));
     if (!reporter_.Messages().Tell(session_.EnterProgrammingMode(bench_.Port().port, 0, bench_.Session()))) {
         // The session has said why.
-        if (session_.serialPort.IsOpen())
+        if (session_.Port().IsOpen())
             session_.LeaveProgrammingMode();
         result.text = Translate(msg::ConnectionErrorWhileVerifying);
         return result;
@@ -185,13 +187,13 @@ Result MemoryCommands::CheckChip(const ChipCheckRequest& request)
         result.text = Translate(msg::ConnectionErrorWhileVerifying);
         return result;
     }
-    const std::array<int, 3> s = session_.lastSignature;
+    const std::array<int, 3> s = session_.State().lastSignature;
     return DecideOnChip(device, s, JudgeChip(device, s), request.use, request.otherChip);
 }
 
 Result MemoryCommands::CheckChipOpenedByErase(const DeviceRecord& device, OtherChip otherChip)
 {
-    const std::array<int, 3> s = session_.lastSignature;
+    const std::array<int, 3> s = session_.State().lastSignature;
     return DecideOnChip(device, s, JudgeChip(device, s), ChipUse::Write, otherChip);
 }
 
@@ -203,7 +205,7 @@ std::string MemoryCommands::TakeCounterNumber(bool eeprom)
     const char* name = eeprom ? "EEPROM" : "Flash";
     const int32_t address = eeprom ? p.AutoIncAddress : p.AutoIncAddressFlash;
     // A simulated board keeps its numbers apart from the real ones.
-    const bool simulated = IsSimPortName(session_.serialPort.DeviceFor(bench_.Port().port - 1));
+    const bool simulated = IsSimPortName(session_.Port().DeviceFor(bench_.Port().port - 1));
     const std::string base = simulated ? SimulatedCounterBase(p.ProjectFile) : p.ProjectFile;
     const TakenNumber t = TakeSerialNumber(base, name, bench_.Buffer(eeprom), address, 10000,
                                            SerialFormatFromKey(p.SerialNumberFormat));
@@ -455,7 +457,7 @@ Result MemoryCommands::Program(const ProgramRequest& request)
             session_.LeaveProgrammingMode();
             return result;
         }
-        const std::array<int, 3> s = session_.lastSignature;
+        const std::array<int, 3> s = session_.State().lastSignature;
         ChipFit fit = JudgeChip(d, s);
         if (d.interfaceKind != kInterfaceAvr && fit != ChipFit::Locked)
             fit = ChipFit::Matches;
@@ -478,7 +480,7 @@ Result MemoryCommands::Program(const ProgramRequest& request)
         }
         result.otherChipAccepted = check.otherChipAccepted;
         if (eraseNow) {
-            if (!session_.EraseChip(d.interfaceKind == kInterfaceAvr)) {
+            if (!session_.Channel().EraseChip(d.interfaceKind == kInterfaceAvr)) {
                 session_.LeaveProgrammingMode();
                 reporter_.Message(Translate(msg::ConnectionError));
                 cursor.Restore();
@@ -509,14 +511,14 @@ Result MemoryCommands::Erase(const EraseRequest& request)
     bool ok = true;
     if (std::string_view(d.name) == "ATtiny26") {
         // This chip erases only after its first Flash byte has been written.
-        ok = session_.Instruction(board::kChipErase) == board::kAck;
+        ok = session_.Channel().Instruction(board::kChipErase) == board::kAck;
         if (ok)
             SleepMs(7);
-        ok = ok && session_.Instruction({board::kLoadProgramMemoryLow, 0x00, 0x00, 0xFF}) ==
+        ok = ok && session_.Channel().Instruction({board::kLoadProgramMemoryLow, 0x00, 0x00, 0xFF}) ==
                        board::kAck;
     }
     // Every chip kind takes the AVR's erase instruction here.
-    ok = ok && session_.EraseChip(true);
+    ok = ok && session_.Channel().EraseChip(true);
     if (!ok) {
         session_.LeaveProgrammingMode();
         reporter_.Message(Translate(msg::ConnectionError));
@@ -546,7 +548,7 @@ Result MemoryCommands::Erase(const EraseRequest& request)
         reporter_.Warning(Translate(msg::ErrorReadingSignature));
     } else {
         CloseSession();
-        const std::array<int, 3> s = session_.lastSignature;
+        const std::array<int, 3> s = session_.State().lastSignature;
         result.signature = s;
         std::string name;
         const int index = FindBySignature(s[0], s[1], s[2]);
@@ -592,7 +594,7 @@ Result MemoryCommands::Erase(const EraseRequest& request)
         const MessageId<0> id = signatureRead ? msg::DeviceErased : msg::ErasedSignatureNotChecked;
         reporter_.Say(result, Shown::Status, id);
     }
-    if (session_.serialPort.IsOpen())
+    if (session_.Port().IsOpen())
         CloseSession();
     return result;
 }
@@ -652,7 +654,7 @@ bool MemoryCommands::RefuseOpenBoardUpdate()
     const std::optional<std::string> name = session_.ProbeBoardName(port);
     if (!name || !IsOpenBoardName(*name))
         return false;
-    reporter_.Message(Text(msg::OpenBoardNoFirmwareUpdate, name->c_str(), PortDevice(port).c_str()));
+    reporter_.Message(Text(msg::OpenBoardNoFirmwareUpdate, name->c_str(), bench_.Ports().Device(port).c_str()));
     return true;
 }
 
@@ -668,7 +670,7 @@ Result MemoryCommands::UpdateFirmware(const std::string& imagePath)
     // This program carries no firmware for a real board: the user names the
     // image supplied with it. Only a simulated board has an image of its own.
     std::string path = imagePath;
-    if (path.empty() && IsSimPortName(PortDevice(port)))
+    if (path.empty() && IsSimPortName(bench_.Ports().Device(port)))
         path = SimulatorFirmwareImage();
     if (path.empty()) {
         const std::optional<std::string> chosen = ui.AskFileName(FileRequest::FirmwareImage, false, "");
@@ -700,9 +702,9 @@ Result MemoryCommands::UpdateFirmware(const std::string& imagePath)
     // the "unknown version" text the read left behind.
     std::string current;
     if (!ReadBoardInfo(&current)) {
-        if (session_.bootloaderDetected)
+        if (session_.State().bootloaderDetected)
             current = Translate(msg::NotProgrammed);
-        else if (!session_.versionConflict)
+        else if (!session_.State().versionConflict)
             current.clear();
     }
     reporter_.Message(Translate(msg::DetachThenAttachPower));
@@ -715,14 +717,14 @@ Result MemoryCommands::UpdateFirmware(const std::string& imagePath)
 
     WaitCursor cursor(ui);
     if (!reporter_.Messages().Tell(session_.ConnectAndIdentify(port, true, false))) {
-        session_.serialPort.Close();
+        session_.Port().Close();
         result.failure = FailureClass::NoBoard;
         return result;
     }
     ZI1SelfProgram op(WorkerContextFor(nullptr));
     op.image = &image->bytes;
     const int r = RunOperation(reporter_, op);
-    session_.CloseWithEscape();
+    session_.Channel().CloseWithEscape();
     if (r == 0) {
         reporter_.Status(Translate(msg::VersionSuccessfullyUpdated));
         if (!ReadBoardInfo(nullptr)) {

@@ -29,7 +29,7 @@ ProductionRun::ProductionRun(Workbench& bench, LinkSession& session, Reporter& r
     if (path_.empty())
         return;
     record_.time = IsoTimeNow();
-    record_.port = PortDevice(bench.Port().port);
+    record_.port = bench.Ports().Device(bench.Port().port);
     record_.device = bench.SelectedDevice().name;
     reporter.Messages().ClearLastReport();
     if (bench.Port().port != 0 && board == Board::Ask)
@@ -37,8 +37,8 @@ ProductionRun::ProductionRun(Workbench& bench, LinkSession& session, Reporter& r
     record_.lot = lot;
         ReadIdentities();
     // The device the port opened, as the serial layer named it.
-    if (!session.serialPort.DeviceName().empty())
-        record_.port = session.serialPort.DeviceName();
+    if (!session.Port().DeviceName().empty())
+        record_.port = session.Port().DeviceName();
 }
 
 void ProductionRun::ReadIdentities()
@@ -54,11 +54,11 @@ void ProductionRun::ReadIdentities()
     // The chip as it is before the run: its signature and calibration bytes,
     // in one session at the base speed.
     if (!reporter_.Messages().Tell(session_.EnterProgrammingMode(port, 0, bench_.Session()))) {
-        session_.serialPort.Close();
+        session_.Port().Close();
         return;
     }
     if (session_.ReadChipSignature()) {
-        const auto& sig = session_.lastSignature;
+        const auto& sig = session_.State().lastSignature;
         const uint8_t s[3] = {static_cast<uint8_t>(sig[0]), static_cast<uint8_t>(sig[1]),
                               static_cast<uint8_t>(sig[2])};
         record_.signature = HexBytes(s, 3);

@@ -12,6 +12,7 @@
 #include "core/buffers/ProjectSettings.h"
 #include "core/devices/DeviceTable.h"
 #include "core/link/LinkSession.h"
+#include "core/link/PortMap.h"
 
 namespace zelko {
 
@@ -54,12 +55,17 @@ public:
     PortChoice& Port() { return port_; }
     const PortChoice& Port() const { return port_; }
 
+    // Which device each port number opens, with this front end's overrides.
+    PortMap& Ports() { return ports_; }
+    const PortMap& Ports() const { return ports_; }
+
 private:
     MemoryBuffer flash_;
     MemoryBuffer eeprom_;
     BufferOwner* owner_;
     ProjectSettings project_;
     PortChoice port_;
+    PortMap ports_;
 };
 
 }  // namespace zelko

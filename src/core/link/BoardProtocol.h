@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The ZI1 board's command bytes, the replies the program relies on, and the
-// chips' serial-programming instructions the board passes on. This header and
-// LinkSession are the only places that spell them; everything else talks to
-// the board through LinkSession's helpers.
+// chips' serial-programming instructions the board passes on. This header,
+// BoardChannel and LinkSession are the only places that spell them; everything
+// else talks to the board through BoardChannel's helpers.
 #pragma once
 
 #include <array>

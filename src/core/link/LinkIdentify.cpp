@@ -25,18 +25,19 @@ bool ContainsBootloader(const std::string& name)
 
 namespace {
 
-// The three signature bytes into the session's lastSignature, byte i read
-// with the instruction `instructionFor(i)` gives.
+// The three signature bytes into `signature`, byte i read with the
+// instruction `instructionFor(i)` gives.
 template <typename InstructionFor>
-bool ReadSignatureWith(LinkSession& session, InstructionFor instructionFor)
+bool ReadSignatureWith(BoardChannel& channel, std::array<int, 3>& signature,
+                       InstructionFor instructionFor)
 {
-    session.lastSignature = {0xFF, 0xFF, 0xFF};
+    signature = {0xFF, 0xFF, 0xFF};
     for (int i = 0; i < 3; ++i) {
         const std::array<uint8_t, 3> c = instructionFor(static_cast<uint8_t>(i));
-        const int b = session.ChipQuery(c[0], c[1], c[2]);
+        const int b = channel.ChipQuery(c[0], c[1], c[2]);
         if (b < 0)
             return false;
-        session.lastSignature[static_cast<size_t>(i)] = b;
+        signature[static_cast<size_t>(i)] = b;
     }
     return true;
 }
@@ -45,7 +46,7 @@ bool ReadSignatureWith(LinkSession& session, InstructionFor instructionFor)
 
 bool LinkSession::ReadSignatureBytes()
 {
-    return ReadSignatureWith(*this, [](uint8_t i) {
+    return ReadSignatureWith(channel_, state_.lastSignature, [](uint8_t i) {
         return std::array<uint8_t, 3>{board::kReadSignatureByte, 0x00, i};
     });
 }
@@ -54,13 +55,13 @@ bool LinkSession::ReadChipSignature()
 {
     // The AT89S chips have an instruction of their own; the AT89S8253 keeps
     // its signature at other addresses.
-    switch (CurrentDevice ? CurrentDevice->interfaceKind : kInterfaceAvr) {
+    switch (state_.device ? state_.device->interfaceKind : kInterfaceAvr) {
     case kInterfaceAt89s:
-        return ReadSignatureWith(*this, [](uint8_t i) {
+        return ReadSignatureWith(channel_, state_.lastSignature, [](uint8_t i) {
             return std::array<uint8_t, 3>{board::kAt89sReadSignature, i, 0x00};
         });
     case kInterfaceAt89s8253:
-        return ReadSignatureWith(*this, [](uint8_t i) {
+        return ReadSignatureWith(channel_, state_.lastSignature, [](uint8_t i) {
             return std::array<uint8_t, 3>{board::kAt89sReadSignature, 0x00,
                                           static_cast<uint8_t>(0x30 + i)};
         });
@@ -73,21 +74,21 @@ int LinkSession::CheckTargetSignature(const DeviceRecord& expected)
 {
     if (!ReadSignatureBytes())
         return -1;
-    if (IsLockedSignature(lastSignature[0], lastSignature[1], lastSignature[2]))
+    if (IsLockedSignature(state_.lastSignature[0], state_.lastSignature[1], state_.lastSignature[2]))
         return 2;
     // Several records share a signature (the ATA parts and the ATmega they are
     // built on): the chip matches when it carries the selected record's own
     // signature, whichever record the table lists first.
-    const auto& s = lastSignature;
+    const auto& s = state_.lastSignature;
     return SignatureBelongsTo(expected, s[0], s[1], s[2]) ? 0 : 1;
 }
 
 int LinkSession::ReadCalibrationBytes(std::vector<uint8_t>& out)
 {
     out.clear();
-    const int count = CurrentDevice ? std::clamp(CurrentDevice->calibrationCount, 0, 4) : 0;
+    const int count = state_.device ? std::clamp(state_.device->calibrationCount, 0, 4) : 0;
     for (int j = 0; j < count; ++j) {
-        const int b = ChipQuery(board::kReadCalibrationByte, 0x00, static_cast<uint8_t>(j));
+        const int b = channel_.ChipQuery(board::kReadCalibrationByte, 0x00, static_cast<uint8_t>(j));
         if (b < 0)
             return b;
         out.push_back(static_cast<uint8_t>(b));
@@ -119,44 +120,44 @@ LinkStatus LinkSession::ReadBoardInfo(int port, std::string* nameOut,
 
     // The two failures before a name came end without the escape byte, but
     // the port never stays open.
-    if (!Send({board::kBoardName})) {
-        serialPort.Close();
+    if (!channel_.Send({board::kBoardName})) {
+        channel_.Port().Close();
         status.Status(msg::ConnectionError);
         status.Box(msg::ConnectionError);
         return status.Fail(LinkFailure::ConnectionError);
     }
     SleepMs(50);
-    const uint8_t* r = serialPort.Receive(1);
+    const uint8_t* r = channel_.Port().Receive(1);
     if (!r || r[0] == 0) {
-        serialPort.Close();
+        channel_.Port().Close();
         status.Status(msg::ErrorReadingVersion);
         status.Box(msg::ErrorReadingVersion);
         return status.Fail(LinkFailure::BoardNameUnread);
     }
     const size_t length = r[0];
     SleepMs(50);
-    r = serialPort.Receive(length + 1);
+    r = channel_.Port().Receive(length + 1);
     if (!r || r[length] != board::kAck) {
         status.Status(msg::ErrorReadingVersion);
         status.Box(msg::ErrorReadingVersion);
-        CloseWithEscape();
+        channel_.CloseWithEscape();
         return status.Fail(LinkFailure::BoardNameUnread);
     }
     const std::string name(reinterpret_cast<const char*>(r), length);
     if (!updateMode && ContainsBootloader(name)) {
         status.Box(msg::ProgrammerNoFirmwareShould);
-        CloseWithEscape();
+        channel_.CloseWithEscape();
         return status.Fail(LinkFailure::BootloaderBoard);
     }
 
     LinkNote identity{LinkNote::Shown::Status, 0, {}, name};
-    if (!Send({board::kBoardSerial})) {
+    if (!channel_.Send({board::kBoardSerial})) {
         status.Box(msg::ErrorReadingSerialNumber);
     } else {
-        r = serialPort.Receive(6);
+        r = channel_.Port().Receive(6);
         if (!r || r[5] != board::kAck) {
             status.Box(msg::ErrorReadingSerialNumber);
-            CloseWithEscape();
+            channel_.CloseWithEscape();
             return status.Fail(LinkFailure::SerialUnread);
         }
         if (serialOut)
@@ -167,7 +168,7 @@ LinkStatus LinkSession::ReadBoardInfo(int port, std::string* nameOut,
         for (int i = 0; i < 5; ++i)
             identity.args.emplace_back(long{r[i]});
     }
-    if (!CloseWithEscape())
+    if (!channel_.CloseWithEscape())
         status.Box(msg::WarningIncorrectDisconnection);
     status.notes.push_back(std::move(identity));
     if (nameOut)

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The link session: opening and closing a programming session, the board-only
-// connection, the firmware-version rules, and the protocol helpers.
+// connection and the firmware-version rules.
 #include "core/link/LinkSession.h"
 
 #include <chrono>
@@ -29,107 +29,6 @@ constexpr int kQuietMs = 30;
 
 }  // namespace
 
-// ---- Protocol helpers -------------------------------------------------------
-
-bool LinkSession::Send(std::initializer_list<uint8_t> bytes)
-{
-    return serialPort.SendBytes(bytes.size(), bytes.begin());
-}
-
-bool LinkSession::Send(const uint8_t* data, size_t n)
-{
-    return serialPort.SendBytes(n, data);
-}
-
-int LinkSession::ReceiveReply()
-{
-    const uint8_t* r = serialPort.Receive(1);
-    return r ? r[0] : kNoReply;
-}
-
-bool LinkSession::Command(std::initializer_list<uint8_t> bytes, int waitMs)
-{
-    if (!Send(bytes))
-        return false;
-    if (waitMs > 0)
-        SleepMs(waitMs);
-    return ReceiveReply() == board::kAck;
-}
-
-bool LinkSession::CommandBytewise(std::initializer_list<uint8_t> bytes)
-{
-    for (uint8_t b : bytes)
-        if (!serialPort.SendByte(b))
-            return false;
-    return ReceiveReply() == board::kAck;
-}
-
-const uint8_t* LinkSession::Query(std::initializer_list<uint8_t> bytes, size_t n)
-{
-    if (!Send(bytes))
-        return nullptr;
-    return serialPort.Receive(n);
-}
-
-int LinkSession::Instruction(const board::Instruction& instruction, int waitMs)
-{
-    const uint8_t frame[5] = {board::kInstruction, instruction[0], instruction[1], instruction[2],
-                              instruction[3]};
-    if (!Send(frame, sizeof frame))
-        return kNotSent;
-    if (waitMs > 0)
-        SleepMs(waitMs);
-    return ReceiveReply();
-}
-
-int LinkSession::ChipQuery(uint8_t b1, uint8_t b2, uint8_t b3)
-{
-    if (!Send({board::kChipQuery, b1, b2, b3}))
-        return kNotSent;
-    return ReceiveReply();
-}
-
-bool LinkSession::LoadExtendedAddress(int offset)
-{
-    const int reply = Instruction(
-        {board::kLoadExtendedAddress, 0x00, static_cast<uint8_t>((offset >> 17) & 0xFF), 0x00});
-    return reply != kNotSent;  // the chip's echo carries nothing we need
-}
-
-bool LinkSession::SetTiming(uint8_t code)
-{
-    return Command({board::kTiming, code});
-}
-
-LinkSession::BlockReply LinkSession::WriteBlock(uint8_t writeCommand, const uint8_t* data,
-                                                size_t n)
-{
-    std::array<uint8_t, 2 + 255> packet{};
-    if (n > 255)
-        return BlockReply::Failed;
-    packet[0] = writeCommand;
-    packet[1] = static_cast<uint8_t>(n);
-    std::memcpy(packet.data() + 2, data, n);
-    if (!Send(packet.data(), n + 2))
-        return BlockReply::Failed;
-    const int reply = ReceiveReply();
-    if (reply == board::kAck)
-        return BlockReply::Acknowledged;
-    return reply == board::kPollFailed ? BlockReply::PollingFailed : BlockReply::Failed;
-}
-
-bool LinkSession::EraseChip(bool avr)
-{
-    const board::Instruction& erase = avr ? board::kChipErase : board::kNonAvrChipEraseInstruction;
-    const uint8_t command = avr ? board::kInstruction : board::kNonAvrChipErase;
-    const uint8_t frame[5] = {command, erase[0], erase[1], erase[2], erase[3]};
-    if (!Send(frame, sizeof frame))
-        return false;
-    // The chip needs its erase time before it answers.
-    SleepMs(10);
-    return ReceiveReply() == board::kAck;
-}
-
 // ---- Sessions ---------------------------------------------------------------
 
 uint8_t LinkSession::SpiCode(int spiPeriod, const DeviceRecord& device)
@@ -154,13 +53,13 @@ LinkStatus LinkSession::OpenFailure(bool boxFirst) const
         status.Box(msg::ConnectionErrorCannotOpen);
     }
     // Which device failed to open, and why.
-    status.Status(msg::CannotOpen, {serialPort.DeviceName(), serialPort.LastError()});
+    status.Status(msg::CannotOpen, {channel_.Port().DeviceName(), channel_.Port().LastError()});
     return status.Fail(LinkFailure::OpenFailed);
 }
 
 bool LinkSession::OpenAtBaseSpeed(int port)
 {
-    return serialPort.Open(port - 1, 19200);
+    return channel_.Port().Open(port - 1, 19200);
 }
 
 LinkStatus LinkSession::ConnectionError()
@@ -177,7 +76,7 @@ LinkStatus LinkSession::Synchronise()
     // goes to it, and another program may use the port meanwhile.
     LinkStatus status = SynchroniseOnce();
     if (!status)
-        serialPort.Close();
+        channel_.Port().Close();
     return status;
 }
 
@@ -185,7 +84,7 @@ LinkStatus LinkSession::DiscardStaleInput()
 {
     // A board may still be sending the rest of a block to a program that was
     // stopped in the middle of it: those bytes answer nothing of ours.
-    if (serialPort.DiscardInput(kQuietMs, kDrainLimitMs))
+    if (channel_.Port().DiscardInput(kQuietMs, kDrainLimitMs))
         return {};
     LinkStatus status = ConnectionError();
     status.Status(msg::ProgrammerKeepsSendingData);
@@ -196,9 +95,9 @@ LinkStatus LinkSession::SynchroniseOnce()
 {
     if (LinkStatus quiet = DiscardStaleInput(); !quiet)
         return quiet;
-    if (!Send({board::kSync}))
+    if (!channel_.Send({board::kSync}))
         return AbortSession();
-    const uint8_t* reply = serialPort.Receive(1);
+    const uint8_t* reply = channel_.Port().Receive(1);
     if (!reply)
         return ConnectionError();
     int r = reply[0];
@@ -210,13 +109,13 @@ LinkStatus LinkSession::SynchroniseOnce()
         SleepMs(150);
         if (LinkStatus quiet = DiscardStaleInput(); !quiet)
             return quiet;
-        if (!Send({board::kSync}))
+        if (!channel_.Send({board::kSync}))
             return AbortSession();
-        r = ReceiveReply();
+        r = channel_.ReceiveReply();
         // Discard whatever else the board has to say, but not for ever.
         const auto start = std::chrono::steady_clock::now();
         int drained = 0;
-        while (serialPort.Receive(1)) {
+        while (channel_.Port().Receive(1)) {
             ++drained;
             const auto elapsed = std::chrono::steady_clock::now() - start;
             if (drained >= kDrainLimitBytes || elapsed >= std::chrono::milliseconds(kDrainLimitMs)) {
@@ -225,7 +124,7 @@ LinkStatus LinkSession::SynchroniseOnce()
                 return status.Fail(LinkFailure::LineNotQuiet);
             }
         }
-        if (r == kNoReply)
+        if (r == BoardChannel::kNoReply)
             return ConnectionError();
     }
     if (!isReady(r)) {
@@ -239,12 +138,12 @@ LinkStatus LinkSession::SynchroniseOnce()
 
 int LinkSession::ModePacketReply(int speedIndex, int waitMs)
 {
-    if (!Send({board::kMode, static_cast<uint8_t>(speedIndex), spiCode_,
+    if (!channel_.Send({board::kMode, static_cast<uint8_t>(speedIndex), spiCode_,
                static_cast<uint8_t>(polling_ ? 1 : 0)}))
-        return kNotSent;
+        return BoardChannel::kNotSent;
     if (waitMs > 0)
         SleepMs(waitMs);
-    return ReceiveReply();
+    return channel_.ReceiveReply();
 }
 
 LinkStatus LinkSession::EnterProgrammingMode(int port, int speedIndex,
@@ -256,9 +155,9 @@ LinkStatus LinkSession::EnterProgrammingMode(int port, int speedIndex,
         // polling mode needs a session of its own.
         // The board's address pointer is where the last command left it: it
         // starts at 0 again, as in a fresh session.
-        if (held_ && serialPort.IsOpen() && port == sessionPort_ && settings.device == CurrentDevice &&
+        if (held_ && channel_.Port().IsOpen() && port == sessionPort_ && settings.device == state_.device &&
             SpiCode(settings.spiPeriod, *settings.device) == spiCode_ && settings.polling == polling_) {
-            if (!CommandBytewise({board::kSetAddress, 0x00, 0x00}))
+            if (!channel_.CommandBytewise({board::kSetAddress, 0x00, 0x00}))
                 return AbortSession();
             return {};
         }
@@ -268,10 +167,10 @@ LinkStatus LinkSession::EnterProgrammingMode(int port, int speedIndex,
     // signature check included), since it is not opened again.
     if (held_ && heldSpeed_ >= 0)
         speedIndex = heldSpeed_;
-    bootloaderDetected = false;
-    versionConflict = false;
-    CurrentDevice = settings.device;
-    const DeviceRecord& device = *CurrentDevice;
+    state_.bootloaderDetected = false;
+    state_.versionConflict = false;
+    state_.device = settings.device;
+    const DeviceRecord& device = *state_.device;
     spiCode_ = SpiCode(settings.spiPeriod, device);
     polling_ = settings.polling;
 
@@ -279,13 +178,13 @@ LinkStatus LinkSession::EnterProgrammingMode(int port, int speedIndex,
         return OpenFailure(false);
     // What the open found out about the adapter (its low-latency mode), once
     // a run for each device: a status line, so that the log keeps it too.
-    const std::string openNote = serialPort.OpenNote();
+    const std::string openNote = channel_.Port().OpenNote();
     SleepMs(50);
     if (LinkStatus sync = Synchronise(); !sync)
         return sync;
 
     SleepMs(50);
-    const uint8_t* v = Query({board::kVersion}, 3);
+    const uint8_t* v = channel_.Query({board::kVersion}, 3);
     if (!v)
         return AbortSession();
     const std::array<char, 3> version{static_cast<char>(v[0]), static_cast<char>(v[1]),
@@ -295,8 +194,8 @@ LinkStatus LinkSession::EnterProgrammingMode(int port, int speedIndex,
         return check;
     }
 
-    if (!CommandBytewise({board::kSelectDevice, static_cast<uint8_t>(device.deviceCode)}) ||
-        !CommandBytewise({board::kSetAddress, 0x00, 0x00}))
+    if (!channel_.CommandBytewise({board::kSelectDevice, static_cast<uint8_t>(device.deviceCode)}) ||
+        !channel_.CommandBytewise({board::kSetAddress, 0x00, 0x00}))
         return AbortSession();
     LinkStatus status;
     if (!openNote.empty())
@@ -306,7 +205,7 @@ LinkStatus LinkSession::EnterProgrammingMode(int port, int speedIndex,
     // the speed and stays as it is. Once its name confirms it, the session
     // runs at 115200 instead of failing. A ZI1 board never answers so.
     if (reply == board::kSpeedRefused && speedIndex > kOpenBoardMaxSpeedIndex) {
-        const std::optional<std::string> name = QueryBoardName();
+        const std::optional<std::string> name = channel_.QueryBoardName();
         if (name && IsOpenBoardName(*name)) {
             if (!speedCapTold_) {
                 status.Status(msg::OpenBoardSpeedCapped,
@@ -325,9 +224,9 @@ LinkStatus LinkSession::EnterProgrammingMode(int port, int speedIndex,
 
     if (speedIndex != 0) {
         // The board now listens at the new speed.
-        serialPort.Close();
+        channel_.Port().Close();
         SleepMs(45);
-        if (!serialPort.Open(port - 1, SerialPort::BaudForIndex(speedIndex))) {
+        if (!channel_.Port().Open(port - 1, SerialPort::BaudForIndex(speedIndex))) {
             status.Append(OpenFailure(true));
             return status;
         }
@@ -335,24 +234,24 @@ LinkStatus LinkSession::EnterProgrammingMode(int port, int speedIndex,
     }
 
     if (device.interfaceKind == kInterfaceAt89s || device.interfaceKind == kInterfaceAt89s8253) {
-        if (!Query({board::kAt89sPrepare}, 1)) {
+        if (!channel_.Query({board::kAt89sPrepare}, 1)) {
             status.Append(AbortSession());
             return status;
         }
         // An AT89S answers the enable instruction differently by type; the
         // board has already prepared it, so the answer is not judged.
-        Instruction(board::kProgrammingEnable);
+        channel_.Instruction(board::kProgrammingEnable);
     } else {
         const int strobe = settings.resetStrobeMs;
         status.Status(msg::ResetStrobeMs, {static_cast<long>(strobe)});
-        bool ok = Command({board::kResetPrepare}) && Command({board::kResetLow});
+        bool ok = channel_.Command({board::kResetPrepare}) && channel_.Command({board::kResetLow});
         if (ok) {
             SleepMs(strobe);
-            ok = Command({board::kResetHigh});
+            ok = channel_.Command({board::kResetHigh});
         }
         if (ok) {
             SleepMs(strobe);
-            ok = Command({board::kResetLow});
+            ok = channel_.Command({board::kResetLow});
         }
         if (!ok) {
             status.Status(msg::ConnectionError);
@@ -361,7 +260,7 @@ LinkStatus LinkSession::EnterProgrammingMode(int port, int speedIndex,
             return status.Fail(LinkFailure::ResetFailed);
         }
         SleepMs(10);
-        if (Instruction(board::kProgrammingEnable) < 0) {
+        if (channel_.Instruction(board::kProgrammingEnable) < 0) {
             status.Append(AbortSession());
             return status;
         }
@@ -375,7 +274,7 @@ LinkStatus LinkSession::EnterProgrammingMode(int port, int speedIndex,
 
 bool LinkSession::LeaveProgrammingMode()
 {
-    if (held_ && inProgrammingMode_ && serialPort.IsOpen())
+    if (held_ && inProgrammingMode_ && channel_.Port().IsOpen())
         return true;
     return EndProgrammingMode();
 }
@@ -384,7 +283,7 @@ bool LinkSession::ReleaseSession()
 {
     held_ = false;
     heldSpeed_ = -1;
-    if (inProgrammingMode_ && serialPort.IsOpen())
+    if (inProgrammingMode_ && channel_.Port().IsOpen())
         return EndProgrammingMode();
     inProgrammingMode_ = false;
     return true;
@@ -394,14 +293,14 @@ bool LinkSession::EndProgrammingMode()
 {
     inProgrammingMode_ = false;
     SleepMs(150);
-    if (!Command({board::kLeave})) {
-        serialPort.Close();
+    if (!channel_.Command({board::kLeave})) {
+        channel_.Port().Close();
         return false;
     }
     SleepMs(150);
     // Back to 19200 bit/s, the speed every session starts with.
     const bool ok = ModePacketReply(0, 0) == board::kAck;
-    serialPort.Close();
+    channel_.Port().Close();
     return ok;
 }
 
@@ -409,8 +308,8 @@ LinkStatus LinkSession::ConnectAndIdentify(int port, bool openOnly, bool checkVe
 {
     if (inProgrammingMode_)
         EndProgrammingMode();  // a board-only connection of its own
-    bootloaderDetected = false;
-    versionConflict = false;
+    state_.bootloaderDetected = false;
+    state_.versionConflict = false;
     if (!OpenAtBaseSpeed(port))
         return OpenFailure(false);
     SleepMs(50);
@@ -422,42 +321,29 @@ LinkStatus LinkSession::ConnectAndIdentify(int port, bool openOnly, bool checkVe
         return sync;
 
     auto fail = [&] {
-        CloseWithEscape();
+        channel_.CloseWithEscape();
         LinkStatus status;
         status.Status(msg::ConnectionError);
         status.Box(msg::ConnectionError);
         return status.Fail(LinkFailure::ConnectionError);
     };
     SleepMs(50);
-    if (!Send({board::kVersion}))
+    if (!channel_.Send({board::kVersion}))
         return fail();
     SleepMs(50);
-    const uint8_t* v = serialPort.Receive(3);
+    const uint8_t* v = channel_.Port().Receive(3);
     if (!v) {
-        boardVersion = {0, 0, 0};
+        state_.boardVersion = {0, 0, 0};
         return fail();
     }
-    boardVersion = {static_cast<char>(v[0]), static_cast<char>(v[1]), static_cast<char>(v[2])};
+    state_.boardVersion = {static_cast<char>(v[0]), static_cast<char>(v[1]), static_cast<char>(v[2])};
     if (checkVersion) {
-        if (LinkStatus check = CheckFirmwareVersion(boardVersion); !check) {
-            CloseWithEscape();
+        if (LinkStatus check = CheckFirmwareVersion(state_.boardVersion); !check) {
+            channel_.CloseWithEscape();
             return check;
         }
     }
     return {};
-}
-
-std::optional<std::string> LinkSession::QueryBoardName()
-{
-    if (!Send({board::kBoardName}))
-        return std::nullopt;
-    const int length = ReceiveReply();
-    if (length <= 0)
-        return std::nullopt;
-    const uint8_t* text = serialPort.Receive(static_cast<size_t>(length) + 1);
-    if (!text || text[length] != board::kAck)
-        return std::nullopt;
-    return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
 }
 
 std::optional<std::string> LinkSession::ProbeBoardName(int port)
@@ -465,22 +351,15 @@ std::optional<std::string> LinkSession::ProbeBoardName(int port)
     if (!OpenAtBaseSpeed(port))
         return std::nullopt;
     SleepMs(50);
-    std::optional<std::string> name = QueryBoardName();
-    CloseWithEscape();
+    std::optional<std::string> name = channel_.QueryBoardName();
+    channel_.CloseWithEscape();
     return name;
-}
-
-bool LinkSession::CloseWithEscape()
-{
-    const bool sent = Send({board::kEscape});
-    serialPort.Close();
-    return sent;
 }
 
 LinkStatus LinkSession::CheckFirmwareVersion(const std::array<char, 3>& version)
 {
-    bootloaderDetected = false;
-    versionConflict = false;
+    state_.bootloaderDetected = false;
+    state_.versionConflict = false;
     LinkStatus status;
     auto is = [&version](const char* text) { return std::memcmp(version.data(), text, 3) == 0; };
     if (is("err")) {
@@ -489,14 +368,14 @@ LinkStatus LinkSession::CheckFirmwareVersion(const std::array<char, 3>& version)
         return status.Fail(LinkFailure::FirmwareError);
     }
     if (is("ldr") || is("ld2")) {
-        bootloaderDetected = true;
+        state_.bootloaderDetected = true;
         status.Box(msg::VersionConflictUpdateFirmware);
         status.Status(msg::VersionConflictNeedUpdate);
         return status.Fail(LinkFailure::Bootloader);
     }
     if (version == kRequiredVersion)
         return status;
-    versionConflict = true;
+    state_.versionConflict = true;
     status.Box(msg::VersionConflictFWVersion, {long{version[0]}, long{version[1]}, long{version[2]},
                       long{kRequiredVersion[0]}, long{kRequiredVersion[1]},
                       long{kRequiredVersion[2]}});

@@ -13,8 +13,9 @@
 namespace zelko {
 namespace {
 
-std::mutex mapMutex;
-std::map<int, std::string> overrides;
+// The simulator's factory is registered once at start-up by the simulator
+// library, and read whenever a "sim" port opens, from any thread.
+std::mutex simFactoryMutex;
 
 SimTransportFactory& SimFactorySlot()
 {
@@ -62,23 +63,29 @@ bool IsSimPortName(const std::string& device)
 
 void RegisterSimTransportFactory(SimTransportFactory factory)
 {
-    std::lock_guard lock(mapMutex);
+    std::lock_guard lock(simFactoryMutex);
     SimFactorySlot() = std::move(factory);
 }
 
 const SimTransportFactory& SimFactory()
 {
-    std::lock_guard lock(mapMutex);
+    std::lock_guard lock(simFactoryMutex);
     return SimFactorySlot();
 }
 
-void SetPortOverride(int portNumber, const std::string& device)
+void PortMap::Override(int portNumber, const std::string& device)
 {
-    std::lock_guard lock(mapMutex);
     if (device.empty())
-        overrides.erase(portNumber);
+        overrides_.erase(portNumber);
     else
-        overrides[portNumber] = device;
+        overrides_[portNumber] = device;
+}
+
+std::string PortMap::Device(int portNumber) const
+{
+    if (auto it = overrides_.find(portNumber); it != overrides_.end())
+        return it->second;
+    return SettingsPortDevice(portNumber);
 }
 
 std::vector<std::string> DefaultSerialDevices()
@@ -102,13 +109,8 @@ std::vector<std::string> DefaultSerialDevices()
     return result;
 }
 
-std::string PortDevice(int portNumber)
+std::string SettingsPortDevice(int portNumber)
 {
-    {
-        std::lock_guard lock(mapMutex);
-        if (auto it = overrides.find(portNumber); it != overrides.end())
-            return it->second;
-    }
     if (portNumber < 1)
         return {};
     const std::string key = "COM" + std::to_string(portNumber);
@@ -132,7 +134,7 @@ std::unique_ptr<Transport> MakePortTransport(const std::string& device, int sele
     if (IsSimPortName(device)) {
         SimTransportFactory factory;
         {
-            std::lock_guard lock(mapMutex);
+            std::lock_guard lock(simFactoryMutex);
             factory = SimFactorySlot();
         }
         std::unique_ptr<Transport> t;
@@ -145,10 +147,10 @@ std::unique_ptr<Transport> MakePortTransport(const std::string& device, int sele
     return std::make_unique<PosixSerialTransport>(device);
 }
 
-std::unique_ptr<Transport> MakeMappedTransport(int portNumber, int selectedDevice,
-                                               std::string& deviceName)
+std::unique_ptr<Transport> PortMap::MakeTransport(int portNumber, int selectedDevice,
+                                                  std::string& deviceName) const
 {
-    const std::string device = PortDevice(portNumber);
+    const std::string device = Device(portNumber);
     if (device.empty())
         return nullptr;
     deviceName = device;

@@ -18,13 +18,13 @@
 
 namespace zelko {
 
-class LinkSession;
+class BoardChannel;
 struct DeviceRecord;
 
 // What the project sets for a transfer: the chip, and the byte and page
 // delays the user put in place of the chip's own (none: the chip's).
 struct TransferSettings {
-    const DeviceRecord* device = nullptr;  // null: the device of the open session
+    const DeviceRecord* device = nullptr;  // null: the default device
     std::optional<int> flashByteDelayMs;
     std::optional<int> eepromByteDelayMs;
     std::optional<int> flashPageDelayMs;
@@ -34,7 +34,7 @@ struct TransferSettings {
 
 // Everything an operation's worker may touch while it runs. The command that
 // starts the operation has opened the link; the worker exchanges bytes through
-// the link's protocol helpers but never opens or closes a session (the
+// the link's board channel but never opens or closes a session (the
 // firmware upload, on a board-only connection, may end it with its escape).
 // It shows its progress through the front end's progress view, whose calls
 // the front end carries out on its own thread (see app/UserInterface.h), and leaves
@@ -43,7 +43,7 @@ struct TransferSettings {
 // the program's state stays with the UI thread, which waits until the worker
 // ends.
 struct WorkerContext {
-    LinkSession& link;
+    BoardChannel& link;
     OperationView& ui;
     // The chip and delays of the run (none for the firmware upload, which
     // works without a chip).
@@ -105,7 +105,7 @@ protected:
     void MarkUserCancelled() { userCancelled_.store(true, std::memory_order_release); }
     bool CancelRequested() const { return cancelRequested_.load(std::memory_order_acquire); }
 
-    LinkSession& link_;
+    BoardChannel& link_;
     OperationView& ui_;
     const TransferSettings settings_;
     const std::array<int, 4> boardDelays_;

@@ -7,7 +7,7 @@
 #include "core/buffers/MemoryBuffer.h"
 #include "core/devices/DeviceTable.h"
 #include "core/link/Clock.h"
-#include "core/link/LinkSession.h"
+#include "core/link/BoardChannel.h"
 #include "core/operations/ZI1Operations.h"
 
 namespace zelko {
@@ -66,9 +66,9 @@ int ZI1ProgramData::RunPages(int count)
             for (int k = 0; k < 4; ++k) {
                 const auto reply = link_.WriteBlock(writeCommand, page.data() + k * quarter,
                                                     static_cast<size_t>(quarter));
-                if (reply != LinkSession::BlockReply::Acknowledged) {
+                if (reply != BoardChannel::BlockReply::Acknowledged) {
                     LinkError();
-                    return reply == LinkSession::BlockReply::PollingFailed ? kOpBoardCondition
+                    return reply == BoardChannel::BlockReply::PollingFailed ? kOpBoardCondition
                                                                            : kOpLinkError;
                 }
             }
@@ -77,7 +77,7 @@ int ZI1ProgramData::RunPages(int count)
             const int reply = link_.Instruction({board::kWriteProgramMemoryPage,
                                                  static_cast<uint8_t>((o >> 9) & 0xFF),
                                                  static_cast<uint8_t>((o >> 1) & 0xFF), 0x00});
-            if (reply == LinkSession::kNotSent)
+            if (reply == BoardChannel::kNotSent)
                 return LinkError();
             SleepMs(pageWriteMs);
             if (reply != board::kAck)
@@ -101,9 +101,9 @@ int ZI1ProgramData::RunBlocks(int count)
         const int o = 64 * i;
         const int n = std::min(64, count - o);
         const auto reply = link_.WriteBlock(writeCommand, b.Bytes().data() + o, static_cast<size_t>(n));
-        if (reply == LinkSession::BlockReply::PollingFailed)
+        if (reply == BoardChannel::BlockReply::PollingFailed)
             return kOpBoardCondition;  // the command reports the polling failure
-        if (reply != LinkSession::BlockReply::Acknowledged)
+        if (reply != BoardChannel::BlockReply::Acknowledged)
             return LinkError();
         b.SetStates(o, n, Programmed);
         if (CancelRequested())

@@ -9,7 +9,7 @@
 #include "core/buffers/MemoryBuffer.h"
 #include "core/devices/DeviceTable.h"
 #include "core/link/Clock.h"
-#include "core/link/LinkSession.h"
+#include "core/link/BoardChannel.h"
 #include "core/operations/ZI1Operations.h"
 
 namespace zelko {

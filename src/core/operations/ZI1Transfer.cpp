@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/devices/DeviceTable.h"
-#include "core/link/LinkSession.h"
+#include "core/link/BoardChannel.h"
 #include "core/operations/ZI1Operations.h"
 #include "core/text/MessageIds.h"
 
@@ -8,9 +8,7 @@ namespace zelko {
 
 const DeviceRecord& ZI1Transfer::Device() const
 {
-    if (settings_.device)
-        return *settings_.device;
-    return link_.CurrentDevice ? *link_.CurrentDevice : DeviceAt(kDefaultDeviceIndex);
+    return settings_.device ? *settings_.device : DeviceAt(kDefaultDeviceIndex);
 }
 
 int ZI1Transfer::LinkError()

@@ -33,7 +33,7 @@ TEST_F(IdentifyTest, RecognisedChipIsSelected)
     EXPECT_EQ(ui.LastStatus(), "Signature: 1E 93 07 - ATmega8/8A");
     EXPECT_EQ(c.Bench().DeviceIndex(), FindByName("ATmega8/8A"));
     EXPECT_TRUE(c.Bench().Project().Modified);
-    EXPECT_EQ(c.Session().lastSignature, (std::array<int, 3>{0x1E, 0x93, 0x07}));
+    EXPECT_EQ(c.Session().State().lastSignature, (std::array<int, 3>{0x1E, 0x93, 0x07}));
     EXPECT_TRUE(Sent("tx 35 30 00 00"));
     EXPECT_TRUE(Sent("tx 35 30 00 02"));
     EXPECT_TRUE(Boxes().empty());
@@ -62,7 +62,7 @@ TEST_F(IdentifyTest, ChipSharingTheSelectedRecordsSignatureKeepsTheSelection)
 
     line->trace.clear();
     line->OnWrites({"\x1E", "\x93", "\x0A"});
-    c.Session().serialPort.Open(0, 19200);
+    c.Session().Port().Open(0, 19200);
     EXPECT_EQ(c.Session().CheckTargetSignature(c.Bench().SelectedDevice()), 0);
 }
 
@@ -123,7 +123,7 @@ TEST_F(IdentifyTest, IncompleteSignatureIsReported)
     EXPECT_TRUE(Sent("tx 2D"));
     EXPECT_EQ(ui.LastStatus(), T(msg::ErrorReadingSignature));
     EXPECT_EQ(Boxes(), (std::vector<std::string>{T(msg::ErrorReadingSignature)}));
-    EXPECT_EQ(c.Session().lastSignature[2], 0xFF);
+    EXPECT_EQ(c.Session().State().lastSignature[2], 0xFF);
     EXPECT_EQ(ui.waitCursorDepth, 0);
 }
 
@@ -139,7 +139,7 @@ TEST_F(IdentifyTest, NoPortConfigured)
 
 TEST_F(IdentifyTest, CheckTargetSignatureOutcomes)
 {
-    ASSERT_TRUE(c.Session().serialPort.Open(0, 19200));
+    ASSERT_TRUE(c.Session().Port().Open(0, 19200));
     line->OnWrites({"\x1E", "\x93", "\x07"});
     EXPECT_EQ(c.Session().CheckTargetSignature(c.Bench().SelectedDevice()), 0);
     line->OnWrites({"\x1E", "\x90", "\x07"});
@@ -165,7 +165,7 @@ TEST_F(IdentifyTest, CalibrationBytesOfATwoByteChip)
     EXPECT_TRUE(Sent("tx 35 38 00 01"));
     EXPECT_EQ(Boxes(), (std::vector<std::string>{"Calibration bytes:\n\n    1 MHz: 0x5A\n    2 MHz: 0x4F"}));
     EXPECT_EQ(ui.LastStatus(), "Calibration bytes: 5A 4F");
-    EXPECT_FALSE(c.Session().serialPort.IsOpen());
+    EXPECT_FALSE(c.Session().Port().IsOpen());
     EXPECT_EQ(ui.waitCursorDepth, 0);
 }
 
@@ -189,7 +189,7 @@ TEST_F(IdentifyTest, MissingCalibrationByte)
     c.Identify().ReadCalibration();
     EXPECT_EQ(ui.LastStatus(), T(msg::ErrorReadingCalibrationBytes));
     EXPECT_EQ(Boxes(), (std::vector<std::string>{T(msg::ConnectionError)}));
-    EXPECT_FALSE(c.Session().serialPort.IsOpen());
+    EXPECT_FALSE(c.Session().Port().IsOpen());
     EXPECT_EQ(ui.waitCursorDepth, 0);
 }
 
@@ -202,7 +202,7 @@ TEST_F(IdentifyTest, ProgrammerInfoWithAFullLengthName)
     EXPECT_EQ(Boxes(), (std::vector<std::string>{
                            name + "\nVoltage: 3.3 ... 5.0 V\nSerial number: 01 02 03 04 05"}));
     EXPECT_EQ(line->Bytes(), (Trace{"tx 25", "tx 40", "tx 3F", "tx 4E", "tx 1B"}));
-    EXPECT_FALSE(c.Session().serialPort.IsOpen());
+    EXPECT_FALSE(c.Session().Port().IsOpen());
     EXPECT_EQ(ui.waitCursorDepth, 0);
 }
 
@@ -232,7 +232,7 @@ TEST_F(IdentifyTest, BoardInfoFailures)
         EXPECT_FALSE(c.Messages().Tell(c.Session().ReadBoardInfo(c.Bench().Port().port, &name, nullptr, false)));
         EXPECT_EQ(Boxes(), k.boxes);
         EXPECT_EQ(Sent("tx 1B"), k.escSent);
-        EXPECT_FALSE(c.Session().serialPort.IsOpen());
+        EXPECT_FALSE(c.Session().Port().IsOpen());
         EXPECT_EQ(name, T(msg::UnknownFirmwareVersion));
         EXPECT_EQ(ui.waitCursorDepth, 0);
     }

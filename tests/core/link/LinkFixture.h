@@ -22,7 +22,7 @@ class LinkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        line->Attach(c.Session().serialPort);
+        line->Attach(c.Session().Port());
         c.Bench().Port().port = 1;
         Select("ATmega8/8A");
     }

@@ -19,14 +19,14 @@ TEST_F(LinkTest, AvrSessionSendsTheExactSequenceWithItsPauses)
                                   "tx 34 AC 53 00 00"}));
     EXPECT_EQ(Statuses(), (std::vector<std::string>{"Reset strobe... (20 ms)", T(msg::ConnectionAccepted)}));
     EXPECT_TRUE(Boxes().empty());
-    EXPECT_EQ(c.Session().CurrentDevice, &DeviceAt(FindByName("ATmega8/8A")));
-    EXPECT_TRUE(c.Session().serialPort.IsOpen());
+    EXPECT_EQ(c.Session().State().device, &DeviceAt(FindByName("ATmega8/8A")));
+    EXPECT_TRUE(c.Session().Port().IsOpen());
 
     line->trace.clear();
     BoardLeave();
     EXPECT_TRUE(c.Session().LeaveProgrammingMode());
     EXPECT_EQ(line->trace, (Trace{"sleep 150", "tx 2D", "sleep 150", "tx 23 00 82 00", "close"}));
-    EXPECT_FALSE(c.Session().serialPort.IsOpen());
+    EXPECT_FALSE(c.Session().Port().IsOpen());
 }
 
 TEST_F(LinkTest, SpeedSwitchReopensAtTheNewSpeedAndLeavesAt19200)
@@ -39,7 +39,7 @@ TEST_F(LinkTest, SpeedSwitchReopensAtTheNewSpeedAndLeavesAt19200)
     auto at = std::find(line->trace.begin(), line->trace.end(), "tx 23 02 82 01");
     ASSERT_NE(at, line->trace.end());
     EXPECT_EQ(Trace(at, at + static_cast<long>(expected.size())), expected);
-    EXPECT_EQ(c.Session().serialPort.BaudRate(), 230400);
+    EXPECT_EQ(c.Session().Port().BaudRate(), 230400);
 
     line->trace.clear();
     BoardLeave();
@@ -136,11 +136,11 @@ TEST_F(LinkTest, FailedSynchronisationClosesThePort)
         line->babble = k.babble;
         line->perWrite.assign(k.replies.begin(), k.replies.end());
         EXPECT_FALSE(c.Messages().Tell(c.Session().EnterProgrammingMode(1, 0, c.Bench().Session())));
-        EXPECT_FALSE(c.Session().serialPort.IsOpen());
+        EXPECT_FALSE(c.Session().Port().IsOpen());
         line->replies.clear();
         line->perWrite.assign(k.replies.begin(), k.replies.end());
         EXPECT_FALSE(c.Messages().Tell(c.Session().ConnectAndIdentify(1, false, true)));
-        EXPECT_FALSE(c.Session().serialPort.IsOpen());
+        EXPECT_FALSE(c.Session().Port().IsOpen());
     }
 }
 
@@ -194,23 +194,23 @@ TEST_F(LinkTest, WrongFirmwareVersionsEndTheSession)
         else
             EXPECT_EQ(Boxes()[0], T(vc.box));
         EXPECT_EQ(Statuses(), (std::vector<std::string>{T(vc.status)}));
-        EXPECT_EQ(c.Session().bootloaderDetected, vc.bootloader);
-        EXPECT_EQ(c.Session().versionConflict, vc.conflict);
+        EXPECT_EQ(c.Session().State().bootloaderDetected, vc.bootloader);
+        EXPECT_EQ(c.Session().State().versionConflict, vc.conflict);
         EXPECT_FALSE(Sent("tx 26"));
         EXPECT_TRUE(Sent("tx 2D"));
-        EXPECT_FALSE(c.Session().serialPort.IsOpen());
+        EXPECT_FALSE(c.Session().Port().IsOpen());
     }
 }
 
 TEST_F(LinkTest, QuietVersionCheckStillFlagsButSaysNothing)
 {
     EXPECT_FALSE(c.Session().CheckFirmwareVersion({'1', '0', 'a'}).Ok());
-    EXPECT_TRUE(c.Session().versionConflict);
+    EXPECT_TRUE(c.Session().State().versionConflict);
     EXPECT_FALSE(c.Session().CheckFirmwareVersion({'l', 'd', 'r'}).Ok());
-    EXPECT_TRUE(c.Session().bootloaderDetected);
-    EXPECT_FALSE(c.Session().versionConflict);
+    EXPECT_TRUE(c.Session().State().bootloaderDetected);
+    EXPECT_FALSE(c.Session().State().versionConflict);
     EXPECT_TRUE(c.Session().CheckFirmwareVersion({'1', '0', 'c'}).Ok());
-    EXPECT_FALSE(c.Session().bootloaderDetected);
+    EXPECT_FALSE(c.Session().State().bootloaderDetected);
     EXPECT_TRUE(ui.Events().empty());
 }
 
@@ -232,7 +232,7 @@ TEST_F(LinkTest, AnyBadReplyInTheResetStrobeAborts)
         EXPECT_TRUE(Sent("tx 2D"));
         EXPECT_EQ(Statuses(), (std::vector<std::string>{"Reset strobe... (20 ms)", T(msg::ConnectionError)}));
         EXPECT_EQ(Boxes(), (std::vector<std::string>{T(msg::ConnectionError)}));
-        EXPECT_FALSE(c.Session().serialPort.IsOpen());
+        EXPECT_FALSE(c.Session().Port().IsOpen());
     }
 }
 
@@ -246,7 +246,7 @@ TEST_F(LinkTest, MissingAcknowledgementAbortsTheSession)
     EXPECT_TRUE(Sent("tx 2D"));
     EXPECT_EQ(Boxes(), (std::vector<std::string>{T(msg::ConnectionError)}));
     EXPECT_EQ(Statuses(), (std::vector<std::string>{T(msg::ConnectionError)}));
-    EXPECT_FALSE(c.Session().serialPort.IsOpen());
+    EXPECT_FALSE(c.Session().Port().IsOpen());
 }
 
 TEST_F(LinkTest, PortThatCannotOpenNamesDeviceAndReason)
@@ -269,7 +269,7 @@ TEST_F(LinkTest, ReopenFailureAtNewSpeedShowsBoxFirst)
     EXPECT_EQ(ui.Events()[0].kind, UiEvent::Box);
     EXPECT_EQ(ui.Events()[0].text, T(msg::ConnectionErrorCannotOpen));
     EXPECT_EQ(ui.Events()[1].text, T(msg::ConnectionError));
-    EXPECT_FALSE(c.Session().serialPort.IsOpen());
+    EXPECT_FALSE(c.Session().Port().IsOpen());
 }
 
 TEST_F(LinkTest, LeaveWithoutConfirmationClosesAndFails)
@@ -278,14 +278,14 @@ TEST_F(LinkTest, LeaveWithoutConfirmationClosesAndFails)
     ASSERT_TRUE(c.Messages().Tell(c.Session().EnterProgrammingMode(1, 0, c.Bench().Session())));
     line->OnWrites({"\r", "?"});
     EXPECT_FALSE(c.Session().LeaveProgrammingMode());
-    EXPECT_FALSE(c.Session().serialPort.IsOpen());
+    EXPECT_FALSE(c.Session().Port().IsOpen());
     // Nothing acknowledged the '-': the mode packet is not sent.
     HealthyAvrSession();
     ASSERT_TRUE(c.Messages().Tell(c.Session().EnterProgrammingMode(1, 0, c.Bench().Session())));
     line->trace.clear();
     EXPECT_FALSE(c.Session().LeaveProgrammingMode());
     EXPECT_EQ(line->Bytes(), (Trace{"tx 2D"}));
-    EXPECT_FALSE(c.Session().serialPort.IsOpen());
+    EXPECT_FALSE(c.Session().Port().IsOpen());
 }
 
 TEST_F(LinkTest, BoardOnlyConnectionReadsTheVersion)
@@ -294,12 +294,12 @@ TEST_F(LinkTest, BoardOnlyConnectionReadsTheVersion)
     ASSERT_TRUE(c.Messages().Tell(c.Session().ConnectAndIdentify(1, false, true)));
     EXPECT_EQ(line->trace, (Trace{"port 1", "open 19200", "sleep 50", "sleep 50", "tx 25",
                                   "sleep 50", "tx 40", "sleep 50"}));
-    EXPECT_EQ(c.Session().boardVersion, (std::array<char, 3>{'1', '0', 'c'}));
-    EXPECT_TRUE(c.Session().serialPort.IsOpen());
-    EXPECT_TRUE(c.Session().CloseWithEscape());
+    EXPECT_EQ(c.Session().State().boardVersion, (std::array<char, 3>{'1', '0', 'c'}));
+    EXPECT_TRUE(c.Session().Port().IsOpen());
+    EXPECT_TRUE(c.Session().Channel().CloseWithEscape());
     EXPECT_EQ(line->trace.back(), "close");
     EXPECT_EQ(line->trace[line->trace.size() - 2], "tx 1B");
-    EXPECT_FALSE(c.Session().CloseWithEscape());  // nothing open: the ESC cannot go out
+    EXPECT_FALSE(c.Session().Channel().CloseWithEscape());  // nothing open: the ESC cannot go out
 }
 
 TEST_F(LinkTest, BoardOnlyConnectionOpenOnlyAndQuietFailures)
@@ -314,7 +314,7 @@ TEST_F(LinkTest, BoardOnlyConnectionOpenOnlyAndQuietFailures)
     line->refuseOpen = false;
     line->OnWrites({"+", "ld2"});
     EXPECT_FALSE(c.Session().ConnectAndIdentify(1, false, true).Ok());
-    EXPECT_TRUE(c.Session().bootloaderDetected);
+    EXPECT_TRUE(c.Session().State().bootloaderDetected);
     EXPECT_TRUE(ui.Events().empty());
     EXPECT_EQ(line->trace.back(), "close");
 }
@@ -323,10 +323,10 @@ TEST_F(LinkTest, BoardOnlyConnectionWithoutVersionReply)
 {
     line->OnWrites({"+"});
     EXPECT_FALSE(c.Messages().Tell(c.Session().ConnectAndIdentify(1, false, true)));
-    EXPECT_EQ(c.Session().boardVersion, (std::array<char, 3>{0, 0, 0}));
+    EXPECT_EQ(c.Session().State().boardVersion, (std::array<char, 3>{0, 0, 0}));
     EXPECT_EQ(Boxes(), (std::vector<std::string>{T(msg::ConnectionError)}));
     EXPECT_TRUE(Sent("tx 1B"));
-    EXPECT_FALSE(c.Session().serialPort.IsOpen());
+    EXPECT_FALSE(c.Session().Port().IsOpen());
 }
 
 }  // namespace

@@ -22,8 +22,6 @@ protected:
     void TearDown() override
     {
         SetSleeper(nullptr);
-        for (int n : {5, 6, 7, 200})
-            SetPortOverride(n, "");
         SettingsStore().WriteString("Ports", "COM5", "");
         SettingsStore().WriteString("Ports", "COM6", "");
     }
@@ -32,17 +30,21 @@ protected:
 TEST_F(PortMapTest, OverrideThenSettingsThenDefaultList)
 {
     SettingsStore().WriteString("Ports", "COM5", "/dev/ttyUSB3");
-    EXPECT_EQ(PortDevice(5), "/dev/ttyUSB3");
-    SetPortOverride(5, "sim:ATtiny13/13A");
-    EXPECT_EQ(PortDevice(5), "sim:ATtiny13/13A");
-    SetPortOverride(5, "");
-    EXPECT_EQ(PortDevice(5), "/dev/ttyUSB3");
+    PortMap map;
+    EXPECT_EQ(map.Device(5), "/dev/ttyUSB3");
+    map.Override(5, "sim:ATtiny13/13A");
+    EXPECT_EQ(map.Device(5), "sim:ATtiny13/13A");
+    // Another front end's map (another gang board, a test) does not see it.
+    EXPECT_EQ(PortMap().Device(5), "/dev/ttyUSB3");
+    EXPECT_EQ(SettingsPortDevice(5), "/dev/ttyUSB3");
+    map.Override(5, "");
+    EXPECT_EQ(map.Device(5), "/dev/ttyUSB3");
 
     const std::vector<std::string> present = DefaultSerialDevices();
     for (size_t i = 0; i < present.size() && i < 4; ++i)
-        EXPECT_EQ(PortDevice(static_cast<int>(i) + 1), present[i]);
-    EXPECT_EQ(PortDevice(static_cast<int>(present.size()) + 1), "");
-    EXPECT_EQ(PortDevice(0), "");
+        EXPECT_EQ(map.Device(static_cast<int>(i) + 1), present[i]);
+    EXPECT_EQ(map.Device(static_cast<int>(present.size()) + 1), "");
+    EXPECT_EQ(map.Device(0), "");
 }
 
 TEST_F(PortMapTest, DefaultListIsOrderedByKindThenNumber)
@@ -96,7 +98,7 @@ TEST_F(PortMapTest, UnmappedPortAndBadSimulatorNameSayWhy)
     EXPECT_EQ(ui.waitCursorDepth, 0);
 
     ui.Clear();
-    SetPortOverride(7, "sim:NoSuchChip");
+    c.Bench().Ports().Override(7, "sim:NoSuchChip");
     EXPECT_FALSE(c.Messages().Tell(c.Session().EnterProgrammingMode(7, 0, c.Bench().Session())));
     EXPECT_EQ(ui.LastStatus().rfind("Cannot open sim:NoSuchChip: ", 0), 0u) << ui.LastStatus();
 }

@@ -121,7 +121,7 @@ public:
     void Connect(Commands& c) const
     {
         const std::string p = path;
-        c.Session().serialPort.SetTransportFactory([p](int, std::string& name) {
+        c.Session().Port().SetTransportFactory([p](int, std::string& name) {
             name = p;
             return std::unique_ptr<Transport>(new PosixSerialTransport(p));
         });

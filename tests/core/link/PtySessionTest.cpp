@@ -90,7 +90,7 @@ TEST_F(PtySession, SynchronisationVariants)
         SimSession s("ATmega8/8A", "firmware=0");
         EXPECT_FALSE(s.c.Messages().Tell(s.c.Session().EnterProgrammingMode(1, 0, s.c.Bench().Session())));
         EXPECT_EQ(s.Boxes(), (std::vector<std::string>{Translate(msg::ProgrammerNoFirmwareShould)}));
-        s.c.Session().serialPort.Close();
+        s.c.Session().Port().Close();
         s.sim.Stop();
         EXPECT_EQ(s.sim.HostBytes(), "25 25 ");  // asked once more, then nothing
     }
@@ -109,9 +109,9 @@ TEST_F(PtySession, FirmwareVersions)
         SimSession s("ATmega8/8A", std::string("version=") + version);
         EXPECT_FALSE(s.c.Messages().Tell(s.c.Session().EnterProgrammingMode(1, 0, s.c.Bench().Session())));
         EXPECT_EQ(s.Boxes(), (std::vector<std::string>{box}));
-        EXPECT_EQ(s.c.Session().bootloaderDetected, std::string(version) == "ld2");
-        EXPECT_EQ(s.c.Session().versionConflict, std::string(version) == "10b");
-        EXPECT_FALSE(s.c.Session().serialPort.IsOpen());
+        EXPECT_EQ(s.c.Session().State().bootloaderDetected, std::string(version) == "ld2");
+        EXPECT_EQ(s.c.Session().State().versionConflict, std::string(version) == "10b");
+        EXPECT_FALSE(s.c.Session().Port().IsOpen());
         s.sim.Stop();
         EXPECT_EQ(s.sim.HostBytes().substr(0, 9), "25 40 2D ");
     }

@@ -117,7 +117,7 @@ TEST_F(PtyPortTest, PortHeldByAnotherProcessCannotBeOpened)
     RecordingUi ui;
     Commands c(ui);
     const std::string path = pty.path;
-    c.Session().serialPort.SetTransportFactory([path](int, std::string& name) {
+    c.Session().Port().SetTransportFactory([path](int, std::string& name) {
         name = path;
         return std::unique_ptr<Transport>(new PosixSerialTransport(path));
     });

@@ -38,7 +38,7 @@ TEST(StaleInput, LeftoverBytesAreNotTakenForTheAnswer)
         SCOPED_TRACE(k.what);
         RecordingUi ui;
         Commands c{ui};
-        FakeBoardLink link(c.Session().serialPort);
+        FakeBoardLink link(c.Session().Port());
         FakeBoard& board = *link.board;
         board.leftover = k.atOpen;
         int syncs = 0;
@@ -61,7 +61,7 @@ TEST(StaleInput, LeftoverBytesAreNotTakenForTheAnswer)
         } else {
             EXPECT_EQ(boxes, std::vector<std::string>{Translate(msg::ProgrammerNoFirmwareShould)});
         }
-        c.Session().serialPort.Close();
+        c.Session().Port().Close();
     }
 }
 

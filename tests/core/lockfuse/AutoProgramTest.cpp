@@ -57,7 +57,7 @@ protected:
     void TearDown() override
     {
         SetSleeper(nullptr);
-        EXPECT_FALSE(c.Session().serialPort.IsOpen());
+        EXPECT_FALSE(c.Session().Port().IsOpen());
         EXPECT_EQ(ui.waitCursorDepth, 0);
         sim::ResetSimBoards();
     }
@@ -73,7 +73,7 @@ protected:
             spec += "," + options;
         c.Bench().Project().DeviceIndex = FindByName(device);
         EXPECT_GE(c.Bench().Project().DeviceIndex, 0) << device;
-        c.Session().serialPort.SetTransportFactory([this](int, std::string& name) {
+        c.Session().Port().SetTransportFactory([this](int, std::string& name) {
             name = spec;
             return sim::MakeSimTransport(spec, c.Bench().DeviceIndex());
         });
@@ -730,7 +730,7 @@ TEST_F(SimFixture, FailureAtEachStep)
         EXPECT_EQ(k.differs, !run.mismatches.empty());
         EXPECT_TRUE(c.Bench().Project().AutoIncrement);
         EXPECT_TRUE(c.Bench().Project().AutoIncrementFlash);
-        EXPECT_FALSE(c.Session().serialPort.IsOpen());
+        EXPECT_FALSE(c.Session().Port().IsOpen());
     }
 }
 
@@ -957,14 +957,14 @@ protected:
         c.Project().SaveProject((dir / "job.zelko").string());
         Commands run(ui2);
         run.Bench().Port().port = fresh.comPort;
-        run.Session().serialPort.SetTransportFactory([this, &run](int, std::string& name) {
+        run.Session().Port().SetTransportFactory([this, &run](int, std::string& name) {
             name = spec;
             return sim::MakeSimTransport(spec, run.Bench().DeviceIndex());
         });
         const Result result = run.AutoProgram().RunProject(
             project, {.quiet = quiet, .fuseConsent = quiet ? GuardConsent::Refuse : GuardConsent::Ask},
             run.Settings().Notice());
-        EXPECT_FALSE(run.Session().serialPort.IsOpen());
+        EXPECT_FALSE(run.Session().Port().IsOpen());
         lastOutcome = result.outcome;
         return result.Done();
     }
@@ -1304,7 +1304,7 @@ TEST_F(SimFixture, EveryDroppedReplyOfAWholeRun)
             ui.Clear();
             last = c.AutoProgram().Run({.quiet = false, .fuseConsent = GuardConsent::Ask});
             ++runs;
-            EXPECT_FALSE(c.Session().serialPort.IsOpen());
+            EXPECT_FALSE(c.Session().Port().IsOpen());
             EXPECT_EQ(ui.waitCursorDepth, 0);
             const std::string lastStatus = Statuses().back();
             bool stepFailed = lastStatus == Translate(msg::ErrorProgrammingLockBits);

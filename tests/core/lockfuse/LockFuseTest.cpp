@@ -42,7 +42,7 @@ protected:
     void SetUp() override
     {
         c.Bench().Port().port = 1;
-        c.Session().serialPort.SetTransportFactory([this](int, std::string& name) {
+        c.Session().Port().SetTransportFactory([this](int, std::string& name) {
             name = "fake";
             return std::make_unique<FakeTransport>(*active);
         });
@@ -52,7 +52,7 @@ protected:
     {
         SetSleeper(nullptr);
         // Every path leaves the port closed and the cursor as it found it.
-        EXPECT_FALSE(c.Session().serialPort.IsOpen());
+        EXPECT_FALSE(c.Session().Port().IsOpen());
         EXPECT_EQ(ui.waitCursorDepth, 0);
     }
 
@@ -586,7 +586,7 @@ TEST_F(LockFuseTest, EveryDroppedReplyEndsCleanly)
             board.dropReply = dropped.reply;
             ui.Clear();
             programAndRead();
-            EXPECT_FALSE(c.Session().serialPort.IsOpen());
+            EXPECT_FALSE(c.Session().Port().IsOpen());
             EXPECT_EQ(board.opens, board.closes);
             EXPECT_EQ(ui.waitCursorDepth, 0);
             // At most a few serial time-outs were waited.

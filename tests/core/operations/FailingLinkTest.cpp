@@ -61,7 +61,7 @@ TEST(FailingLinkTest, EachLostReplyOfAProgramFlash)
             EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
             ++runs;
 
-            EXPECT_FALSE(b.c.Session().serialPort.IsOpen());
+            EXPECT_FALSE(b.c.Session().Port().IsOpen());
             EXPECT_FALSE(b.c.Bench().Flash().Busy());
             EXPECT_EQ(b.ui.waitCursorDepth, 0);
             const auto boxes = b.ui.Texts(UiEvent::Box);

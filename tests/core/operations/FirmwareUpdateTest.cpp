@@ -23,8 +23,9 @@ const std::string kSimImage = std::string(ZELKO_DATA_DIR) + "/zi1-firmware.bin";
 // A port of the map that names a real serial device (the bench's board is
 // still the simulator behind it).
 struct RealPortName {
-    explicit RealPortName(int port) : port_(port) { SetPortOverride(port, "/dev/ttyUSB7"); }
-    ~RealPortName() { SetPortOverride(port_, ""); }
+    RealPortName(Commands& c, int port) : c_(c), port_(port) { c_.Bench().Ports().Override(port, "/dev/ttyUSB7"); }
+    ~RealPortName() { c_.Bench().Ports().Override(port_, ""); }
+    Commands& c_;
     int port_;
 };
 
@@ -37,13 +38,12 @@ TEST(FirmwareUpdateTest, ASimulatedBoardGetsTheSimulatorsImage)
     sim::ResetSimBoards();
     SetSleeper([](int) {});
     const std::string port = "sim:ATmega8/8A,firmware=0,bootloader=1";
-    SetPortOverride(9, port);
     test::RecordingUi ui;
     ui.answers = {true};
     Commands c(ui);
+    c.Bench().Ports().Override(9, port);
     c.Bench().Port().port = 9;
     last = c.Memory().UpdateFirmware({});
-    SetPortOverride(9, "");
     SetSleeper(nullptr);
 
     EXPECT_EQ(last.outcome, CommandOutcome::Done);
@@ -71,7 +71,7 @@ TEST(FirmwareUpdateTest, ARealBoardGetsOnlyTheImageTheUserNames)
     for (const bool named : {false, true}) {
         SCOPED_TRACE(named);
         SimBench<> b("firmware=0,bootloader=1");
-        RealPortName real(b.c.Bench().Port().port);
+        RealPortName real(b.c, b.c.Bench().Port().port);
         b.ui.answers = {true};
         if (named)
             b.ui.fileNames = {kSimImage};
@@ -136,7 +136,7 @@ TEST(FirmwareUpdateTest, BoardOutcomes)
         b.ui.answers = k.answers;
         last = b.c.Memory().UpdateFirmware(kSimImage);
         EXPECT_FALSE(last.Done());
-        EXPECT_FALSE(b.c.Session().serialPort.IsOpen());
+        EXPECT_FALSE(b.c.Session().Port().IsOpen());
         std::lock_guard lock(b.board->Mutex());
         if (k.answers.front()) {
             EXPECT_EQ(b.ui.LastStatus(), Translate(msg::ErrorWhileVersionUpdating));

@@ -243,7 +243,7 @@ TEST(MemoryCommandsTest, LengthQuestion)
             const auto& states = StatesOf(b.c.Bench().Eeprom());
             EXPECT_EQ(std::count(states.begin(), states.end(), Failed), 600);
         }
-        EXPECT_FALSE(b.c.Session().serialPort.IsOpen());
+        EXPECT_FALSE(b.c.Session().Port().IsOpen());
         EXPECT_FALSE(b.c.Bench().Eeprom().Busy());
     }
 }
@@ -300,7 +300,7 @@ TEST(MemoryCommandsTest, ChipErase)
             EXPECT_NE(std::string(expectedDevice), "ATmega8/8A");
         }
         EXPECT_STREQ(b.c.Bench().SelectedDevice().name, expectedDevice);
-        EXPECT_FALSE(b.c.Session().serialPort.IsOpen());
+        EXPECT_FALSE(b.c.Session().Port().IsOpen());
         EXPECT_EQ(b.ui.waitCursorDepth, 0);
     }
 }
@@ -378,7 +378,7 @@ TEST(MemoryCommandsTest, ChipCheckDecidesByUseAndPolicy)
         EXPECT_EQ(r.failure, k.failure);
         EXPECT_EQ(r.otherChipAccepted, k.otherChipAccepted);
         EXPECT_EQ(b.ui.Count(UiEvent::YesNo), k.questions);
-        EXPECT_FALSE(b.c.Session().serialPort.IsOpen());
+        EXPECT_FALSE(b.c.Session().Port().IsOpen());
         if (k.failure == F::WrongChip) {
             ASSERT_TRUE(r.signature);
             EXPECT_EQ(r.text, b.c.Memory().ChipMismatchText(*r.signature));
@@ -537,7 +537,7 @@ TEST(MemoryCommandsTest, ProgramFlashChecksTheSignature)
         if (!k.programmed && !k.answers.empty()) {
             EXPECT_EQ(b.ui.LastStatus(), Translate(msg::ProgrammingCancelled));
         }
-        EXPECT_FALSE(b.c.Session().serialPort.IsOpen());
+        EXPECT_FALSE(b.c.Session().Port().IsOpen());
     }
 }
 
@@ -609,7 +609,7 @@ TEST(MemoryCommandsTest, BlankCheckOnAFailingLink)
     EXPECT_EQ(b.ui.Texts(UiEvent::Box),
               (std::vector<std::string>{Translate(msg::ConnectionError), Translate(msg::ErrorCheckingFlash)}));
     EXPECT_EQ(b.ui.LastStatus(), Translate(msg::BlankCheckError));
-    EXPECT_FALSE(b.c.Session().serialPort.IsOpen());
+    EXPECT_FALSE(b.c.Session().Port().IsOpen());
 }
 
 // Presses Cancel as soon as the progress view shows.
@@ -650,7 +650,7 @@ TEST(MemoryCommandsTest, CancelledCommandsSaySo)
         EXPECT_EQ(last.outcome, CommandOutcome::Cancelled);
         EXPECT_FALSE(last.Done());
         EXPECT_EQ(b.ui.Count(UiEvent::Box), 0);
-        EXPECT_FALSE(b.c.Session().serialPort.IsOpen());
+        EXPECT_FALSE(b.c.Session().Port().IsOpen());
     }
 }
 
@@ -716,7 +716,7 @@ TEST(MemoryCommandsTest, RequestsAnswerTheirOwnQuestions)
             const auto& chip = b.board->Chip().Flash();
             EXPECT_FALSE(std::equal(image.begin(), image.end(), chip.begin()));
         }
-        EXPECT_FALSE(b.c.Session().serialPort.IsOpen());
+        EXPECT_FALSE(b.c.Session().Port().IsOpen());
     }
 }
 

@@ -117,7 +117,7 @@ TEST(OpenBoardTest, ARefusalWithoutTheOpenBoardsNameEndsTheSession)
         SimBench<> b(options);
         EXPECT_FALSE(b.c.Messages().Tell(b.c.Session().EnterProgrammingMode(b.c.Bench().Port().port, 2, b.c.Bench().Session())));
         EXPECT_EQ(b.ui.LastStatus(), Translate(msg::ConnectionError));
-        EXPECT_FALSE(b.c.Session().serialPort.IsOpen());
+        EXPECT_FALSE(b.c.Session().Port().IsOpen());
         std::lock_guard lock(b.board->Mutex());
         EXPECT_EQ(b.board->CommandCount('#'), 2);  // the refused one, then leaving
         EXPECT_EQ(b.board->CommandCount('Q'), 0);
@@ -131,10 +131,9 @@ TEST(OpenBoardTest, FirmwareUpdateExplainsTheBootloader)
 {
     Result last;
     SimBench<> b("open=1");
-    SetPortOverride(b.c.Bench().Port().port, "/dev/ttyUSB3");
+    b.c.Bench().Ports().Override(b.c.Bench().Port().port, "/dev/ttyUSB3");
     b.ui.answers = {true};
     last = b.c.Memory().UpdateFirmware({});
-    SetPortOverride(b.c.Bench().Port().port, "");
 
     EXPECT_EQ(last.outcome, CommandOutcome::Failed);
     EXPECT_FALSE(last.Done());
@@ -145,7 +144,7 @@ TEST(OpenBoardTest, FirmwareUpdateExplainsTheBootloader)
     EXPECT_EQ(b.ui.Texts(UiEvent::Box), std::vector<std::string>{explanation});
     EXPECT_NE(explanation.find("avrdude -c arduino -p m328p -P /dev/ttyUSB3"), std::string::npos);
     EXPECT_EQ(b.HostBytes(), (std::vector<uint8_t>{'?', 0x1B}));
-    EXPECT_FALSE(b.c.Session().serialPort.IsOpen());
+    EXPECT_FALSE(b.c.Session().Port().IsOpen());
 }
 
 }  // namespace

@@ -113,11 +113,11 @@ class Bench {
 public:
     Bench()
     {
-        link = std::make_unique<test::FakeBoardLink>(c.Session().serialPort);
-        c.Session().serialPort.Open(0, 19200);
+        link = std::make_unique<test::FakeBoardLink>(c.Session().Port());
+        c.Session().Port().Open(0, 19200);
         c.Bench().Project().DeviceIndex = FindByName("ATmega8/8A");
     }
-    ~Bench() { c.Session().serialPort.Close(); }
+    ~Bench() { c.Session().Port().Close(); }
     FakeBoard& Board() { return *link->board; }
 
     Ui ui;

@@ -59,7 +59,7 @@ private:
     {
         board = std::make_shared<sim::SimBoard>(config);
         auto b = board;
-        c.Session().serialPort.SetTransportFactory([b](int, std::string& name) {
+        c.Session().Port().SetTransportFactory([b](int, std::string& name) {
             name = "sim";
             return std::make_unique<sim::SimTransport>(b);
         });

@@ -28,12 +28,12 @@ protected:
         NewBoard();
         c.Bench().Port().boardDelays = {0, 3, 4, 0};  // page read 3 ms, page write 4 ms
     }
-    void TearDown() override { c.Session().serialPort.Close(); }
+    void TearDown() override { c.Session().Port().Close(); }
     void NewBoard()
     {
         link.reset();
-        link = std::make_unique<test::FakeBoardLink>(c.Session().serialPort);
-        ASSERT_TRUE(c.Session().serialPort.Open(0, 19200));
+        link = std::make_unique<test::FakeBoardLink>(c.Session().Port());
+        ASSERT_TRUE(c.Session().Port().Open(0, 19200));
     }
 
     void Select(const char* name)

@@ -150,7 +150,7 @@ TEST(SettingsStoreTest, AnUnusableFileSaysWhyAndIsLeftAlone)
             EXPECT_EQ(ReadFile(file), k.content);
         }
         // Port 1 is not guessed to be the first serial device present.
-        EXPECT_EQ(PortDevice(1), "");
+        EXPECT_EQ(PortMap().Device(1), "");
     }
 
     // Usable: UTF-8 with Cyrillic, a byte order mark, or no file at all.
@@ -158,7 +158,7 @@ TEST(SettingsStoreTest, AnUnusableFileSaysWhyAndIsLeftAlone)
     EXPECT_EQ(SettingsStore().Problem(), "");
     test::WriteFile(file, "\xEF\xBB\xBF[Recent]\nProject1=/home/\xD0\xAE\xD0\xBB\xD1\x8F/a.zk2\n[Ports]\nCOM1=sim\n");
     EXPECT_EQ(SettingsStore().Problem(), "");
-    EXPECT_EQ(PortDevice(1), "sim");
+    EXPECT_EQ(PortMap().Device(1), "sim");
 }
 
 }  // namespace
