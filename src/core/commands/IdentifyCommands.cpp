@@ -45,14 +45,14 @@ Result IdentifyCommands::ReadSignature()
         reporter_.Message(Translate(msg::WarningIncorrectDisconnection));
 
     std::string name;
-    if (SignatureBelongsTo(device, s[0], s[1], s[2])) {
+    if (result.chip == ChipFit::Matches) {
         name = device.name;
     } else if (const int index = FindBySignature(s[0], s[1], s[2]); index >= 0) {
         name = DeviceAt(index).name;
         project_.SelectDevice(index);
     } else if (s[0] == 0x1E || s[0] == 0x1F) {
         name = Translate(msg::UnknownATMELDevice);
-    } else if (IsLockedSignature(s[0], s[1], s[2])) {
+    } else if (result.chip == ChipFit::Locked) {
         result.outcome = CommandOutcome::Locked;
         result.failure = FailureClass::LockedChip;
         reporter_.Say(result, Shown::Status, msg::DeviceLockedStatus);

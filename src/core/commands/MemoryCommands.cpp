@@ -544,7 +544,8 @@ Result MemoryCommands::Erase(const EraseRequest& request)
         result.signature = s;
         std::string name;
         const int index = FindBySignature(s[0], s[1], s[2]);
-        const bool selected = SignatureBelongsTo(d, s[0], s[1], s[2]);
+        const ChipFit fit = JudgeChip(d, s);
+        const bool selected = fit == ChipFit::Matches;
         if (selected) {
             // Records may share a signature: the selection stands when it fits.
             name = d.name;
@@ -552,7 +553,7 @@ Result MemoryCommands::Erase(const EraseRequest& request)
             name = DeviceAt(index).name;
         } else if (s[0] == 0x1E) {
             name = Translate(msg::UnknownATMELDevice);
-        } else if (IsLockedSignature(s[0], s[1], s[2])) {
+        } else if (fit == ChipFit::Locked) {
             locked = true;
         } else {
             name = Translate(msg::UnknownDeviceStatus);
