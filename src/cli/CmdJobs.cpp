@@ -43,12 +43,17 @@ const char* FuseWord(JobMemory m)
     }
 }
 
+// What a job names in its messages: the file, or the values.
+std::string Source(const MemoryJob& job)
+{
+    return job.format == JobFormat::Immediate ? FormatValues(job.values, JobFormat::Hex) : job.file;
+}
+
 // The job's own text: "-U flash:w:app.hex".
 std::string Named(const MemoryJob& job)
 {
     const char* op = job.action == JobAction::Read ? "r" : job.action == JobAction::Write ? "w" : "v";
-    return "-U " + std::string(JobMemoryName(job.memory)) + ":" + op + ":" +
-           (job.format == JobFormat::Immediate ? FormatValues(job.values, JobFormat::Hex) : job.file);
+    return "-U " + std::string(JobMemoryName(job.memory)) + ":" + op + ":" + Source(job);
 }
 
 // Writes what a read gives to its file or to standard output, in its format.
@@ -76,6 +81,22 @@ bool WriteOutput(const MemoryJob& job, const std::vector<uint8_t>& bytes)
         PrintError(Text(msg::CannotWriteFile, job.file.c_str(), SystemErrorText(errno).c_str()));
         return false;
     }
+    return true;
+}
+
+// Puts what a Flash or EEPROM write or verify needs into the memory's buffer:
+// the image file, or the values given on the command line, from address 0.
+bool LoadJobImage(CliSession& s, const MemoryJob& job)
+{
+    const bool eeprom = job.memory == JobMemory::Eeprom;
+    if (job.format != JobFormat::Immediate)
+        return LoadImageArgument(s, {eeprom, job.file});
+    MemoryBuffer& buffer = s.c.Bench().Buffer(eeprom);
+    buffer.CloseBuffer();
+    buffer.SetContents(job.values, Loaded);
+    if (!eeprom)
+        buffer.PadToWord();
+    buffer.ClearModified();
     return true;
 }
 
@@ -214,13 +235,13 @@ bool RunJob(const CliOptions& options, CliSession& s, const MemoryJob& job, cons
     if (IsImage(job.memory)) {
         switch (job.action) {
         case JobAction::Write:
-            if (!LoadImageArgument(s, {eeprom, job.file}))
+            if (!LoadJobImage(s, job))
                 return false;
-            return ProgramAndVerify(options, s, *request, job.file);
+            return ProgramAndVerify(options, s, *request, Source(job));
         case JobAction::Verify:
-            if (!LoadImageArgument(s, {eeprom, job.file}))
+            if (!LoadJobImage(s, job))
                 return false;
-            return VerifyBuffer(c, s.ui, eeprom, job.file);
+            return VerifyBuffer(c, s.ui, eeprom, Source(job));
         case JobAction::Read: {
             if (!ReadMemory(s, eeprom))
                 return false;
@@ -323,7 +344,7 @@ int RunMemoryJobs(const CliOptions& options)
         ProgramRequest& r = requests[i];
         r.eeprom = job.memory == JobMemory::Eeprom;
         r.checkSignature = false;  // checked above, with --force honoured
-        if (!LoadImageArgument(s, {r.eeprom, job.file}) || !AskOversize(c, r.eeprom, r))
+        if (!LoadJobImage(s, job) || !AskOversize(c, r.eeprom, r))
             return kExitFailed;
     }
 

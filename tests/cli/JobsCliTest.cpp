@@ -141,6 +141,11 @@ TEST(JobsCli, ReadsAndVerifies)
         {"-U lfuse:v:0xE1:m", 0, "", ""},
         {"-U lfuse:v:0xE4:m", 5, "", "byte 0 of the chip is 0xE1, not 0xE4"},
         {"-U calibration:r:-:d", 0, "*", ""},
+        // values for Flash and EEPROM, from address 0; Flash keeps whole words
+        {"-U eeprom:w:0x42:m -U eeprom:v:0x42:m", 0, "", ""},
+        {"-U eeprom:w:0x01,0x02,0x03:m -U eeprom:v:1,2,4:m", 5, "", "0x00002: expected 0x04, chip 0x03"},
+        {"-U flash:w:1,2,3:m -U flash:v:1,2,3,0xFF:m", 0, "", ""},
+        {"-U flash:v:0x00:m", 5, "", "0x00000: expected 0x00, chip 0xFF"},
         {"-U flash:v:" + ShellQuote(kBlink), 5, "", "Flash"},
         // a fuse the chip does not have
         {"-U efuse:r:-:h", 1, "", "ext"},
@@ -177,6 +182,7 @@ TEST(JobsCli, AvrdudeSwitchesAndMistakes)
         "-U flash:w:app.srec:s",    // Motorola S-records
         "-U lfuse:r:0xE2:m",        // an immediate value cannot be read
         "-U lfuse:w:0x1E2:m",       // not a byte
+        "-U eeprom:w:0x01,zz:m",    // nor is this
         "-U signature:w:1:m",       // read-only
         "-U flash:r:-:h signature", // a command word besides the job
     };
