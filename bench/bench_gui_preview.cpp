@@ -61,7 +61,7 @@ int main(int argc, char** argv)
         zelko::MemoryBuffer buffer;
         buffer.SetContents(RandomBytes(size), zelko::Loaded);
         for (size_t i = 0; i < size; ++i)
-            buffer.SetStates(i, 1, static_cast<zelko::ByteState>(i % 7));  // every colour in turn
+            buffer.Blocks().SetStates(i, 1, static_cast<zelko::ByteState>(i % 7));  // every colour in turn
         zelko::gui::HexView view(buffer, nullptr);
         view.resize(view.sizeHint().width(), 600);
         view.show();
@@ -80,9 +80,9 @@ int main(int argc, char** argv)
                               {"top, busy (under the lock)", 0, true}};
         for (const Spot& s : spots) {
             bar->setValue(s.row);
-            buffer.SetBusy(s.busy);
+            buffer.Blocks().SetBusy(s.busy);
             const Figures f = TimeRepaints(view, kRuns);
-            buffer.SetBusy(false);
+            buffer.Blocks().SetBusy(false);
             std::printf("  %8zu bytes, %-28s %8.1f / %8.1f   (%d rows shown of %lld)\n", size, s.name,
                         f.median, f.best, view.Layout().PaintedRows(view.viewport()->height()),
                         static_cast<long long>(zelko::gui::HexLayout::LineCount(size)));

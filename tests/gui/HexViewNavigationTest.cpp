@@ -404,7 +404,7 @@ void HexViewNavigationTest::screenReaderFindsAndReadsTheView()
     QVERIFY(a->text(QAccessible::Description).contains(QStringLiteral("blink.hex")));
     QCOMPARE(QAccessible::queryAccessibleInterface(eeprom.view.get())->text(QAccessible::Name),
              QStringLiteral("EEPROM memory"));
-    flash.buffer.SetStates(0x12, 1, zelko::Verified);
+    flash.buffer.Blocks().SetStates(0x12, 1, zelko::Verified);
     flash.view->GoTo(0x12);
     QCOMPARE(a->text(QAccessible::Value), QStringLiteral("Address 00012, value 12, verified"));
     QAccessibleTextInterface* t = a->textInterface();

@@ -290,7 +290,7 @@ void HexViewTest::closedOrBusyBufferIgnoresTyping()
     // While an operation runs the worker owns the bytes.
     View busy(Ramp(64));
     busy.Click(busy.HexAt(3));
-    busy.buffer.SetBusy(true);
+    busy.buffer.Blocks().SetBusy(true);
     busy.Type("ab");
     QCOMPARE(busy.buffer.Bytes()[3], 3);
     QVERIFY(!busy.buffer.Modified());
@@ -362,7 +362,7 @@ void HexViewTest::coloursFollowByteStates()
 {
     View v(std::vector<uint8_t>(16, 0x88));
     for (int s = 0; s <= zelko::Changed; ++s)
-        v.buffer.SetStates(static_cast<size_t>(s), 1, static_cast<zelko::ByteState>(s));
+        v.buffer.Blocks().SetStates(static_cast<size_t>(s), 1, static_cast<zelko::ByteState>(s));
     v.Click(v.HexAt(7));
     const QImage image = v.Grab();
     const HexLayout l = v.view->Layout();
@@ -383,10 +383,10 @@ void HexViewTest::busyBufferShowsEveryByteBlack()
 {
     View v(std::vector<uint8_t>(32, 0x88));
     for (int i = 0; i < 32; ++i)
-        v.buffer.SetStates(static_cast<size_t>(i), 1, static_cast<zelko::ByteState>(1 + i % 6));  // no Loaded among them
+        v.buffer.Blocks().SetStates(static_cast<size_t>(i), 1, static_cast<zelko::ByteState>(1 + i % 6));  // no Loaded among them
     v.Click(v.HexAt(2));
-    v.buffer.SetBusy(true);
-    v.buffer.NotifyChanged();
+    v.buffer.Blocks().SetBusy(true);
+    v.buffer.Watchers().NotifyChanged();
     const QImage image = v.Grab();
     const HexLayout l = v.view->Layout();
     for (int i = 0; i < 32; ++i) {
@@ -555,8 +555,8 @@ void HexViewTest::refreshFromAnotherThreadReachesTheView()
 {
     View v(std::vector<uint8_t>(4096, 0xFF), 200);
     MemoryBuffer& b = v.buffer;
-    b.SetBusy(true);
-    b.NotifyChanged();
+    b.Blocks().SetBusy(true);
+    b.Watchers().NotifyChanged();
     std::atomic<bool> started{false};
     std::atomic<bool> done{false};
     std::thread worker([&] {
@@ -564,9 +564,9 @@ void HexViewTest::refreshFromAnotherThreadReachesTheView()
             std::this_thread::yield();
         for (size_t i = 0; i < b.Bytes().size(); ++i) {
             const uint8_t value = static_cast<uint8_t>(i);
-            b.WriteBlock(i, {&value, 1}, zelko::ReadBack);
+            b.Blocks().WriteBlock(i, {&value, 1}, zelko::ReadBack);
             if (i % 64 == 0)
-                b.NotifyChanged();
+                b.Watchers().NotifyChanged();
         }
         done = true;
     });
@@ -579,14 +579,14 @@ void HexViewTest::refreshFromAnotherThreadReachesTheView()
     } while (!done);
     worker.join();
     QVERIFY(paints > 1);
-    b.SetBusy(false);
+    b.Blocks().SetBusy(false);
 
     // The length changes on the UI thread (as after a load) while the view
     // is not watching; only the refresh comes from elsewhere.
-    b.StopWatching(v.view.get());
+    b.Watchers().StopWatching(v.view.get());
     b.SetContents(std::vector<uint8_t>(16384, 0xFF), zelko::Loaded);
-    b.Watch(v.view.get());
-    std::thread refresher([&] { b.NotifyChanged(); });
+    b.Watchers().Watch(v.view.get());
+    std::thread refresher([&] { b.Watchers().NotifyChanged(); });
     refresher.join();
     const int visible = v.view->Layout().VisibleLines(v.view->viewport()->height());
     QTRY_COMPARE(v.view->verticalScrollBar()->maximum(), 16384 / 16 - visible);

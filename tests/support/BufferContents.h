@@ -26,7 +26,7 @@ inline std::vector<uint8_t> StatesOf(const MemoryBuffer& b)
 inline void FlipByte(MemoryBuffer& b, size_t at)
 {
     const uint8_t flipped = static_cast<uint8_t>(~b.Bytes()[at]);
-    b.WriteBlock(at, {&flipped, 1}, static_cast<ByteState>(b.States()[at]));
+    b.Blocks().WriteBlock(at, {&flipped, 1}, static_cast<ByteState>(b.States()[at]));
 }
 
 }  // namespace zelko

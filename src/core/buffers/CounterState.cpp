@@ -513,9 +513,9 @@ TakenNumber TakeSerialNumber(const std::string& projectFile, const char* memoryN
     }
 
     if (!std::equal(number.begin(), number.end(), first)) {
-        buffer.WriteBlock(static_cast<size_t>(address + 1) - n, number, Changed);
+        buffer.Blocks().WriteBlock(static_cast<size_t>(address + 1) - n, number, Changed);
         buffer.MarkModified();
-        buffer.NotifyChanged();
+        buffer.Watchers().NotifyChanged();
     }
     out.ok = true;
     out.number = format == SerialFormat::Binary ? ToHex(number)

@@ -5,31 +5,36 @@
 
 namespace zelko {
 
-void MemoryBuffer::Watch(BufferObserver* observer)
+void BufferWatchers::Watch(BufferObserver* observer)
 {
-    std::lock_guard lock(observers_.mutex);
-    if (observer && std::find(observers_.list.begin(), observers_.list.end(), observer) == observers_.list.end())
-        observers_.list.push_back(observer);
+    std::lock_guard lock(mutex_);
+    if (observer && std::find(list_.begin(), list_.end(), observer) == list_.end())
+        list_.push_back(observer);
 }
 
-void MemoryBuffer::StopWatching(BufferObserver* observer)
+void BufferWatchers::StopWatching(BufferObserver* observer)
 {
-    std::lock_guard lock(observers_.mutex);
-    std::erase(observers_.list, observer);
+    std::lock_guard lock(mutex_);
+    std::erase(list_, observer);
 }
 
-void MemoryBuffer::NotifyChanged()
+void BufferWatchers::NotifyChanged()
 {
-    std::lock_guard lock(observers_.mutex);
-    for (BufferObserver* observer : observers_.list)
+    std::lock_guard lock(mutex_);
+    for (BufferObserver* observer : list_)
         observer->BufferChanged();
+}
+
+void BufferWatchers::ShowName(const std::string& text)
+{
+    if (label_)
+        label_->SetText(text);
+    NotifyChanged();
 }
 
 void MemoryBuffer::RewriteLabel()
 {
-    if (fileLabel_)
-        fileLabel_->SetText(LabelText());
-    NotifyChanged();
+    watchers_.ShowName(LabelText());
 }
 
 void MemoryBuffer::UpdateOwner()
@@ -91,10 +96,10 @@ void MemoryBuffer::NoteLoadAttempt(const std::string& path)
     lastLoadAttempt_ = path;
 }
 
-void MemoryBuffer::SetBusy(bool busy)
+void BufferBlocks::SetBusy(bool busy)
 {
-    busy_ = busy;
-    NotifyChanged();
+    buffer_.busy_ = busy;
+    buffer_.NotifyChanged();
 }
 
 void MemoryBuffer::MarkModified()
@@ -213,39 +218,44 @@ void MemoryBuffer::SetAllStates(ByteState state)
     NotifyChanged();
 }
 
-void MemoryBuffer::WriteBlock(size_t offset, std::span<const uint8_t> bytes, ByteState state)
+void BufferBlocks::WriteBlock(size_t offset, std::span<const uint8_t> bytes, ByteState state)
 {
-    std::lock_guard lock(contentMutex_.mutex);
-    if (offset >= data_.size())
+    std::lock_guard lock(ContentMutex());
+    std::vector<uint8_t>& data = buffer_.data_;
+    if (offset >= data.size())
         return;
-    const size_t n = std::min(bytes.size(), data_.size() - offset);
-    std::copy_n(bytes.begin(), n, data_.begin() + static_cast<std::ptrdiff_t>(offset));
-    std::fill_n(states_.begin() + static_cast<std::ptrdiff_t>(offset), n, static_cast<uint8_t>(state));
+    const size_t n = std::min(bytes.size(), data.size() - offset);
+    const auto at = static_cast<std::ptrdiff_t>(offset);
+    std::copy_n(bytes.begin(), n, data.begin() + at);
+    std::fill_n(buffer_.states_.begin() + at, n, static_cast<uint8_t>(state));
 }
 
-void MemoryBuffer::SetStates(size_t offset, size_t count, ByteState state)
+void BufferBlocks::SetStates(size_t offset, size_t count, ByteState state)
 {
-    std::lock_guard lock(contentMutex_.mutex);
-    if (offset >= states_.size())
+    std::lock_guard lock(ContentMutex());
+    std::vector<uint8_t>& states = buffer_.states_;
+    if (offset >= states.size())
         return;
-    const size_t n = std::min(count, states_.size() - offset);
-    std::fill_n(states_.begin() + static_cast<std::ptrdiff_t>(offset), n, static_cast<uint8_t>(state));
+    const size_t n = std::min(count, states.size() - offset);
+    std::fill_n(states.begin() + static_cast<std::ptrdiff_t>(offset), n, static_cast<uint8_t>(state));
 }
 
-void MemoryBuffer::CompareBlock(size_t offset, std::span<const uint8_t> chip,
+void BufferBlocks::CompareBlock(size_t offset, std::span<const uint8_t> chip,
                                 const std::function<void(const VerifyMismatch&)>& differs)
 {
-    std::lock_guard lock(contentMutex_.mutex);
-    if (offset >= data_.size())
+    std::lock_guard lock(ContentMutex());
+    const std::vector<uint8_t>& data = buffer_.data_;
+    std::vector<uint8_t>& states = buffer_.states_;
+    if (offset >= data.size())
         return;
-    const size_t n = std::min(chip.size(), data_.size() - offset);
+    const size_t n = std::min(chip.size(), data.size() - offset);
     for (size_t j = 0; j < n; ++j) {
         const size_t a = offset + j;
-        if (chip[j] == data_[a]) {
-            states_[a] = Verified;
+        if (chip[j] == data[a]) {
+            states[a] = Verified;
         } else {
-            states_[a] = Failed;
-            differs({static_cast<int>(a), data_[a], chip[j]});
+            states[a] = Failed;
+            differs({static_cast<int>(a), data[a], chip[j]});
         }
     }
 }

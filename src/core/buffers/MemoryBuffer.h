@@ -59,6 +59,70 @@ public:
     virtual void CounterOutsideImage(const MemoryBuffer& /*buffer*/, int32_t /*address*/) {}
 };
 
+// Who hears of a buffer's changes: its observers, told on the thread that made
+// the change, and the static text that shows its name. The list has a lock of
+// its own: a worker notifies while the window's thread may add or remove a
+// view. A copy of a buffer starts with nobody watching and no label: a copy is
+// never on screen.
+class BufferWatchers {
+public:
+    BufferWatchers() = default;
+    BufferWatchers(const BufferWatchers&) {}
+    BufferWatchers& operator=(const BufferWatchers&) { return *this; }
+
+    // The static text that shows the buffer's name; null for none.
+    void SetLabel(BufferLabel* label) { label_ = label; }
+    // `observer` is told of every change from now on, until it stops
+    // watching (before it is destroyed).
+    void Watch(BufferObserver* observer);
+    void StopWatching(BufferObserver* observer);
+    // Tells the observers that the buffer changed.
+    void NotifyChanged();
+    // Puts `text` on the label, if there is one, and tells the observers.
+    void ShowName(const std::string& text);
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<BufferObserver*> list_;
+    BufferLabel* label_ = nullptr;
+};
+
+// How an operation's worker writes a buffer, handed out by
+// MemoryBuffer::Blocks(). While an operation runs on the buffer (Busy() is
+// true), its worker writes the bytes and states block by block through
+// WriteBlock, SetStates and CompareBlock, which hold the content lock for
+// each block's copy, never byte by byte; a view that paints a busy buffer
+// takes the same lock around its reads. The length never changes while the
+// buffer is busy. Outside an operation the buffer belongs to the UI thread
+// alone and no lock is needed. Each buffer has its own lock: the boards of a
+// gang run, each on its own buffers, never wait for one another.
+//
+// The block writes tell nobody: the views show a busy buffer as they paint
+// it, and clearing the busy mark tells them. Code on the UI thread calls
+// Watchers().NotifyChanged() when it is done. Blocks are cut to the buffer's
+// length.
+class BufferBlocks {
+public:
+    explicit BufferBlocks(MemoryBuffer& buffer) : buffer_(buffer) {}
+
+    // Marks the buffer as written by an operation's worker, or no longer;
+    // tells the observers.
+    void SetBusy(bool busy);
+    std::mutex& ContentMutex() const;
+    // The bytes from `offset` become `bytes`, each with `state`.
+    void WriteBlock(size_t offset, std::span<const uint8_t> bytes, ByteState state);
+    // `count` states from `offset` become `state`.
+    void SetStates(size_t offset, size_t count, ByteState state);
+    // Compares the chip's bytes from `offset` with the buffer's: each byte
+    // becomes Verified or Failed, and `differs` hears of every difference
+    // (under the lock).
+    void CompareBlock(size_t offset, std::span<const uint8_t> chip,
+                      const std::function<void(const VerifyMismatch&)>& differs);
+
+private:
+    MemoryBuffer& buffer_;
+};
+
 class MemoryBuffer {
 public:
     // `project` is the project whose unsaved-change mark follows this
@@ -77,7 +141,7 @@ public:
     bool HasData() const { return !data_.empty(); }
     std::span<const uint8_t> Bytes() const { return data_; }
     std::span<const uint8_t> States() const { return states_; }
-    // An operation's worker is writing the bytes (see ContentMutex).
+    // An operation's worker is writing the bytes (see BufferBlocks).
     bool Busy() const { return busy_; }
     bool Modified() const { return modified_; }
     // The image file the contents came from or go to; "[Unspecified]" for none.
@@ -93,16 +157,6 @@ public:
     std::string LabelText() const;
     // Sum of all bytes modulo 65536.
     uint16_t Checksum() const;
-
-    // While an operation runs on the buffer (Busy() is true), its worker
-    // thread writes the bytes and states block by block through WriteBlock,
-    // SetStates and CompareBlock, which hold this lock for each block's copy,
-    // never byte by byte; a view that paints a busy buffer takes the same
-    // lock around its reads. The length never changes while the buffer is
-    // busy. Outside an operation the buffer belongs to the UI thread alone
-    // and no lock is needed. Each buffer has its own: the boards of a gang
-    // run, each on its own buffers, never wait for one another.
-    std::mutex& ContentMutex() const { return contentMutex_.mutex; }
 
     // --- Changes of the UI thread; each tells the observers.
     // Replaces the contents; every byte gets `state`.
@@ -143,36 +197,19 @@ public:
     // The contents match their file (it was just loaded or saved): clears the
     // buffer's mark, and the project's when neither of its buffers is modified.
     void ClearModified();
-    // Marks the buffer as written by an operation's worker, or no longer.
-    void SetBusy(bool busy);
 
-    // --- An operation's block writes. Each takes the content lock for the
-    // block and tells nobody: the views show a busy buffer as they paint it,
-    // and clearing the busy mark tells them. Code on the UI thread calls
-    // NotifyChanged when it is done. Blocks are cut to the buffer's length.
-    // The bytes from `offset` become `bytes`, each with `state`.
-    void WriteBlock(size_t offset, std::span<const uint8_t> bytes, ByteState state);
-    // `count` states from `offset` become `state`.
-    void SetStates(size_t offset, size_t count, ByteState state);
-    // Compares the chip's bytes from `offset` with the buffer's: each byte
-    // becomes Verified or Failed, and `differs` hears of every difference
-    // (under the lock).
-    void CompareBlock(size_t offset, std::span<const uint8_t> chip,
-                      const std::function<void(const VerifyMismatch&)>& differs);
-
-    // --- Who hears of changes.
-    // The static text that shows the buffer's name; null for none.
-    void SetLabel(BufferLabel* label) { fileLabel_ = label; }
-    // `observer` is told of every change from now on, until it stops
-    // watching (before it is destroyed). A copy of the buffer has no observers.
-    void Watch(BufferObserver* observer);
-    void StopWatching(BufferObserver* observer);
-    // Tells the observers that the buffer changed.
-    void NotifyChanged();
+    // --- An operation's worker writes through these, block by block.
+    BufferBlocks Blocks() { return BufferBlocks(*this); }
+    // --- Who hears of changes: the observers and the name's label.
+    BufferWatchers& Watchers() { return watchers_; }
 
 private:
+    friend class BufferBlocks;
+
     // Rewrites the file label, and tells the observers (the names changed).
     void RewriteLabel();
+    // Tells the observers.
+    void NotifyChanged() { watchers_.NotifyChanged(); }
     // The front-end hook; does nothing without an owner.
     void UpdateOwner();
     // After this buffer's mark was cleared: when neither buffer of the
@@ -182,7 +219,6 @@ private:
     bool isEeprom_ = false;
     ProjectSettings* project_ = nullptr;
     BufferOwner* owner_ = nullptr;
-    BufferLabel* fileLabel_ = nullptr;
     bool busy_ = false;
     bool modified_ = false;
     std::string fileName_ = kUnspecified;
@@ -191,16 +227,7 @@ private:
     std::vector<uint8_t> data_;    // empty stands for "no data"
     std::vector<uint8_t> states_;  // one per byte of data_
 
-    // The observers, with a lock of their own: a worker notifies while the
-    // window's thread may add or remove a view. Copies start with none.
-    struct Observers {
-        Observers() = default;
-        Observers(const Observers&) {}
-        Observers& operator=(const Observers&) { return *this; }
-        mutable std::mutex mutex;
-        std::vector<BufferObserver*> list;
-    };
-    Observers observers_;
+    BufferWatchers watchers_;
     // A copy of a buffer gets a lock of its own.
     struct OwnMutex {
         OwnMutex() = default;
@@ -210,5 +237,10 @@ private:
     };
     OwnMutex contentMutex_;
 };
+
+inline std::mutex& BufferBlocks::ContentMutex() const
+{
+    return buffer_.contentMutex_.mutex;
+}
 
 }  // namespace zelko

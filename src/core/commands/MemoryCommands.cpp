@@ -27,9 +27,9 @@ namespace {
 // the worker noted is shown once it has ended.
 int RunOnBuffer(Reporter& reporter, MemoryBuffer& b, OperationRunner& op)
 {
-    b.SetBusy(true);
+    b.Blocks().SetBusy(true);
     const int r = op.DoModal();
-    b.SetBusy(false);
+    b.Blocks().SetBusy(false);
     reporter.Messages().Tell(op.Notes());
     return r;
 }
@@ -87,7 +87,7 @@ void MemoryCommands::CloseSession()
 void MemoryCommands::Epilogue(MemoryBuffer& b)
 {
     // The operation wrote the bytes' states: shown before the board is let go.
-    b.NotifyChanged();
+    b.Watchers().NotifyChanged();
     CloseSession();
 }
 
@@ -261,7 +261,7 @@ void MemoryCommands::ProgramBuffer(bool eeprom, bool askOversize, WaitCursor& cu
                                           Translate(msg::ProgrammerSeriesTitle))) {
         // Nothing was sent: a cancel, not a success of 0 bytes; nothing of
         // the image is on the chip.
-        b.SetStates(0, b.States().size(), Failed);
+        b.Blocks().SetStates(0, b.States().size(), Failed);
         cancelled = true;
     } else {
         ZI1ProgramData op(WorkerContextFor(&p),

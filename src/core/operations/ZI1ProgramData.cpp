@@ -16,7 +16,7 @@ int ZI1ProgramData::Run()
 {
     MemoryBuffer& b = *request_.buffer;
     const int length = b.Length();
-    b.SetStates(0, b.States().size(), Failed);
+    b.Blocks().SetStates(0, b.States().size(), Failed);
 
     // An image larger than the memory was agreed to by the command: the
     // memory's size of it is written.
@@ -83,7 +83,7 @@ int ZI1ProgramData::RunPages(int count)
             if (reply != board::kAck)
                 return LinkError();
         }
-        b.SetStates(o, n, Programmed);
+        b.Blocks().SetStates(o, n, Programmed);
         if (CancelRequested())
             return kOpCancelled;
         SleepMs(boardDelays_[2]);
@@ -105,7 +105,7 @@ int ZI1ProgramData::RunBlocks(int count)
             return kOpBoardCondition;  // the command reports the polling failure
         if (reply != BoardChannel::BlockReply::Acknowledged)
             return LinkError();
-        b.SetStates(o, n, Programmed);
+        b.Blocks().SetStates(o, n, Programmed);
         if (CancelRequested())
             return kOpCancelled;
         SleepMs(boardDelays_[2]);
@@ -124,7 +124,7 @@ int ZI1ProgramData::RunAt89sBytes(int count)
         if (link_.Instruction({instruction, static_cast<uint8_t>((a >> 8) & 0xFF),
                                static_cast<uint8_t>(a & 0xFF), b.Bytes()[a]}) < 0)
             return LinkError();
-        b.SetStates(a, 1, Programmed);
+        b.Blocks().SetStates(a, 1, Programmed);
         if (CancelRequested())
             return kOpCancelled;
         SleepMs(pause);

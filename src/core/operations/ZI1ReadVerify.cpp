@@ -30,7 +30,7 @@ int ZI1ReadData::Run()
             if (v < 0)
                 return LinkError();
             const uint8_t got = static_cast<uint8_t>(v);
-            b.WriteBlock(a, {&got, 1}, ReadBack);
+            b.Blocks().WriteBlock(a, {&got, 1}, ReadBack);
             if (CancelRequested())
                 return kOpCancelled;
             ReportProgress(a / 64);
@@ -40,7 +40,7 @@ int ZI1ReadData::Run()
     }
 
     return ReadBlocks(request_.isFlash, request_.readCommand, length, [&b](const uint8_t* got, int o, int n) {
-        b.WriteBlock(o, {got, static_cast<size_t>(n)}, ReadBack);
+        b.Blocks().WriteBlock(o, {got, static_cast<size_t>(n)}, ReadBack);
     });
 }
 
@@ -84,7 +84,7 @@ int ZI1Transfer::ReadBlocks(bool isFlash, uint8_t readCommand, int count,
 
 void ZI1VerifyData::Compare(const uint8_t* got, int offset, int n)
 {
-    request_.buffer->CompareBlock(offset, {got, static_cast<size_t>(n)}, [this](const VerifyMismatch& m) {
+    request_.buffer->Blocks().CompareBlock(offset, {got, static_cast<size_t>(n)}, [this](const VerifyMismatch& m) {
         outcome_.matches = false;
         if (outcome_.firstMismatch == -1)
             outcome_.firstMismatch = m.address;
@@ -98,7 +98,7 @@ int ZI1VerifyData::Run()
 {
     MemoryBuffer& b = *request_.buffer;
     const int length = b.Length();
-    b.SetStates(0, b.States().size(), Failed);
+    b.Blocks().SetStates(0, b.States().size(), Failed);
     const int count = std::min(request_.limit, length);
     BeginStage(count / 64, Translate(msg::VerifyCaption), Translate(request_.isFlash ? msg::VerifyingFlash : msg::VerifyingEepromStatus), {count, 64});
     const DeviceRecord& d = Device();

@@ -134,8 +134,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), calls_(new CallRe
     Commands& c = *commands_;
     flashLabelLink_ = std::make_unique<LabelLink>(flashLabel_, *calls_);
     eepromLabelLink_ = std::make_unique<LabelLink>(eepromLabel_, *calls_);
-    c.Bench().Flash().SetLabel(flashLabelLink_.get());
-    c.Bench().Eeprom().SetLabel(eepromLabelLink_.get());
+    c.Bench().Flash().Watchers().SetLabel(flashLabelLink_.get());
+    c.Bench().Eeprom().Watchers().SetLabel(eepromLabelLink_.get());
     CreatePreviews();
     RebuildMenu();
     SizeDevicePicker();
@@ -159,8 +159,8 @@ MainWindow::~MainWindow()
     delete flashPreview_;
     delete eepromPreview_;
     flashPreview_ = eepromPreview_ = nullptr;
-    c.Bench().Flash().SetLabel(nullptr);
-    c.Bench().Eeprom().SetLabel(nullptr);
+    c.Bench().Flash().Watchers().SetLabel(nullptr);
+    c.Bench().Eeprom().Watchers().SetLabel(nullptr);
     c.Bench().Flash().CloseBuffer();
     c.Bench().Eeprom().CloseBuffer();
     while (waitCursors_ > 0) {

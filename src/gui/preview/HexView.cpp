@@ -139,7 +139,7 @@ HexView::HexView(MemoryBuffer& buffer, QWidget* parent)
     UpdateFontMetrics();
     CreateActions();
 
-    buffer_.Watch(this);
+    buffer_.Watchers().Watch(this);
     UpdateScrollRange();
     setAccessibleName(AccessibleName());
     setAccessibleDescription(AccessibleDescription());
@@ -147,7 +147,7 @@ HexView::HexView(MemoryBuffer& buffer, QWidget* parent)
 
 HexView::~HexView()
 {
-    buffer_.StopWatching(this);
+    buffer_.Watchers().StopWatching(this);
 }
 
 void HexView::CreateActions()
@@ -404,7 +404,7 @@ bool HexView::Find(const QByteArray& pattern, bool forward)
         return false;
     std::unique_lock<std::mutex> lock;
     if (buffer_.Busy())  // a worker is writing the bytes
-        lock = std::unique_lock(buffer_.ContentMutex());
+        lock = std::unique_lock(buffer_.Blocks().ContentMutex());
     const std::span<const uint8_t> data = buffer_.Bytes();
     const std::span<const uint8_t> wanted(reinterpret_cast<const uint8_t*>(pattern.constData()),
                                           static_cast<size_t>(pattern.size()));
@@ -725,7 +725,7 @@ void HexView::EditCharacter(QChar c)
             ++cursor_;
         b.MarkModified();
     }
-    b.WriteBlock(static_cast<size_t>(d), {&byte, 1}, Changed);
+    b.Blocks().WriteBlock(static_cast<size_t>(d), {&byte, 1}, Changed);
     markBegin_ = markEnd_ = 0;
     EnsureCursorVisible();
     CursorMoved();
@@ -789,7 +789,7 @@ void HexView::paintEvent(QPaintEvent*)
     if (count > 0) {
         std::unique_lock<std::mutex> lock;
         if (busy)
-            lock = std::unique_lock(buffer_.ContentMutex());
+            lock = std::unique_lock(buffer_.Blocks().ContentMutex());
         const std::span<const uint8_t> bytes = buffer_.Bytes();
         const std::span<const uint8_t> states = buffer_.States();
         for (size_t k = 0; k < count; ++k) {

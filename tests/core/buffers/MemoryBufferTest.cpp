@@ -36,8 +36,8 @@ struct Wired : ::testing::Test {
     {
         project.FlashBuffer = &flash;
         project.EepromBuffer = &eeprom;
-        flash.SetLabel(&label);
-        flash.Watch(&observer);
+        flash.Watchers().SetLabel(&label);
+        flash.Watchers().Watch(&observer);
     }
     void Fill(MemoryBuffer& b, std::vector<uint8_t> bytes)
     {
@@ -152,15 +152,15 @@ TEST_F(Wired, EveryChangeTellsTheObservers)
         {"SetCaption", [](MemoryBuffer& b) { b.SetCaption("chip"); }},
         {"ClearModified", [](MemoryBuffer& b) { b.ClearModified(); }},
         {"MarkModified", [](MemoryBuffer& b) { b.MarkModified(); }},
-        {"SetBusy", [](MemoryBuffer& b) { b.SetBusy(false); }},
+        {"SetBusy", [](MemoryBuffer& b) { b.Blocks().SetBusy(false); }},
         {"Restore", [](MemoryBuffer& b) { b.Restore(MemoryBuffer(b)); }},
         {"CreateBuffer", [](MemoryBuffer& b) { b.CreateBuffer(16); }},
         {"CloseBuffer", [](MemoryBuffer& b) { b.CloseBuffer(); }},
-        {"NotifyChanged", [](MemoryBuffer& b) { b.NotifyChanged(); }},
+        {"NotifyChanged", [](MemoryBuffer& b) { b.Watchers().NotifyChanged(); }},
     };
     FakeObserver second;
-    flash.Watch(&second);
-    flash.Watch(&second);  // once is enough
+    flash.Watchers().Watch(&second);
+    flash.Watchers().Watch(&second);  // once is enough
     for (const Case& c : cases) {
         if (std::string(c.what) == "PadToWord")
             flash.SetContents({1, 2, 3}, Loaded);
@@ -169,16 +169,19 @@ TEST_F(Wired, EveryChangeTellsTheObservers)
         EXPECT_GT(observer.changes, before) << c.what;
         EXPECT_EQ(second.changes - secondBefore, observer.changes - before) << c.what;
     }
-    flash.StopWatching(&second);
+    flash.Watchers().StopWatching(&second);
     const int stopped = second.changes;
     flash.SetContents({4}, Loaded);
     EXPECT_EQ(second.changes, stopped);
 
-    // A copy (a gang board's own buffer) shows in no view.
+    // A copy (a gang board's own buffer) shows in no view, nor on the label.
     MemoryBuffer copy = flash;
     const int copied = observer.changes;
+    const std::string shown = label.text;
     copy.SetContents({5, 6}, Loaded);
+    copy.SetFileName("/tmp/copy.hex");
     EXPECT_EQ(observer.changes, copied);
+    EXPECT_EQ(label.text, shown);
 }
 
 // An operation's block writes stay inside the buffer however the block lies,
@@ -193,12 +196,12 @@ TEST_F(Wired, BlockWritesStayInsideTheBufferAndTellNobody)
         std::function<void(MemoryBuffer&)> write;
         std::vector<uint8_t> bytes, states;
     } cases[] = {
-        {"inside", [&](MemoryBuffer& b) { b.WriteBlock(1, std::span(nines).first(2), ReadBack); },
+        {"inside", [&](MemoryBuffer& b) { b.Blocks().WriteBlock(1, std::span(nines).first(2), ReadBack); },
          {1, 9, 9, 4}, {L, R, R, L}},
-        {"over the end", [&](MemoryBuffer& b) { b.WriteBlock(3, nines, ReadBack); }, {1, 2, 3, 9}, {L, L, L, R}},
-        {"past the end", [&](MemoryBuffer& b) { b.WriteBlock(4, nines, ReadBack); }, {1, 2, 3, 4}, {L, L, L, L}},
-        {"states over the end", [](MemoryBuffer& b) { b.SetStates(2, 100, Programmed); }, {1, 2, 3, 4}, {L, L, P, P}},
-        {"states past the end", [](MemoryBuffer& b) { b.SetStates(7, 1, Programmed); }, {1, 2, 3, 4}, {L, L, L, L}},
+        {"over the end", [&](MemoryBuffer& b) { b.Blocks().WriteBlock(3, nines, ReadBack); }, {1, 2, 3, 9}, {L, L, L, R}},
+        {"past the end", [&](MemoryBuffer& b) { b.Blocks().WriteBlock(4, nines, ReadBack); }, {1, 2, 3, 4}, {L, L, L, L}},
+        {"states over the end", [](MemoryBuffer& b) { b.Blocks().SetStates(2, 100, Programmed); }, {1, 2, 3, 4}, {L, L, P, P}},
+        {"states past the end", [](MemoryBuffer& b) { b.Blocks().SetStates(7, 1, Programmed); }, {1, 2, 3, 4}, {L, L, L, L}},
     };
     for (const Case& c : cases) {
         Fill(flash, {1, 2, 3, 4});
@@ -215,7 +218,7 @@ TEST_F(Wired, CompareBlockMarksEachByteAndReportsEveryDifference)
     Fill(flash, {0x10, 0x20, 0x30, 0x40, 0x50});
     std::vector<VerifyMismatch> differences;
     const std::vector<uint8_t> chip{0x21, 0x30, 0x4F, 0x55, 0x66};  // the last lies past the end
-    flash.CompareBlock(1, chip, [&](const VerifyMismatch& m) { differences.push_back(m); });
+    flash.Blocks().CompareBlock(1, chip, [&](const VerifyMismatch& m) { differences.push_back(m); });
     EXPECT_EQ(StatesOf(flash), (std::vector<uint8_t>{Loaded, Failed, Verified, Failed, Failed}));
     ASSERT_EQ(differences.size(), 3u);
     EXPECT_EQ(differences[0].address, 1);

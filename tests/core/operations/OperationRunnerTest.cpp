@@ -237,7 +237,7 @@ public:
     void RunOperation(OperationControl& op) override
     {
         do {
-            std::lock_guard lock(buffer->ContentMutex());
+            std::lock_guard lock(buffer->Blocks().ContentMutex());
             for (size_t i = 0; i < buffer->Bytes().size(); ++i)
                 checksum += buffer->Bytes()[i] + buffer->States()[i];
             ++paints;
