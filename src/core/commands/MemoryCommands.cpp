@@ -264,11 +264,8 @@ void MemoryCommands::ProgramBuffer(bool eeprom, bool askOversize, WaitCursor& cu
         b.Blocks().SetStates(0, b.States().size(), Failed);
         cancelled = true;
     } else {
-        ZI1ProgramData op(WorkerContextFor(&p));
-        op.buffer = &b;
-        op.isFlash = !eeprom;
-        op.writeCommand = eeprom ? board::kWriteEeprom : board::kWriteFlash;
-        op.limit = limit;
+        ZI1ProgramData op(WorkerContextFor(&p),
+                          {&b, !eeprom, eeprom ? board::kWriteEeprom : board::kWriteFlash, limit});
         r = RunOnBuffer(reporter_, b, op);
         cancelled = r != 0 && op.UserCancelled();
     }
@@ -331,10 +328,8 @@ Result MemoryCommands::Read(bool eeprom)
     const bool projectModified = project.Modified;
     b.CreateBuffer(MemorySize(d, eeprom));
 
-    ZI1ReadData op(WorkerContextFor(&bench_.Project()));
-    op.buffer = &b;
-    op.isFlash = !eeprom;
-    op.readCommand = eeprom ? board::kReadEeprom : board::kReadFlash;
+    ZI1ReadData op(WorkerContextFor(&bench_.Project()),
+                   {&b, !eeprom, eeprom ? board::kReadEeprom : board::kReadFlash});
     const int r = RunOnBuffer(reporter_, b, op);
     if (r == 0) {
         // No file holds what was read: the buffer is named for the chip and
@@ -379,16 +374,13 @@ Result MemoryCommands::Verify(bool eeprom)
         return result;
 
     const int limit = MemorySize(d, eeprom);
-    ZI1VerifyData op(WorkerContextFor(&bench_.Project()));
-    op.buffer = &b;
-    op.isFlash = !eeprom;
-    op.readCommand = eeprom ? board::kReadEeprom : board::kReadFlash;
-    op.limit = limit;
-    op.matches = true;
+    ZI1VerifyData op(WorkerContextFor(&bench_.Project()),
+                     {&b, !eeprom, eeprom ? board::kReadEeprom : board::kReadFlash, limit});
     const int r = RunOnBuffer(reporter_, b, op);
-    result.firstMismatch = op.firstMismatch;
-    result.mismatches = op.mismatches;
-    result.mismatchCount = op.mismatchCount;
+    const VerifyOutcome& found = op.Outcome();
+    result.firstMismatch = found.firstMismatch;
+    result.mismatches = found.mismatches;
+    result.mismatchCount = found.mismatchCount;
     if (r != 0 && op.UserCancelled()) {
         result.outcome = CommandOutcome::Cancelled;
         result.failure = FailureClass::Cancelled;
@@ -398,7 +390,7 @@ Result MemoryCommands::Verify(bool eeprom)
             eeprom ? msg::ConnectionErrorWhileVerifyingEeprom : msg::ConnectionErrorWhileVerifyingFlash;
         reporter_.Message(Translate(id));
         reporter_.Say(result, Shown::Status, id);
-    } else if (op.matches) {
+    } else if (found.matches) {
         const int verified = std::min(b.Length(), limit);
         result.outcome = CommandOutcome::Done;
         result.failure = FailureClass::None;
@@ -410,7 +402,7 @@ Result MemoryCommands::Verify(bool eeprom)
         result.failure = FailureClass::Verify;
         reporter_.Say(result, Shown::Status,
                       eeprom ? msg::EepromVerifyERRORAt : msg::FlashVerifyERRORAt,
-                      op.firstMismatch, op.firstMismatch);
+                      found.firstMismatch, found.firstMismatch);
     }
     Epilogue(b);
     return result;
@@ -613,18 +605,18 @@ Result MemoryCommands::BlankCheck(bool eeprom)
         return result;
     }
 
-    ZI1BlankCheck op(WorkerContextFor(&bench_.Project()));
-    op.eeprom = eeprom;
+    ZI1BlankCheck op(WorkerContextFor(&bench_.Project()), eeprom);
     const int r = RunOperation(reporter_, op);
     if (r == kOpBoardCondition) {
         result.outcome = CommandOutcome::NotBlank;
         // where, so that a chip that is nearly blank can be told from one
         // that still holds its program
-        if (op.firstNonBlank >= 0) {
+        const BlankCheckOutcome& found = op.Outcome();
+        if (found.firstNonBlank >= 0) {
             if (eeprom)
-                reporter_.Say(result, Shown::Status, msg::EepromNotBlankAt, op.firstNonBlank, op.nonBlankValue);
+                reporter_.Say(result, Shown::Status, msg::EepromNotBlankAt, found.firstNonBlank, found.nonBlankValue);
             else
-                reporter_.Say(result, Shown::Status, msg::FlashNotBlankAt, op.firstNonBlank, op.nonBlankValue);
+                reporter_.Say(result, Shown::Status, msg::FlashNotBlankAt, found.firstNonBlank, found.nonBlankValue);
         } else {
             reporter_.Say(result, Shown::Status, msg::BlankCheckFlashNot);
         }
@@ -721,8 +713,7 @@ Result MemoryCommands::UpdateFirmware(const std::string& imagePath)
         result.failure = FailureClass::NoBoard;
         return result;
     }
-    ZI1SelfProgram op(WorkerContextFor(nullptr));
-    op.image = &image->bytes;
+    ZI1SelfProgram op(WorkerContextFor(nullptr), image->bytes);
     const int r = RunOperation(reporter_, op);
     session_.Channel().CloseWithEscape();
     if (r == 0) {

@@ -45,13 +45,52 @@ protected:
     bool LoadExtendedAddressFor(int offset, int& current);
 };
 
-class ZI1ProgramData : public ZI1Transfer {
-public:
-    using ZI1Transfer::ZI1Transfer;
+// What to write: the buffer's bytes up to `limit` into the Flash or the
+// EEPROM, with the board command for that memory.
+struct ProgramDataRequest {
     MemoryBuffer* buffer = nullptr;
     bool isFlash = true;
     uint8_t writeCommand = board::kWriteFlash;
     int limit = 0;
+};
+
+// What to read: the whole Flash or EEPROM into the buffer.
+struct ReadDataRequest {
+    MemoryBuffer* buffer = nullptr;
+    bool isFlash = true;
+    uint8_t readCommand = board::kReadFlash;
+};
+
+// What to compare: the chip's Flash or EEPROM against the buffer's bytes up
+// to `limit`.
+struct VerifyDataRequest {
+    MemoryBuffer* buffer = nullptr;
+    bool isFlash = true;
+    uint8_t readCommand = board::kReadFlash;
+    int limit = 0;
+};
+
+// What a verify found; read after DoModal.
+struct VerifyOutcome {
+    bool matches = true;
+    // The offset of the first difference, -1 while none.
+    int firstMismatch = -1;
+    // The first differences in detail, and how many bytes differ in all.
+    std::vector<VerifyMismatch> mismatches;
+    int mismatchCount = 0;
+};
+
+// Where a blank check stopped on a byte that is not 0xFF, and that byte;
+// read after DoModal.
+struct BlankCheckOutcome {
+    int firstNonBlank = -1;
+    uint8_t nonBlankValue = 0xFF;
+};
+
+class ZI1ProgramData : public ZI1Transfer {
+public:
+    ZI1ProgramData(const WorkerContext& context, const ProgramDataRequest& request)
+        : ZI1Transfer(context), request_(request) {}
 
 protected:
     int Run() override;
@@ -60,65 +99,72 @@ private:
     int RunPages(int count);
     int RunBlocks(int count);
     int RunAt89sBytes(int count);
+
+    const ProgramDataRequest request_;
 };
 
 class ZI1ReadData : public ZI1Transfer {
 public:
-    using ZI1Transfer::ZI1Transfer;
-    MemoryBuffer* buffer = nullptr;
-    bool isFlash = true;
-    uint8_t readCommand = board::kReadFlash;
+    ZI1ReadData(const WorkerContext& context, const ReadDataRequest& request)
+        : ZI1Transfer(context), request_(request) {}
 
 protected:
     int Run() override;
+
+private:
+    const ReadDataRequest request_;
 };
 
 class ZI1VerifyData : public ZI1Transfer {
 public:
-    using ZI1Transfer::ZI1Transfer;
-    MemoryBuffer* buffer = nullptr;
-    bool isFlash = true;
-    uint8_t readCommand = board::kReadFlash;
-    int limit = 0;
-    bool matches = true;
-    // The offset of the first difference, -1 while none; read after DoModal.
-    int firstMismatch = -1;
-    // The first differences in detail, and how many bytes differ in all.
-    std::vector<VerifyMismatch> mismatches;
-    int mismatchCount = 0;
+    ZI1VerifyData(const WorkerContext& context, const VerifyDataRequest& request)
+        : ZI1Transfer(context), request_(request) {}
+
+    const VerifyOutcome& Outcome() const { return outcome_; }
 
 protected:
     int Run() override;
 
 private:
     void Compare(const uint8_t* got, int offset, int n);
+
+    const VerifyDataRequest request_;
+    // Written by the worker only; read after it has ended.
+    VerifyOutcome outcome_;
 };
 
 class ZI1BlankCheck : public ZI1Transfer {
 public:
-    using ZI1Transfer::ZI1Transfer;
+    // `eeprom`: checks the EEPROM instead of the Flash.
+    ZI1BlankCheck(const WorkerContext& context, bool eeprom)
+        : ZI1Transfer(context), eeprom_(eeprom) {}
 
-    bool eeprom = false;  // checks the EEPROM instead of the Flash
-    // Where the check stopped on a byte that is not 0xFF, and that byte.
-    int firstNonBlank = -1;
-    uint8_t nonBlankValue = 0xFF;
+    const BlankCheckOutcome& Outcome() const { return outcome_; }
 
 protected:
     int Run() override;
+
+private:
+    const bool eeprom_;
+    // Written by the worker only; read after it has ended.
+    BlankCheckOutcome outcome_;
 };
 
 // Uploads a 12288-byte image to the board's bootloader.
 class ZI1SelfProgram : public ZI1Transfer {
 public:
-    using ZI1Transfer::ZI1Transfer;
     static constexpr size_t kImageSize = 12288;
-    const std::vector<uint8_t>* image = nullptr;
+    // The image must outlive the transfer.
+    ZI1SelfProgram(const WorkerContext& context, const std::vector<uint8_t>& image)
+        : ZI1Transfer(context), image_(image) {}
 
 protected:
     int Run() override;
 
 private:
     int FailAndClose(int messageId);
+
+    const std::vector<uint8_t>& image_;
 };
 
 }  // namespace zelko

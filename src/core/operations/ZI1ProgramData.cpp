@@ -14,19 +14,19 @@ namespace zelko {
 
 int ZI1ProgramData::Run()
 {
-    MemoryBuffer& b = *buffer;
+    MemoryBuffer& b = *request_.buffer;
     const int length = b.Length();
     b.Blocks().SetStates(0, b.States().size(), Failed);
 
     // An image larger than the memory was agreed to by the command: the
     // memory's size of it is written.
-    const int count = std::min(limit, length);
+    const int count = std::min(request_.limit, length);
     const DeviceRecord& d = Device();
     if (d.interfaceKind == kInterfaceAt89s)
         return RunAt89sBytes(count);
 
     uint8_t code;
-    if (isFlash)
+    if (request_.isFlash)
         code = settings_.flashByteDelayMs ? DelayCode(*settings_.flashByteDelayMs)
                                           : static_cast<uint8_t>(d.flashWriteDelayCode);
     else
@@ -35,14 +35,14 @@ int ZI1ProgramData::Run()
     if (!link_.SetTiming(code))
         return LinkError();
 
-    if (isFlash && d.pageWords != 0)
+    if (request_.isFlash && d.pageWords != 0)
         return RunPages(count);
     return RunBlocks(count);
 }
 
 int ZI1ProgramData::RunPages(int count)
 {
-    MemoryBuffer& b = *buffer;
+    MemoryBuffer& b = *request_.buffer;
     const DeviceRecord& d = Device();
     const int pageBytes = 2 * d.pageWords;
     const int quarter = pageBytes / 4;
@@ -64,7 +64,7 @@ int ZI1ProgramData::RunPages(int count)
 
         if (!erased || settings_.writeErasedPages) {
             for (int k = 0; k < 4; ++k) {
-                const auto reply = link_.WriteBlock(writeCommand, page.data() + k * quarter,
+                const auto reply = link_.WriteBlock(request_.writeCommand, page.data() + k * quarter,
                                                     static_cast<size_t>(quarter));
                 if (reply != BoardChannel::BlockReply::Acknowledged) {
                     LinkError();
@@ -94,13 +94,13 @@ int ZI1ProgramData::RunPages(int count)
 
 int ZI1ProgramData::RunBlocks(int count)
 {
-    MemoryBuffer& b = *buffer;
-    BeginStage(count / 64, Translate(msg::ProgramCaption), Translate(isFlash ? msg::ProgrammingFlash : msg::ProgrammingEeprom), {count, 64});
+    MemoryBuffer& b = *request_.buffer;
+    BeginStage(count / 64, Translate(msg::ProgramCaption), Translate(request_.isFlash ? msg::ProgrammingFlash : msg::ProgrammingEeprom), {count, 64});
     const int blocks = (count + 63) / 64;
     for (int i = 0; i < blocks; ++i) {
         const int o = 64 * i;
         const int n = std::min(64, count - o);
-        const auto reply = link_.WriteBlock(writeCommand, b.Bytes().data() + o, static_cast<size_t>(n));
+        const auto reply = link_.WriteBlock(request_.writeCommand, b.Bytes().data() + o, static_cast<size_t>(n));
         if (reply == BoardChannel::BlockReply::PollingFailed)
             return kOpBoardCondition;  // the command reports the polling failure
         if (reply != BoardChannel::BlockReply::Acknowledged)
@@ -116,10 +116,10 @@ int ZI1ProgramData::RunBlocks(int count)
 
 int ZI1ProgramData::RunAt89sBytes(int count)
 {
-    MemoryBuffer& b = *buffer;
-    BeginStage(count, Translate(msg::ProgramCaption), Translate(isFlash ? msg::ProgrammingFlash : msg::ProgrammingEeprom), {count, 1});
-    const int pause = BytePauseMs(isFlash, 12);
-    const uint8_t instruction = isFlash ? board::kAt89sWriteFlash : board::kAt89sWriteEeprom;
+    MemoryBuffer& b = *request_.buffer;
+    BeginStage(count, Translate(msg::ProgramCaption), Translate(request_.isFlash ? msg::ProgrammingFlash : msg::ProgrammingEeprom), {count, 1});
+    const int pause = BytePauseMs(request_.isFlash, 12);
+    const uint8_t instruction = request_.isFlash ? board::kAt89sWriteFlash : board::kAt89sWriteEeprom;
     for (int a = 0; a < count; ++a) {
         if (link_.Instruction({instruction, static_cast<uint8_t>((a >> 8) & 0xFF),
                                static_cast<uint8_t>(a & 0xFF), b.Bytes()[a]}) < 0)

@@ -16,14 +16,14 @@ namespace zelko {
 
 int ZI1ReadData::Run()
 {
-    MemoryBuffer& b = *buffer;
+    MemoryBuffer& b = *request_.buffer;
     const int length = b.Length();
-    BeginStage(length / 64, Translate(msg::ReadCaption), Translate(isFlash ? msg::ReadingFlash : msg::ReadingEeprom), {length, 64});
+    BeginStage(length / 64, Translate(msg::ReadCaption), Translate(request_.isFlash ? msg::ReadingFlash : msg::ReadingEeprom), {length, 64});
     const DeviceRecord& d = Device();
 
     if (d.interfaceKind == kInterfaceAt89s) {
-        const int pause = BytePauseMs(isFlash, 5);
-        const uint8_t instruction = isFlash ? board::kAt89sReadFlash : board::kAt89sReadEeprom;
+        const int pause = BytePauseMs(request_.isFlash, 5);
+        const uint8_t instruction = request_.isFlash ? board::kAt89sReadFlash : board::kAt89sReadEeprom;
         for (int a = 0; a < length; ++a) {
             const int v = link_.ChipQuery(instruction, static_cast<uint8_t>((a >> 8) & 0xFF),
                                           static_cast<uint8_t>(a & 0xFF));
@@ -39,7 +39,7 @@ int ZI1ReadData::Run()
         return kOpDone;
     }
 
-    return ReadBlocks(isFlash, readCommand, length, [&b](const uint8_t* got, int o, int n) {
+    return ReadBlocks(request_.isFlash, request_.readCommand, length, [&b](const uint8_t* got, int o, int n) {
         b.Blocks().WriteBlock(o, {got, static_cast<size_t>(n)}, ReadBack);
     });
 }
@@ -84,29 +84,29 @@ int ZI1Transfer::ReadBlocks(bool isFlash, uint8_t readCommand, int count,
 
 void ZI1VerifyData::Compare(const uint8_t* got, int offset, int n)
 {
-    buffer->Blocks().CompareBlock(offset, {got, static_cast<size_t>(n)}, [this](const VerifyMismatch& m) {
-        matches = false;
-        if (firstMismatch == -1)
-            firstMismatch = m.address;
-        if (mismatches.size() < kVerifyMismatchesKept)
-            mismatches.push_back(m);
-        ++mismatchCount;
+    request_.buffer->Blocks().CompareBlock(offset, {got, static_cast<size_t>(n)}, [this](const VerifyMismatch& m) {
+        outcome_.matches = false;
+        if (outcome_.firstMismatch == -1)
+            outcome_.firstMismatch = m.address;
+        if (outcome_.mismatches.size() < kVerifyMismatchesKept)
+            outcome_.mismatches.push_back(m);
+        ++outcome_.mismatchCount;
     });
 }
 
 int ZI1VerifyData::Run()
 {
-    MemoryBuffer& b = *buffer;
+    MemoryBuffer& b = *request_.buffer;
     const int length = b.Length();
     b.Blocks().SetStates(0, b.States().size(), Failed);
-    const int count = std::min(limit, length);
-    BeginStage(count / 64, Translate(msg::VerifyCaption), Translate(isFlash ? msg::VerifyingFlash : msg::VerifyingEepromStatus), {count, 64});
+    const int count = std::min(request_.limit, length);
+    BeginStage(count / 64, Translate(msg::VerifyCaption), Translate(request_.isFlash ? msg::VerifyingFlash : msg::VerifyingEepromStatus), {count, 64});
     const DeviceRecord& d = Device();
 
     if (d.interfaceKind == kInterfaceAt89s) {
-        matches = true;
-        const int pause = BytePauseMs(isFlash, 5);
-        const uint8_t instruction = isFlash ? board::kAt89sReadFlash : board::kAt89sReadEeprom;
+        outcome_.matches = true;
+        const int pause = BytePauseMs(request_.isFlash, 5);
+        const uint8_t instruction = request_.isFlash ? board::kAt89sReadFlash : board::kAt89sReadEeprom;
         for (int a = 0; a < count; ++a) {
             const int v = link_.ChipQuery(instruction, static_cast<uint8_t>((a >> 8) & 0xFF),
                                           static_cast<uint8_t>(a & 0xFF));
@@ -123,28 +123,28 @@ int ZI1VerifyData::Run()
     }
 
     // Bytes beyond the chip's memory are never compared; they stay Failed.
-    return ReadBlocks(isFlash, readCommand, count,
+    return ReadBlocks(request_.isFlash, request_.readCommand, count,
                       [this](const uint8_t* got, int o, int n) { Compare(got, o, n); });
 }
 
 int ZI1BlankCheck::Run()
 {
     const DeviceRecord& d = Device();
-    const int size = eeprom ? d.eepromSize : d.flashSize;
-    BeginStage(size / 64, Translate(msg::BlankCheck), Translate(eeprom ? msg::CheckingEeprom : msg::CheckingFlash),
+    const int size = eeprom_ ? d.eepromSize : d.flashSize;
+    BeginStage(size / 64, Translate(msg::BlankCheck), Translate(eeprom_ ? msg::CheckingEeprom : msg::CheckingFlash),
                {size, 64});
-    firstNonBlank = -1;
+    outcome_.firstNonBlank = -1;
 
     if (d.interfaceKind == kInterfaceAt89s) {
-        const uint8_t instruction = eeprom ? board::kAt89sReadEeprom : board::kAt89sReadFlash;
+        const uint8_t instruction = eeprom_ ? board::kAt89sReadEeprom : board::kAt89sReadFlash;
         for (int a = 0; a < size; ++a) {
             const int v = link_.ChipQuery(instruction, static_cast<uint8_t>((a >> 8) & 0xFF),
                                           static_cast<uint8_t>(a & 0xFF));
             if (v < 0)
                 return LinkError();
             if (v != 0xFF) {
-                firstNonBlank = a;
-                nonBlankValue = static_cast<uint8_t>(v);
+                outcome_.firstNonBlank = a;
+                outcome_.nonBlankValue = static_cast<uint8_t>(v);
                 return kOpBoardCondition;
             }
             if (CancelRequested())
@@ -154,10 +154,10 @@ int ZI1BlankCheck::Run()
         return kOpDone;
     }
 
-    if (!link_.SetTiming(ReadDelayCode(!eeprom)))
+    if (!link_.SetTiming(ReadDelayCode(!eeprom_)))
         return LinkError();
     const int blocks = size / 64;
-    const uint8_t readCommand = eeprom ? board::kReadEeprom : board::kReadFlash;
+    const uint8_t readCommand = eeprom_ ? board::kReadEeprom : board::kReadFlash;
     int extended = -1;
     for (int i = 0; i < blocks; ++i) {
         const int o = 64 * i;
@@ -172,8 +172,8 @@ int ZI1BlankCheck::Run()
             return LinkError();
         if (const uint8_t* used = std::find_if(got, got + n, [](uint8_t v) { return v != 0xFF; });
             used != got + n) {
-            firstNonBlank = o + static_cast<int>(used - got);
-            nonBlankValue = *used;
+            outcome_.firstNonBlank = o + static_cast<int>(used - got);
+            outcome_.nonBlankValue = *used;
             return kOpBoardCondition;
         }
         if (CancelRequested())
@@ -210,12 +210,12 @@ int ZI1SelfProgram::Run()
         notes_.Fail(LinkFailure::ConnectionError);
         return kOpLinkError;
     }
-    if (!image || image->size() != kImageSize)
+    if (image_.size() != kImageSize)
         return LinkError();
 
     for (int g = 0; g < 3072; ++g) {
         for (int k = 0; k < 4; ++k)
-            if (!link_.Send({(*image)[4 * g + k]}))
+            if (!link_.Send({image_[4 * g + k]}))
                 return LinkError();
         if (g % 32 == 31)
             SleepMs(15);  // the bootloader writes 128 bytes

@@ -129,11 +129,8 @@ TEST(OperationRunnerTest, CancelIsHonouredAfterTheBlockInTransfer)
 {
     Bench<test::RecordingUi> b;
     b.c.Bench().Eeprom().SetContents(std::vector<uint8_t>(512, 0x33), Loaded);
-    ZI1ProgramData op(b.c.Memory().WorkerContextFor(&b.c.Bench().Project()));
-    op.buffer = &b.c.Bench().Eeprom();
-    op.isFlash = false;
-    op.writeCommand = board::kWriteEeprom;
-    op.limit = 512;
+    ZI1ProgramData op(b.c.Memory().WorkerContextFor(&b.c.Bench().Project()),
+                      {&b.c.Bench().Eeprom(), false, board::kWriteEeprom, 512});
     // The user cancels while the third block is on its way.
     b.Board().hook = [&op](const std::vector<uint8_t>& cmd, int, std::vector<uint8_t>&) {
         static int blocks = 0;
@@ -151,7 +148,7 @@ TEST(OperationRunnerTest, CancelIsHonouredAfterTheBlockInTransfer)
 TEST(OperationRunnerTest, CancelAfterTheWorkerStoredItsResultGivesThree)
 {
     Bench<LateCancelUi> b;
-    ZI1BlankCheck op(b.c.Memory().WorkerContextFor(&b.c.Bench().Project()));
+    ZI1BlankCheck op(b.c.Memory().WorkerContextFor(&b.c.Bench().Project()), false);
     EXPECT_EQ(RunOperation(b.c.Report(), op), kOpCancelledAfterEnd);
     EXPECT_TRUE(op.UserCancelled());
 }
@@ -170,11 +167,8 @@ TEST(OperationRunnerTest, WorkerCallsCanBeCarriedOutOnTheUiThread)
             reply.clear();  // the sixth block goes unanswered
         }
     };
-    ZI1ProgramData op(b.c.Memory().WorkerContextFor(&b.c.Bench().Project()));
-    op.buffer = &b.c.Bench().Eeprom();
-    op.isFlash = false;
-    op.writeCommand = board::kWriteEeprom;
-    op.limit = 512;
+    ZI1ProgramData op(b.c.Memory().WorkerContextFor(&b.c.Bench().Project()),
+                      {&b.c.Bench().Eeprom(), false, board::kWriteEeprom, 512});
     EXPECT_EQ(RunOperation(b.c.Report(), op), kOpLinkError);
     // The oversize question is the command's, asked before the worker starts.
     EXPECT_EQ(b.ui.Count(UiEvent::OkCancel), 0);
@@ -261,18 +255,16 @@ TEST(OperationRunnerTest, BufferCanBePaintedWhileTheWorkerFillsIt)
     b.Board().flash.assign(8192, 0x42);
     b.c.Bench().Flash().CreateBuffer(8192);
     {
-        ZI1ReadData op(b.c.Memory().WorkerContextFor(&b.c.Bench().Project()));
-        op.buffer = &b.c.Bench().Flash();
+        ZI1ReadData op(b.c.Memory().WorkerContextFor(&b.c.Bench().Project()), {&b.c.Bench().Flash()});
         ASSERT_EQ(RunOperation(b.c.Report(), op), kOpDone);
     }
     EXPECT_EQ(ContentsOf(b.c.Bench().Flash()), std::vector<uint8_t>(8192, 0x42));
     // The verify reads on from the board's pointer (all 0xFF there): it writes
     // Failed states while the view paints.
-    ZI1VerifyData op(b.c.Memory().WorkerContextFor(&b.c.Bench().Project()));
-    op.buffer = &b.c.Bench().Flash();
-    op.limit = 8192;
+    ZI1VerifyData op(b.c.Memory().WorkerContextFor(&b.c.Bench().Project()),
+                     {&b.c.Bench().Flash(), true, board::kReadFlash, 8192});
     ASSERT_EQ(RunOperation(b.c.Report(), op), kOpDone);
-    EXPECT_FALSE(op.matches);
+    EXPECT_FALSE(op.Outcome().matches);
     EXPECT_GE(b.ui.paints, 2);
 }
 
@@ -292,8 +284,7 @@ TEST(OperationRunnerTest, StagesReportTheirBytes)
     b.Board().flash.assign(8200, 0x42);
     b.c.Bench().Flash().CreateBuffer(8200);
     {
-        ZI1ReadData op(b.c.Memory().WorkerContextFor(&b.c.Bench().Project()));
-        op.buffer = &b.c.Bench().Flash();
+        ZI1ReadData op(b.c.Memory().WorkerContextFor(&b.c.Bench().Project()), {&b.c.Bench().Flash()});
         ASSERT_EQ(op.DoModal(), kOpDone);
     }
     ASSERT_GE(b.ui.bytes.size(), 50u);
@@ -306,11 +297,8 @@ TEST(OperationRunnerTest, StagesReportTheirBytes)
 
     b.ui.bytes.clear();
     b.c.Bench().Eeprom().SetContents(std::vector<uint8_t>(100, 0x33), Loaded);
-    ZI1ProgramData program(b.c.Memory().WorkerContextFor(&b.c.Bench().Project()));
-    program.buffer = &b.c.Bench().Eeprom();
-    program.isFlash = false;
-    program.writeCommand = board::kWriteEeprom;
-    program.limit = 512;
+    ZI1ProgramData program(b.c.Memory().WorkerContextFor(&b.c.Bench().Project()),
+                           {&b.c.Bench().Eeprom(), false, board::kWriteEeprom, 512});
     ASSERT_EQ(program.DoModal(), kOpDone);
     ASSERT_FALSE(b.ui.bytes.empty());
     EXPECT_EQ(b.ui.bytes.front(), (std::pair<int64_t, int64_t>{0, 100}));
@@ -348,8 +336,7 @@ UploadRun Upload(std::function<void(FakeBoard&)> script, bool cancelMidway = fal
     b.c.Bench().Project().DeviceIndex = 0;
     script(b.Board());
     const auto image = Image();
-    ZI1SelfProgram op(b.c.Memory().WorkerContextFor(nullptr));
-    op.image = &image;
+    ZI1SelfProgram op(b.c.Memory().WorkerContextFor(nullptr), image);
     if (cancelMidway) {
         auto previous = b.Board().hook;
         b.Board().hook = [&op, previous](const std::vector<uint8_t>& cmd, int i, std::vector<uint8_t>& r) {

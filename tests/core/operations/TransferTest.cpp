@@ -46,11 +46,8 @@ protected:
 
     int Program(MemoryBuffer& b, bool flash, int limit)
     {
-        ZI1ProgramData op(c.Memory().WorkerContextFor(&c.Bench().Project()));
-        op.buffer = &b;
-        op.isFlash = flash;
-        op.writeCommand = flash ? board::kWriteFlash : board::kWriteEeprom;
-        op.limit = limit;
+        ZI1ProgramData op(c.Memory().WorkerContextFor(&c.Bench().Project()),
+                          {&b, flash, flash ? board::kWriteFlash : board::kWriteEeprom, limit});
         const int r = RunOperation(c.Report(), op);
         userCancelled = op.UserCancelled();
         return r;
@@ -292,8 +289,7 @@ TEST_F(TransferTest, ReadFollowsThePointerWithTheExtendedAddressOnce)
     for (size_t i = 0; i < Board().flash.size(); ++i)
         Board().flash[i] = static_cast<uint8_t>(i * 7);
     c.Bench().Flash().CreateBuffer(100);
-    ZI1ReadData op(c.Memory().WorkerContextFor(&c.Bench().Project()));
-    op.buffer = &c.Bench().Flash();
+    ZI1ReadData op(c.Memory().WorkerContextFor(&c.Bench().Project()), {&c.Bench().Flash()});
     ASSERT_EQ(RunOperation(c.Report(), op), kOpDone);
     EXPECT_EQ(Board().Log(), (std::vector<std::string>{"57 DC", "34 4D 00 00 00", "7D 40", "sleep 3",
                                                        "7D 24", "sleep 3"}));
@@ -332,21 +328,19 @@ TEST_F(TransferTest, ExtendedAddressOnlyWhereItChanges)
 
     c.Bench().Flash().CreateBuffer(0x20000 + 100);
     {
-        ZI1ReadData op(c.Memory().WorkerContextFor(&c.Bench().Project()));
-        op.buffer = &c.Bench().Flash();
+        ZI1ReadData op(c.Memory().WorkerContextFor(&c.Bench().Project()), {&c.Bench().Flash()});
         ASSERT_EQ(op.DoModal(), kOpDone);
     }
     EXPECT_EQ(extendedAt(), twice);
     {
-        ZI1VerifyData v(c.Memory().WorkerContextFor(&c.Bench().Project()));
-        v.buffer = &c.Bench().Flash();
-        v.limit = 0x20000 + 100;
+        ZI1VerifyData v(c.Memory().WorkerContextFor(&c.Bench().Project()),
+                        {&c.Bench().Flash(), true, board::kReadFlash, 0x20000 + 100});
         ASSERT_EQ(v.DoModal(), kOpDone);
-        EXPECT_TRUE(v.matches);
+        EXPECT_TRUE(v.Outcome().matches);
     }
     EXPECT_EQ(extendedAt(), twice);
     {
-        ZI1BlankCheck bc(c.Memory().WorkerContextFor(&c.Bench().Project()));
+        ZI1BlankCheck bc(c.Memory().WorkerContextFor(&c.Bench().Project()), false);
         ASSERT_EQ(bc.DoModal(), kOpDone);
     }
     EXPECT_EQ(extendedAt(), twice);
@@ -363,8 +357,7 @@ TEST_F(TransferTest, ReadThatStopsHalfwayKeepsWhatArrived)
         }
     };
     c.Bench().Flash().CreateBuffer(256);
-    ZI1ReadData op(c.Memory().WorkerContextFor(&c.Bench().Project()));
-    op.buffer = &c.Bench().Flash();
+    ZI1ReadData op(c.Memory().WorkerContextFor(&c.Bench().Project()), {&c.Bench().Flash()});
     EXPECT_EQ(RunOperation(c.Report(), op), kOpLinkError);
     EXPECT_EQ(ui.Texts(UiEvent::Box), std::vector<std::string>{Translate(msg::ConnectionError)});
     EXPECT_EQ(CountState(c.Bench().Flash(), ReadBack), 128);
@@ -377,8 +370,7 @@ TEST_F(TransferTest, At89sReadAndVerifyGoByteByByte)
     Board().flash = {0x10, 0x20, 0x30};
     c.Bench().Flash().CreateBuffer(3);
     {
-        ZI1ReadData op(c.Memory().WorkerContextFor(&c.Bench().Project()));
-        op.buffer = &c.Bench().Flash();
+        ZI1ReadData op(c.Memory().WorkerContextFor(&c.Bench().Project()), {&c.Bench().Flash()});
         ASSERT_EQ(RunOperation(c.Report(), op), kOpDone);
     }
     EXPECT_EQ(Board().Log(), (std::vector<std::string>{"35 20 00 00", "sleep 5", "35 20 00 01",
@@ -386,12 +378,11 @@ TEST_F(TransferTest, At89sReadAndVerifyGoByteByByte)
     EXPECT_EQ(ContentsOf(c.Bench().Flash()), (std::vector<uint8_t>{0x10, 0x20, 0x30}));
 
     c.Bench().Flash().SetContents({0x10, 0x21, 0x30, 0x99}, Loaded);
-    ZI1VerifyData v(c.Memory().WorkerContextFor(&c.Bench().Project()));
-    v.buffer = &c.Bench().Flash();
-    v.limit = 3;
+    ZI1VerifyData v(c.Memory().WorkerContextFor(&c.Bench().Project()),
+                    {&c.Bench().Flash(), true, board::kReadFlash, 3});
     ASSERT_EQ(RunOperation(c.Report(), v), kOpDone);
-    EXPECT_FALSE(v.matches);
-    EXPECT_EQ(v.firstMismatch, 1);
+    EXPECT_FALSE(v.Outcome().matches);
+    EXPECT_EQ(v.Outcome().firstMismatch, 1);
     EXPECT_EQ(StatesOf(c.Bench().Flash()), (std::vector<uint8_t>{Verified, Failed, Verified, Failed}));
 }
 
@@ -406,12 +397,11 @@ TEST_F(TransferTest, VerifyComparesTheWholeRangeAndKeepsTheFirstDifference)
     expected[700] = 0;
     expected[999] = 0;
     c.Bench().Flash().SetContents(expected, Loaded);
-    ZI1VerifyData op(c.Memory().WorkerContextFor(&c.Bench().Project()));
-    op.buffer = &c.Bench().Flash();
-    op.limit = 1000;
+    ZI1VerifyData op(c.Memory().WorkerContextFor(&c.Bench().Project()),
+                     {&c.Bench().Flash(), true, board::kReadFlash, 1000});
     ASSERT_EQ(RunOperation(c.Report(), op), kOpDone);
-    EXPECT_FALSE(op.matches);
-    EXPECT_EQ(op.firstMismatch, 10);
+    EXPECT_FALSE(op.Outcome().matches);
+    EXPECT_EQ(op.Outcome().firstMismatch, 10);
     EXPECT_EQ(CountState(c.Bench().Flash(), Verified), 997);
     for (int i : {10, 700, 999, 1000, 1099})
         EXPECT_EQ(c.Bench().Flash().States()[i], Failed) << i;
@@ -423,12 +413,12 @@ TEST_F(TransferTest, BlankCheckAddressesEveryBlockAndStopsAtData)
     Select("ATmega8/8A");
     Board().flash.assign(8192, 0xFF);
     Board().flash[130] = 0x00;
-    ZI1BlankCheck op(c.Memory().WorkerContextFor(&c.Bench().Project()));
+    ZI1BlankCheck op(c.Memory().WorkerContextFor(&c.Bench().Project()), false);
     ASSERT_EQ(RunOperation(c.Report(), op), kOpBoardCondition);
     EXPECT_EQ(Board().CommandLog(),
               (std::vector<std::string>{"57 DC", "34 4D 00 00 00", "7D 40", "7D 40", "7D 40"}));
-    EXPECT_EQ(op.firstNonBlank, 130);
-    EXPECT_EQ(op.nonBlankValue, 0x00);
+    EXPECT_EQ(op.Outcome().firstNonBlank, 130);
+    EXPECT_EQ(op.Outcome().nonBlankValue, 0x00);
     EXPECT_EQ(ui.Count(UiEvent::Box), 0);
 }
 
@@ -436,7 +426,7 @@ TEST_F(TransferTest, BlankCheckOfAnAt89sReadsEveryByteWithoutPauses)
 {
     Select("AT89S51");
     Board().flash.assign(4096, 0xFF);
-    ZI1BlankCheck op(c.Memory().WorkerContextFor(&c.Bench().Project()));
+    ZI1BlankCheck op(c.Memory().WorkerContextFor(&c.Bench().Project()), false);
     ASSERT_EQ(RunOperation(c.Report(), op), kOpDone);
     EXPECT_EQ(Board().Commands().size(), 4096u);
     EXPECT_TRUE(Board().Sleeps().empty());
