@@ -117,9 +117,12 @@ std::string MemoryCommands::ChipMismatchText(const std::array<int, 3>& s) const
 Result MemoryCommands::DecideOnChip(const DeviceRecord& device, const std::array<int, 3>& s, ChipFit fit,
                                     ChipUse use, OtherChip policy, bool* eraseNow)
 {
-    Result result = Result::Success();
-    result.signature = s;
-    result.chip = fit;
+    // Every outcome names the chip it judged.
+    auto judged = [&](Result result) {
+        result.signature = s;
+        result.chip = fit;
+        return result;
+    };
     ChipStep step = DecideChip(fit, use, policy);
     if (step == ChipStep::AskOther || step == ChipStep::AskErase) {
         // Enter must not write another chip, nor erase one: No is the default.
@@ -129,11 +132,9 @@ Result MemoryCommands::DecideOnChip(const DeviceRecord& device, const std::array
                                                   ChipFoundName(s).c_str(), device.name),
                                              false);
         if (!yes) {
-            result = Result::Cancel();
-            result.signature = s;
-            result.chip = fit;
-            result.text = Translate(msg::OperationCancelled);
-            return result;
+            Result cancelled = Result::Cancel();
+            cancelled.text = Translate(msg::OperationCancelled);
+            return judged(cancelled);
         }
         if (step == ChipStep::AskOther)
             step = ChipStep::GoOnOther;
@@ -142,10 +143,11 @@ Result MemoryCommands::DecideOnChip(const DeviceRecord& device, const std::array
         else
             step = ChipStep::RefuseLocked;
     }
+    Result result = Result::Success();
     switch (step) {
     case ChipStep::GoOnOther:
         result.otherChipAccepted = true;
-        return result;
+        break;
     case ChipStep::RefuseOther:
         result = Result::Failure(FailureClass::WrongChip);
         result.messageId = static_cast<int>(msg::AutoprogramERRORWrongChip);
@@ -157,11 +159,9 @@ Result MemoryCommands::DecideOnChip(const DeviceRecord& device, const std::array
         result.text = Text(msg::AutoprogramERRORChipLocked, device.name);
         break;
     default:
-        return result;
+        break;
     }
-    result.signature = s;
-    result.chip = fit;
-    return result;
+    return judged(result);
 }
 
 Result MemoryCommands::CheckChip(const ChipCheckRequest& request)
@@ -221,6 +221,14 @@ std::string MemoryCommands::TakeCounterNumber(bool eeprom)
     if (t.inImage)
         reporter_.Status(Text(msg::SerialNumberForChip, t.number.c_str(), name, static_cast<unsigned>(address)));
     return {};
+}
+
+void MemoryCommands::LostConnection(Result& result, WaitCursor& cursor)
+{
+    session_.LeaveProgrammingMode();
+    reporter_.Message(Translate(msg::ConnectionError));
+    cursor.Restore();
+    reporter_.Say(result, Shown::Status, msg::ConnectionError);
 }
 
 void MemoryCommands::ProgramBuffer(bool eeprom, bool askOversize, WaitCursor& cursor, Result& result)
@@ -473,10 +481,7 @@ Result MemoryCommands::Program(const ProgramRequest& request)
         result.otherChipAccepted = check.otherChipAccepted;
         if (eraseNow) {
             if (!session_.Channel().EraseChip(d.interfaceKind == kInterfaceAvr)) {
-                session_.LeaveProgrammingMode();
-                reporter_.Message(Translate(msg::ConnectionError));
-                cursor.Restore();
-                reporter_.Say(result, Shown::Status, msg::ConnectionError);
+                LostConnection(result, cursor);
                 return result;
             }
             SleepMs(15);
@@ -512,10 +517,7 @@ Result MemoryCommands::Erase(const EraseRequest& request)
     // Every chip kind takes the AVR's erase instruction here.
     ok = ok && session_.Channel().EraseChip(true);
     if (!ok) {
-        session_.LeaveProgrammingMode();
-        reporter_.Message(Translate(msg::ConnectionError));
-        cursor.Restore();
-        reporter_.Say(result, Shown::Status, msg::ConnectionError);
+        LostConnection(result, cursor);
         return result;
     }
     SleepMs(15);

@@ -122,6 +122,9 @@ private:
     void CloseSession();
     void Epilogue(MemoryBuffer& buffer);
     void ProgramBuffer(bool eeprom, bool askOversize, WaitCursor& cursor, Result& result);
+    // The board stopped answering inside the session: it is left, and
+    // "Connection error" goes to the log, the status line and `result`.
+    void LostConnection(Result& result, WaitCursor& cursor);
 
     Workbench& bench_;
     LinkSession& session_;
